@@ -1,0 +1,25 @@
+// Debug text of strings: the quoted, escaped form that error values and the
+// syntax tree print, shared so every stage quotes text the same way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kivo::support {
+
+// Wraps `text` in double quotes, escaping \\ \" \n \r \t \0, and writing
+// non-printable characters and combining marks as \u{hex}. Bytes that are not
+// valid UTF-8 read as U+FFFD.
+std::string debug_quoted(std::string_view text);
+
+// True when a code point is written escaped inside debug text.
+bool needs_debug_escape(char32_t cp);
+
+// Decodes one UTF-8 code point at `pos`, advancing it; invalid sequences give
+// U+FFFD and advance by one byte.
+char32_t decode_utf8(std::string_view text, size_t& pos);
+
+// Appends the UTF-8 encoding of `cp`.
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace kivo::support
