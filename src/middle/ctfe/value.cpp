@@ -1,0 +1,170 @@
+#include "middle/ctfe/value.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace kivo::middle::ctfe {
+
+const char* kind_name(ConstKind kind) {
+  switch (kind) {
+    case ConstKind::I64: return "i64";
+    case ConstKind::U64: return "u64";
+    case ConstKind::Bool: return "bool";
+    case ConstKind::Array: return "array";
+    case ConstKind::IntArray: return "int_array";
+    case ConstKind::Unit: return "unit";
+  }
+  return "unit";
+}
+
+namespace {
+
+constexpr int64_t kI64Min = std::numeric_limits<int64_t>::min();
+
+// Wrapping arithmetic goes through uint64_t so that signed overflow never
+// happens in C++ (it would be undefined behaviour).
+int64_t wrap(uint64_t v) { return static_cast<int64_t>(v); }
+
+CtfeResult<ConstValue> signed_op(std::string_view op, int64_t a, int64_t b) {
+  const auto ua = static_cast<uint64_t>(a);
+  const auto ub = static_cast<uint64_t>(b);
+  auto cmp = [](bool holds) { return ConstValue::i64(holds ? 1 : 0); };
+  if (op == "+") return ConstValue::i64(wrap(ua + ub));
+  if (op == "-") return ConstValue::i64(wrap(ua - ub));
+  if (op == "*") return ConstValue::i64(wrap(ua * ub));
+  if (op == "/") {
+    if (b == 0) return CtfeError::division_by_zero();
+    if (a == kI64Min && b == -1) return ConstValue::i64(kI64Min);
+    return ConstValue::i64(a / b);
+  }
+  if (op == "%") {
+    if (b == 0) return CtfeError::division_by_zero();
+    if (a == kI64Min && b == -1) return ConstValue::i64(0);
+    return ConstValue::i64(a % b);
+  }
+  if (op == "<<" || op == ">>") {
+    // A negative count reads as a huge unsigned one, so it overflows too.
+    if (ub >= 64) return CtfeError::overflow();
+    if (op == "<<") return ConstValue::i64(wrap(ua << ub));
+    return ConstValue::i64(a >> ub);  // arithmetic shift on g++ (and C++20)
+  }
+  if (op == "&") return ConstValue::i64(a & b);
+  if (op == "|") return ConstValue::i64(a | b);
+  if (op == "^") return ConstValue::i64(a ^ b);
+  if (op == "==") return cmp(a == b);
+  if (op == "!=") return cmp(a != b);
+  if (op == "<") return cmp(a < b);
+  if (op == ">") return cmp(a > b);
+  if (op == "<=") return cmp(a <= b);
+  if (op == ">=") return cmp(a >= b);
+  return CtfeError::unsupported_operation(fmt::format("binary operator '{}' for integers", op));
+}
+
+CtfeResult<ConstValue> unsigned_op(std::string_view op, uint64_t a, uint64_t b) {
+  auto cmp = [](bool holds) { return ConstValue::u64(holds ? 1 : 0); };
+  if (op == "+") return ConstValue::u64(a + b);
+  if (op == "-") return ConstValue::u64(a - b);
+  if (op == "*") return ConstValue::u64(a * b);
+  if (op == "/") {
+    if (b == 0) return CtfeError::division_by_zero();
+    return ConstValue::u64(a / b);
+  }
+  if (op == "%") {
+    if (b == 0) return CtfeError::division_by_zero();
+    return ConstValue::u64(a % b);
+  }
+  if (op == "<<") return ConstValue::u64(a << (b & 63));
+  if (op == ">>") return ConstValue::u64(a >> (b & 63));
+  if (op == "&") return ConstValue::u64(a & b);
+  if (op == "|") return ConstValue::u64(a | b);
+  if (op == "^") return ConstValue::u64(a ^ b);
+  if (op == "==") return cmp(a == b);
+  if (op == "!=") return cmp(a != b);
+  if (op == "<") return cmp(a < b);
+  if (op == ">") return cmp(a > b);
+  if (op == "<=") return cmp(a <= b);
+  if (op == ">=") return cmp(a >= b);
+  return CtfeError::unsupported_operation(
+      fmt::format("binary operator '{}' for unsigned integers", op));
+}
+
+CtfeResult<ConstValue> bool_op(std::string_view op, bool a, bool b) {
+  if (op == "==") return ConstValue::boolean(a == b);
+  if (op == "!=") return ConstValue::boolean(a != b);
+  if (op == "&&") return ConstValue::boolean(a && b);
+  if (op == "||") return ConstValue::boolean(a || b);
+  return CtfeError::unsupported_operation(fmt::format("binary operator '{}' for booleans", op));
+}
+
+}  // namespace
+
+CtfeResult<ConstValue> ConstValue::binary_op(std::string_view op, const ConstValue& rhs) const {
+  if (kind() == rhs.kind()) {
+    switch (kind()) {
+      case ConstKind::I64: return signed_op(op, as_i64(), rhs.as_i64());
+      case ConstKind::U64: return unsigned_op(op, as_u64(), rhs.as_u64());
+      case ConstKind::Bool: return bool_op(op, as_bool(), rhs.as_bool());
+      default: break;
+    }
+  }
+  return CtfeError::invalid_operation(std::string(op), kind_name(), std::string(rhs.kind_name()));
+}
+
+CtfeResult<ConstValue> ConstValue::unary_op(std::string_view op) const {
+  switch (kind()) {
+    case ConstKind::I64:
+      if (op == "!") return i64(~as_i64());
+      if (op == "-") return i64(wrap(0 - static_cast<uint64_t>(as_i64())));
+      return CtfeError::unsupported_operation(fmt::format("unary operator '{}' for integers", op));
+    case ConstKind::U64:
+      if (op == "!") return u64(~as_u64());
+      return CtfeError::unsupported_operation(
+          fmt::format("unary operator '{}' for unsigned integers", op));
+    case ConstKind::Bool:
+      if (op == "!") return boolean(!as_bool());
+      return CtfeError::unsupported_operation(fmt::format("unary operator '{}' for booleans", op));
+    default:
+      return CtfeError::invalid_operation(std::string(op), kind_name());
+  }
+}
+
+CtfeResult<ConstValue> ConstValue::array_index(uint64_t index) const {
+  if (is_array()) {
+    const auto& xs = as_array();
+    if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
+    return xs[index];
+  }
+  if (is_int_array()) {
+    const auto& xs = as_int_array();
+    if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
+    return i64(xs[index]);
+  }
+  return CtfeError::type_mismatch("array", kind_name());
+}
+
+CtfeStatus ConstValue::array_set(uint64_t index, ConstValue value) {
+  if (is_array()) {
+    auto& xs = as_array();
+    if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
+    xs[index] = std::move(value);
+    return ok_status();
+  }
+  if (is_int_array()) {
+    auto& xs = as_int_array();
+    if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
+    if (!value.is_i64()) return CtfeError::type_mismatch("int (i64)", value.kind_name());
+    xs[index] = value.as_i64();
+    return ok_status();
+  }
+  return CtfeError::type_mismatch("array", kind_name());
+}
+
+CtfeResult<int64_t> ConstValue::intarray_get(uint64_t index) const {
+  if (!is_int_array()) return CtfeError::type_mismatch("int_array", kind_name());
+  const auto& xs = as_int_array();
+  if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
+  return xs[index];
+}
+
+}  // namespace kivo::middle::ctfe

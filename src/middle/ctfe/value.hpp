@@ -1,0 +1,74 @@
+// Values of compile-time evaluation: signed and unsigned 64-bit integers,
+// booleans, arrays of any values, arrays of signed integers, and unit. Copies
+// are deep. Every operation is pure and reports failure as a `CtfeError`.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "middle/ctfe/error.hpp"
+
+namespace kivo::middle::ctfe {
+
+// The order is part of the interface (it is the tag of a value).
+enum class ConstKind : uint8_t { I64, U64, Bool, Array, IntArray, Unit };
+
+// The name messages use for a kind: "i64", "u64", "bool", "array",
+// "int_array", "unit".
+const char* kind_name(ConstKind kind);
+
+class ConstValue {
+ public:
+  using Array = std::vector<ConstValue>;
+  using IntArray = std::vector<int64_t>;
+  struct UnitTag {};
+
+  ConstValue() : v_(UnitTag{}) {}
+  static ConstValue i64(int64_t v) { return ConstValue(Storage(std::in_place_index<0>, v)); }
+  static ConstValue u64(uint64_t v) { return ConstValue(Storage(std::in_place_index<1>, v)); }
+  static ConstValue boolean(bool v) { return ConstValue(Storage(std::in_place_index<2>, v)); }
+  static ConstValue array(Array v) { return ConstValue(Storage(std::in_place_index<3>, std::move(v))); }
+  static ConstValue int_array(IntArray v) {
+    return ConstValue(Storage(std::in_place_index<4>, std::move(v)));
+  }
+  static ConstValue unit() { return ConstValue(); }
+
+  ConstKind kind() const { return static_cast<ConstKind>(v_.index()); }
+  const char* kind_name() const { return ctfe::kind_name(kind()); }
+
+  bool is_i64() const { return kind() == ConstKind::I64; }
+  bool is_u64() const { return kind() == ConstKind::U64; }
+  bool is_bool() const { return kind() == ConstKind::Bool; }
+  bool is_array() const { return kind() == ConstKind::Array; }
+  bool is_int_array() const { return kind() == ConstKind::IntArray; }
+  bool is_unit() const { return kind() == ConstKind::Unit; }
+
+  // Payload accessors; calling the wrong one is a broken invariant.
+  int64_t as_i64() const { return std::get<0>(v_); }
+  uint64_t as_u64() const { return std::get<1>(v_); }
+  bool as_bool() const { return std::get<2>(v_); }
+  const Array& as_array() const { return std::get<3>(v_); }
+  Array& as_array() { return std::get<3>(v_); }
+  const IntArray& as_int_array() const { return std::get<4>(v_); }
+  IntArray& as_int_array() { return std::get<4>(v_); }
+
+  // `self op rhs`. Integers wrap; see value.cpp for the division and shift rules.
+  CtfeResult<ConstValue> binary_op(std::string_view op, const ConstValue& rhs) const;
+  // `op self`: "!" (complement / logical not) and "-" (wrapping negation of i64).
+  CtfeResult<ConstValue> unary_op(std::string_view op) const;
+  // The element at `index` of an Array, or an I64 holding it for an IntArray.
+  CtfeResult<ConstValue> array_index(uint64_t index) const;
+  // Replaces the element at `index`; on error the array is left unchanged.
+  CtfeStatus array_set(uint64_t index, ConstValue value);
+  // The element at `index` of an IntArray.
+  CtfeResult<int64_t> intarray_get(uint64_t index) const;
+
+ private:
+  using Storage = std::variant<int64_t, uint64_t, bool, Array, IntArray, UnitTag>;
+  explicit ConstValue(Storage v) : v_(std::move(v)) {}
+  Storage v_;
+};
+
+}  // namespace kivo::middle::ctfe
