@@ -1,0 +1,338 @@
+// The runtime's internal header: the services every host-function family
+// shares (the fatal path, the stdout stream, host-string reading and result
+// blocks, the export lists) and the C declarations of the host functions.
+//
+// Every host function is `extern "C"` and noexcept and talks in 64-bit
+// integers and pointers only; no C++ exception ever leaves one. kivoc links the
+// whole core archive with its symbols exported, so the JIT finds the functions
+// by name; functions that compiled code reaches only through a JIT binding
+// carry a `kivo_rt_` symbol so they never shadow the bound name, which another
+// family or the C library exports.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kivo::runtime {
+
+// ---- process-wide services ------------------------------------------------
+
+// Ends the process: flushes stdout, writes `message` and a newline to stderr
+// and exits with `kFatalExitStatus`. No abort, so no core dump.
+[[noreturn]] void fatal(std::string_view message) noexcept;
+// The one message for an impossible size or an exhausted heap.
+[[noreturn]] void fatal_allocation(uint64_t bytes) noexcept;
+inline constexpr int kFatalExitStatus = 70;
+
+// The runtime's standard output: C stdio's stdout, switched to line buffering
+// before its first use so lines reach a pipe as they are printed. Every
+// printing host function and the driver's "Result:" line go through it.
+std::FILE* out() noexcept;
+// Prints "Result: {value}" and a newline through `out()` and flushes.
+void print_result_line(int64_t value) noexcept;
+
+// Runs `f` and turns any escaping exception into the fatal path, for host
+// functions whose bodies use allocating library code.
+template <class F>
+decltype(auto) no_throw(F&& f) noexcept {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    fatal_allocation(0);
+  } catch (...) {
+    fatal("internal error: exception inside a host function");
+  }
+}
+
+// ---- text -------------------------------------------------------------------
+
+// True when `bytes` is well-formed UTF-8 (no surrogates, overlongs or values
+// above U+10FFFF).
+bool utf8_valid(std::string_view bytes) noexcept;
+// Decodes leniently: each maximal ill-formed subsequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t cp);
+// Number of code points of valid UTF-8 text.
+size_t utf8_count(std::string_view text) noexcept;
+
+// The bytes of a host string up to its NUL; empty for null.
+std::string_view host_bytes(const char* s) noexcept;
+// A host string read as text: nullopt for null, "" for invalid UTF-8.
+std::optional<std::string_view> host_text(const char* s) noexcept;
+// A new tracked block holding `text` and a NUL (the host-string result form).
+char* new_host_string(std::string_view text) noexcept;
+// A new general-heap block holding `text` and a NUL, never released.
+char* new_heap_text(std::string_view text) noexcept;
+
+// ---- Unicode properties and case mapping (ICU) ------------------------------
+
+bool is_valid_scalar(uint32_t cp) noexcept;
+bool is_alphabetic(char32_t cp) noexcept;
+bool is_numeric(char32_t cp) noexcept;  // general categories Nd, Nl, No
+bool is_white_space(char32_t cp) noexcept;
+bool is_lowercase(char32_t cp) noexcept;
+bool is_uppercase(char32_t cp) noexcept;
+// Full case mappings of valid UTF-8 text (final sigma included).
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
+
+// ---- the tracked allocator's table, for the array functions ---------------
+
+// The requested size of a live tracked block, nullopt when `p` is not one.
+std::optional<uint64_t> tracked_size(const void* p) noexcept;
+
+// ---- export lists -----------------------------------------------------------
+
+// One exported host symbol: its C name and its address. The lists feed the
+// export check, the JIT's bindings and the runtime object for linked programs.
+struct HostSymbol {
+  std::string_view name;
+  void* address;
+};
+struct HostFamily {
+  std::string_view name;
+  std::span<const HostSymbol> symbols;
+};
+// Every family of host functions, in a fixed order.
+std::span<const HostFamily> host_families() noexcept;
+// The address of an exported host symbol, or null.
+void* find_host_symbol(std::string_view name) noexcept;
+
+}  // namespace kivo::runtime
+
+// ---- the host functions ------------------------------------------------------
+// Pointer-valued arguments are written as pointers where they always are one;
+// compiled code passes them as 64-bit integers, which the C calling convention
+// treats alike.
+
+namespace kivo::runtime::stdlib {
+extern "C" {
+// Tracked allocator. Bound by the JIT as "free"; listed as "malloc"/"free".
+void* kivo_rt_std_malloc(uint64_t n) noexcept;
+void kivo_rt_std_free(void* p) noexcept;
+void* std_realloc(void* p, int64_t n) noexcept;
+void* std_calloc(uint64_t count, uint64_t size) noexcept;
+void* runtime_malloc(uint64_t n) noexcept;
+void* runtime_calloc(uint64_t count, uint64_t size) noexcept;
+// Prints a signed decimal without newline; bound as "kivo_print_i64".
+void kivo_rt_std_print(int64_t n) noexcept;
+}
+inline void* std_malloc(uint64_t n) noexcept { return kivo_rt_std_malloc(n); }
+inline void std_free(void* p) noexcept { kivo_rt_std_free(p); }
+}  // namespace kivo::runtime::stdlib
+
+namespace kivo::runtime::host {
+extern "C" {
+// Checked and plain arrays.
+int64_t array_new(int64_t capacity, int64_t unused) noexcept;
+int64_t array_len(int64_t* a) noexcept;
+int64_t array_get(int64_t* a, int64_t index) noexcept;
+int64_t array_set(int64_t* a, int64_t index, int64_t value) noexcept;
+int64_t array_push(int64_t* a, int64_t value) noexcept;
+int64_t array_set_len(int64_t* a, int64_t len) noexcept;
+int64_t array_free(int64_t* a) noexcept;
+int64_t stack_array_get(int64_t* a, int64_t index) noexcept;
+int64_t stack_array_set(int64_t* a, int64_t index, int64_t value) noexcept;
+int64_t dynamic_array_new(int64_t unused) noexcept;
+int64_t dynamic_array_get(int64_t unused, int64_t unused2) noexcept;
+int64_t dynamic_array_len(int64_t unused) noexcept;
+int64_t dynamic_array_push(int64_t unused, int64_t unused2) noexcept;
+
+// Option and result cells.
+void* option_make_some(int64_t value) noexcept;
+void* option_make_none() noexcept;
+int64_t option_is_some(const void* cell) noexcept;
+int64_t option_get_data(const void* cell) noexcept;
+void option_free(void* cell) noexcept;
+void* host_result_make_ok(int64_t value) noexcept;
+void* host_result_make_err(int64_t value) noexcept;
+int64_t host_result_is_ok(const void* cell) noexcept;
+int64_t host_result_get_data(const void* cell) noexcept;
+void host_result_free(void* cell) noexcept;
+
+// Atomic cells.
+void* atomic_bool_new(int64_t v) noexcept;
+int64_t atomic_bool_load(void* cell) noexcept;
+void atomic_bool_store(void* cell, int64_t v) noexcept;
+int64_t atomic_bool_swap(void* cell, int64_t v) noexcept;
+int64_t atomic_bool_cas(void* cell, int64_t expected, int64_t desired) noexcept;
+void* atomic_i32_new(int64_t v) noexcept;
+int64_t atomic_i32_load(void* cell) noexcept;
+void atomic_i32_store(void* cell, int64_t v) noexcept;
+void* atomic_i64_new(int64_t v) noexcept;
+int64_t atomic_i64_load(void* cell) noexcept;
+void atomic_i64_store(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_swap(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_cas(void* cell, int64_t expected, int64_t desired) noexcept;
+int64_t atomic_i64_fetch_add(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_fetch_sub(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_fetch_and(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_fetch_or(void* cell, int64_t v) noexcept;
+int64_t atomic_i64_fetch_xor(void* cell, int64_t v) noexcept;
+
+// Future states: tracked blocks of words, word 0 the poll function (0 when
+// complete), word 1 the result.
+int64_t* future_poll_alloc(int64_t words) noexcept;
+int64_t* future_ready(int64_t value) noexcept;
+int64_t future_poll(int64_t* state) noexcept;
+int64_t future_result(int64_t* state) noexcept;
+int64_t future_state_get(int64_t* state, int64_t i) noexcept;
+void future_state_set(int64_t* state, int64_t i, int64_t v) noexcept;
+void future_poll_free(int64_t* state) noexcept;
+
+// Host strings: results are tracked blocks released with host_free.
+int64_t host_str_len(const char* s) noexcept;
+char* host_str_concat(const char* a, const char* b) noexcept;
+char* host_str_to_lowercase(const char* s) noexcept;
+char* host_str_to_uppercase(const char* s) noexcept;
+char* host_str_strip(const char* s) noexcept;
+char* host_str_trim(const char* s) noexcept;
+char* host_str_lstrip(const char* s) noexcept;
+char* host_str_rstrip(const char* s) noexcept;
+int64_t host_str_starts_with(const char* s, const char* prefix) noexcept;
+int64_t host_str_ends_with(const char* s, const char* suffix) noexcept;
+int64_t host_str_contains(const char* s, const char* pattern) noexcept;
+int64_t host_str_find(const char* s, const char* pattern) noexcept;
+int64_t host_str_count(const char* s, const char* pattern) noexcept;
+char* host_str_replace(const char* s, const char* from, const char* to) noexcept;
+char* host_str_split(const char* s, const char* separator) noexcept;
+char* host_str_join(const char* first, const char* second) noexcept;
+int64_t host_str_isalpha(const char* s) noexcept;
+int64_t host_str_isnumeric(const char* s) noexcept;
+char* to_string_i64(int64_t n) noexcept;
+char* to_string_bool(int64_t b) noexcept;
+char* to_string_str(const char* s) noexcept;
+void host_free(void* p) noexcept;
+int64_t div_i64(int64_t a, int64_t b) noexcept;
+int64_t mod_i64(int64_t a, int64_t b) noexcept;
+
+// Characters: code points in the low 32 bits.
+int64_t char_from_u32(int64_t c) noexcept;
+int64_t char_is_alphabetic(int64_t c) noexcept;
+int64_t char_is_alphanumeric(int64_t c) noexcept;
+int64_t char_is_control(int64_t c) noexcept;
+int64_t char_is_digit(int64_t c) noexcept;
+int64_t char_is_numeric(int64_t c) noexcept;
+int64_t char_is_lowercase(int64_t c) noexcept;
+int64_t char_is_uppercase(int64_t c) noexcept;
+int64_t char_is_whitespace(int64_t c) noexcept;
+int64_t char_to_digit(int64_t c, int64_t radix) noexcept;
+int64_t char_to_lowercase(int64_t c) noexcept;
+int64_t char_to_uppercase(int64_t c) noexcept;
+}
+}  // namespace kivo::runtime::host
+
+namespace kivo::runtime::kivo_runtime {
+extern "C" {
+// Bound as "kivo_array_get_i64"/"kivo_array_get_bool" and the set twins.
+int64_t kivo_rt_array_get(int64_t* a, int64_t index) noexcept;
+void kivo_rt_array_set(int64_t* a, int64_t index, int64_t value) noexcept;
+int64_t kivo_rt_sieve_new(int64_t unused) noexcept;
+// Bound as "kivo_println_i64" and "println_i64".
+void kivo_rt_println_i64(int64_t n) noexcept;
+}
+}  // namespace kivo::runtime::kivo_runtime
+
+namespace kivo::runtime::actor::map {
+extern "C" {
+// Map objects named by address; bound as "map_new", "map_insert", "map_get".
+void* kivo_rt_map_new() noexcept;
+void kivo_rt_map_insert(void* map, int64_t key, int64_t value) noexcept;
+int64_t kivo_rt_map_get(void* map, int64_t key) noexcept;
+void kivo_rt_map_free(void* map) noexcept;
+}
+}  // namespace kivo::runtime::actor::map
+
+namespace kivo::runtime::map {
+extern "C" {
+// The process-wide map store, maps named by ids from 1.
+int64_t map_new() noexcept;
+void map_insert(int64_t id, int64_t key, int64_t value) noexcept;
+int64_t map_get(int64_t id, int64_t key) noexcept;
+void map_free(int64_t id) noexcept;
+}
+}  // namespace kivo::runtime::map
+
+namespace kivo::runtime::sync {
+extern "C" {
+void* host_atomic_bool_new(int64_t v) noexcept;
+int64_t host_atomic_bool_load(void* cell) noexcept;
+void host_atomic_bool_store(void* cell, int64_t v) noexcept;
+void* host_atomic_usize_new(uint64_t v) noexcept;
+uint64_t host_atomic_usize_load(void* cell) noexcept;
+void host_atomic_usize_store(void* cell, uint64_t v) noexcept;
+uint64_t host_atomic_usize_fetch_add(void* cell, uint64_t v) noexcept;
+uint64_t host_atomic_usize_fetch_sub(void* cell, uint64_t v) noexcept;
+}
+}  // namespace kivo::runtime::sync
+
+namespace kivo::stdlib::collections {
+extern "C" {
+// Growable vectors: data address, capacity at word -2, length at word -1.
+int64_t* kivo_vec_new(int64_t capacity) noexcept;
+int64_t* kivo_vec_push(int64_t* v, int64_t value) noexcept;
+int64_t kivo_vec_get(int64_t* v, int64_t index) noexcept;
+void kivo_vec_set(int64_t* v, int64_t index, int64_t value) noexcept;
+int64_t kivo_vec_len(int64_t* v) noexcept;
+int64_t kivo_vec_capacity(int64_t* v) noexcept;
+int64_t kivo_vec_pop(int64_t* v) noexcept;
+void kivo_vec_clear(int64_t* v) noexcept;
+void kivo_vec_free(int64_t* v) noexcept;
+// Counting vectors: {unused data word, length, capacity}.
+uint64_t* vec_new() noexcept;
+void vec_push(uint64_t* r) noexcept;
+int32_t vec_get(uint64_t* r, uint64_t index) noexcept;
+int32_t vec_pop(uint64_t* r) noexcept;
+uint64_t vec_len(uint64_t* r) noexcept;
+// Text-keyed maps.
+void* hashmap_new() noexcept;
+int64_t hashmap_insert(void* map, const char* key, uint64_t len, int32_t value) noexcept;
+int32_t hashmap_get(void* map, const char* key, uint64_t len) noexcept;
+uint64_t hashmap_len(void* map) noexcept;
+int64_t hashmap_remove(void* map, const char* key, uint64_t len) noexcept;
+// Boxed strings: {capacity, data, length}.
+void* string_new() noexcept;
+void* string_from(const char* data, uint64_t len) noexcept;
+uint64_t string_len(const void* str) noexcept;
+bool string_is_empty(const void* str) noexcept;
+void* string_concat(const void* a, const void* b) noexcept;
+}
+}  // namespace kivo::stdlib::collections
+
+namespace kivo::stdlib::io {
+extern "C" {
+void print_i64(int64_t n) noexcept;
+void println_i64(int64_t n) noexcept;
+void print_bool(int64_t b) noexcept;
+void println_bool(int64_t b) noexcept;
+void print_str(const char* s) noexcept;
+void println_str(const char* s) noexcept;
+void println() noexcept;
+void flush() noexcept;
+bool io_flush() noexcept;
+int64_t io_write(const void* data, uint64_t len) noexcept;
+int64_t io_read_line(char* buf, uint64_t cap) noexcept;
+void* stream_new() noexcept;
+int64_t stream_write(void* stream, const void* data, uint64_t len) noexcept;
+int64_t stream_read(void* stream, void* buf, uint64_t cap) noexcept;
+char** std_args() noexcept;
+void std_println() noexcept;
+int64_t test_return_i64(int64_t n) noexcept;
+}
+}  // namespace kivo::stdlib::io
+
+namespace kivo::stdlib::fmt {
+extern "C" {
+char* fmt_format(const char* spec, uint64_t spec_len, int64_t value) noexcept;
+char* fmt_debug(int64_t value) noexcept;
+char* fmt_display(int64_t value) noexcept;
+uint64_t fmt_write(char* buf, uint64_t cap, const char* spec, uint64_t spec_len,
+                   int64_t value) noexcept;
+}
+}  // namespace kivo::stdlib::fmt

@@ -1,0 +1,50 @@
+// The runtime's stdout stream and its one way of ending the process on a
+// fault that compiled code cannot recover from.
+#include <cstdlib>
+
+#include "runtime/host.hpp"
+
+namespace kivo::runtime {
+
+namespace {
+
+// setvbuf must come before any other use of the stream, so the switch happens
+// both during static initialisation and, as a fallback for code that runs
+// earlier, on the first call of out().
+std::FILE* line_buffered_stdout() noexcept {
+  static const bool switched = std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) == 0;
+  (void)switched;
+  return stdout;
+}
+
+[[maybe_unused]] const bool stdout_ready = (line_buffered_stdout(), true);
+
+}  // namespace
+
+std::FILE* out() noexcept { return line_buffered_stdout(); }
+
+void print_result_line(int64_t value) noexcept {
+  std::FILE* f = out();
+  std::fprintf(f, "Result: %lld\n", static_cast<long long>(value));
+  std::fflush(f);
+}
+
+void fatal(std::string_view message) noexcept {
+  std::fflush(out());
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  // _Exit, not exit: other threads may hold runtime locks that exit-time
+  // destructors would need.
+  std::_Exit(kFatalExitStatus);
+}
+
+void fatal_allocation(uint64_t bytes) noexcept {
+  if (bytes == 0) fatal("allocation failure: out of memory");
+  char text[80];
+  std::snprintf(text, sizeof text, "allocation failure: cannot allocate %llu bytes",
+                static_cast<unsigned long long>(bytes));
+  fatal(text);
+}
+
+}  // namespace kivo::runtime

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "runtime/host.hpp"
+
+namespace {
+
+using namespace kivo::runtime;
+using namespace kivo::runtime::host;
+
+// Reads a text result and releases it; "<null>" stands for a null result.
+std::string take(char* p) {
+  if (p == nullptr) return "<null>";
+  std::string s(p);
+  EXPECT_EQ(tracked_size(p), s.size() + 1) << "result is not a tracked block: " << s;
+  host_free(p);
+  return s;
+}
+
+TEST(runtime_host_string, text_results) {
+  struct Case {
+    const char* what;
+    std::function<char*()> call;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"upper straße", [] { return host_str_to_uppercase("stra\xC3\x9F" "e"); }, "STRASSE"},
+      {"lower final sigma", [] { return host_str_to_lowercase("\xCE\xA3\xCE\x91\xCE\xA3"); },
+       "\xCF\x83\xCE\xB1\xCF\x82"},
+      {"strip unicode space", [] { return host_str_strip("\xE3\x80\x80 a b\t"); }, "a b"},
+      {"trim same as strip", [] { return host_str_trim("\xE3\x80\x80 a b\t"); }, "a b"},
+      {"lstrip", [] { return host_str_lstrip("  a "); }, "a "},
+      {"rstrip", [] { return host_str_rstrip("  a \xC2\x85"); }, "  a"},
+      {"strip all space", [] { return host_str_strip(" \t "); }, ""},
+      {"concat invalid reads empty", [] { return host_str_concat("ab", "\xFF"); }, "ab"},
+      {"concat null", [] { return host_str_concat(nullptr, "b"); }, "<null>"},
+      {"replace", [] { return host_str_replace("aaa", "a", "bb"); }, "bbbbbb"},
+      {"replace empty pattern", [] { return host_str_replace("ab", "", "-"); }, "-a-b-"},
+      {"replace empty pattern multibyte", [] { return host_str_replace("\xC3\xA9", "", "."); },
+       ".\xC3\xA9."},
+      {"replace null", [] { return host_str_replace("a", "a", nullptr); }, "<null>"},
+      {"split", [] { return host_str_split("a,b,c", ","); }, "a"},
+      {"split absent", [] { return host_str_split("abc", ","); }, "abc"},
+      {"split empty separator", [] { return host_str_split("abc", ""); }, ""},
+      {"join copies second", [] { return host_str_join("zz", "xy"); }, "xy"},
+      {"join null first", [] { return host_str_join(nullptr, "xy"); }, "<null>"},
+      {"i64 min", [] { return to_string_i64(INT64_MIN); }, "-9223372036854775808"},
+      {"i64 zero", [] { return to_string_i64(0); }, "0"},
+      {"bool 2", [] { return to_string_bool(2); }, "true"},
+      {"bool 0", [] { return to_string_bool(0); }, "false"},
+      {"str copy", [] { return to_string_str("h\xC3\xA9"); }, "h\xC3\xA9"},
+      {"str invalid", [] { return to_string_str("\xC0\xAF"); }, ""},
+      {"str null", [] { return to_string_str(nullptr); }, "<null>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(take(c.call()), c.expected) << c.what;
+  }
+}
+
+TEST(runtime_host_string, number_results) {
+  struct Case {
+    const char* what;
+    std::function<int64_t()> call;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"len bytes", [] { return host_str_len("h\xC3\xA9llo"); }, 6},
+      {"len invalid", [] { return host_str_len("\xFF\xFE"); }, 2},
+      {"len null", [] { return host_str_len(nullptr); }, 0},
+      {"find", [] { return host_str_find("aXbX", "X"); }, 1},
+      {"find empty", [] { return host_str_find("abc", ""); }, 0},
+      {"find absent", [] { return host_str_find("abc", "d"); }, -1},
+      {"find null", [] { return host_str_find(nullptr, "d"); }, -1},
+      {"find periodic", [] { return host_str_find("aabaabaaab", "aaab"); }, 6},
+      {"count non-overlapping", [] { return host_str_count("aaaa", "aa"); }, 2},
+      {"count empty", [] { return host_str_count("abc", ""); }, 4},
+      {"count empty multibyte", [] { return host_str_count("\xC3\xA9\xC3\xA9", ""); }, 3},
+      {"contains", [] { return host_str_contains("hello", "ll"); }, 1},
+      {"contains empty", [] { return host_str_contains("", ""); }, 1},
+      {"starts", [] { return host_str_starts_with("hello", "he"); }, 1},
+      {"starts empty", [] { return host_str_starts_with("hello", ""); }, 1},
+      {"starts longer", [] { return host_str_starts_with("he", "hello"); }, 0},
+      {"ends", [] { return host_str_ends_with("hello", "lo"); }, 1},
+      {"ends null", [] { return host_str_ends_with("hello", nullptr); }, 0},
+      {"isalpha", [] { return host_str_isalpha("abc\xC3\xA9"); }, 1},
+      {"isalpha digit", [] { return host_str_isalpha("ab1"); }, 0},
+      {"isalpha empty", [] { return host_str_isalpha(""); }, 0},
+      {"isnumeric fractions", [] { return host_str_isnumeric("\xC2\xBD\xC2\xB2"); }, 1},
+      {"isnumeric empty", [] { return host_str_isnumeric(""); }, 0},
+      {"div truncates", [] { return div_i64(-7, 2); }, -3},
+      {"mod sign of dividend", [] { return mod_i64(-7, 2); }, -1},
+      {"div min by -1 wraps", [] { return div_i64(INT64_MIN, -1); }, INT64_MIN},
+      {"mod min by -1", [] { return mod_i64(INT64_MIN, -1); }, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.expected) << c.what;
+  }
+}
+
+TEST(runtime_host_string, search_is_linear_on_adversarial_input) {
+  // A quadratic search would take on the order of 10^11 steps here.
+  std::string text(1'000'000, 'a');
+  std::string pattern(200'000, 'a');
+  pattern += 'b';
+  EXPECT_EQ(host_str_find(text.c_str(), pattern.c_str()), -1);
+  EXPECT_EQ(host_str_count(text.c_str(), "aa"), 500'000);
+}
+
+TEST(runtime_host_string_death, zero_divisor_ends_the_program) {
+  EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
+  EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
+}
+
+}  // namespace
