@@ -1,0 +1,63 @@
+#include "package/dependency/graph.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace kivo::package::dependency {
+
+void DependencyGraph::add_root(std::string name) {
+  if (std::find(roots.begin(), roots.end(), name) == roots.end()) roots.push_back(std::move(name));
+}
+
+void DependencyGraph::add_dependency(Dependency dependency, std::vector<std::string> dependencies) {
+  std::string key = dependency.name;
+  nodes.insert_or_assign(std::move(key), DependencyNode{std::move(dependency), std::move(dependencies)});
+}
+
+// Depth first, post-order. A name met again while still in progress closes a
+// cycle; a name without a node is a package without dependencies.
+Status DependencyGraph::visit(const std::string& name, std::set<std::string>& visited,
+                              std::set<std::string>& in_progress, std::vector<std::string>& order) const {
+  if (visited.count(name) != 0) return ok_status();
+  if (in_progress.count(name) != 0) return fail(fmt::format("Cyclic dependency detected involving {}", name));
+  in_progress.insert(name);
+  if (const DependencyNode* node = nodes.find(name)) {
+    for (const auto& dep : node->dependencies) {
+      if (auto status = visit(dep, visited, in_progress, order); !status) return status;
+    }
+  }
+  in_progress.erase(name);
+  visited.insert(name);
+  order.push_back(name);
+  return ok_status();
+}
+
+Result<std::vector<std::string>> DependencyGraph::topological_order() const {
+  std::set<std::string> visited;
+  std::set<std::string> in_progress;
+  std::vector<std::string> order;
+  for (const auto& root : roots) {
+    if (auto status = visit(root, visited, in_progress, order); !status) return fail(status.error());
+  }
+  return order;
+}
+
+bool DependencyGraph::has_cycles() const { return !topological_order().ok(); }
+
+std::set<std::string> DependencyGraph::transitive_dependencies(const std::string& name) const {
+  std::set<std::string> result;
+  std::vector<std::string> stack{name};
+  while (!stack.empty()) {
+    std::string current = std::move(stack.back());
+    stack.pop_back();
+    const DependencyNode* node = nodes.find(current);
+    if (node == nullptr) continue;
+    for (const auto& dep : node->dependencies) {
+      if (result.insert(dep).second) stack.push_back(dep);  // each name is pushed at most once
+    }
+  }
+  return result;
+}
+
+}  // namespace kivo::package::dependency

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "package/dependency/graph.hpp"
+
+namespace {
+
+using namespace kivo::package::dependency;
+
+struct Edge {
+  std::string from;
+  std::vector<std::string> to;
+};
+
+DependencyGraph graph_of(std::vector<std::string> roots, std::vector<Edge> edges) {
+  DependencyGraph g = DependencyGraph::new_();
+  for (auto& r : roots) g.add_root(r);
+  for (auto& e : edges) g.add_dependency(Dependency{e.from, {}, {}, {}, false}, e.to);
+  return g;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+TEST(package_graph, TopologicalOrderAndCycles) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> roots;
+    std::vector<Edge> edges;
+    std::string expected;  // comma-joined order, or the error text
+  };
+  const Case cases[] = {
+      {"diamond", {"a", "b"}, {{"a", {"c", "b"}}, {"b", {"c"}}}, "c,b,a"},
+      {"root without node", {"x"}, {}, "x"},
+      {"no roots", {}, {{"a", {"b"}}}, ""},
+      {"cycle", {"r"}, {{"r", {"a"}}, {"a", {"b"}}, {"b", {"a"}}}, "Cyclic dependency detected involving a"},
+      {"self", {"r"}, {{"r", {"a"}}, {"a", {"a"}}}, "Cyclic dependency detected involving a"},
+      {"unreachable cycle", {"r"}, {{"a", {"b"}}, {"b", {"a"}}}, "r"},
+  };
+  for (const auto& c : cases) {
+    DependencyGraph g = graph_of(c.roots, c.edges);
+    auto order = g.topological_order();
+    EXPECT_EQ(order.ok() ? joined(*order) : order.error(), c.expected) << c.label;
+    EXPECT_EQ(g.has_cycles(), !order.ok()) << c.label;
+  }
+}
+
+TEST(package_graph, TransitiveDependencies) {
+  struct Case {
+    std::vector<Edge> edges;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {{{"a", {"b"}}, {"b", {"c"}}}, {"b", "c"}},
+      {{{"a", {"b"}}, {"b", {"a"}}}, {"a", "b"}},
+      {{{"b", {"c"}}}, {}},
+  };
+  for (const auto& c : cases) {
+    auto got = graph_of({}, c.edges).transitive_dependencies("a");
+    EXPECT_EQ(got, c.expected) << "edges from a: " << c.edges.front().from;
+  }
+}
+
+TEST(package_graph, RootsAndNodesReplace) {
+  DependencyGraph g = graph_of({"b", "a", "b"}, {{"a", {"x"}}});
+  EXPECT_EQ(g.roots, (std::vector<std::string>{"b", "a"}));
+  g.add_dependency(Dependency{"a", *Version::parse("2.0.0"), {}, {}, true}, {});
+  ASSERT_EQ(g.nodes.size(), 1u);
+  EXPECT_TRUE(g.nodes.find("a")->dependencies.empty());
+  EXPECT_TRUE(g.nodes.find("a")->dependency.optional);
+}
+
+}  // namespace
