@@ -1,9 +1,112 @@
-// The kivoc driver: reads the command line, picks a mode and runs it.
+// The kivoc driver: starts the runtime, picks one of five modes from the
+// command line (explain, REPL, bootstrap, self-host, input file) and runs it.
+// Each mode lives in its own file and returns the driver outcome; the process
+// entry turns an error value into "Error: {debug text}" and status 1.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "support/result.hpp"
 
 namespace kivo::driver {
 
-// Runs kivoc; the returned value is the process exit status.
-int main(int argc, char** argv);
+// The classes of operating-system failure that the driver names.
+enum class IoErrorKind { NotFound, PermissionDenied, IsADirectory, NotADirectory, InvalidData, Other };
+
+// Why a driver run failed.
+class Error {
+ public:
+  enum class Kind {
+    Message,  // a plain message, e.g. "Parse failed"
+    Os,       // a failed system call, with its errno
+    Io,       // an I/O failure without an errno (text that is not UTF-8)
+    Lookup,   // a symbol missing from a finished program
+  };
+
+  static Error message(std::string text);
+  // `errno_value` from a failed call; `path` names the file involved, if any.
+  static Error os(int errno_value, std::optional<std::string> path = std::nullopt);
+  static Error invalid_data(std::string text, std::optional<std::string> path = std::nullopt);
+  // A file whose bytes are not UTF-8 text.
+  static Error invalid_utf8(std::string path);
+  static Error lookup(std::string symbol);
+
+  Kind kind() const { return kind_; }
+  IoErrorKind io_kind() const { return io_kind_; }
+  int os_code() const { return code_; }
+  // The message, the symbol of a lookup, or the system's text of an Os error.
+  const std::string& text() const { return text_; }
+  const std::optional<std::string>& path() const { return path_; }
+
+  // What the process prints after "Error: ":
+  //   "Parse failed"
+  //   Os { code: 2, kind: NotFound, message: "No such file or directory", path: "x.k" }
+  //   Io { kind: InvalidData, message: "file is not valid UTF-8", path: "x.k" }
+  //   SymbolNotFound { name: "main" }
+  std::string debug_text() const;
+
+ private:
+  Kind kind_ = Kind::Message;
+  IoErrorKind io_kind_ = IoErrorKind::Other;
+  int code_ = 0;
+  std::string text_;
+  std::optional<std::string> path_;
+};
+
+using Outcome = support::Result<std::monostate, Error>;
+inline Outcome success() { return std::monostate{}; }
+inline support::Failure<Error> failure(Error error) { return {std::move(error)}; }
+
+// The options that mode selection hands to the mode it picks.
+struct Options {
+  std::optional<std::string> output_name;  // write an object and link instead of running
+  std::string target = "native";
+  std::optional<std::string> input_path;
+};
+
+enum class Mode { ExplainOne, ExplainAll, Repl, Bootstrap, SelfHost, InputFile };
+
+struct ModeChoice {
+  Mode mode = Mode::SelfHost;
+  std::string explain_code;  // ExplainOne only
+  Options options;
+};
+
+// Picks the mode from the whole argument list (index 0 is the program name).
+// Pure: reads nothing but `args`.
+ModeChoice select_mode(const std::vector<std::string>& args);
+
+// Runs kivoc over the process arguments.
+Outcome main(int argc, char** argv);
+
+// --- modes (one file each) ---------------------------------------------------
+
+// What the explain mode writes to standard output and standard error.
+struct ExplainText {
+  std::string out;
+  std::string err;
+};
+// One code's explanation when `code` is given, else the listing of all codes.
+ExplainText explain(const std::optional<std::string>& code);
+Outcome run_explain(const std::optional<std::string>& code);
+
+Outcome run_repl();
+Outcome run_bootstrap(const std::optional<std::string>& output_name);
+Outcome run_selfhost(const std::string& target);
+Outcome run_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
+                       const std::string& target);
+
+// --- helpers shared by the modes --------------------------------------------
+
+// The whole file as UTF-8 text, byte for byte (nothing stripped). Fails with
+// the Os error of the failing call, or invalid_utf8 for bytes that are not text.
+support::Result<std::string, Error> read_source_file(const std::string& path);
+
+// `text` without its leading U+FEFF characters, however many; later ones stay.
+std::string_view strip_leading_boms(std::string_view text);
 
 }  // namespace kivo::driver

@@ -1,0 +1,1 @@
+// kivoc NAME.k --explain E4001 explains the code and compiles nothing.

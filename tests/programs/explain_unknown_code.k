@@ -1,0 +1,1 @@
+// An unknown code is reported on stderr and the run still succeeds.

@@ -1,0 +1,1 @@
+// A missing input file ends the run with its OS error.

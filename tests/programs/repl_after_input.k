@@ -1,0 +1,1 @@
+// The word --repl after the input is taken as the input path.

@@ -1,0 +1,225 @@
+// End-to-end cases: every tests/programs/NAME.k is one test that runs the real
+// kivoc on it. Beside NAME.k, optional files say what to pass and expect:
+//   NAME.args    extra arguments after "NAME.k", one per line
+//   NAME.stdin   standard input (else empty)
+//   NAME.stdout  the exact standard output (absent: empty)
+//   NAME.stderr  lines that must appear in standard error, in this order;
+//                other lines (IR dumps, trace lines) may stand between them
+//   NAME.status  the exit status (absent: 0)
+//   NAME.files/  copied into the working directory (modules, data files)
+// Each run gets a fresh working directory holding a copy of NAME.k, and
+// NO_COLOR=1 in its environment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgramsDir = fs::path(KIVO_SOURCE_DIR) / "tests" / "programs";
+// A hang guard, not a speed check: a run that takes this long is stuck.
+constexpr auto kHangLimit = std::chrono::seconds(120);
+
+std::vector<std::string> list_programs() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kProgramsDir, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".k") names.push_back(entry.path().stem());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) lf = text.size();
+    lines.push_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+  return lines;
+}
+
+// A line diff ("-" expected only, "+" got only) over the longest common
+// subsequence; the files involved are small.
+std::string diff_lines(const std::string& expected, const std::string& got) {
+  const auto a = split_lines(expected);
+  const auto b = split_lines(got);
+  std::vector<std::vector<std::size_t>> lcs(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
+  }
+  std::string out;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      out += "  " + a[i++] + "\n";
+      ++j;
+    } else if (j < b.size() && (i == a.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      out += "+ " + b[j++] + "\n";
+    } else {
+      out += "- " + a[i++] + "\n";
+    }
+  }
+  if (!expected.empty() && !got.empty() && (expected.back() == '\n') != (got.back() == '\n')) {
+    out += "(the two differ in the final line feed)\n";
+  }
+  return out;
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+  bool hung = false;
+};
+
+RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, const fs::path& stdin_path) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).substr(0, 9) != "NO_COLOR=") env_text.emplace_back(*e);
+  }
+  env_text.emplace_back("NO_COLOR=1");
+  std::vector<char*> envp;
+  for (auto& s : env_text) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_text{KIVOC_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_text) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const std::string out_path = (dir / ".kivo_test_stdout").string();
+  const std::string err_path = (dir / ".kivo_test_stderr").string();
+  const std::string dir_text = dir.string();
+  const std::string in_text = stdin_path.string();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int in = open(in_text.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir_text.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  RunResult result;
+  if (pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      result.hung = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  result.out = read_file(out_path).value_or("");
+  result.err = read_file(err_path).value_or("");
+  return result;
+}
+
+// Where the expected lines stop appearing, in order, within `got`; nullopt
+// when all of them do.
+std::optional<std::size_t> first_missing_line(const std::string& expected, const std::string& got) {
+  const auto want = split_lines(expected);
+  const auto have = split_lines(got);
+  std::size_t k = 0;
+  for (const auto& line : have) {
+    if (k < want.size() && line == want[k]) ++k;
+  }
+  if (k == want.size()) return std::nullopt;
+  return k;
+}
+
+class Programs : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Programs, RunsAsExpected) {
+  const std::string name = GetParam();
+  const fs::path base = kProgramsDir / name;
+  auto sibling = [&](const char* ext) { return fs::path(base.string() + ext); };
+
+  char pattern[] = "/tmp/kivo_program_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  if (fs::is_directory(sibling(".files"))) fs::copy(sibling(".files"), dir, fs::copy_options::recursive);
+
+  std::vector<std::string> args{name + ".k"};
+  if (auto text = read_file(sibling(".args"))) {
+    for (auto& line : split_lines(*text)) args.push_back(line);
+  }
+  const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
+
+  const RunResult got = run_kivoc(dir, args, stdin_path);
+  const std::string expected_out = read_file(sibling(".stdout")).value_or("");
+  const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
+  const auto expected_err = read_file(sibling(".stderr"));
+
+  const std::string context = "program " + name + ".k (working directory " + dir.string() + ")\n";
+  ASSERT_FALSE(got.hung) << context << "kivoc did not finish; stderr so far:\n" << got.err;
+  EXPECT_EQ(got.status, expected_status) << context << "stderr:\n" << got.err;
+  EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected_out, got.out);
+  if (expected_err) {
+    if (auto missing = first_missing_line(*expected_err, got.err)) {
+      ADD_FAILURE() << context << "stderr lacks expected line " << *missing + 1 << ": \""
+                    << split_lines(*expected_err)[*missing] << "\" (lines must appear in order)\n"
+                    << "stderr lines (- expected, + got):\n"
+                    << diff_lines(*expected_err, got.err);
+    }
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, Programs, ::testing::ValuesIn(list_programs()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Programs);
+
+}  // namespace
