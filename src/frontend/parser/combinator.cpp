@@ -1,0 +1,71 @@
+#include "frontend/parser/combinator.hpp"
+
+#include <fmt/format.h>
+
+#include "support/debug_text.hpp"
+
+namespace kivo::frontend::parser {
+
+std::string_view error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Tag: return "Tag";
+    case ErrorKind::Fail: return "Fail";
+    case ErrorKind::TakeUntil: return "TakeUntil";
+    case ErrorKind::Verify: return "Verify";
+    case ErrorKind::Alpha: return "Alpha";
+    case ErrorKind::Digit: return "Digit";
+    case ErrorKind::Eof: return "Eof";
+    case ErrorKind::Not: return "Not";
+    case ErrorKind::Many0: return "Many0";
+    case ErrorKind::SeparatedList: return "SeparatedList";
+    case ErrorKind::Alt: return "Alt";
+    case ErrorKind::TooDeep: return "TooDeep";
+  }
+  return "Fail";
+}
+
+std::string ParseFailure::debug_text() const {
+  if (cls == FailureClass::Incomplete) {
+    if (!needed) return "Incomplete(Unknown)";
+    return fmt::format("Incomplete(Size({}))", *needed);
+  }
+  return fmt::format("{}(Error {{ input: {}, code: {} }})",
+                     cls == FailureClass::Error ? "Error" : "Failure",
+                     support::debug_quoted(input), error_kind_name(kind));
+}
+
+ParseResult<std::string_view> tag(std::string_view input, std::string_view literal) {
+  if (!starts_with(input, literal)) return error(input, ErrorKind::Tag);
+  return success(input.substr(literal.size()), input.substr(0, literal.size()));
+}
+
+// ---- per-parse context -----------------------------------------------------
+
+namespace {
+thread_local ParseContext current_context;
+}  // namespace
+
+ParseContext& parse_context() { return current_context; }
+
+ParseSession::ParseSession(size_t max_depth) : saved_(current_context) {
+  current_context = ParseContext{};
+  current_context.max_depth = max_depth;
+  current_context.in_session = true;
+}
+
+ParseSession::~ParseSession() { current_context = std::move(saved_); }
+
+NestingGuard::NestingGuard(std::string_view input) : input_(input) {
+  ParseContext& ctx = current_context;
+  ++ctx.depth;
+  if (ctx.depth > ctx.max_depth) ctx.too_deep = true;
+  tripped_ = ctx.too_deep;
+}
+
+NestingGuard::~NestingGuard() {
+  ParseContext& ctx = current_context;
+  --ctx.depth;
+  if (ctx.depth == 0 && !ctx.in_session) ctx.too_deep = false;
+}
+
+}  // namespace kivo::frontend::parser

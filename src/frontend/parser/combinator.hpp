@@ -1,0 +1,294 @@
+// The parser's rule toolkit. A rule is any callable
+//   ParseResult<T> rule(std::string_view input)
+// that returns the unread rest with a value, or a failure. Failures come in
+// three classes:
+//   Error      recoverable: an enclosing choice tries its next alternative,
+//              an optional part is absent, a repetition ends;
+//   Failure    unrecoverable: every enclosing alternative stops at once;
+//   Incomplete the input ran out (no rule of the grammar asks for more input;
+//              the class exists so results from other sources fit).
+// Every failure carries the input where it happened (always a suffix of the
+// rule's input) and the kind of rule that failed.
+//
+// Nothing here skips blanks unless asked to: the separated-list helpers take
+// blanks around separators (and, by default, around elements) with the
+// grammar's own blank skipper `skip_blanks`.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kivo::frontend::parser {
+
+enum class ErrorKind {
+  Tag,            // a literal did not match
+  Fail,           // a rule refused without a more specific reason
+  TakeUntil,      // a closing delimiter was not found
+  Verify,         // a value was read but refused (a reserved word as a name)
+  Alpha,          // letters expected
+  Digit,          // digits expected
+  Eof,            // end of input expected
+  Not,            // something matched that must not
+  Many0,          // a repetition made no progress
+  SeparatedList,  // a separated list made no progress
+  Alt,            // no alternative matched
+  TooDeep,        // nesting beyond the per-parse limit
+  // Kinds the expression, statement and item rules need go above this line.
+};
+
+// "Tag", "TakeUntil", ... as failures print them.
+std::string_view error_kind_name(ErrorKind kind);
+
+enum class FailureClass { Error, Failure, Incomplete };
+
+struct ParseFailure {
+  FailureClass cls = FailureClass::Error;
+  std::string_view input;        // rest of the text at the failing point
+  ErrorKind kind = ErrorKind::Fail;
+  std::optional<size_t> needed;  // Incomplete only: missing length, if known
+
+  bool recoverable() const { return cls == FailureClass::Error; }
+  // `Error(Error { input: "x", code: Tag })`, `Failure(...)`,
+  // `Incomplete(Unknown)`, `Incomplete(Size(3))`.
+  std::string debug_text() const;
+};
+
+inline ParseFailure error(std::string_view at, ErrorKind kind) {
+  return {FailureClass::Error, at, kind, std::nullopt};
+}
+inline ParseFailure failure(std::string_view at, ErrorKind kind) {
+  return {FailureClass::Failure, at, kind, std::nullopt};
+}
+inline ParseFailure incomplete(std::optional<size_t> needed = std::nullopt) {
+  return {FailureClass::Incomplete, {}, ErrorKind::Eof, needed};
+}
+
+// The value of rules that only consume.
+struct Unit {};
+
+template <class T>
+class [[nodiscard]] ParseResult {
+ public:
+  using value_type = T;
+
+  ParseResult(std::string_view rest, T value) : rest_(rest), value_(std::move(value)) {}
+  // A failure converts to a result of any type: `if (!r) return r.failure();`.
+  ParseResult(ParseFailure f) : rest_(f.input), failure_(f) {}
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  bool is_error() const { return !ok() && failure_.cls == FailureClass::Error; }
+  bool is_failure() const { return !ok() && failure_.cls == FailureClass::Failure; }
+  bool is_incomplete() const { return !ok() && failure_.cls == FailureClass::Incomplete; }
+
+  // On success the unread rest; on failure the failing input.
+  std::string_view rest() const { return rest_; }
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  const ParseFailure& failure() const { return failure_; }
+
+  // `Ok(("rest", …))` is not needed by anyone; failures print their text.
+  std::string debug_text() const { return failure_.debug_text(); }
+
+ private:
+  std::string_view rest_;
+  std::optional<T> value_;
+  ParseFailure failure_{};
+};
+
+template <class T> ParseResult<std::decay_t<T>> success(std::string_view rest, T&& value) {
+  return ParseResult<std::decay_t<T>>(rest, std::forward<T>(value));
+}
+inline ParseResult<Unit> success(std::string_view rest) { return ParseResult<Unit>(rest, Unit{}); }
+
+template <class Rule>
+using rule_value_t = typename std::invoke_result_t<Rule&, std::string_view>::value_type;
+
+// ---- per-parse context -----------------------------------------------------
+// Rules keep no state between parses. Within one parse they share a context
+// on the current thread: the nesting depth, whose overflow is an
+// unrecoverable `TooDeep` failure that stays tripped for the rest of the
+// parse (so a rule that swallows failures cannot walk back into the same
+// depth), plus whatever caches the grammar keeps per parse.
+
+inline constexpr size_t kDefaultMaxNesting = 256;
+
+struct ParseContext {
+  size_t depth = 0;
+  size_t max_depth = kDefaultMaxNesting;
+  bool too_deep = false;  // sticky until the parse (or session) ends
+  bool in_session = false;
+  // Per-parse caches of the expression, statement and item rules live here.
+};
+
+// The context of the parse running on this thread.
+ParseContext& parse_context();
+
+// Gives one whole parse a fresh context (restoring the outer one afterwards).
+// Without a session, a context still exists; its trip is cleared whenever the
+// outermost guarded rule returns.
+class ParseSession {
+ public:
+  explicit ParseSession(size_t max_depth = kDefaultMaxNesting);
+  ~ParseSession();
+  ParseSession(const ParseSession&) = delete;
+  ParseSession& operator=(const ParseSession&) = delete;
+
+ private:
+  ParseContext saved_;
+};
+
+// One level of nesting for the rule that creates it:
+//   NestingGuard guard(input);
+//   if (!guard) return guard.failure();
+class NestingGuard {
+ public:
+  explicit NestingGuard(std::string_view input);
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+  explicit operator bool() const { return !tripped_; }
+  ParseFailure failure() const { return parser::failure(input_, ErrorKind::TooDeep); }
+
+ private:
+  std::string_view input_;
+  bool tripped_ = false;
+};
+
+// ---- basic helpers ---------------------------------------------------------
+
+// Blanks: whitespace (space, tab, line feed, carriage return), line comments
+// and block comments. Never fails. Defined with the lexical rules.
+std::string_view skip_blanks(std::string_view input);
+
+// Exact byte prefix, no word-boundary test (use the lexical layer's
+// `literal_token` for keywords). Fails with `Tag` at `input`.
+ParseResult<std::string_view> tag(std::string_view input, std::string_view literal);
+
+// True when `input` starts with `literal` (a cheap look-ahead).
+inline bool starts_with(std::string_view input, std::string_view literal) {
+  return input.substr(0, literal.size()) == literal;
+}
+
+// Ordered choice: the first success wins; an unrecoverable failure or an
+// incomplete result stops the choice at once. When every alternative fails
+// recoverably, the last alternative's error is the result.
+template <class Rule, class... Rules>
+auto alt(std::string_view input, Rule&& first, Rules&&... rest) -> ParseResult<rule_value_t<Rule>> {
+  auto r = first(input);
+  if constexpr (sizeof...(Rules) == 0) {
+    return r;
+  } else {
+    if (r.ok() || !r.failure().recoverable()) return r;
+    return alt(input, std::forward<Rules>(rest)...);
+  }
+}
+
+// Optional part: a recoverable failure gives nothing and consumes nothing.
+template <class Rule>
+auto opt(std::string_view input, Rule&& rule) -> ParseResult<std::optional<rule_value_t<Rule>>> {
+  auto r = rule(input);
+  if (r.ok()) return success(r.rest(), std::optional<rule_value_t<Rule>>(std::move(r).value()));
+  if (!r.failure().recoverable()) return r.failure();
+  return success(input, std::optional<rule_value_t<Rule>>());
+}
+
+// Repeats until the rule fails recoverably; a success that consumed nothing
+// fails with `Many0` (it would repeat forever).
+template <class Rule>
+auto many0(std::string_view input, Rule&& rule) -> ParseResult<std::vector<rule_value_t<Rule>>> {
+  std::vector<rule_value_t<Rule>> items;
+  std::string_view at = input;
+  for (;;) {
+    auto r = rule(at);
+    if (!r.ok()) {
+      if (!r.failure().recoverable()) return r.failure();
+      return success(at, std::move(items));
+    }
+    if (r.rest().size() == at.size()) return error(at, ErrorKind::Many0);
+    at = r.rest();
+    items.push_back(std::move(r).value());
+  }
+}
+
+// As many0, but the first element is required (its failure is the result).
+template <class Rule>
+auto many1(std::string_view input, Rule&& rule) -> ParseResult<std::vector<rule_value_t<Rule>>> {
+  auto first = rule(input);
+  if (!first.ok()) return first.failure();
+  if (first.rest().size() == input.size()) return error(input, ErrorKind::Many0);
+  auto more = many0(first.rest(), rule);
+  if (!more.ok()) return more.failure();
+  std::vector<rule_value_t<Rule>> items;
+  items.reserve(more.value().size() + 1);
+  items.push_back(std::move(first).value());
+  for (auto& v : more.value()) items.push_back(std::move(v));
+  return success(more.rest(), std::move(items));
+}
+
+// ---- separated lists -------------------------------------------------------
+// The one list algorithm every bracketed list of the grammar shares:
+//   element   = [blanks] rule [blanks]     (blanks only with ElementBlanks::Skip)
+//   separator = blanks sep blanks
+// A list ends at the first separator or element that fails recoverably; a
+// trailing separator is never consumed (the caller decides whether to accept
+// one before its closing bracket). With `min_one`, a missing first element is
+// the list's failure. A separator plus element that consumed nothing fails
+// with `SeparatedList`. Unrecoverable failures pass through unchanged.
+
+enum class ElementBlanks { Skip, Keep };
+
+template <class Rule>
+auto separated_list(std::string_view input, std::string_view sep, Rule&& rule, bool min_one,
+                    ElementBlanks blanks = ElementBlanks::Skip)
+    -> ParseResult<std::vector<rule_value_t<Rule>>> {
+  using T = rule_value_t<Rule>;
+  auto element = [&](std::string_view at) -> ParseResult<T> {
+    if (blanks == ElementBlanks::Skip) at = skip_blanks(at);
+    auto r = rule(at);
+    if (!r.ok() || blanks == ElementBlanks::Keep) return r;
+    return success(skip_blanks(r.rest()), std::move(r).value());
+  };
+
+  std::vector<T> items;
+  auto first = element(input);
+  if (!first.ok()) {
+    if (min_one || !first.failure().recoverable()) return first.failure();
+    return success(input, std::move(items));
+  }
+  std::string_view end = first.rest();
+  items.push_back(std::move(first).value());
+  for (;;) {
+    auto after_sep = tag(skip_blanks(end), sep);
+    if (!after_sep.ok()) return success(end, std::move(items));
+    auto next = element(skip_blanks(after_sep.rest()));
+    if (!next.ok()) {
+      if (!next.failure().recoverable()) return next.failure();
+      return success(end, std::move(items));
+    }
+    if (next.rest().size() == end.size()) return error(end, ErrorKind::SeparatedList);
+    end = next.rest();
+    items.push_back(std::move(next).value());
+  }
+}
+
+template <class Rule>
+auto separated_list0(std::string_view input, std::string_view sep, Rule&& rule,
+                     ElementBlanks blanks = ElementBlanks::Skip) {
+  return separated_list(input, sep, std::forward<Rule>(rule), false, blanks);
+}
+
+template <class Rule>
+auto separated_list1(std::string_view input, std::string_view sep, Rule&& rule,
+                     ElementBlanks blanks = ElementBlanks::Skip) {
+  return separated_list(input, sep, std::forward<Rule>(rule), true, blanks);
+}
+
+}  // namespace kivo::frontend::parser
