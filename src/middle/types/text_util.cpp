@@ -34,15 +34,17 @@ size_t leading_space(std::string_view text) {
 
 std::string_view trim(std::string_view text) {
   text.remove_prefix(leading_space(text));
-  // Walk forward remembering where the last non-space code point ended, so
-  // multi-byte spaces at the end are recognised whole.
-  size_t end = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
+  // Step back one code point at a time: find where the last one starts by
+  // skipping continuation bytes, so multi-byte spaces are recognised whole.
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    size_t pos = start;
     char32_t cp = support::decode_utf8(text, pos);
-    if (!is_white_space(cp)) end = pos;
+    if (pos != text.size() || !is_white_space(cp)) break;
+    text.remove_suffix(text.size() - start);
   }
-  return text.substr(0, end);
+  return text;
 }
 
 support::Result<uint64_t> parse_u64(std::string_view text) {
