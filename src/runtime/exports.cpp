@@ -8,6 +8,10 @@ namespace kivo::runtime {
 
 namespace {
 
+namespace collections = kivo::stdlib::collections;
+namespace io = kivo::stdlib::io;
+namespace fmt = kivo::stdlib::fmt;
+
 template <class F>
 void* address(F* fn) {
   return reinterpret_cast<void*>(fn);
@@ -50,13 +54,162 @@ const HostSymbol kStrings[] = {
     KIVO_HOST(host, host_free),
     KIVO_HOST(host, div_i64),
     KIVO_HOST(host, mod_i64),
+    KIVO_HOST(collections, string_new),
+    KIVO_HOST(collections, string_from),
+    KIVO_HOST(collections, string_len),
+    KIVO_HOST(collections, string_is_empty),
+    KIVO_HOST(collections, string_concat),
+};
+
+const HostSymbol kCharacters[] = {
+    KIVO_HOST(host, char_from_u32),
+    KIVO_HOST(host, char_is_alphabetic),
+    KIVO_HOST(host, char_is_alphanumeric),
+    KIVO_HOST(host, char_is_control),
+    KIVO_HOST(host, char_is_digit),
+    KIVO_HOST(host, char_is_numeric),
+    KIVO_HOST(host, char_is_lowercase),
+    KIVO_HOST(host, char_is_uppercase),
+    KIVO_HOST(host, char_is_whitespace),
+    KIVO_HOST(host, char_to_digit),
+    KIVO_HOST(host, char_to_lowercase),
+    KIVO_HOST(host, char_to_uppercase),
+};
+
+const HostSymbol kArrays[] = {
+    KIVO_HOST(host, array_new),
+    KIVO_HOST(host, array_len),
+    KIVO_HOST(host, array_get),
+    KIVO_HOST(host, array_set),
+    KIVO_HOST(host, array_push),
+    KIVO_HOST(host, array_set_len),
+    KIVO_HOST(host, array_free),
+    KIVO_HOST(host, stack_array_get),
+    KIVO_HOST(host, stack_array_set),
+    KIVO_HOST(host, dynamic_array_new),
+    KIVO_HOST(host, dynamic_array_get),
+    KIVO_HOST(host, dynamic_array_len),
+    KIVO_HOST(host, dynamic_array_push),
+    KIVO_HOST(kivo_runtime, kivo_rt_array_get),
+    KIVO_HOST(kivo_runtime, kivo_rt_array_set),
+    KIVO_HOST(kivo_runtime, kivo_rt_sieve_new),
+    KIVO_HOST(kivo_runtime, kivo_rt_println_i64),
+};
+
+const HostSymbol kVectors[] = {
+    KIVO_HOST(collections, kivo_vec_new),
+    KIVO_HOST(collections, kivo_vec_push),
+    KIVO_HOST(collections, kivo_vec_get),
+    KIVO_HOST(collections, kivo_vec_set),
+    KIVO_HOST(collections, kivo_vec_len),
+    KIVO_HOST(collections, kivo_vec_capacity),
+    KIVO_HOST(collections, kivo_vec_pop),
+    KIVO_HOST(collections, kivo_vec_clear),
+    KIVO_HOST(collections, kivo_vec_free),
+    KIVO_HOST(collections, vec_new),
+    KIVO_HOST(collections, vec_push),
+    KIVO_HOST(collections, vec_get),
+    KIVO_HOST(collections, vec_pop),
+    KIVO_HOST(collections, vec_len),
+};
+
+const HostSymbol kCellsAndMaps[] = {
+    KIVO_HOST(host, option_make_some),
+    KIVO_HOST(host, option_make_none),
+    KIVO_HOST(host, option_is_some),
+    KIVO_HOST(host, option_get_data),
+    KIVO_HOST(host, option_free),
+    KIVO_HOST(host, host_result_make_ok),
+    KIVO_HOST(host, host_result_make_err),
+    KIVO_HOST(host, host_result_is_ok),
+    KIVO_HOST(host, host_result_get_data),
+    KIVO_HOST(host, host_result_free),
+    KIVO_HOST(actor::map, kivo_rt_map_new),
+    KIVO_HOST(actor::map, kivo_rt_map_insert),
+    KIVO_HOST(actor::map, kivo_rt_map_get),
+    KIVO_HOST(actor::map, kivo_rt_map_free),
+    KIVO_HOST(map, map_new),
+    KIVO_HOST(map, map_insert),
+    KIVO_HOST(map, map_get),
+    KIVO_HOST(map, map_free),
+    KIVO_HOST(collections, hashmap_new),
+    KIVO_HOST(collections, hashmap_insert),
+    KIVO_HOST(collections, hashmap_get),
+    KIVO_HOST(collections, hashmap_len),
+    KIVO_HOST(collections, hashmap_remove),
+};
+
+const HostSymbol kAtomicsAndFutures[] = {
+    KIVO_HOST(host, atomic_bool_new),
+    KIVO_HOST(host, atomic_bool_load),
+    KIVO_HOST(host, atomic_bool_store),
+    KIVO_HOST(host, atomic_bool_swap),
+    KIVO_HOST(host, atomic_bool_cas),
+    KIVO_HOST(host, atomic_i32_new),
+    KIVO_HOST(host, atomic_i32_load),
+    KIVO_HOST(host, atomic_i32_store),
+    KIVO_HOST(host, atomic_i64_new),
+    KIVO_HOST(host, atomic_i64_load),
+    KIVO_HOST(host, atomic_i64_store),
+    KIVO_HOST(host, atomic_i64_swap),
+    KIVO_HOST(host, atomic_i64_cas),
+    KIVO_HOST(host, atomic_i64_fetch_add),
+    KIVO_HOST(host, atomic_i64_fetch_sub),
+    KIVO_HOST(host, atomic_i64_fetch_and),
+    KIVO_HOST(host, atomic_i64_fetch_or),
+    KIVO_HOST(host, atomic_i64_fetch_xor),
+    KIVO_HOST(sync, host_atomic_bool_new),
+    KIVO_HOST(sync, host_atomic_bool_load),
+    KIVO_HOST(sync, host_atomic_bool_store),
+    KIVO_HOST(sync, host_atomic_usize_new),
+    KIVO_HOST(sync, host_atomic_usize_load),
+    KIVO_HOST(sync, host_atomic_usize_store),
+    KIVO_HOST(sync, host_atomic_usize_fetch_add),
+    KIVO_HOST(sync, host_atomic_usize_fetch_sub),
+    KIVO_HOST(host, future_poll_alloc),
+    KIVO_HOST(host, future_ready),
+    KIVO_HOST(host, future_poll),
+    KIVO_HOST(host, future_result),
+    KIVO_HOST(host, future_state_get),
+    KIVO_HOST(host, future_state_set),
+    KIVO_HOST(host, future_poll_free),
+};
+
+const HostSymbol kConsole[] = {
+    KIVO_HOST(io, print_i64),
+    KIVO_HOST(io, println_i64),
+    KIVO_HOST(io, print_bool),
+    KIVO_HOST(io, println_bool),
+    KIVO_HOST(io, print_str),
+    KIVO_HOST(io, println_str),
+    KIVO_HOST(io, println),
+    KIVO_HOST(io, flush),
+    KIVO_HOST(io, io_flush),
+    KIVO_HOST(io, io_write),
+    KIVO_HOST(io, io_read_line),
+    KIVO_HOST(io, stream_new),
+    KIVO_HOST(io, stream_write),
+    KIVO_HOST(io, stream_read),
+    KIVO_HOST(io, std_args),
+    KIVO_HOST(io, std_println),
+    KIVO_HOST(io, test_return_i64),
+    KIVO_HOST(fmt, fmt_format),
+    KIVO_HOST(fmt, fmt_debug),
+    KIVO_HOST(fmt, fmt_display),
+    KIVO_HOST(fmt, fmt_write),
 };
 
 #undef KIVO_HOST
 
 const HostFamily kFamilies[] = {
     {"memory", kMemory},
+    {"arrays", kArrays},
+    {"vectors", kVectors},
+    {"cells and maps", kCellsAndMaps},
+    {"atomics and futures", kAtomicsAndFutures},
     {"strings", kStrings},
+    {"characters", kCharacters},
+    {"console", kConsole},
 };
 
 }  // namespace

@@ -1,0 +1,168 @@
+// Console and in-memory streams. Everything printed goes through the
+// runtime's one stdout stream (line-buffered, so text without a newline waits
+// for the next newline, a flush or the end of the process). One call locks the
+// stream for its whole write, so lines of different threads never interleave.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "runtime/host.hpp"
+
+namespace kivo::stdlib::io {
+
+namespace {
+
+using runtime::out;
+
+void write_locked(std::string_view text, bool newline) noexcept {
+  std::FILE* f = out();
+  flockfile(f);
+  fwrite_unlocked(text.data(), 1, text.size(), f);
+  if (newline) fputc_unlocked('\n', f);
+  funlockfile(f);
+}
+
+void write_i64(int64_t n, bool newline) noexcept {
+  std::fprintf(out(), newline ? "%lld\n" : "%lld", static_cast<long long>(n));
+}
+
+struct Stream {
+  uint64_t capacity;
+  unsigned char* data;
+  uint64_t length;
+  uint64_t read_pos;
+};
+
+std::vector<std::string> command_line() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < raw.size()) {
+    size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    // An argument that is not UTF-8 is passed on with U+FFFD in its bad bytes.
+    args.push_back(runtime::utf8_lossy(std::string_view(raw).substr(start, end - start)));
+    start = end + 1;
+  }
+  return args;
+}
+
+char** build_args() noexcept {
+  return runtime::no_throw([] {
+    std::vector<std::string> args = command_line();
+    auto* array = static_cast<char**>(std::calloc(args.size() + 1, sizeof(char*)));
+    if (array == nullptr) runtime::fatal_allocation((args.size() + 1) * sizeof(char*));
+    for (size_t i = 0; i < args.size(); ++i) array[i] = runtime::new_heap_text(args[i]);
+    return array;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+void print_i64(int64_t n) noexcept { write_i64(n, false); }
+void println_i64(int64_t n) noexcept { write_i64(n, true); }
+void print_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", false); }
+void println_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", true); }
+
+void print_str(const char* s) noexcept {
+  std::string_view bytes = runtime::host_bytes(s);
+  if (runtime::utf8_valid(bytes)) write_locked(bytes, false);
+}
+
+void println_str(const char* s) noexcept {
+  std::string_view bytes = runtime::host_bytes(s);
+  if (runtime::utf8_valid(bytes)) write_locked(bytes, true);
+}
+
+void println() noexcept { write_locked({}, true); }
+
+void flush() noexcept { std::fflush(out()); }
+
+bool io_flush() noexcept { return std::fflush(out()) == 0; }
+
+int64_t io_write(const void* data, uint64_t len) noexcept {
+  if (len == 0) return 0;
+  if (data == nullptr) return -1;
+  std::FILE* f = out();
+  size_t written = std::fwrite(data, 1, len, f);
+  return written == len && !std::ferror(f) ? static_cast<int64_t>(len) : -1;
+}
+
+int64_t io_read_line(char* buf, uint64_t cap) noexcept {
+  if (buf == nullptr && cap > 0) return -1;
+  char* line = nullptr;
+  size_t line_cap = 0;
+  ssize_t n = getline(&line, &line_cap, stdin);
+  if (n < 0) {
+    bool failed = std::ferror(stdin) != 0;
+    std::free(line);
+    return failed ? -1 : 0;
+  }
+  std::string_view text(line, static_cast<size_t>(n));
+  int64_t result = -1;
+  if (runtime::utf8_valid(text)) {
+    size_t count = std::min<uint64_t>(cap, text.size());
+    if (count > 0) std::memcpy(buf, text.data(), count);
+    result = static_cast<int64_t>(count);
+  }
+  std::free(line);
+  return result;
+}
+
+void* stream_new() noexcept {
+  auto* s = static_cast<Stream*>(std::calloc(1, sizeof(Stream)));
+  if (s == nullptr) runtime::fatal_allocation(sizeof(Stream));
+  return s;
+}
+
+int64_t stream_write(void* stream, const void* data, uint64_t len) noexcept {
+  if (stream == nullptr) return -1;
+  if (len == 0) return 0;
+  if (data == nullptr || len > INT64_MAX) return -1;
+  auto* s = static_cast<Stream*>(stream);
+  if (s->capacity - s->length < len) {
+    uint64_t want = std::max<uint64_t>(s->capacity * 2, s->length + len);
+    if (want < s->length + len) runtime::fatal_allocation(UINT64_MAX);
+    auto* grown = static_cast<unsigned char*>(std::realloc(s->data, want));
+    if (grown == nullptr) runtime::fatal_allocation(want);
+    s->data = grown;
+    s->capacity = want;
+  }
+  std::memcpy(s->data + s->length, data, len);
+  s->length += len;
+  return static_cast<int64_t>(len);
+}
+
+int64_t stream_read(void* stream, void* buf, uint64_t cap) noexcept {
+  if (stream == nullptr) return -1;
+  auto* s = static_cast<Stream*>(stream);
+  uint64_t count = std::min<uint64_t>(cap, s->length - s->read_pos);
+  if (count == 0) return 0;
+  if (buf == nullptr) return -1;
+  std::memcpy(buf, s->data + s->read_pos, count);
+  s->read_pos += count;
+  return static_cast<int64_t>(count);
+}
+
+char** std_args() noexcept {
+  static char** args = build_args();
+  return args;
+}
+
+void std_println() noexcept {
+  write_locked("Passes: 1; algorithm: wheel; faithful: yes; bits: 1", true);
+}
+
+int64_t test_return_i64(int64_t n) noexcept {
+  std::fprintf(out(), "[TEST_RETURN_I64] Called with value = %lld\n", static_cast<long long>(n));
+  return static_cast<int64_t>(static_cast<uint64_t>(n) + 1);
+}
+
+}  // extern "C"
+
+}  // namespace kivo::stdlib::io

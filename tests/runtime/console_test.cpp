@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstring>
+#include <functional>
+
+#include "runtime/host.hpp"
+#include "runtime/stdout_capture.hpp"
+#include "std/fmt/fmt.hpp"
+
+namespace {
+
+using namespace kivo::stdlib::io;
+using namespace kivo::stdlib::fmt;
+using kivo::test::run_in_child;
+
+TEST(runtime_console, prints_into_a_pipe) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no newline flushed at exit", [] { print_i64(5); println_i64(6); }, "56\n"},
+      {"bools", [] { print_bool(256); println_bool(0); }, "truefalse\n"},
+      {"null string line", [] { println_str(nullptr); }, "\n"},
+      {"invalid string prints nothing", [] { println_str("\xFF"); print_str("\xC0\x80"); }, ""},
+      {"string", [] { print_str("h\xC3\xA9"); println(); }, "h\xC3\xA9\n"},
+      {"write", [] { io_write("abc", 2); }, "ab"},
+      {"fixed line", [] { std_println(); },
+       "Passes: 1; algorithm: wheel; faithful: yes; bits: 1\n"},
+      {"test return", [] { test_return_i64(41); }, "[TEST_RETURN_I64] Called with value = 41\n"},
+      {"result line", [] { print_i64(1); kivo::runtime::print_result_line(-7); }, "1Result: -7\n"},
+      {"bound printers", [] {
+         kivo::runtime::stdlib::kivo_rt_std_print(-3);
+         kivo::runtime::kivo_runtime::kivo_rt_println_i64(4);
+       }, "-34\n"},
+  };
+  for (const Case& c : cases) {
+    auto run = run_in_child(c.body);
+    EXPECT_EQ(run.out, c.expected) << c.what;
+    EXPECT_EQ(run.exit_status, 0) << c.what;
+  }
+}
+
+TEST(runtime_console, lines_reach_a_pipe_before_exit) {
+  // The child prints one line and then stays alive; with a fully buffered
+  // stdout the line would sit in its buffer and the bounded read would fail.
+  std::fflush(nullptr);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    close(p[0]);
+    close(p[1]);
+    println_i64(1);
+    sleep(30);
+    _exit(0);
+  }
+  close(p[1]);
+  pollfd ready{p[0], POLLIN, 0};
+  std::string got;
+  if (poll(&ready, 1, 10'000) > 0) {
+    char buf[16];
+    ssize_t n = read(p[0], buf, sizeof buf);
+    if (n > 0) got.assign(buf, static_cast<size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(p[0]);
+  EXPECT_EQ(got, "1\n");
+}
+
+TEST(runtime_console, read_line_copies_up_to_cap) {
+  struct Case {
+    std::string input;
+    uint64_t cap;
+    std::string expected;  // results of two reads, then the bytes of the first
+  };
+  const Case cases[] = {
+      {"ab\n", 10, "3 0 ab\n"},
+      {"abcdef\nxy\n", 2, "2 2 ab"},
+      {"last", 10, "4 0 last"},
+      {"\xFF\n", 10, "-1 0 "},
+  };
+  for (const Case& c : cases) {
+    auto run = run_in_child([&] {
+      char buf[16] = {};
+      int64_t first = io_read_line(buf, c.cap);
+      int64_t second = io_read_line(buf + 8, c.cap);
+      std::printf("%lld %lld %.*s", static_cast<long long>(first), static_cast<long long>(second),
+                  static_cast<int>(first > 0 ? first : 0), buf);
+    }, c.input);
+    EXPECT_EQ(run.out, c.expected) << "input " << testing::PrintToString(c.input);
+  }
+}
+
+TEST(runtime_streams, write_then_read_in_pieces) {
+  void* s = stream_new();
+  EXPECT_EQ(stream_write(s, "hello", 5), 5);
+  char buf[3];
+  EXPECT_EQ(stream_read(s, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "hel");
+  EXPECT_EQ(stream_read(s, buf, 3), 2);
+  EXPECT_EQ(std::string(buf, 2), "lo");
+  EXPECT_EQ(stream_read(s, buf, 3), 0);
+  EXPECT_EQ(stream_write(nullptr, "x", 1), -1);
+  EXPECT_EQ(stream_read(nullptr, buf, 1), -1);
+  std::string big(10'000, 'z');
+  EXPECT_EQ(stream_write(s, big.data(), big.size()), 10'000);
+  std::string back(10'000, '\0');
+  EXPECT_EQ(stream_read(s, back.data(), back.size()), 10'000);
+  EXPECT_EQ(back, big);
+}
+
+TEST(runtime_format, specs) {
+  struct Case {
+    std::string spec;
+    int64_t value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"{:#x}", 255, "0xff"},          {"{:#b}", 5, "0b101"},
+      {"{:#o}", 8, "0o10"},            {"{:x}", 255, "255"},
+      {"{:#x}", -1, "0xffffffffffffffff"}, {"{:?}", -12, "-12"},
+      {"", 7, "7"},                    {"{:#x}", 0, "0x0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(fmt_format(c.spec.data(), c.spec.size(), c.value), c.expected.c_str())
+        << "spec " << c.spec << " value " << c.value;
+  }
+  EXPECT_STREQ(fmt_debug(-4), "-4");
+  EXPECT_STREQ(fmt_display(12), "12");
+  char two[2];
+  EXPECT_EQ(fmt_write(two, 2, "{}", 2, 12345), 2u);
+  EXPECT_EQ(std::string(two, 2), "12");
+  Formatter f;
+  f.write_char(U'\u00e9');
+  f.write_char(U'\U0001F600');
+  I64(-8).fmt_display(f);
+  EXPECT_EQ(f.text(), "\xC3\xA9\xF0\x9F\x98\x80-8");
+}
+
+TEST(runtime_console, args_end_with_null) {
+  char** args = std_args();
+  ASSERT_NE(args, nullptr);
+  ASSERT_NE(args[0], nullptr);
+  EXPECT_NE(std::strstr(args[0], "kivo_tests"), nullptr) << args[0];
+  size_t n = 0;
+  while (args[n] != nullptr) ++n;
+  EXPECT_GE(n, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "runtime/host.hpp"
+
+namespace {
+
+// The names kivoc exports in its dynamic symbol table (defined ones only).
+std::set<std::string> kivoc_exports() {
+  std::set<std::string> names;
+  std::string command = std::string("nm -D --defined-only ") + KIVOC_PATH;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    auto space = text.rfind(' ');
+    names.insert(space == std::string::npos ? text : text.substr(space + 1));
+  }
+  pclose(pipe);
+  return names;
+}
+
+TEST(runtime_exports, kivoc_exports_every_listed_host_function) {
+  std::set<std::string> exported = kivoc_exports();
+  ASSERT_FALSE(exported.empty()) << "nm found no dynamic symbols in " << KIVOC_PATH;
+  std::set<std::string> seen;
+  for (const auto& family : kivo::runtime::host_families()) {
+    for (const auto& symbol : family.symbols) {
+      std::string name(symbol.name);
+      EXPECT_TRUE(exported.count(name)) << family.name << ": " << name << " is not exported";
+      EXPECT_TRUE(seen.insert(name).second) << name << " is listed twice";
+      EXPECT_NE(symbol.address, nullptr) << name;
+      EXPECT_EQ(kivo::runtime::find_host_symbol(name), symbol.address) << name;
+    }
+  }
+  // Bound names that belong to the C library or to other families must not be
+  // shadowed by the runtime's own definitions.
+  for (const char* foreign : {"free", "malloc", "calloc", "realloc"}) {
+    EXPECT_FALSE(exported.count(foreign)) << "kivoc defines " << foreign;
+  }
+}
+
+}  // namespace

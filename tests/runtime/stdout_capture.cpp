@@ -1,0 +1,64 @@
+#include "runtime/stdout_capture.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/host.hpp"
+
+namespace kivo::test {
+
+ChildRun run_in_child(const std::function<void()>& body, const std::string& input) {
+  std::fflush(nullptr);
+  int out_pipe[2], in_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(in_pipe[0], 0);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    body();
+    std::exit(0);
+  }
+  close(out_pipe[1]);
+  close(in_pipe[0]);
+  if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
+    ADD_FAILURE() << "cannot feed the child's stdin";
+  }
+  close(in_pipe[1]);
+  ChildRun run;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, 10'000) <= 0) {
+      ADD_FAILURE() << "child wrote nothing for 10 s";
+      kill(pid, SIGKILL);
+      break;
+    }
+    ssize_t n = read(out_pipe[0], buf, sizeof buf);
+    if (n <= 0) break;
+    run.out.append(buf, static_cast<size_t>(n));
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  return run;
+}
+
+std::string capture_stdout(const std::function<void()>& body) {
+  std::fflush(runtime::out());
+  testing::internal::CaptureStdout();
+  body();
+  std::fflush(runtime::out());
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace kivo::test
