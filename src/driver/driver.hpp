@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "diagnostics/diagnostic.hpp"
 #include "support/result.hpp"
 
 namespace kivo::driver {
@@ -105,6 +106,10 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 // The whole file as UTF-8 text, byte for byte (nothing stripped). Fails with
 // the Os error of the failing call, or invalid_utf8 for bytes that are not text.
 support::Result<std::string, Error> read_source_file(const std::string& path);
+
+// Writes a diagnostic the way the modes show them: rendered without source
+// text, then one more line feed, on standard error.
+void print_diagnostic(const diagnostics::Diagnostic& diagnostic);
 
 // `text` without its leading U+FEFF characters, however many; later ones stay.
 std::string_view strip_leading_boms(std::string_view text);

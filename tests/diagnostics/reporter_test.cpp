@@ -136,6 +136,20 @@ TEST(ThreadReporter, EachThreadKeepsItsOwnDiagnostics) {
   EXPECT_EQ(second, std::vector<std::string>{"B"});
 }
 
+// A thread_local built before the reporter is destroyed after it; filing from
+// its destructor must be discarded, not touch the destroyed reporter.
+TEST(ThreadReporter, FilingDuringThreadTeardownIsDiscarded) {
+  struct FilesOnExit {
+    ~FilesOnExit() { emit(Diagnostic::error("E", "late")); }
+  };
+  std::thread t([] {
+    thread_local FilesOnExit files_on_exit;
+    (void)&files_on_exit;
+    emit(Diagnostic::error("E", "early"));
+  });
+  t.join();
+}
+
 TEST(ThreadReporter, NestedUseStopsTheProcess) {
   EXPECT_DEATH(TL_REPORTER.with([](DiagnosticReporter&) { emit(Diagnostic::error("E", "m")); }),
                "already in use");
