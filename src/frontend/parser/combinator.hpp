@@ -168,6 +168,17 @@ class NestingGuard {
 // and block comments. Never fails. Defined with the lexical rules.
 std::string_view skip_blanks(std::string_view input);
 
+// A failure found inside a slice of `whole` (text cut off at a closing
+// bracket, say), re-pointed at the same place in `whole` so that it stays a
+// suffix of the text the caller was given.
+inline ParseFailure widen_to(ParseFailure f, std::string_view whole) {
+  const char* at = f.input.data();
+  if (f.cls != FailureClass::Incomplete && at >= whole.data() && at <= whole.data() + whole.size()) {
+    f.input = whole.substr(static_cast<size_t>(at - whole.data()));
+  }
+  return f;
+}
+
 // Exact byte prefix, no word-boundary test (use the lexical layer's
 // `literal_token` for keywords). Fails with `Tag` at `input`.
 ParseResult<std::string_view> tag(std::string_view input, std::string_view literal);
