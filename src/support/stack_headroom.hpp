@@ -1,0 +1,51 @@
+// Deep recursion without stack overflow: a recursive walk asks whether the
+// calling thread's stack is running low and, if so, continues on a fresh
+// thread with a large stack while the caller waits. The walk's state is only
+// touched by one thread at a time, so no locking is needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace kivo::support {
+
+// Stack a continuation thread gets.
+inline constexpr std::size_t kContinuationStackBytes = std::size_t{64} << 20;
+// Free stack below which a walk should continue elsewhere.
+inline constexpr std::size_t kStackHeadroomBytes = std::size_t{512} << 10;
+
+namespace detail {
+// Frame addresses below this are within the headroom of this thread's stack.
+// Starts at the top of the address space, so the first check takes the slow
+// path, which computes the real bound.
+extern thread_local constinit std::uintptr_t t_stack_low_mark;
+bool stack_is_low_slow(std::uintptr_t frame);
+}  // namespace detail
+
+// True when less than kStackHeadroomBytes of the calling thread's stack are
+// left; false when the stack bounds cannot be determined. One comparison on
+// the common path, so hot recursive functions can ask on every call.
+[[gnu::always_inline]] inline bool stack_is_low() {
+  auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return frame < detail::t_stack_low_mark && detail::stack_is_low_slow(frame);
+}
+
+// Runs `fn` on a new thread with a stack of `stack_bytes` and waits for it to
+// finish. Runs `fn` in place when no such thread can be started.
+void run_on_fresh_stack(const std::function<void()>& fn,
+                        std::size_t stack_bytes = kContinuationStackBytes);
+
+// Calls `fn` here, or on a fresh stack when this one is running low.
+template <class F>
+auto with_stack_headroom(F&& fn) -> decltype(fn()) {
+  if (!stack_is_low()) return fn();
+  using R = decltype(fn());
+  std::optional<R> result;
+  run_on_fresh_stack([&] { result.emplace(fn()); });
+  return std::move(*result);
+}
+
+}  // namespace kivo::support
