@@ -26,74 +26,113 @@ constexpr int64_t kI64Min = std::numeric_limits<int64_t>::min();
 // happens in C++ (it would be undefined behaviour).
 int64_t wrap(uint64_t v) { return static_cast<int64_t>(v); }
 
+enum class Op { Add, Sub, Mul, Div, Rem, Shl, Shr, And, Or, Xor, Eq, Ne, Lt, Gt, Le, Ge, LogicAnd, LogicOr, Other };
+
+// Operator texts by length and characters: evaluation loops apply operators
+// millions of times, so this avoids a chain of string comparisons.
+Op classify(std::string_view op) {
+  if (op.size() == 1) {
+    switch (op[0]) {
+      case '+': return Op::Add;
+      case '-': return Op::Sub;
+      case '*': return Op::Mul;
+      case '/': return Op::Div;
+      case '%': return Op::Rem;
+      case '&': return Op::And;
+      case '|': return Op::Or;
+      case '^': return Op::Xor;
+      case '<': return Op::Lt;
+      case '>': return Op::Gt;
+      default: return Op::Other;
+    }
+  }
+  if (op.size() == 2) {
+    if (op == "<<") return Op::Shl;
+    if (op == ">>") return Op::Shr;
+    if (op == "==") return Op::Eq;
+    if (op == "!=") return Op::Ne;
+    if (op == "<=") return Op::Le;
+    if (op == ">=") return Op::Ge;
+    if (op == "&&") return Op::LogicAnd;
+    if (op == "||") return Op::LogicOr;
+  }
+  return Op::Other;
+}
+
 CtfeResult<ConstValue> signed_op(std::string_view op, int64_t a, int64_t b) {
   const auto ua = static_cast<uint64_t>(a);
   const auto ub = static_cast<uint64_t>(b);
   auto cmp = [](bool holds) { return ConstValue::i64(holds ? 1 : 0); };
-  if (op == "+") return ConstValue::i64(wrap(ua + ub));
-  if (op == "-") return ConstValue::i64(wrap(ua - ub));
-  if (op == "*") return ConstValue::i64(wrap(ua * ub));
-  if (op == "/") {
-    if (b == 0) return CtfeError::division_by_zero();
-    if (a == kI64Min && b == -1) return ConstValue::i64(kI64Min);
-    return ConstValue::i64(a / b);
-  }
-  if (op == "%") {
-    if (b == 0) return CtfeError::division_by_zero();
-    if (a == kI64Min && b == -1) return ConstValue::i64(0);
-    return ConstValue::i64(a % b);
-  }
-  if (op == "<<" || op == ">>") {
+  switch (classify(op)) {
+    case Op::Add: return ConstValue::i64(wrap(ua + ub));
+    case Op::Sub: return ConstValue::i64(wrap(ua - ub));
+    case Op::Mul: return ConstValue::i64(wrap(ua * ub));
+    case Op::Div:
+      if (b == 0) return CtfeError::division_by_zero();
+      if (a == kI64Min && b == -1) return ConstValue::i64(kI64Min);
+      return ConstValue::i64(a / b);
+    case Op::Rem:
+      if (b == 0) return CtfeError::division_by_zero();
+      if (a == kI64Min && b == -1) return ConstValue::i64(0);
+      return ConstValue::i64(a % b);
     // A negative count reads as a huge unsigned one, so it overflows too.
-    if (ub >= 64) return CtfeError::overflow();
-    if (op == "<<") return ConstValue::i64(wrap(ua << ub));
-    return ConstValue::i64(a >> ub);  // arithmetic shift on g++ (and C++20)
+    case Op::Shl:
+      if (ub >= 64) return CtfeError::overflow();
+      return ConstValue::i64(wrap(ua << ub));
+    case Op::Shr:
+      if (ub >= 64) return CtfeError::overflow();
+      return ConstValue::i64(a >> ub);  // arithmetic: the sign bit fills
+    case Op::And: return ConstValue::i64(a & b);
+    case Op::Or: return ConstValue::i64(a | b);
+    case Op::Xor: return ConstValue::i64(a ^ b);
+    case Op::Eq: return cmp(a == b);
+    case Op::Ne: return cmp(a != b);
+    case Op::Lt: return cmp(a < b);
+    case Op::Gt: return cmp(a > b);
+    case Op::Le: return cmp(a <= b);
+    case Op::Ge: return cmp(a >= b);
+    default: break;
   }
-  if (op == "&") return ConstValue::i64(a & b);
-  if (op == "|") return ConstValue::i64(a | b);
-  if (op == "^") return ConstValue::i64(a ^ b);
-  if (op == "==") return cmp(a == b);
-  if (op == "!=") return cmp(a != b);
-  if (op == "<") return cmp(a < b);
-  if (op == ">") return cmp(a > b);
-  if (op == "<=") return cmp(a <= b);
-  if (op == ">=") return cmp(a >= b);
   return CtfeError::unsupported_operation(fmt::format("binary operator '{}' for integers", op));
 }
 
 CtfeResult<ConstValue> unsigned_op(std::string_view op, uint64_t a, uint64_t b) {
   auto cmp = [](bool holds) { return ConstValue::u64(holds ? 1 : 0); };
-  if (op == "+") return ConstValue::u64(a + b);
-  if (op == "-") return ConstValue::u64(a - b);
-  if (op == "*") return ConstValue::u64(a * b);
-  if (op == "/") {
-    if (b == 0) return CtfeError::division_by_zero();
-    return ConstValue::u64(a / b);
+  switch (classify(op)) {
+    case Op::Add: return ConstValue::u64(a + b);
+    case Op::Sub: return ConstValue::u64(a - b);
+    case Op::Mul: return ConstValue::u64(a * b);
+    case Op::Div:
+      if (b == 0) return CtfeError::division_by_zero();
+      return ConstValue::u64(a / b);
+    case Op::Rem:
+      if (b == 0) return CtfeError::division_by_zero();
+      return ConstValue::u64(a % b);
+    case Op::Shl: return ConstValue::u64(a << (b & 63));
+    case Op::Shr: return ConstValue::u64(a >> (b & 63));
+    case Op::And: return ConstValue::u64(a & b);
+    case Op::Or: return ConstValue::u64(a | b);
+    case Op::Xor: return ConstValue::u64(a ^ b);
+    case Op::Eq: return cmp(a == b);
+    case Op::Ne: return cmp(a != b);
+    case Op::Lt: return cmp(a < b);
+    case Op::Gt: return cmp(a > b);
+    case Op::Le: return cmp(a <= b);
+    case Op::Ge: return cmp(a >= b);
+    default: break;
   }
-  if (op == "%") {
-    if (b == 0) return CtfeError::division_by_zero();
-    return ConstValue::u64(a % b);
-  }
-  if (op == "<<") return ConstValue::u64(a << (b & 63));
-  if (op == ">>") return ConstValue::u64(a >> (b & 63));
-  if (op == "&") return ConstValue::u64(a & b);
-  if (op == "|") return ConstValue::u64(a | b);
-  if (op == "^") return ConstValue::u64(a ^ b);
-  if (op == "==") return cmp(a == b);
-  if (op == "!=") return cmp(a != b);
-  if (op == "<") return cmp(a < b);
-  if (op == ">") return cmp(a > b);
-  if (op == "<=") return cmp(a <= b);
-  if (op == ">=") return cmp(a >= b);
   return CtfeError::unsupported_operation(
       fmt::format("binary operator '{}' for unsigned integers", op));
 }
 
 CtfeResult<ConstValue> bool_op(std::string_view op, bool a, bool b) {
-  if (op == "==") return ConstValue::boolean(a == b);
-  if (op == "!=") return ConstValue::boolean(a != b);
-  if (op == "&&") return ConstValue::boolean(a && b);
-  if (op == "||") return ConstValue::boolean(a || b);
+  switch (classify(op)) {
+    case Op::Eq: return ConstValue::boolean(a == b);
+    case Op::Ne: return ConstValue::boolean(a != b);
+    case Op::LogicAnd: return ConstValue::boolean(a && b);
+    case Op::LogicOr: return ConstValue::boolean(a || b);
+    default: break;
+  }
   return CtfeError::unsupported_operation(fmt::format("binary operator '{}' for booleans", op));
 }
 
