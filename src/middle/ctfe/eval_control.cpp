@@ -1,0 +1,133 @@
+// Blocks, bindings, conditionals and loops of the compile-time evaluator.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "middle/ctfe/eval_internal.hpp"
+#include "middle/ctfe/evaluator.hpp"
+
+namespace kivo::middle::ctfe {
+
+namespace ast = frontend::ast;
+using Value = CtfeResult<ConstValue>;
+
+namespace {
+
+bool has_direct_let(const ast::Nodes& stmts) {
+  return std::any_of(stmts.begin(), stmts.end(), [](const ast::AstNode& s) { return s.is<ast::Let>(); });
+}
+
+// Defines `name` in the innermost scope as `value`, reusing the slot when the
+// name is there already so a loop variable costs no allocation per iteration.
+void define_in_innermost(ConstContext& context, const std::string& name, ConstValue value) {
+  auto& scope = context.scopes.back();
+  auto found = scope.find(std::string_view(name));
+  if (found != scope.end()) {
+    found->second = std::move(value);
+  } else {
+    scope.emplace(name, std::move(value));
+  }
+}
+
+}  // namespace
+
+// A block with a direct `let` gets a scope of its own; a pending return cuts
+// the remaining statements.
+Value ConstEvaluator::eval_block(const ast::Nodes& stmts) {
+  detail::ScopeRestore restore(context);
+  if (has_direct_let(stmts)) context.scopes.emplace_back();
+  ConstValue value = ConstValue::unit();
+  for (const auto& stmt : stmts) {
+    KIVO_CTFE_TRY(v, eval_const_expr(stmt));
+    value = std::move(*v);
+    if (return_value) break;
+  }
+  return value;
+}
+
+CtfeResult<bool> ConstEvaluator::truth(const ConstValue& cond) {
+  if (cond.is_i64()) return cond.as_i64() != 0;
+  if (cond.is_bool()) return cond.as_bool();
+  return CtfeError::type_mismatch("bool or int", cond.kind_name());
+}
+
+Value ConstEvaluator::eval_if(const ast::If& node) {
+  KIVO_CTFE_TRY(cond, eval_const_expr(*node.cond));
+  KIVO_CTFE_TRY(taken, truth(*cond));
+  const ast::Nodes& branch = *taken ? node.then : node.else_;
+  if (branch.empty()) return ConstValue::unit();
+  detail::ScopeRestore restore(context);
+  if (has_direct_let(branch)) context.scopes.emplace_back();
+  return eval_block(branch);
+}
+
+Value ConstEvaluator::eval_let(const ast::Let& node) {
+  KIVO_CTFE_TRY(value, eval_const_expr(*node.expr));
+  const ast::AstNode* pattern = &*node.pattern;
+  if (const auto* annotated = pattern->get_if<ast::TypeAnnotatedPattern>()) pattern = &*annotated->pattern;
+  const auto* var = pattern->get_if<ast::Var>();
+  if (!var) return CtfeError::unsupported_expression("complex patterns not supported in const let bindings");
+  auto status = context.define_variable(var->name, *value);
+  if (!status.ok()) return std::move(status.error());
+  return value;
+}
+
+// `for v in a..b` / `a..=b` over i64. The body shares the enclosing scope and
+// the loop variable outlives the loop with its last value.
+Value ConstEvaluator::eval_for(const ast::For& node) {
+  const ast::AstNode* start_node = nullptr;
+  const ast::AstNode* end_node = nullptr;
+  bool inclusive = false;
+  if (const auto* range = node.expr->get_if<ast::Range>()) {
+    start_node = &*range->start;
+    end_node = &*range->end;
+    inclusive = range->inclusive;
+  } else if (const auto* op = node.expr->get_if<ast::BinaryOp>(); op && op->op == "..") {
+    start_node = &*op->left;
+    end_node = &*op->right;
+  } else {
+    return CtfeError::unsupported_expression(fmt::format(
+        "for loop range must be start..end or start..=end, got: {}", ast::debug_text(*node.expr)));
+  }
+  KIVO_CTFE_TRY(start, eval_const_expr(*start_node));
+  KIVO_CTFE_TRY(end, eval_const_expr(*end_node));
+  if (!start->is_i64()) return CtfeError::type_mismatch("integer", start->kind_name());
+  if (!end->is_i64()) return CtfeError::type_mismatch("integer", end->kind_name());
+  const auto* var = node.pattern->get_if<ast::Var>();
+  if (!var) return CtfeError::unsupported_expression("for loop variable pattern must be a simple variable");
+
+  // Wrapping: `a..=i64::MAX` has limit i64::MIN and runs nothing.
+  const int64_t limit = inclusive
+                            ? static_cast<int64_t>(static_cast<uint64_t>(end->as_i64()) + 1)
+                            : end->as_i64();
+  uint64_t iterations = 0;
+  for (int64_t k = start->as_i64(); k < limit; ++k) {
+    if (iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
+    ++iterations;
+    define_in_innermost(context, var->name, ConstValue::i64(k));
+    for (const auto& stmt : node.body) {
+      KIVO_CTFE_TRY(v, eval_const_expr(stmt));
+      if (return_value) return ConstValue::unit();
+    }
+  }
+  return ConstValue::unit();
+}
+
+// A while loop fails once its 10,000,000th iteration has run, so it completes
+// at most 9,999,999 (a for loop completes up to 10,000,000).
+Value ConstEvaluator::eval_while(const ast::While& node) {
+  uint64_t iterations = 0;
+  while (true) {
+    KIVO_CTFE_TRY(cond, eval_const_expr(*node.cond));
+    KIVO_CTFE_TRY(taken, truth(*cond));
+    if (!*taken) return ConstValue::unit();
+    for (const auto& stmt : node.body) {
+      KIVO_CTFE_TRY(v, eval_const_expr(stmt));
+      if (return_value) return ConstValue::unit();
+    }
+    if (++iterations >= kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
+  }
+}
+
+}  // namespace kivo::middle::ctfe

@@ -1,0 +1,195 @@
+#include "middle/ctfe/evaluator.hpp"
+
+#include <fmt/format.h>
+
+#include <type_traits>
+#include <variant>
+
+#include "middle/ctfe/eval_internal.hpp"
+#include "support/stack_headroom.hpp"
+
+namespace kivo::middle::ctfe {
+
+namespace ast = frontend::ast;
+using Value = CtfeResult<ConstValue>;
+
+Value ConstEvaluator::eval_const_expr(const ast::AstNode& node) {
+  // Every recursion of the evaluator passes through here, so this is where a
+  // deep evaluation moves to a fresh stack instead of overflowing.
+  if (support::stack_is_low()) [[unlikely]] return eval_on_fresh_stack(node);
+  return eval_node(node);
+}
+
+Value ConstEvaluator::eval_on_fresh_stack(const ast::AstNode& node) {
+  return support::with_stack_headroom([&] { return eval_node(node); });
+}
+
+// The dispatch table: one row per node kind the evaluator knows.
+Value ConstEvaluator::eval_node(const ast::AstNode& node) {
+  return std::visit(
+      [&](const auto& n) -> Value {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, ast::Lit>) return ConstValue::i64(n.value);
+        else if constexpr (std::is_same_v<T, ast::Bool>) return ConstValue::boolean(n.value);
+        else if constexpr (std::is_same_v<T, ast::Var>) return eval_var(n);
+        else if constexpr (std::is_same_v<T, ast::ExprStmt>) return eval_const_expr(*n.expr);
+        else if constexpr (std::is_same_v<T, ast::ConstDef>) return eval_const_expr(*n.value);
+        else if constexpr (std::is_same_v<T, ast::UnaryOp>) return eval_unary_op(n.op, *n.expr);
+        else if constexpr (std::is_same_v<T, ast::BinaryOp>) return eval_binary_op(n.op, *n.left, *n.right);
+        else if constexpr (std::is_same_v<T, ast::Assign>) return eval_assignment(*n.target, *n.value);
+        else if constexpr (std::is_same_v<T, ast::AssignOp>) return eval_assign_op(n);
+        else if constexpr (std::is_same_v<T, ast::Subscript>) return eval_subscript(n);
+        else if constexpr (std::is_same_v<T, ast::Return>) {
+          KIVO_CTFE_TRY(v, eval_const_expr(*n.value));
+          return_value = *v;
+          return std::move(*v);
+        }
+        else if constexpr (std::is_same_v<T, ast::If>) return eval_if(n);
+        else if constexpr (std::is_same_v<T, ast::Block>) return eval_block(n.body);
+        else if constexpr (std::is_same_v<T, ast::Let>) return eval_let(n);
+        else if constexpr (std::is_same_v<T, ast::For>) return eval_for(n);
+        else if constexpr (std::is_same_v<T, ast::While>) return eval_while(n);
+        else if constexpr (std::is_same_v<T, ast::Loop>) {
+          return CtfeError::unsupported_expression("loop statements not supported in const context");
+        }
+        else if constexpr (std::is_same_v<T, ast::ArrayLit>) return eval_array_lit(n);
+        else if constexpr (std::is_same_v<T, ast::ArrayRepeat>) return eval_array_repeat(n);
+        else if constexpr (std::is_same_v<T, ast::Call>) {
+          return eval_function_call(n.receiver ? &**n.receiver : nullptr, n.method, n.args);
+        }
+        else return CtfeError::unsupported_expression(ast::debug_text(node));
+      },
+      node.variant());
+}
+
+// Scopes first, then the constants; no copy until the value is returned.
+Value ConstEvaluator::eval_var(const ast::Var& var) {
+  if (const ConstValue* v = context.find_variable(var.name)) return *v;
+  if (const ConstValue* v = context.find_constant(var.name)) return *v;
+  return CtfeError::undefined_variable(var.name);
+}
+
+Value ConstEvaluator::eval_unary_op(std::string_view op, const ast::AstNode& operand) {
+  KIVO_CTFE_TRY(v, eval_const_expr(operand));
+  auto r = v->unary_op(op);
+  if (!r.ok()) return CtfeError::invalid_operation(std::string(op), v->kind_name());
+  return r;
+}
+
+// Both operands are always evaluated, also for && and ||. Every failure of
+// the operator itself, division by zero and shift overflow included, is
+// reported as an invalid operation on the two kinds.
+Value ConstEvaluator::eval_binary_op(std::string_view op, const ast::AstNode& left,
+                                     const ast::AstNode& right) {
+  KIVO_CTFE_TRY(l, eval_const_expr(left));
+  KIVO_CTFE_TRY(r, eval_const_expr(right));
+  auto result = l->binary_op(op, *r);
+  if (!result.ok()) {
+    return CtfeError::invalid_operation(std::string(op), l->kind_name(), std::string(r->kind_name()));
+  }
+  return result;
+}
+
+Value ConstEvaluator::eval_assignment(const ast::AstNode& target, const ast::AstNode& value) {
+  KIVO_CTFE_TRY(v, eval_const_expr(value));
+  return store(target, std::move(*v));
+}
+
+// `t op= v` evaluates as `t = t op v`, without building that node.
+Value ConstEvaluator::eval_assign_op(const ast::AssignOp& node) {
+  KIVO_CTFE_TRY(v, eval_binary_op(node.op, *node.target, *node.value));
+  return store(*node.target, std::move(*v));
+}
+
+namespace {
+
+// An index operand: a non-negative i64. `op` names the operation in the
+// error for a negative index.
+CtfeResult<uint64_t> index_of(const ConstValue& index, const char* op) {
+  if (!index.is_i64()) return CtfeError::type_mismatch("integer index", index.kind_name());
+  if (index.as_i64() < 0) return CtfeError::invalid_operation(op, "");
+  return static_cast<uint64_t>(index.as_i64());
+}
+
+}  // namespace
+
+Value ConstEvaluator::store(const ast::AstNode& target, ConstValue value) {
+  if (const auto* var = target.get_if<ast::Var>()) {
+    auto status = context.assign_variable(var->name, value);
+    if (!status.ok()) return std::move(status.error());
+    return value;
+  }
+  if (const auto* sub = target.get_if<ast::Subscript>()) {
+    const auto* base = sub->base->get_if<ast::Var>();
+    if (!base) {
+      return CtfeError::unsupported_expression(
+          fmt::format("complex array subscript target not supported: {}", ast::debug_text(*sub->base)));
+    }
+    KIVO_CTFE_TRY(index_value, eval_const_expr(*sub->index));
+    KIVO_CTFE_TRY(index, index_of(*index_value, "array_set"));
+    auto status = context.assign_array_element(base->name, *index, value);
+    if (!status.ok()) return std::move(status.error());
+    return value;
+  }
+  return CtfeError::unsupported_expression("complex assignment targets not supported in const context");
+}
+
+// A named base is read in place from the scopes, falling back to the
+// constants so a constant array can be indexed by name.
+Value ConstEvaluator::eval_subscript(const ast::Subscript& sub) {
+  KIVO_CTFE_TRY(index_value, eval_const_expr(*sub.index));
+  KIVO_CTFE_TRY(index, index_of(*index_value, "array_index"));
+  if (const auto* base = sub.base->get_if<ast::Var>()) {
+    if (context.find_variable(base->name)) return context.get_array_element(base->name, *index);
+    const ConstValue* constant = context.find_constant(base->name);
+    if (!constant) return CtfeError::undefined_variable(base->name);
+    if (!constant->is_array() && !constant->is_int_array()) {
+      return CtfeError::type_mismatch("array or int_array", constant->kind_name());
+    }
+    return constant->array_index(*index);
+  }
+  KIVO_CTFE_TRY(array, eval_const_expr(*sub.base));
+  return array->array_index(*index);
+}
+
+Value ConstEvaluator::eval_array_lit(const ast::ArrayLit& node) {
+  ConstValue::Array values;
+  values.reserve(node.elements.size());
+  bool all_ints = true;
+  for (const auto& element : node.elements) {
+    KIVO_CTFE_TRY(v, eval_const_expr(element));
+    all_ints = all_ints && v->is_i64();
+    values.push_back(std::move(*v));
+  }
+  if (!all_ints) return ConstValue::array(std::move(values));
+  ConstValue::IntArray ints;
+  ints.reserve(values.size());
+  for (const auto& v : values) ints.push_back(v.as_i64());
+  return ConstValue::int_array(std::move(ints));
+}
+
+Value ConstEvaluator::eval_array_repeat(const ast::ArrayRepeat& node) {
+  KIVO_CTFE_TRY(value, eval_const_expr(*node.value));
+  KIVO_CTFE_TRY(size_value, eval_const_expr(*node.size));
+  if (!size_value->is_i64()) return CtfeError::type_mismatch("integer size", size_value->kind_name());
+  const int64_t size = size_value->as_i64();
+  if (size < 0) return CtfeError::invalid_operation("array_repeat", "");
+  if (size > kMaxArrayRepeat) {
+    return CtfeError::unsupported_operation(fmt::format(
+        "array repeat of {} elements exceeds the limit of {}", size, kMaxArrayRepeat));
+  }
+  const auto count = static_cast<size_t>(size);
+  if (value->is_i64()) return ConstValue::int_array(ConstValue::IntArray(count, value->as_i64()));
+  return ConstValue::array(ConstValue::Array(count, *value));
+}
+
+namespace evaluator {
+
+CtfeResult<ConstValue> eval_const_expr(const ast::AstNode& node) {
+  ConstEvaluator fresh;
+  return fresh.eval_const_expr(node);
+}
+
+}  // namespace evaluator
+
+}  // namespace kivo::middle::ctfe

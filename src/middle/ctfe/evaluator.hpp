@@ -1,0 +1,119 @@
+// The compile-time interpreter over the syntax tree.
+//
+// Needs: syntax-tree nodes as the parser builds them (any node may be handed
+// in; unsupported ones are errors, not crashes).
+// Guarantees: integer and boolean arithmetic, variables in nested scopes,
+// assignment to variables and array elements, `if`, `for` over integer
+// ranges, `while`, blocks, array literals, min/max/abs and calls of `const` /
+// `comptime` functions are evaluated; everything else is a `CtfeError`. Calls
+// nest at most 1024 deep and loops run at most 10,000,000 iterations; scopes
+// and call depth are restored on every exit, also on errors.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "frontend/ast/ast.hpp"
+#include "middle/ctfe/context.hpp"
+#include "middle/ctfe/error.hpp"
+#include "middle/ctfe/value.hpp"
+#include "middle/ctfe/visitor.hpp"
+
+namespace kivo::middle::ctfe {
+
+class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransformer {
+ public:
+  static constexpr uint32_t kMaxCallDepth = 1024;
+  static constexpr uint64_t kMaxLoopIterations = 10'000'000;
+  // Largest array `[v; n]` builds; larger sizes are reported, not allocated.
+  static constexpr int64_t kMaxArrayRepeat = 1'000'000;
+
+  ConstContext context;
+  // The pending `return`: set by a `Return`, taken by the running call.
+  std::optional<ConstValue> return_value;
+  // User-function calls in progress.
+  uint32_t depth = 0;
+
+  ConstEvaluator() = default;
+  explicit ConstEvaluator(ConstContext ctx) : context(std::move(ctx)) {}
+  static ConstEvaluator new_() { return ConstEvaluator(); }
+
+  // ---- evaluation (evaluator.cpp, eval_control.cpp, eval_call.cpp) ----
+  CtfeResult<ConstValue> eval_const_expr(const frontend::ast::AstNode& node);
+  CtfeResult<ConstValue> eval_block(const frontend::ast::Nodes& stmts);
+  CtfeResult<ConstValue> eval_unary_op(std::string_view op, const frontend::ast::AstNode& operand);
+  CtfeResult<ConstValue> eval_binary_op(std::string_view op, const frontend::ast::AstNode& left,
+                                        const frontend::ast::AstNode& right);
+  CtfeResult<ConstValue> eval_assignment(const frontend::ast::AstNode& target,
+                                         const frontend::ast::AstNode& value);
+  CtfeResult<ConstValue> eval_function_call(const frontend::ast::AstNode* receiver,
+                                            std::string_view name,
+                                            const frontend::ast::Nodes& args);
+  CtfeResult<ConstValue> eval_user_function_call(std::string_view name,
+                                                 const frontend::ast::Nodes& args);
+  // Calls `definition` (a FuncDef) with `args`. A function of the same name
+  // that is registered already wins; otherwise the definition is registered.
+  CtfeResult<ConstValue> try_eval_const_call(const frontend::ast::AstNode& definition,
+                                             const frontend::ast::Nodes& args);
+
+  // ---- rewriting the item list (rewrite.cpp) ----
+  CtfeResult<frontend::ast::Nodes> evaluate_program(const frontend::ast::Nodes& items);
+  CtfeResult<frontend::ast::AstNode> transform_ast_node(const frontend::ast::AstNode& node);
+  CtfeResult<frontend::ast::AstNode> transform_expr(const frontend::ast::AstNode& node);
+  static bool contains_variable(const frontend::ast::AstNode& node);
+
+  // visitor::AstTransformer: items go to transform_ast_node, the rest to transform_expr.
+  CtfeResult<frontend::ast::AstNode> transform(frontend::ast::AstNode node) override;
+
+ private:
+  CtfeResult<ConstValue> eval_node(const frontend::ast::AstNode& node);
+  [[gnu::noinline, gnu::cold]] CtfeResult<ConstValue> eval_on_fresh_stack(
+      const frontend::ast::AstNode& node);
+  CtfeResult<ConstValue> eval_var(const frontend::ast::Var& var);
+  CtfeResult<ConstValue> eval_subscript(const frontend::ast::Subscript& sub);
+  CtfeResult<ConstValue> eval_if(const frontend::ast::If& node);
+  CtfeResult<ConstValue> eval_let(const frontend::ast::Let& node);
+  CtfeResult<ConstValue> eval_for(const frontend::ast::For& node);
+  CtfeResult<ConstValue> eval_while(const frontend::ast::While& node);
+  CtfeResult<ConstValue> eval_array_lit(const frontend::ast::ArrayLit& node);
+  CtfeResult<ConstValue> eval_array_repeat(const frontend::ast::ArrayRepeat& node);
+  CtfeResult<ConstValue> eval_builtin(std::string_view name, const frontend::ast::Nodes& args);
+  CtfeResult<ConstValue> run_call(std::string_view name, const frontend::ast::FuncDef& def,
+                                  const frontend::ast::Nodes& args);
+  // Stores `value` into an assignment target; `value` has been computed.
+  CtfeResult<ConstValue> store(const frontend::ast::AstNode& target, ConstValue value);
+  // True when a `compute` of an `op=` can be done without building nodes.
+  CtfeResult<ConstValue> eval_assign_op(const frontend::ast::AssignOp& node);
+  // `if`/`while` truth: non-zero i64 or a bool.
+  static CtfeResult<bool> truth(const ConstValue& cond);
+
+  CtfeResult<frontend::ast::AstNode> rewrite_const_def(const frontend::ast::ConstDef& def,
+                                                       bool top_level);
+  CtfeResult<frontend::ast::AstNode> rewrite_func_def(const frontend::ast::FuncDef& def);
+  CtfeResult<frontend::ast::Nodes> transform_list(const frontend::ast::Nodes& nodes);
+  CtfeResult<frontend::ast::AstNode> transform_pattern(const frontend::ast::AstNode& pattern);
+  CtfeResult<frontend::ast::AstNode> transform_call(const frontend::ast::Call& call);
+
+  // Names bound in the function being rewritten (parameters, pattern
+  // variables, closure parameters): a `Var` of such a name is a local, never
+  // a top-level constant, and is not folded.
+  std::unordered_set<std::string, NameHash, NameEq> local_names_;
+  // Set while rewriting a binding pattern, whose names are never folded.
+  bool in_pattern_ = false;
+};
+
+// Rewrites a parsed item list: constants get literal values, constant calls
+// and operators on literals are folded. Returns the new list for every input;
+// a constant that cannot be evaluated files warning WW6001 and stays as written.
+CtfeResult<frontend::ast::Nodes> evaluate_constants(const frontend::ast::Nodes& items);
+
+namespace evaluator {
+using ConstEvaluator = ctfe::ConstEvaluator;
+// Evaluates `node` with a fresh evaluator (no variables, constants or functions).
+CtfeResult<ConstValue> eval_const_expr(const frontend::ast::AstNode& node);
+}  // namespace evaluator
+
+}  // namespace kivo::middle::ctfe

@@ -1,0 +1,331 @@
+// Compile-time rewriting of the item list.
+//
+// Needs: the parsed items of one source file.
+// Guarantees: a new list for every input (the input is only read). Constant
+// definitions with an integer or boolean value hold a literal; operators on
+// literals and calls of const/comptime functions without variable arguments
+// are folded; `ExprStmt` wrappers are gone, one-statement blocks are replaced
+// by their statement, and an `if` on a boolean literal by its chosen branch.
+// A constant that cannot be evaluated files warning WW6001 and stays as written.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "diagnostics/reporter.hpp"
+#include "middle/ctfe/eval_internal.hpp"
+#include "middle/ctfe/evaluator.hpp"
+#include "support/stack_headroom.hpp"
+
+namespace kivo::middle::ctfe {
+
+namespace ast = frontend::ast;
+using Node = CtfeResult<ast::AstNode>;
+
+namespace {
+
+// The one place a failed constant is reported.
+void file_constant_warning(const std::string& name, const CtfeError& error) {
+  diagnostics::Diagnostic warning;
+  warning.code = "WW6001";
+  warning.message = fmt::format("Could not evaluate constant {}: {}", name, error.to_string());
+  warning.severity = diagnostics::Severity::Warning;
+  diagnostics::TL_REPORTER.with(
+      [&](diagnostics::DiagnosticReporter& reporter) { reporter.report(std::move(warning)); });
+}
+
+// An i64 or bool as a literal node; nothing for other kinds.
+std::optional<ast::AstNode> literal_of(const ConstValue& v) {
+  if (v.is_i64()) return ast::AstNode(ast::Lit{v.as_i64()});
+  if (v.is_bool()) return ast::AstNode(ast::Bool{v.as_bool()});
+  return std::nullopt;
+}
+
+template <class Set>
+void add_pattern_names(const ast::AstNode& pattern, Set& names) {
+  std::vector<const ast::AstNode*> pending{&pattern};
+  while (!pending.empty()) {
+    const ast::AstNode* n = pending.back();
+    pending.pop_back();
+    if (const auto* var = n->get_if<ast::Var>()) names.insert(var->name);
+    if (const auto* bind = n->get_if<ast::BindPattern>()) names.insert(bind->name);
+    visitor::for_each_child(*n, [&](const ast::AstNode& c) { pending.push_back(&c); });
+  }
+}
+
+// Every name a function binds anywhere in its body: parameters, the
+// variables of let/for/if-let/match patterns and closure parameters. Over-
+// approximating only means a top-level constant is folded in fewer places.
+template <class Set>
+void add_bound_names(const ast::FuncDef& def, Set& names) {
+  for (const auto& [name, ty] : def.params) names.insert(name);
+  std::vector<const ast::AstNode*> pending;
+  for (const auto& stmt : def.body) pending.push_back(&stmt);
+  if (def.ret_expr) pending.push_back(&**def.ret_expr);
+  while (!pending.empty()) {
+    const ast::AstNode* n = pending.back();
+    pending.pop_back();
+    if (const auto* let = n->get_if<ast::Let>()) add_pattern_names(*let->pattern, names);
+    if (const auto* for_ = n->get_if<ast::For>()) add_pattern_names(*for_->pattern, names);
+    if (const auto* if_let = n->get_if<ast::IfLet>()) add_pattern_names(*if_let->pattern, names);
+    if (const auto* match = n->get_if<ast::Match>()) {
+      for (const auto& arm : match->arms) add_pattern_names(*arm.pattern, names);
+    }
+    if (const auto* closure = n->get_if<ast::Closure>()) {
+      for (const auto& param : closure->params) {
+        // A closure parameter may carry its type ("x: i64").
+        std::string_view text = param;
+        text = text.substr(0, text.find(':'));
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        names.insert(std::string(text));
+      }
+    }
+    if (const auto* nested = n->get_if<ast::FuncDef>()) {
+      for (const auto& [name, ty] : nested->params) names.insert(name);
+    }
+    visitor::for_each_child(*n, [&](const ast::AstNode& c) { pending.push_back(&c); });
+  }
+}
+
+}  // namespace
+
+CtfeResult<ast::Nodes> evaluate_constants(const ast::Nodes& items) {
+  ConstEvaluator evaluator;
+  return evaluator.evaluate_program(items);
+}
+
+CtfeResult<ast::Nodes> ConstEvaluator::evaluate_program(const ast::Nodes& items) {
+  for (const auto& item : items) {
+    const auto* def = item.get_if<ast::FuncDef>();
+    if (def && (def->const_ || def->comptime_)) context.register_function(def->name, item);
+  }
+  ast::Nodes out;
+  out.reserve(items.size());
+  for (const auto& item : items) {
+    // Top-level constants are recorded, so later constants and calls can use them.
+    if (const auto* def = item.get_if<ast::ConstDef>()) {
+      KIVO_CTFE_TRY(rewritten, rewrite_const_def(*def, /*top_level=*/true));
+      out.push_back(std::move(*rewritten));
+      continue;
+    }
+    KIVO_CTFE_TRY(rewritten, transform_ast_node(item));
+    out.push_back(std::move(*rewritten));
+  }
+  return out;
+}
+
+Node ConstEvaluator::transform(ast::AstNode node) {
+  if (node.is<ast::FuncDef>() || node.is<ast::ConstDef>()) return transform_ast_node(node);
+  return transform_expr(node);
+}
+
+Node ConstEvaluator::transform_ast_node(const ast::AstNode& node) {
+  if (node.is<ast::Program>() || node.is<ast::ConceptDef>() || node.is<ast::ImplBlock>() ||
+      node.is<ast::Method>() || node.is<ast::ExternFunc>() || node.is<ast::EnumDef>() ||
+      node.is<ast::StructDef>() || node.is<ast::ModDef>()) {
+    return node;
+  }
+  if (const auto* def = node.get_if<ast::FuncDef>()) return rewrite_func_def(*def);
+  if (const auto* def = node.get_if<ast::ConstDef>()) return rewrite_const_def(*def, false);
+  return transform_expr(node);
+}
+
+Node ConstEvaluator::rewrite_func_def(const ast::FuncDef& def) {
+  // Names bound by this function shadow top-level constants inside it.
+  auto saved = local_names_;
+  add_bound_names(def, local_names_);
+  struct Restore {
+    ConstEvaluator& self;
+    decltype(local_names_)& outer;
+    ~Restore() { self.local_names_ = std::move(outer); }
+  } restore{*this, saved};
+
+  ast::FuncDef out = def;
+  for (auto& stmt : out.body) {
+    KIVO_CTFE_TRY(rewritten, transform_ast_node(stmt));
+    stmt = std::move(*rewritten);
+  }
+  if (out.ret_expr) {
+    KIVO_CTFE_TRY(rewritten, transform_ast_node(**out.ret_expr));
+    *out.ret_expr = ast::NodeBox(std::move(*rewritten));
+  }
+  return ast::AstNode(std::move(out));
+}
+
+Node ConstEvaluator::rewrite_const_def(const ast::ConstDef& def, bool top_level) {
+  // A `return` evaluated outside any call stays pending; it must not cut
+  // this constant's blocks short.
+  return_value.reset();
+  // Inside a function, a local that shadows a top-level constant hides it.
+  std::vector<NameMap<ConstValue>::node_type> hidden;
+  for (const auto& name : local_names_) {
+    if (auto entry = context.constants.extract(name)) hidden.push_back(std::move(entry));
+  }
+  auto value = eval_const_expr(*def.value);
+  for (auto& entry : hidden) context.constants.insert(std::move(entry));
+
+  if (!value.ok()) {
+    file_constant_warning(def.name, value.error());
+    return ast::AstNode(def);
+  }
+  if (top_level) context.define_constant(def.name, *value);
+  std::optional<ast::AstNode> literal = literal_of(*value);
+  if (!literal) return ast::AstNode(def);
+  ast::ConstDef out{def.name, def.ty, ast::NodeBox(std::move(*literal)), def.attrs, def.pub_, def.comptime_};
+  return ast::AstNode(std::move(out));
+}
+
+CtfeResult<ast::Nodes> ConstEvaluator::transform_list(const ast::Nodes& nodes) {
+  ast::Nodes out;
+  out.reserve(nodes.size());
+  for (const auto& n : nodes) {
+    KIVO_CTFE_TRY(rewritten, transform_expr(n));
+    out.push_back(std::move(*rewritten));
+  }
+  return out;
+}
+
+// A binding pattern is rewritten like an expression, except that its names
+// are bindings and never replaced by constants.
+Node ConstEvaluator::transform_pattern(const ast::AstNode& pattern) {
+  const bool saved = in_pattern_;
+  in_pattern_ = true;
+  auto out = transform_expr(pattern);
+  in_pattern_ = saved;
+  return out;
+}
+
+namespace {
+
+// One statement stays itself; several (or none) become a block.
+ast::AstNode single_or_block(ast::Nodes stmts) {
+  if (stmts.size() == 1) return std::move(stmts.front());
+  return ast::AstNode(ast::Block{std::move(stmts)});
+}
+
+}  // namespace
+
+Node ConstEvaluator::transform_call(const ast::Call& call) {
+  KIVO_CTFE_TRY(args, transform_list(call.args));
+  if (!call.receiver) {
+    const ast::AstNode* found = context.get_function(call.method);
+    const auto* def = found ? found->get_if<ast::FuncDef>() : nullptr;
+    const bool foldable = def && (def->const_ || def->comptime_) &&
+                          std::none_of(args->begin(), args->end(), contains_variable);
+    if (foldable) {
+      return_value.reset();  // a stray pending return must not end the call early
+      auto value = eval_function_call(nullptr, call.method, *args);
+      if (value.ok()) {
+        if (auto literal = literal_of(*value)) return std::move(*literal);
+      }
+    }
+  }
+  ast::Call out{call.receiver, call.method, std::move(*args), call.type_args, call.structural};
+  return ast::AstNode(std::move(out));
+}
+
+Node ConstEvaluator::transform_expr(const ast::AstNode& node) {
+  return support::with_stack_headroom([&]() -> Node {
+    if (const auto* var = node.get_if<ast::Var>()) {
+      if (!in_pattern_ && !local_names_.count(var->name)) {
+        if (const ConstValue* c = context.find_constant(var->name)) {
+          if (auto literal = literal_of(*c)) return std::move(*literal);
+        }
+      }
+      return node;
+    }
+    if (const auto* call = node.get_if<ast::Call>()) return transform_call(*call);
+    if (const auto* op = node.get_if<ast::BinaryOp>()) {
+      KIVO_CTFE_TRY(left, transform_expr(*op->left));
+      KIVO_CTFE_TRY(right, transform_expr(*op->right));
+      if (left->is<ast::Lit>() && right->is<ast::Lit>()) {
+        auto value = eval_binary_op(op->op, *left, *right);
+        if (value.ok()) {
+          if (auto literal = literal_of(*value)) return std::move(*literal);
+        }
+      }
+      return ast::AstNode(ast::BinaryOp{op->op, std::move(*left), std::move(*right)});
+    }
+    if (const auto* op = node.get_if<ast::UnaryOp>()) {
+      KIVO_CTFE_TRY(operand, transform_expr(*op->expr));
+      if (operand->is<ast::Lit>() || operand->is<ast::Bool>()) {
+        auto value = eval_unary_op(op->op, *operand);
+        if (value.ok()) {
+          if (auto literal = literal_of(*value)) return std::move(*literal);
+        }
+      }
+      return ast::AstNode(ast::UnaryOp{op->op, std::move(*operand)});
+    }
+    if (const auto* ret = node.get_if<ast::Return>()) {
+      KIVO_CTFE_TRY(value, transform_expr(*ret->value));
+      return ast::AstNode(ast::Return{std::move(*value)});
+    }
+    if (const auto* stmt = node.get_if<ast::ExprStmt>()) return transform_expr(*stmt->expr);
+    if (const auto* if_ = node.get_if<ast::If>()) {
+      KIVO_CTFE_TRY(cond, transform_expr(*if_->cond));
+      KIVO_CTFE_TRY(then, transform_list(if_->then));
+      KIVO_CTFE_TRY(else_, transform_list(if_->else_));
+      if (const auto* b = cond->get_if<ast::Bool>()) {
+        return single_or_block(b->value ? std::move(*then) : std::move(*else_));
+      }
+      return ast::AstNode(ast::If{std::move(*cond), std::move(*then), std::move(*else_)});
+    }
+    if (const auto* block = node.get_if<ast::Block>()) {
+      KIVO_CTFE_TRY(body, transform_list(block->body));
+      return single_or_block(std::move(*body));
+    }
+    if (const auto* let = node.get_if<ast::Let>()) {
+      KIVO_CTFE_TRY(pattern, transform_pattern(*let->pattern));
+      KIVO_CTFE_TRY(expr, transform_expr(*let->expr));
+      return ast::AstNode(ast::Let{let->mut_, std::move(*pattern), let->ty, std::move(*expr)});
+    }
+    if (const auto* for_ = node.get_if<ast::For>()) {
+      KIVO_CTFE_TRY(pattern, transform_pattern(*for_->pattern));
+      KIVO_CTFE_TRY(expr, transform_expr(*for_->expr));
+      KIVO_CTFE_TRY(body, transform_list(for_->body));
+      return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body)});
+    }
+    if (const auto* loop = node.get_if<ast::Loop>()) {
+      KIVO_CTFE_TRY(body, transform_list(loop->body));
+      return ast::AstNode(ast::Loop{std::move(*body)});
+    }
+    if (const auto* while_ = node.get_if<ast::While>()) {
+      KIVO_CTFE_TRY(cond, transform_expr(*while_->cond));
+      KIVO_CTFE_TRY(body, transform_list(while_->body));
+      return ast::AstNode(ast::While{std::move(*cond), std::move(*body)});
+    }
+    if (const auto* brk = node.get_if<ast::Break>()) {
+      if (!brk->value) return node;
+      KIVO_CTFE_TRY(value, transform_expr(**brk->value));
+      return ast::AstNode(ast::Break{ast::NodeBox(std::move(*value))});
+    }
+    if (const auto* cont = node.get_if<ast::Continue>()) {
+      if (!cont->value) return node;
+      KIVO_CTFE_TRY(value, transform_expr(**cont->value));
+      return ast::AstNode(ast::Continue{ast::NodeBox(std::move(*value))});
+    }
+    if (const auto* array = node.get_if<ast::ArrayLit>()) {
+      KIVO_CTFE_TRY(elements, transform_list(array->elements));
+      return ast::AstNode(ast::ArrayLit{std::move(*elements)});
+    }
+    return node;
+  });
+}
+
+bool ConstEvaluator::contains_variable(const ast::AstNode& node) {
+  if (node.is<ast::Var>()) return true;
+  if (const auto* call = node.get_if<ast::Call>()) {
+    return std::any_of(call->args.begin(), call->args.end(), contains_variable);
+  }
+  if (const auto* op = node.get_if<ast::BinaryOp>()) {
+    return contains_variable(*op->left) || contains_variable(*op->right);
+  }
+  if (const auto* sub = node.get_if<ast::Subscript>()) {
+    return contains_variable(*sub->base) || contains_variable(*sub->index);
+  }
+  if (const auto* op = node.get_if<ast::UnaryOp>()) return contains_variable(*op->expr);
+  return false;
+}
+
+}  // namespace kivo::middle::ctfe

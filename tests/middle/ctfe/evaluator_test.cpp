@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ctfe_nodes.hpp"
+#include "middle/ctfe/evaluator.hpp"
+#include "support/stack_headroom.hpp"
+
+namespace {
+
+using namespace ctfe_test;
+using kivo::middle::ctfe::ConstEvaluator;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+TEST(ctfe_evaluator, SingleExpressions) {
+  struct Case {
+    const char* source;  // what the node reads as
+    ast::AstNode node;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"10 / 0", bin("/", lit(10), lit(0)), "invalid operation '/' for types i64 and i64"},
+      {"1 << 64", bin("<<", lit(1), lit(64)), "invalid operation '<<' for types i64 and i64"},
+      {"1 + true", bin("+", lit(1), boolean(true)), "invalid operation '+' for types i64 and bool"},
+      {"!true", un("!", boolean(true)), "bool:false"},
+      {"-true", un("-", boolean(true)), "invalid operation '-' for type bool"},
+      {"-[1]", un("-", array({lit(1)})), "invalid operation '-' for type int_array"},
+      {"if 2 { 7 } else { 8 }", if_(lit(2), {lit(7)}, {lit(8)}), "i64:7"},
+      {"if 0 { 7 }", if_(lit(0), {lit(7)}), "unit"},
+      {"if [1] {}", if_(array({lit(1)}), {}), "type mismatch: expected bool or int, found int_array"},
+      {"[1, 2, 3]", array({lit(1), lit(2), lit(3)}), "int_array[1,2,3]"},
+      {"[1, true]", array({lit(1), boolean(true)}), "array[i64:1,bool:true]"},
+      {"[]", array({}), "int_array[]"},
+      {"[true; 2]", repeat(boolean(true), lit(2)), "array[bool:true,bool:true]"},
+      {"[7; 3]", repeat(lit(7), lit(3)), "int_array[7,7,7]"},
+      {"[0; -1]", repeat(lit(0), lit(-1)), "invalid operation 'array_repeat' for type "},
+      {"[0; true]", repeat(lit(0), boolean(true)), "type mismatch: expected integer size, found bool"},
+      {"[0; 2000000]", repeat(lit(0), lit(2000000)),
+       "unsupported operation: array repeat of 2000000 elements exceeds the limit of 1000000"},
+      {"[1, 2][1]", index(array({lit(1), lit(2)}), lit(1)), "i64:2"},
+      {"[1][true]", index(array({lit(1)}), boolean(true)), "type mismatch: expected integer index, found bool"},
+      {"[1][-1]", index(array({lit(1)}), lit(-1)), "invalid operation 'array_index' for type "},
+      {"min(3, 9)", call("min", {lit(3), lit(9)}), "i64:3"},
+      {"max(3, 9)", call("max", {lit(3), lit(9)}), "i64:9"},
+      {"abs(-5)", call("abs", {lit(-5)}), "i64:5"},
+      {"abs(MIN)", call("abs", {lit(std::numeric_limits<int64_t>::min())}), "i64:-9223372036854775808"},
+      {"max(1)", call("max", {lit(1)}), "expected 2 arguments, found 1"},
+      {"abs(true)", call("abs", {boolean(true)}), "type mismatch: expected integer, found bool"},
+      {"min(1, true)", call("min", {lit(1), boolean(true)}), "type mismatch: expected integer, found i64 and bool"},
+      {"f()", call("f"), "function not found: f"},
+      {"x.len()", method_call(var("x"), "len"), "unsupported expression: method calls not supported in const context"},
+      {"\"s\"", ast::StringLit{"s"}, "unsupported expression: StringLit(\"s\")"},
+      {"1.5", ast::FloatLit{"1.5"}, "unsupported expression: FloatLit(\"1.5\")"},
+      {"loop {}", ast::Loop{}, "unsupported expression: loop statements not supported in const context"},
+      {"{ return 3; 5 }", block({ret(lit(3)), lit(5)}), "i64:3"},
+      {"for i in 0..=MAX {}", for_("i", range(0, lit(kMax), true), {}), "unit"},
+      {"for i in 0..true {}", for_("i", range(0, boolean(true)), {}), "type mismatch: expected integer, found bool"},
+      {"for i in xs {}", for_("i", var("xs"), {}),
+       "unsupported expression: for loop range must be start..end or start..=end, got: Var(\"xs\")"},
+      {"let (a) = 1", ast::Let{false, ast::Tuple{{var("a")}}, std::nullopt, lit(1)},
+       "unsupported expression: complex patterns not supported in const let bindings"},
+      {"q = 1", assign(var("q"), lit(1)), "scope error: variable 'q' not found"},
+      {"f()[0] = 1", assign(index(call("f"), lit(0)), lit(1)),
+       "unsupported expression: complex array subscript target not supported: " + ast::debug_text(call("f"))},
+      {"1 = 2", assign(lit(1), lit(2)),
+       "unsupported expression: complex assignment targets not supported in const context"},
+  };
+  for (const auto& c : cases) {
+    ConstEvaluator ev;
+    EXPECT_EQ(show(ev.eval_const_expr(c.node)), c.expected) << "input: " << c.source;
+    EXPECT_EQ(ev.context.scopes.size(), 1u) << "input: " << c.source;
+  }
+}
+
+TEST(ctfe_evaluator, VariablesLiveInTheirScopes) {
+  ConstEvaluator ev;
+  EXPECT_EQ(show(ev.eval_const_expr(block({let("a", lit(2)), bin("*", var("a"), lit(3))}))), "i64:6");
+  EXPECT_EQ(show(ev.eval_const_expr(var("a"))), "undefined variable: a");
+
+  // Outside any block a `let` lands in the global scope and stays.
+  ev.eval_const_expr(let("b", lit(1)));
+  ev.eval_const_expr(assign(var("b"), bin("+", var("b"), lit(1))));
+  ev.eval_const_expr(ast::AssignOp{"*", var("b"), lit(5)});
+  EXPECT_EQ(show(ev.eval_const_expr(var("b"))), "i64:10");
+
+  ev.eval_const_expr(let("xs", array({lit(1), lit(2)})));
+  EXPECT_EQ(show(ev.eval_const_expr(assign(index(var("xs"), lit(1)), lit(5)))), "i64:5");
+  EXPECT_EQ(show(ev.eval_const_expr(var("xs"))), "int_array[1,5]");
+  EXPECT_EQ(show(ev.eval_const_expr(index(var("xs"), lit(2)))), "index out of bounds: index 2, length 2");
+
+  // Constants are read after the scopes, also when indexed by name.
+  ev.context.define_constant("K", ConstValue::int_array({4, 8}));
+  ev.context.define_constant("b", ConstValue::i64(99));
+  EXPECT_EQ(show(ev.eval_const_expr(index(var("K"), lit(1)))), "i64:8");
+  EXPECT_EQ(show(ev.eval_const_expr(var("b"))), "i64:10");
+}
+
+TEST(ctfe_evaluator, ForLoopVariableOutlivesTheLoop) {
+  ConstEvaluator ev;
+  ev.eval_const_expr(let("s", lit(0)));
+  auto r = ev.eval_const_expr(for_("i", range(0, lit(3)), {stmt(assign(var("s"), bin("+", var("s"), var("i"))))}));
+  EXPECT_EQ(show(r), "unit");
+  EXPECT_EQ(show(ev.eval_const_expr(var("s"))), "i64:3");
+  EXPECT_EQ(show(ev.eval_const_expr(var("i"))), "i64:2");
+
+  ConstEvaluator empty;
+  EXPECT_EQ(show(empty.eval_const_expr(for_("j", bin("..", lit(3), lit(3)), {}))), "unit");
+  EXPECT_FALSE(empty.context.get_variable("j").has_value());
+}
+
+TEST(ctfe_evaluator, LoopIterationLimits) {
+  struct Case {
+    const char* source;
+    ast::Nodes setup;
+    ast::AstNode loop;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"for i in 0..10000000 { n += 1 }", {let("n", lit(0))},
+       for_("i", range(0, lit(10'000'000)), {ast::AssignOp{"+", var("n"), lit(1)}}), "unit"},
+      {"for i in 0..10000001 {}", {}, for_("i", range(0, lit(10'000'001)), {}),
+       "loop exceeded maximum allowed iterations"},
+      {"while n < 10000000 { n = n + 1 }", {let("n", lit(0))},
+       while_(bin("<", var("n"), lit(10'000'000)), {assign(var("n"), bin("+", var("n"), lit(1)))}),
+       "loop exceeded maximum allowed iterations"},
+      {"while n < 9999999 { n = n + 1 }", {let("n", lit(0))},
+       while_(bin("<", var("n"), lit(9'999'999)), {assign(var("n"), bin("+", var("n"), lit(1)))}), "unit"},
+      {"while true {}", {}, while_(boolean(true), {}), "loop exceeded maximum allowed iterations"},
+  };
+  for (const auto& c : cases) {
+    ConstEvaluator ev;
+    for (const auto& s : c.setup) ev.eval_const_expr(s);
+    EXPECT_EQ(show(ev.eval_const_expr(c.loop)), c.expected) << "input: " << c.source;
+  }
+}
+
+TEST(ctfe_evaluator, UserFunctionCalls) {
+  ConstEvaluator ev;
+  ev.context.register_function("sq", const_fn("sq", {"x"}, {}, bin("*", var("x"), var("x"))));
+  ev.context.register_function("five", const_fn("five", {}, {while_(lit(1), {ret(lit(5))})}));
+  ev.context.register_function("plain", [] {
+    auto f = const_fn("plain", {}, {}, lit(1));
+    f.as<ast::FuncDef>().const_ = false;
+    return f;
+  }());
+  // A `return` in the trailing expression ends only its own call.
+  ev.context.register_function(
+      "sign", const_fn("sign", {"x"}, {}, if_(bin(">", var("x"), lit(0)), {ret(lit(1))}, {lit(2)})));
+  ev.context.register_function("uses_sign", const_fn("uses_sign", {}, {let("a", call("sign", {lit(3)}))},
+                                                     bin("+", var("a"), lit(10))));
+  ev.context.register_function("down", const_fn("down", {"n"}, {},
+                                                if_(bin("==", var("n"), lit(0)), {lit(0)},
+                                                    {bin("+", call("down", {bin("-", var("n"), lit(1))}), lit(1))})));
+  ev.context.register_function("forever", const_fn("forever", {"n"}, {call("forever", {var("n")})}));
+  ev.context.register_function("min", const_fn("min", {}, {}, lit(42)));
+
+  struct Case {
+    const char* source;
+    ast::AstNode node;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"sq(4)", call("sq", {lit(4)}), "i64:16"},
+      {"five()", call("five"), "i64:5"},
+      {"plain()", call("plain"), "function call failed: function 'plain' is not const or comptime"},
+      {"uses_sign()", call("uses_sign"), "i64:11"},
+      {"down(1023)", call("down", {lit(1023)}), "i64:1023"},
+      {"down(1024)", call("down", {lit(1024)}), "function call failed: recursion depth limit (1024) exceeded for 'down'"},
+      {"forever(1)", call("forever", {lit(1)}),
+       "function call failed: recursion depth limit (1024) exceeded for 'forever'"},
+      {"sq(1, 2)", call("sq", {lit(1), lit(2)}), "expected 1 arguments, found 2"},
+      {"min(1, 2)", call("min", {lit(1), lit(2)}), "i64:1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(ev.eval_const_expr(c.node)), c.expected) << "input: " << c.source;
+    EXPECT_EQ(ev.depth, 0u) << "input: " << c.source;
+    EXPECT_EQ(ev.context.scopes.size(), 1u) << "input: " << c.source;
+    EXPECT_FALSE(ev.return_value.has_value()) << "input: " << c.source;
+  }
+}
+
+// The call-depth limit must be reachable without overflowing the C++ stack,
+// also on a thread whose stack is small.
+TEST(ctfe_evaluator, CallDepthLimitOnASmallStack) {
+  ConstEvaluator ev;
+  ev.context.register_function("forever", const_fn("forever", {"n"}, {}, call("forever", {bin("+", var("n"), lit(1))})));
+  std::string got;
+  kivo::support::run_on_fresh_stack([&] { got = show(ev.eval_const_expr(call("forever", {lit(0)}))); },
+                                    std::size_t{1} << 20);
+  EXPECT_EQ(got, "function call failed: recursion depth limit (1024) exceeded for 'forever'");
+  EXPECT_EQ(ev.depth, 0u);
+  EXPECT_EQ(ev.context.scopes.size(), 1u);
+}
+
+TEST(ctfe_evaluator, FreeFunctionUsesAFreshEvaluator) {
+  EXPECT_EQ(show(kivo::middle::ctfe::evaluator::eval_const_expr(bin("+", lit(2), lit(3)))), "i64:5");
+  EXPECT_EQ(show(kivo::middle::ctfe::evaluator::eval_const_expr(call("sq", {lit(2)}))), "function not found: sq");
+}
+
+}  // namespace
