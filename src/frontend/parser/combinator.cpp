@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "support/debug_text.hpp"
 
 namespace kivo::frontend::parser {
@@ -32,6 +35,11 @@ std::string ParseFailure::debug_text() const {
   return fmt::format("{}(Error {{ input: {}, code: {} }})",
                      cls == FailureClass::Error ? "Error" : "Failure",
                      support::debug_quoted(input), error_kind_name(kind));
+}
+
+void value_of_failure(const ParseFailure& f) {
+  std::fprintf(stderr, "internal error: value of a failed parse read: %s\n", f.debug_text().c_str());
+  std::abort();
 }
 
 ParseResult<std::string_view> tag(std::string_view input, std::string_view literal) {

@@ -68,6 +68,9 @@ inline ParseFailure incomplete(std::optional<size_t> needed = std::nullopt) {
   return {FailureClass::Incomplete, {}, ErrorKind::Eof, needed};
 }
 
+// Stops the process: a caller read the value of a failed parse.
+[[noreturn]] void value_of_failure(const ParseFailure& f);
+
 // The value of rules that only consume.
 struct Unit {};
 
@@ -88,15 +91,18 @@ class [[nodiscard]] ParseResult {
 
   // On success the unread rest; on failure the failing input.
   std::string_view rest() const { return rest_; }
-  T& value() & { return *value_; }
-  const T& value() const& { return *value_; }
-  T&& value() && { return std::move(*value_); }
+  // The value of a success; asking a failure for one stops the process.
+  T& value() & { return *checked(); }
+  const T& value() const& { return *checked(); }
+  T&& value() && { return std::move(*checked()); }
   const ParseFailure& failure() const { return failure_; }
 
-  // `Ok(("rest", …))` is not needed by anyone; failures print their text.
-  std::string debug_text() const { return failure_.debug_text(); }
-
  private:
+  T* checked() const {
+    if (!value_) value_of_failure(failure_);
+    return const_cast<T*>(&*value_);
+  }
+
   std::string_view rest_;
   std::optional<T> value_;
   ParseFailure failure_{};
