@@ -266,6 +266,10 @@ class Type {
   // Whether an inference variable (or a lifetime variable) occurs.
   bool contains_vars() const;
 
+  // Bound-free instantiation with explicit type arguments: only variables may
+  // stand as arguments of a named type, and a free variable is an error.
+  support::Result<Type> instantiate_generic(const std::vector<Type>& args) const;
+
   bool is_regular() const;
   // Laws of the type's arithmetic: "commutative", "associative".
   std::vector<std::string> mathematical_properties() const;
@@ -287,4 +291,9 @@ std::vector<Type> types_from_strings(const std::vector<std::string>& texts);
 template <>
 struct std::hash<kivo::middle::types::Type> {
   size_t operator()(const kivo::middle::types::Type& t) const { return t.hash(); }
+};
+
+template <>
+struct std::hash<kivo::middle::types::TypeVar> {
+  size_t operator()(const kivo::middle::types::TypeVar& v) const { return std::hash<uint32_t>{}(v.id); }
 };

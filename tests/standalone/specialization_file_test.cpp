@@ -1,0 +1,149 @@
+// The cache file's reader records into the process-wide table, so this runs
+// in its own process, inside a temporary directory of its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "middle/specialization.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kivo::middle::specialization;
+
+class SpecializationFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kivo_spec_file_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  static void write(const std::string& bytes) { std::ofstream(std::string(kCacheFileName), std::ios::binary) << bytes; }
+  static std::string read() {
+    std::ifstream in{std::string(kCacheFileName), std::ios::binary};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+  fs::path previous_;
+};
+
+TEST_F(SpecializationFile, EmptyTableAndOneEntryAreWrittenExactly) {
+  EXPECT_EQ(render_cache_file({}), "{\n  \"entries\": {}\n}");
+  save_cache_file();
+  EXPECT_EQ(read(), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(read().size(), 19u);
+  load_cache_file();
+  EXPECT_FALSE(lookup_specialization({"add", {"i64"}}));
+
+  const std::string one =
+      "{\n  \"entries\": {\n    \"[\\\"add\\\",\\\"i64\\\"]\": {\n      \"instance_name\": \"add_inst_i64\",\n"
+      "      \"cache_safe\": true\n    }\n  }\n}";
+  EXPECT_EQ(render_cache_file({{{"add", {"i64"}}, {"add_inst_i64", true}}}), one);
+  auto parsed = parse_cache_file(one);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), 1u);
+}
+
+TEST_F(SpecializationFile, KeysRoundTripWhereMangledNamesCollide) {
+  CacheEntries entries = {
+      {{"f", {"Result_i64", "&str"}}, {"f_inst_Result_i64_&str", true}},
+      {{"m::add", {"i64"}}, {"m::add_inst_i64", true}},
+      {{"a_b", {}}, {"a_b", true}},
+      {{"a", {"b_c"}}, {"a_inst_b_c", false}},
+      {{"a", {"b", "c"}}, {"a_inst_b_c", false}},
+      {{"q\"uote\\", {"\xC3\xA9", "\n"}}, {"x", true}},
+  };
+  std::string text = render_cache_file(entries);
+  auto back = parse_cache_file(text);
+  ASSERT_TRUE(back) << text;
+  EXPECT_EQ(*back, entries) << text;
+  EXPECT_EQ(render_cache_file(*back), text);
+}
+
+TEST_F(SpecializationFile, RefusedFilesLeaveTheTableAsItWas) {
+  record_specialization({"kept", {"i64"}}, {"kept_inst_i64", true});
+  const std::string entry = R"("[\"bad\"]": {"instance_name": "bad_inst", "cache_safe": true})";
+  struct Case {
+    std::string name;
+    std::optional<std::string> bytes;  // nullopt: no file
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt},
+      {"not UTF-8", "\xff"},
+      {"not JSON", "nope"},
+      {"text after the object", "{\"entries\": {" + entry + "}} x"},
+      {"no entries member", "{}"},
+      {"other members only", R"({"other": 1})"},
+      {"entries twice", "{\"entries\": {" + entry + "}, \"entries\": {}}"},
+      {"entries not an object", R"({"entries": []})"},
+      {"top level not an object", "[{\"entries\": {}}]"},
+      {"entry without cache_safe", R"({"entries": {"[\"bad\"]": {"instance_name": "bad_inst"}}})"},
+      {"cache_safe not a boolean", R"({"entries": {"[\"bad\"]": {"instance_name": "b", "cache_safe": 1}}})"},
+      {"member name not an array", R"({"entries": {"bad": {"instance_name": "b", "cache_safe": true}}})"},
+      {"member name an empty array", R"({"entries": {"[]": {"instance_name": "b", "cache_safe": true}}})"},
+      {"member name with a number", R"({"entries": {"[\"f\", 1]": {"instance_name": "b", "cache_safe": true}}})"},
+      {"one bad entry spoils all", "{\"entries\": {" + entry + R"(, "[1]": {"instance_name": "b", "cache_safe": true}}})"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(kCacheFileName);
+    if (c.bytes) write(*c.bytes);
+    load_cache_file();
+    EXPECT_FALSE(lookup_specialization({"bad", {}})) << c.name;
+    EXPECT_EQ(lookup_specialization({"kept", {"i64"}}), (MonoValue{"kept_inst_i64", true})) << c.name;
+  }
+}
+
+TEST_F(SpecializationFile, AcceptedFileReplacesOnlyItsKeys) {
+  record_specialization({"mine", {}}, {"mine", true});
+  record_specialization({"theirs", {}}, {"old", false});
+  write(R"(  {"entries": {"[\"theirs\"]": {"instance_name": "new", "cache_safe": true, "extra": [1, {"y": null}]}},
+        "x": [1, {"y": null}]}  )");
+  load_cache_file();
+  EXPECT_EQ(lookup_specialization({"mine", {}}), (MonoValue{"mine", true}));
+  EXPECT_EQ(lookup_specialization({"theirs", {}}), (MonoValue{"new", true}));
+
+  write(R"({"entries": {}, "x": [1, {"y": null}]})");
+  load_cache_file();
+  EXPECT_EQ(lookup_specialization({"theirs", {}}), (MonoValue{"new", true}));
+}
+
+TEST_F(SpecializationFile, SavedTableReadsBack) {
+  record_specialization({"saved", {"&str", "Map_i64_str"}}, {"saved_inst_&str_Map_i64_str", true});
+  save_cache_file();
+  auto back = parse_cache_file(read());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->at(MonoKey{"saved", {"&str", "Map_i64_str"}}), (MonoValue{"saved_inst_&str_Map_i64_str", true}));
+}
+
+TEST_F(SpecializationFile, FailedSaveLeavesNoTrace) {
+  record_specialization({"s", {}}, {"s", true});
+  fs::create_directory("target");
+  std::ofstream("target/inside") << "keep";
+  save_cache_file("target");
+  EXPECT_TRUE(fs::is_directory("target"));
+  std::ifstream in("target/inside");
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"target"});
+
+  // An old file survives a save into a directory that cannot take the temporary.
+  save_cache_file("missing_dir/cache.json");
+  EXPECT_FALSE(fs::exists("missing_dir"));
+}
+
+}  // namespace
