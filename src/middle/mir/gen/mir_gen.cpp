@@ -1,0 +1,125 @@
+// Function-level lowering: the generator's state, the driver `lower_to_mir`
+// and the small helpers the statement and expression lowerings share.
+//
+// Needs: one item of the evaluated syntax tree. Produces: one `Mir` whose
+// parameters occupy ids 1..n, ending in a `Return` unless the body is empty.
+#include "middle/mir/gen/mir_gen.h"
+
+#include "middle/mir/gen/gen_types.h"
+
+namespace kivo::middle::mir::gen {
+
+MirGen MirGen::with_global_consts(ConstTable consts) && {
+    global_consts = std::move(consts);
+    return std::move(*this);
+}
+
+void MirGen::set(uint32_t id, MirExpr expr, Type type) {
+    exprs.insert_or_assign(id, std::move(expr));
+    types.insert_or_assign(id, std::move(type));
+}
+
+void MirGen::set_slot(uint32_t id, Type type) { set(id, MirExpr::Var{id}, std::move(type)); }
+
+uint32_t MirGen::make_slot(uint32_t value, Type type) {
+    uint32_t s = take_id();
+    emit(MirStmt::Assign{s, value});
+    set_slot(s, std::move(type));
+    return s;
+}
+
+Type MirGen::type_or_i64(uint32_t id) const {
+    if (const Type* t = types.get(id)) return *t;
+    return ty::i64();
+}
+
+bool MirGen::has_bool_type(uint32_t id) const {
+    const Type* t = types.get(id);
+    return t && ty::is_bool(*t);
+}
+
+uint32_t MirGen::next_id_with_lit(int64_t value) {
+    uint32_t id = take_id();
+    set(id, MirExpr::Lit{value}, ty::i64());
+    return id;
+}
+
+Type MirGen::get_common_element_type(const std::vector<uint32_t>& ids) const {
+    if (ids.empty()) return ty::i64();
+    return type_or_i64(ids.front());
+}
+
+MirBody MirGen::lower_body(const ast::Nodes& nodes) {
+    return collect([&] {
+        for (const auto& node : nodes) lower_ast(node);
+    });
+}
+
+namespace {
+
+// The slot a function returns when its body ends without a `return`.
+std::optional<uint32_t> final_value(const MirStmt& last) {
+    if (auto s = last.as<MirStmt::Assign>()) return s->dest;
+    if (auto s = last.as<MirStmt::Call>()) return s->dest;
+    if (auto s = last.as<MirStmt::FoldAssign>()) return s->dest;
+    if (auto s = last.as<MirStmt::DictGet>()) return s->dest;
+    if (auto s = last.as<MirStmt::If>()) return s->result;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Mir MirGen::lower_to_mir(const ast::AstNode& item) {
+    locals.clear();
+    stmts.clear();
+    exprs.clear();
+    param_types.clear();
+    pointer_widths.clear();
+    type_decls.clear();
+    next_id = 1;
+
+    const auto* func = item.get_if<ast::FuncDef>();
+    bool empty_function = func && func->body.empty() && !func->ret_expr;
+    if (!func) {
+        lower_ast(item);
+    } else if (!empty_function) {
+        for (size_t k = 0; k < func->params.size(); ++k) {
+            const auto& [name, type_text] = func->params[k];
+            uint32_t p = take_id();
+            locals[name] = p;
+            // A parameter declared bool holds 0 or 1, which lets `!` on it be
+            // a logical not.
+            set_slot(p, type_text == "bool" ? ty::boolean() : ty::i64());
+            param_types[p] = type_text;
+            emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
+            if (name == "&self" || name == "&mut self") locals["self"] = p;
+        }
+        lower_ast(item);
+    }
+
+    if (!empty_function && (stmts.empty() || !stmts.back().is<MirStmt::Return>())) {
+        std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
+        emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
+    }
+
+    Mir out;
+    if (func) {
+        out.name = func->name;
+        for (size_t k = 0; k < func->params.size(); ++k)
+            out.params.emplace_back(func->params[k].first, static_cast<uint32_t>(k));
+        out.algebraic_attrs = mir::normalise_algebraic_attrs(func->attrs);
+    }
+    out.stmts = std::move(stmts);
+    out.exprs = std::move(exprs);
+    out.constants = std::move(constants);
+    out.types = std::move(types);
+    out.global_consts = std::move(global_consts);
+    stmts.clear();
+    exprs.clear();
+    constants.clear();
+    types.clear();
+    global_consts.clear();
+    return out;
+}
+
+}  // namespace kivo::middle::mir::gen

@@ -1,0 +1,248 @@
+// Shapes that lowering must produce where the back end relies on them:
+// callee texts, fold statements, runtime calls for large arrays, and the
+// guarantee that every operand has an expression.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "middle/ast_build.h"
+#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/mir.h"
+
+namespace kivo::testing {
+namespace {
+
+using namespace build;
+namespace mir = middle::mir::mir;
+using middle::mir::gen::MirGen;
+using mir::MirExpr;
+using mir::MirStmt;
+
+void walk(const mir::MirBody& body, const std::function<void(const MirStmt&)>& visit) {
+    for (const auto& s : body) {
+        visit(s);
+        for (const auto* nested : mir::stmt_bodies(s)) walk(*nested, visit);
+    }
+}
+
+std::vector<const MirStmt*> all_stmts(const mir::Mir& m) {
+    std::vector<const MirStmt*> out;
+    walk(m.stmts, [&](const MirStmt& s) { out.push_back(&s); });
+    return out;
+}
+
+std::vector<const MirStmt*> calls_to(const mir::Mir& m, std::string_view callee) {
+    std::vector<const MirStmt*> out;
+    for (const auto* s : all_stmts(m)) {
+        if (auto c = s->as<MirStmt::Call>(); c && c->callee == callee) out.push_back(s);
+        if (auto c = s->as<MirStmt::VoidCall>(); c && c->callee == callee) out.push_back(s);
+    }
+    return out;
+}
+
+// Every id a statement or an expression reads has an expression.
+std::vector<uint32_t> operands_without_expr(const mir::Mir& m) {
+    std::vector<uint32_t> missing;
+    auto check = [&](uint32_t id) {
+        if (!m.exprs.contains(id)) missing.push_back(id);
+    };
+    for (const auto* s : all_stmts(m)) {
+        if (s->is<MirStmt::Assign>()) continue;  // a missing value stores 0
+        for (uint32_t id : mir::stmt_operands(*s)) check(id);
+    }
+    for (const auto& [id, e] : m.exprs)
+        for (uint32_t operand : mir::expr_operands(e)) check(operand);
+    return missing;
+}
+
+mir::Mir lower(const ast::AstNode& item) {
+    mir::Mir m = MirGen::new_().lower_to_mir(item);
+    EXPECT_EQ(operands_without_expr(m), std::vector<uint32_t>{}) << "in " << m.name.value_or("anon");
+    return m;
+}
+
+TEST(MirGen, AdditionIsOneFoldOfTheParameters) {
+    mir::Mir m = lower(fn("f", {"a", "b"}, {}, bin("+", V("a"), V("b"))));
+    ASSERT_EQ(m.stmts.size(), 4u);
+    auto p0 = m.stmts[0].as<MirStmt::Nop>();
+    auto p1 = m.stmts[1].as<MirStmt::Nop>();
+    ASSERT_TRUE(p0 && p1);
+    EXPECT_EQ(std::make_pair(p0->id, p0->position), std::make_pair(1u, 0u));
+    EXPECT_EQ(std::make_pair(p1->id, p1->position), std::make_pair(2u, 1u));
+    auto fold = m.stmts[2].as<MirStmt::FoldAssign>();
+    ASSERT_TRUE(fold);
+    EXPECT_EQ(fold->op, mir::SemiringOp::Add);
+    EXPECT_EQ(fold->operands, (mir::IdList{1, 2}));
+    auto ret = m.stmts[3].as<MirStmt::Return>();
+    ASSERT_TRUE(ret);
+    EXPECT_EQ(ret->value, fold->dest);
+}
+
+TEST(MirGen, SubtractionCallsTheOperatorIntoASlot) {
+    mir::Mir m = lower(fn("f", {"a", "b"}, {}, bin("-", V("a"), V("b"))));
+    auto calls = calls_to(m, "-");
+    ASSERT_EQ(calls.size(), 1u);
+    uint32_t dest = calls[0]->as<MirStmt::Call>()->dest;
+    auto var = m.exprs.at(dest).as<MirExpr::Var>();
+    ASSERT_TRUE(var);
+    EXPECT_EQ(var->id, dest);
+}
+
+TEST(MirGen, CalleeTexts) {
+    struct Case {
+        std::string name;
+        ast::AstNode body;
+        std::string callee;
+        size_t args;
+    };
+    ast::AstNode dyn = ast::DynamicArrayLit{"i64", {L(1)}};
+    const Case cases[] = {
+        {"push on a dynamic array", block({let("v", dyn), mcall(V("v"), "push", {L(2)})}), "array_push_2", 2},
+        {"len on a dynamic array", block({let("v", dyn), mcall(V("v"), "len")}), "array_len_1", 1},
+        {"method on an untyped receiver", mcall(V("x"), "area"), "area_1", 1},
+        {"path call", path_call({"m"}, "f", {L(1)}), "m::f_1", 1},
+        {"generic constructor form is a call", path_call({"E"}, "V", {L(1)}, {"i64"}), "E::V_1", 1},
+        {"empty path", path_call({}, "g", {L(1), L(2)}), "g_2", 2},
+        {"copy with two arguments", call("copy", {L(1), L(2)}), "copy_2", 2},
+        {"offset with one argument", call("offset", {L(1)}), "offset_1", 1},
+        {"println", call("println", {L(1), L(2)}), "println", 2},
+        {"unary minus", un("-", V("x")), "unary_minus", 1},
+        {"bitwise not of an integer", un("!", V("x")), "!", 1},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(fn("f", {"x"}, {}, c.body));
+        auto calls = calls_to(m, c.callee);
+        ASSERT_EQ(calls.size(), 1u) << c.name;
+        const auto* call = calls[0]->as<MirStmt::Call>();
+        const auto* void_call = calls[0]->as<MirStmt::VoidCall>();
+        EXPECT_EQ(call ? call->args.size() : void_call->args.size(), c.args) << c.name;
+    }
+}
+
+TEST(MirGen, PushResultIsUnitAndLenIsInteger) {
+    ast::AstNode dyn = ast::DynamicArrayLit{"i64", {}};
+    mir::Mir m = lower(fn("f", {}, {let("v", dyn), mcall(V("v"), "push", {L(2)})}, mcall(V("v"), "len")));
+    uint32_t push = calls_to(m, "array_push_2")[0]->as<MirStmt::Call>()->dest;
+    uint32_t len = calls_to(m, "array_len_1")[0]->as<MirStmt::Call>()->dest;
+    EXPECT_EQ(m.types.at(push), middle::types::Type::unit());
+    EXPECT_EQ(m.types.at(len), middle::types::Type{middle::types::Type::I64{}});
+}
+
+TEST(MirGen, EnumConstructorBuildsStructOfPositionalFields) {
+    mir::Mir m = lower(fn("f", {}, {}, path_call({"Color"}, "Rgb", {L(1), L(2)})));
+    const MirExpr::Struct* s = nullptr;
+    for (const auto& [id, e] : m.exprs)
+        if (auto x = e.as<MirExpr::Struct>()) s = x;
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "Rgb");
+    ASSERT_EQ(s->fields.size(), 2u);
+    EXPECT_EQ(s->fields[0].first, "f0");
+    EXPECT_EQ(s->fields[1].first, "f1");
+    EXPECT_TRUE(calls_to(m, "Color::Rgb_2").empty());
+}
+
+TEST(MirGen, PointerAddScalesByPointeeWidth) {
+    ast::AstNode f = fn("f", {}, {}, mcall(V("p"), "add", {L(3)}));
+    f.as<ast::FuncDef>().params.emplace_back("p", "*mut i64");
+    mir::Mir m = lower(f);
+    EXPECT_TRUE(calls_to(m, "add_2").empty());
+    auto ret = m.stmts.back().as<MirStmt::Return>();
+    ASSERT_TRUE(ret);
+    auto sum = m.exprs.at(ret->value).as<MirExpr::BinaryOp>();
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->op, "+");
+    EXPECT_EQ(sum->left, 1u);
+    auto scaled = m.exprs.at(sum->right).as<MirExpr::BinaryOp>();
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(m.exprs.at(scaled->right).as<MirExpr::Lit>()->value, 8);
+}
+
+TEST(MirGen, LargeArraysUseRuntimeCalls) {
+    ast::ArrayLit big;
+    for (int i = 0; i < 20001; ++i) big.elements.push_back(L(i));
+    mir::Mir m = lower(fn("f", {}, {}, big));
+    EXPECT_EQ(calls_to(m, "array_new").size(), 1u);
+    EXPECT_EQ(calls_to(m, "array_set_len").size(), 1u);
+    EXPECT_EQ(calls_to(m, "array_set").size(), 20001u);
+
+    big.elements.pop_back();
+    mir::Mir inline_array = lower(fn("f", {}, {}, big));
+    EXPECT_TRUE(calls_to(inline_array, "array_new").empty());
+}
+
+TEST(MirGen, ArrayRepeats) {
+    struct Case {
+        std::string name;
+        ast::AstNode value;
+        int64_t count;
+        size_t memsets;
+        int64_t memset_bytes;
+        size_t set_calls;
+        size_t inline_size;  // elements of a StackArray, when one is built
+    };
+    const Case cases[] = {
+        {"zero fill of booleans", B(false), 30000, 1, 240000, 1, 0},
+        {"zero fill of integers", L(0), 30000, 1, 240000, 1, 0},
+        {"non-zero fill loops", L(1), 30000, 0, 0, 1, 0},
+        {"negative count is empty", L(1), -5, 0, 0, 0, 0},
+        {"small repeat is inline", L(1), 3, 0, 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(fn("f", {}, {}, ast::ArrayRepeat{c.value, L(c.count)}));
+        auto memsets = calls_to(m, "__builtin_memset");
+        ASSERT_EQ(memsets.size(), c.memsets) << c.name;
+        if (c.memsets) {
+            uint32_t bytes = memsets[0]->as<MirStmt::VoidCall>()->args[2];
+            EXPECT_EQ(m.exprs.at(bytes).as<MirExpr::Lit>()->value, c.memset_bytes) << c.name;
+        }
+        // A non-zero fill is one "array_set" inside a loop, not one per element.
+        size_t sets = calls_to(m, "array_set").size() + memsets.size();
+        EXPECT_EQ(sets, c.set_calls) << c.name;
+        auto ret = m.stmts.back().as<MirStmt::Return>();
+        if (auto arr = m.exprs.at(ret->value).as<MirExpr::StackArray>())
+            EXPECT_EQ(arr->elements.size(), c.inline_size) << c.name;
+    }
+}
+
+TEST(MirGen, OptionMatchUsesTheOptionRuntime) {
+    mir::Mir m = lower(fn("f", {"o"}, {}, match(V("o"), {{variant("Some", {V("v")}), V("v")}, {V("None"), L(0)}})));
+    EXPECT_EQ(calls_to(m, "option_is_some").size(), 2u);
+    EXPECT_EQ(calls_to(m, "option_get_data").size(), 1u);
+}
+
+TEST(MirGen, QuestionMarkTestsTheCellAndReturnsItOnError) {
+    mir::Mir m = lower(fn("g", {"r"}, {let("v", try_(V("r")))}, bin("+", V("v"), L(1))));
+    auto is_ok = calls_to(m, "host_result_is_ok");
+    ASSERT_EQ(is_ok.size(), 1u);
+    EXPECT_EQ(is_ok[0]->as<MirStmt::Call>()->args, (mir::IdList{1}));
+    const MirStmt::If* branch = nullptr;
+    for (const auto* s : all_stmts(m))
+        if (auto i = s->as<MirStmt::If>()) branch = i;
+    ASSERT_TRUE(branch);
+    ASSERT_EQ(branch->then_body.size(), 1u);
+    EXPECT_EQ(branch->then_body[0].as<MirStmt::Call>()->callee, "host_result_get_data");
+    ASSERT_EQ(branch->else_body.size(), 1u);
+    EXPECT_EQ(branch->else_body[0].as<MirStmt::Return>()->value, 1u);
+}
+
+// Every node kind, default-built, lowers as a statement and as an expression.
+template <size_t... I>
+void lower_every_variant(std::index_sequence<I...>) {
+    (
+        [] {
+            ast::AstNode node{std::in_place_index<I>};
+            MirGen g = MirGen::new_();
+            g.lower_ast(node);
+            g.lower_expr(node);
+            mir::Mir m = MirGen::new_().lower_to_mir(node);
+            EXPECT_EQ(operands_without_expr(m), std::vector<uint32_t>{}) << "variant " << node.kind_name();
+        }(),
+        ...);
+}
+
+TEST(MirGen, EveryNodeKindLowersWithoutCrashing) {
+    lower_every_variant(std::make_index_sequence<std::variant_size_v<ast::AstVariant>>{});
+}
+
+}  // namespace
+}  // namespace kivo::testing
