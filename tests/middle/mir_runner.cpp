@@ -133,7 +133,7 @@ struct Frame {
         if (auto x = e->as<MirExpr::As>()) {
             int64_t v = eval(x->operand);
             using middle::types::TypeTag;
-            switch (x->target.tag()) {
+            switch (x->target->tag()) {
                 case TypeTag::I8: return static_cast<int8_t>(v);
                 case TypeTag::I16: return static_cast<int16_t>(v);
                 case TypeTag::I32: return static_cast<int32_t>(v);

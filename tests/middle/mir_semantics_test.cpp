@@ -180,6 +180,13 @@ std::vector<Case> cases() {
          {},
          20,
          {{"A", ConstValue::int_array({10, 20, 30})}}},
+        {"body_constants_see_earlier_ones",
+         {main_fn({ast::ConstDef{"A", "i64", L(6), {}, false, false},
+                   ast::ConstDef{"B", "i64", bin("*", V("A"), V("K")), {}, false, false}},
+                  V("B"))},
+         {},
+         42,
+         {{"K", ConstValue::i64(7)}}},
         {"unbound_name_reads_zero", {main_fn({}, bin("+", V("nowhere"), L(1)))}, {}, 1},
     };
 }

@@ -1,15 +1,19 @@
 // IdTable: a table keyed by MIR ids that iterates in ascending id order.
-// Ids of one function are dense (one counter from 1), so a vector indexed by
-// id is both faster than a tree and deterministic to walk, which keeps the
-// back end's output reproducible from run to run.
+// Ids of one function are dense (one counter from 1), so slots indexed by id
+// are both faster than a tree and deterministic to walk, which keeps the back
+// end's output reproducible. Slots live in fixed-size pages, so growing the
+// table never moves entries and large functions do not pay for reallocation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,25 +28,30 @@ public:
 
 private:
     using Slot = std::optional<value_type>;
+    static constexpr size_t kPageBits = 9;
+    static constexpr size_t kPageSize = size_t{1} << kPageBits;
+    using Page = std::array<Slot, kPageSize>;
 
-    template <typename SlotIt, typename Ref>
+    template <bool Const>
     class Iter {
+        using Table = std::conditional_t<Const, const IdTable, IdTable>;
+
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = IdTable::value_type;
         using difference_type = std::ptrdiff_t;
-        using pointer = std::remove_reference_t<Ref>*;
-        using reference = Ref;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
 
         Iter() = default;
-        Iter(SlotIt at, SlotIt end) : at_(at), end_(end) { skip_empty(); }
-        template <typename OS, typename OR>
-        Iter(const Iter<OS, OR>& other) : at_(other.at_), end_(other.end_) {}
+        Iter(Table* table, size_t id) : table_(table), id_(id) { skip_empty(); }
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        Iter(const Iter<false>& other) : table_(other.table_), id_(other.id_) {}
 
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return &**at_; }
+        reference operator*() const { return *table_->slot(id_); }
+        pointer operator->() const { return &*table_->slot(id_); }
         Iter& operator++() {
-            ++at_;
+            ++id_;
             skip_empty();
             return *this;
         }
@@ -51,29 +60,31 @@ private:
             ++*this;
             return old;
         }
-        template <typename OS, typename OR>
-        bool operator==(const Iter<OS, OR>& other) const { return at_ == other.at_; }
+        template <bool C>
+        bool operator==(const Iter<C>& other) const { return id_ == other.id_; }
 
     private:
-        template <typename, typename>
+        template <bool>
         friend class Iter;
-        friend class IdTable;
         void skip_empty() {
-            while (at_ != end_ && !at_->has_value()) ++at_;
+            size_t end = table_->capacity();
+            while (id_ < end && !table_->slot(id_).has_value()) ++id_;
+            if (id_ > end) id_ = end;
         }
-        SlotIt at_{};
-        SlotIt end_{};
+        Table* table_ = nullptr;
+        size_t id_ = 0;
     };
 
 public:
-    using iterator = Iter<typename std::vector<Slot>::iterator, value_type&>;
-    using const_iterator = Iter<typename std::vector<Slot>::const_iterator, const value_type&>;
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
 
     IdTable() = default;
-    IdTable(const IdTable&) = default;
+    IdTable(const IdTable& other) : count_(other.count_) {
+        pages_.reserve(other.pages_.size());
+        for (const auto& page : other.pages_) pages_.push_back(std::make_unique<Page>(*page));
+    }
     IdTable(IdTable&&) noexcept = default;
-    // Slots hold pairs with a const key, which cannot be assigned in place, so
-    // assignment rebuilds the slot vector.
     IdTable& operator=(const IdTable& other) {
         if (this != &other) {
             IdTable copy(other);
@@ -82,56 +93,51 @@ public:
         return *this;
     }
     IdTable& operator=(IdTable&& other) noexcept {
-        slots_.swap(other.slots_);
+        pages_.swap(other.pages_);
         std::swap(count_, other.count_);
         other.clear();
         return *this;
     }
 
     void swap(IdTable& other) noexcept {
-        slots_.swap(other.slots_);
+        pages_.swap(other.pages_);
         std::swap(count_, other.count_);
     }
 
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear() {
-        slots_.clear();
+        pages_.clear();
         count_ = 0;
     }
 
-    bool contains(uint32_t id) const { return id < slots_.size() && slots_[id].has_value(); }
+    bool contains(uint32_t id) const { return id < capacity() && slot(id).has_value(); }
     size_t count(uint32_t id) const { return contains(id) ? 1 : 0; }
 
     // Pointer to the entry of `id`, or null when there is none.
-    T* get(uint32_t id) { return contains(id) ? &slots_[id]->second : nullptr; }
-    const T* get(uint32_t id) const { return contains(id) ? &slots_[id]->second : nullptr; }
+    T* get(uint32_t id) { return contains(id) ? &slot(id)->second : nullptr; }
+    const T* get(uint32_t id) const { return contains(id) ? &slot(id)->second : nullptr; }
 
     T& at(uint32_t id) {
         if (!contains(id)) missing(id);
-        return slots_[id]->second;
+        return slot(id)->second;
     }
     const T& at(uint32_t id) const {
         if (!contains(id)) missing(id);
-        return slots_[id]->second;
+        return slot(id)->second;
     }
 
-    iterator find(uint32_t id) {
-        if (!contains(id)) return end();
-        return iterator(slots_.begin() + id, slots_.end());
-    }
-    const_iterator find(uint32_t id) const {
-        if (!contains(id)) return end();
-        return const_iterator(slots_.begin() + id, slots_.end());
-    }
+    iterator find(uint32_t id) { return contains(id) ? iterator(this, id) : end(); }
+    const_iterator find(uint32_t id) const { return contains(id) ? const_iterator(this, id) : end(); }
 
     // Inserts or replaces the entry of `id`.
     T& insert_or_assign(uint32_t id, T value) {
-        if (id >= slots_.size()) slots_.resize(static_cast<size_t>(id) + 1);
-        if (!slots_[id].has_value()) ++count_;
-        slots_[id].reset();
-        slots_[id].emplace(id, std::move(value));
-        return slots_[id]->second;
+        while (id >= capacity()) pages_.push_back(std::make_unique<Page>());
+        Slot& s = slot(id);
+        if (!s.has_value()) ++count_;
+        s.reset();
+        s.emplace(id, std::move(value));
+        return s->second;
     }
     // Map-style insertion: keeps an existing entry.
     std::pair<iterator, bool> emplace(uint32_t id, T value) {
@@ -141,28 +147,32 @@ public:
     }
     T& operator[](uint32_t id) {
         if (!contains(id)) insert_or_assign(id, T{});
-        return slots_[id]->second;
+        return slot(id)->second;
     }
 
     size_t erase(uint32_t id) {
         if (!contains(id)) return 0;
-        slots_[id].reset();
+        slot(id).reset();
         --count_;
         return 1;
     }
 
-    iterator begin() { return iterator(slots_.begin(), slots_.end()); }
-    iterator end() { return iterator(slots_.end(), slots_.end()); }
-    const_iterator begin() const { return const_iterator(slots_.begin(), slots_.end()); }
-    const_iterator end() const { return const_iterator(slots_.end(), slots_.end()); }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, capacity()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, capacity()); }
 
 private:
+    size_t capacity() const { return pages_.size() * kPageSize; }
+    Slot& slot(size_t id) { return (*pages_[id >> kPageBits])[id & (kPageSize - 1)]; }
+    const Slot& slot(size_t id) const { return (*pages_[id >> kPageBits])[id & (kPageSize - 1)]; }
+
     [[noreturn]] static void missing(uint32_t id) {
         std::fprintf(stderr, "internal error: MIR id %u has no table entry\n", id);
         std::abort();
     }
 
-    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<Page>> pages_;
     size_t count_ = 0;
 };
 

@@ -169,7 +169,7 @@ std::string expr_text(const MirExpr& e) {
         out += x->name;
         for (const auto& [name, id] : x->fields) out += ", " + name + ": " + std::to_string(id);
     } else if (auto x = e.as<MirExpr::FieldAccess>()) out += std::to_string(x->base) + "." + x->field;
-    else if (auto x = e.as<MirExpr::As>()) out += std::to_string(x->operand) + " as " + x->target.display_name();
+    else if (auto x = e.as<MirExpr::As>()) out += std::to_string(x->operand) + " as " + x->target->display_name();
     else if (auto x = e.as<MirExpr::SemiringFold>()) {
         out += std::string(semiring_op_name(x->op)) + ", ";
         append_ids(out, x->operands);

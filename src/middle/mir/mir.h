@@ -46,7 +46,9 @@ struct MirExpr {
     struct Struct { std::string name; FieldIds fields; };
     struct FieldAccess { uint32_t base = 0; std::string field; };
     struct Syscall { uint32_t number = 0; IdList args; };
-    struct As { uint32_t operand = 0; Type target; };
+    // The target is boxed: conversions are rare and a type is large, so the
+    // expression table stays compact.
+    struct As { uint32_t operand = 0; types::Box<Type> target = Type(); };
     // Half-open; used as a plain value it stands for its start.
     struct Range { uint32_t start = 0; uint32_t end = 0; };
     struct Deref { uint32_t ptr = 0; uint8_t width = 8; };

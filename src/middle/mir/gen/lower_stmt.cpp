@@ -2,6 +2,7 @@
 // node to the current list; expressions met on the way go to `lower_expr`.
 #include <variant>
 
+#include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.h"
 #include "middle/mir/gen/mir_gen.h"
 
@@ -150,6 +151,12 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
         global_consts[def.name] = ctfe::ConstValue::i64(lit->value);
     } else if (auto b = value.get_if<ast::Bool>()) {
         global_consts[def.name] = ctfe::ConstValue::boolean(b->value);
+    } else {
+        // Earlier constants are visible to the value.
+        ctfe::ConstContext context;
+        for (const auto& [name, known] : global_consts) context.define_constant(name, known);
+        ctfe::ConstEvaluator evaluator(std::move(context));
+        if (auto evaluated = evaluator.eval_const_expr(value)) global_consts[def.name] = std::move(*evaluated);
     }
     // A constant that does not evaluate is left out; uses of it read 0.
 }
