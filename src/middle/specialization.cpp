@@ -255,7 +255,8 @@ class CacheFileReader : public nlohmann::json_sax<json> {
 }  // namespace
 
 std::optional<CacheEntries> parse_cache_file(std::string_view text) {
-  if (!support::is_valid_utf8(text)) return std::nullopt;
+  // A byte-order mark is not white space; the JSON reader would skip it.
+  if (!support::is_valid_utf8(text) || text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
   CacheFileReader reader;
   bool ok = false;
   try {

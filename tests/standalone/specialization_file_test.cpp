@@ -83,6 +83,7 @@ TEST_F(SpecializationFile, RefusedFilesLeaveTheTableAsItWas) {
       {"no file", std::nullopt},
       {"not UTF-8", "\xff"},
       {"not JSON", "nope"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"entries\": {" + entry + "}}"},
       {"text after the object", "{\"entries\": {" + entry + "}} x"},
       {"no entries member", "{}"},
       {"other members only", R"({"other": 1})"},

@@ -53,6 +53,29 @@ support::Result<std::vector<Type>> each(const std::vector<Type>& types, F&& one)
   return out;
 }
 
+// The one nested type of a variant that wraps a single element.
+Box<Type>* single_child(Type& t) {
+  if (auto* a = t.as<T::Array>()) return &a->element;
+  if (auto* s = t.as<T::Slice>()) return &s->element;
+  if (auto* d = t.as<T::DynamicArray>()) return &d->element;
+  if (auto* v = t.as<T::Vector>()) return &v->element;
+  if (auto* p = t.as<T::Ptr>()) return &p->pointee;
+  if (auto* r = t.as<T::Ref>()) return &r->referent;
+  return nullptr;
+}
+
+// A copy of `t` whose single element is instantiated with `one`; size,
+// lane count, lifetime and mutability are kept.
+template <class F>
+support::Result<Type> with_child_instantiated(const Type& t, F&& one) {
+  Type out = t;
+  Box<Type>* child = single_child(out);
+  auto inst = one(**child);
+  if (!inst) return inst;
+  *child = std::move(inst).value();
+  return out;
+}
+
 }  // namespace
 
 support::Result<Type> Substitution::instantiate_generic_with_bounds(const Type& g, const std::vector<Type>& args,
@@ -63,23 +86,8 @@ support::Result<Type> Substitution::instantiate_generic_with_bounds(const Type& 
     case Tag::Slice:
     case Tag::DynamicArray:
     case Tag::Vector:
-    case Tag::Ref: {
-      const Type* element = nullptr;
-      if (auto* a = g.as<T::Array>()) element = &*a->element;
-      if (auto* s = g.as<T::Slice>()) element = &*s->element;
-      if (auto* d = g.as<T::DynamicArray>()) element = &*d->element;
-      if (auto* v = g.as<T::Vector>()) element = &*v->element;
-      if (auto* r = g.as<T::Ref>()) element = &*r->referent;
-      auto inst = recurse(*element);
-      if (!inst) return inst;
-      Type out = g;
-      if (auto* a = out.as<T::Array>()) a->element = std::move(inst).value();
-      else if (auto* s = out.as<T::Slice>()) s->element = std::move(inst).value();
-      else if (auto* d = out.as<T::DynamicArray>()) d->element = std::move(inst).value();
-      else if (auto* v = out.as<T::Vector>()) v->element = std::move(inst).value();
-      else out.as<T::Ref>()->referent = std::move(inst).value();
-      return out;
-    }
+    case Tag::Ref:
+      return with_child_instantiated(g, recurse);
     case Tag::Tuple: {
       auto elements = each(g.as<T::Tuple>()->elements, recurse);
       if (!elements) return fail(elements.error());
@@ -144,18 +152,8 @@ support::Result<Type> Type::instantiate_generic(const std::vector<Type>& args) c
     case Tag::Array:
     case Tag::Slice:
     case Tag::Ptr:
-    case Tag::Ref: {
-      Type out = *this;
-      Box<Type>* element = nullptr;
-      if (auto* a = out.as<Array>()) element = &a->element;
-      if (auto* s = out.as<Slice>()) element = &s->element;
-      if (auto* p = out.as<Ptr>()) element = &p->pointee;
-      if (auto* r = out.as<Ref>()) element = &r->referent;
-      auto inst = recurse(**element);
-      if (!inst) return inst;
-      *element = std::move(inst).value();
-      return out;
-    }
+    case Tag::Ref:
+      return with_child_instantiated(*this, recurse);
     case Tag::Tuple: {
       auto elements = each(as<Tuple>()->elements, recurse);
       if (!elements) return fail(elements.error());

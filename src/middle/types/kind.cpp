@@ -1,5 +1,7 @@
 #include "middle/types/kind.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "middle/types/text_util.h"
@@ -117,13 +119,17 @@ support::Result<TypeExpr> read_type_expr(std::string_view text, int depth) {
           --level;
           continue;
         }
-        TypeExpr result{TypeExpr::Constructor{std::string(t.substr(0, open))}};
         std::string_view args = t.substr(open + 1, i - open - 1);
+        // Each argument adds one application to a left-leaning chain, so the
+        // arguments count toward the depth like nesting does.
+        const int chain = static_cast<int>(std::count(args.begin(), args.end(), ',')) + 1;
+        if (depth + chain >= kMaxDepth) return TypeExpr{TypeExpr::Constructor{std::string(t)}};
+        TypeExpr result{TypeExpr::Constructor{std::string(t.substr(0, open))}};
         size_t start = 0;
         while (true) {
           size_t comma = args.find(',', start);
           std::string_view piece = args.substr(start, comma == std::string_view::npos ? args.npos : comma - start);
-          auto arg = read_type_expr(piece, depth + 1);
+          auto arg = read_type_expr(piece, depth + chain);
           if (!arg) return arg;
           result = TypeExpr{TypeExpr::Application{std::move(result), std::move(arg).value()}};
           if (comma == std::string_view::npos) break;

@@ -120,6 +120,12 @@ TEST(Kinds, TypeExprFromString) {
   for (int i = 0; i < 100000; ++i) deep += "F<";
   deep += "A" + std::string(100000, '>');
   EXPECT_TRUE(TypeExpr::from_string(deep).ok());
+  // So is a long argument list, which builds a chain of applications.
+  std::string wide = "F<A";
+  for (int i = 0; i < 200000; ++i) wide += ",A";
+  auto read_wide = TypeExpr::from_string(wide + ">");
+  ASSERT_TRUE(read_wide.ok());
+  EXPECT_EQ(read_wide->display_name(), wide + ">");
 }
 
 TEST(Kinds, InferKind) {
