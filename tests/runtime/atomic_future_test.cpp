@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/host.hpp"
+#include "runtime/never_released.hpp"
 #include "runtime/sync.hpp"
 
 namespace {
@@ -12,6 +13,7 @@ using namespace kivo::runtime;
 using namespace kivo::runtime::host;
 
 TEST(runtime_atomic, bool_cells) {
+  kivo::test::NeverReleased by_design;
   void* b = atomic_bool_new(5);
   EXPECT_EQ(atomic_bool_load(b), 1);
   // cas on 1 with expected 1 -> 0: returns 1, leaves 0.
@@ -28,6 +30,7 @@ TEST(runtime_atomic, bool_cells) {
 }
 
 TEST(runtime_atomic, integer_cells_wrap_and_report_what_they_found) {
+  kivo::test::NeverReleased by_design;
   void* c32 = atomic_i32_new(0x1FFFFFFFF);
   EXPECT_EQ(atomic_i32_load(c32), -1);
 
@@ -66,6 +69,7 @@ TEST(runtime_atomic, null_cells_are_no_ops) {
 }
 
 TEST(runtime_atomic, concurrent_adds_are_not_lost) {
+  kivo::test::NeverReleased by_design;
   void* counter = sync::host_atomic_usize_new(0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -78,6 +82,7 @@ TEST(runtime_atomic, concurrent_adds_are_not_lost) {
 }
 
 TEST(runtime_atomic, wrappers_report_success_and_the_value_held) {
+  kivo::test::NeverReleased by_design;
   using sync::Ordering;
   sync::KivoAtomicUsize n(3);
   auto miss = n.compare_exchange(4, 9, Ordering::SeqCst, Ordering::Relaxed);

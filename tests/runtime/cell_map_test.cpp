@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/host.hpp"
+#include "runtime/never_released.hpp"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(runtime_map_store, unknown_ids_change_nothing) {
 }
 
 TEST(runtime_text_map, keys_decode_leniently) {
+  kivo::test::NeverReleased by_design;
   using namespace kivo::stdlib::collections;
   void* m = hashmap_new();
   EXPECT_EQ(hashmap_insert(m, "a", 1, 7), 1);
@@ -81,6 +83,7 @@ TEST(runtime_text_map, keys_decode_leniently) {
 }
 
 TEST(runtime_boxed_string, decodes_leniently_and_concatenates) {
+  kivo::test::NeverReleased by_design;
   using namespace kivo::stdlib::collections;
   struct Text {
     uint64_t capacity;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "runtime/host.hpp"
+#include "runtime/never_released.hpp"
 #include "runtime/stdout_capture.hpp"
 #include "std/fmt/fmt.hpp"
 
@@ -101,6 +102,7 @@ TEST(runtime_console, read_line_copies_up_to_cap) {
 }
 
 TEST(runtime_streams, write_then_read_in_pieces) {
+  kivo::test::NeverReleased by_design;
   void* s = stream_new();
   EXPECT_EQ(stream_write(s, "hello", 5), 5);
   char buf[3];
@@ -119,6 +121,7 @@ TEST(runtime_streams, write_then_read_in_pieces) {
 }
 
 TEST(runtime_format, specs) {
+  kivo::test::NeverReleased by_design;
   struct Case {
     std::string spec;
     int64_t value;

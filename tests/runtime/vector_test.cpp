@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/host.hpp"
+#include "runtime/never_released.hpp"
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST(runtime_vector_death, capacity_beyond_the_address_space_ends_the_process) {
 }
 
 TEST(runtime_counting_vector, counts_without_storing) {
+  kivo::test::NeverReleased by_design;
   uint64_t* r = vec_new();
   struct Step {
     uint64_t capacity;
