@@ -3,6 +3,7 @@
 // linked programs take their addresses from here. A new family adds its list
 // here and one row to `kFamilies`.
 #include "runtime/host.hpp"
+#include "runtime/actor/scheduler.hpp"
 
 namespace kivo::runtime {
 
@@ -199,6 +200,52 @@ const HostSymbol kConsole[] = {
     KIVO_HOST(fmt, fmt_write),
 };
 
+const HostSymbol kScheduler[] = {
+    KIVO_HOST(actor::scheduler, kivo_rt_init_runtime),
+    KIVO_HOST(actor::scheduler, kivo_rt_host_spawn),
+};
+
+const HostSymbol kActorChannels[] = {
+    KIVO_HOST(actor::channel, kivo_rt_channel_new),
+    KIVO_HOST(actor::channel, kivo_rt_channel_send),
+    KIVO_HOST(actor::channel, kivo_rt_channel_recv),
+    KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_send),
+    KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_recv),
+};
+
+const HostSymbol kMpsc[] = {
+    KIVO_HOST(mpsc, host_mpsc_channel),
+    KIVO_HOST(mpsc, host_mpsc_clone_sender),
+    KIVO_HOST(mpsc, host_mpsc_send),
+    KIVO_HOST(mpsc, host_mpsc_recv),
+    KIVO_HOST(mpsc, host_mpsc_try_recv),
+};
+
+const HostSymbol kReactor[] = {
+    KIVO_HOST(reactor, reactor_create),
+    KIVO_HOST(reactor, reactor_add),
+    KIVO_HOST(reactor, reactor_modify),
+    KIVO_HOST(reactor, reactor_remove),
+    KIVO_HOST(reactor, reactor_poll),
+    KIVO_HOST(reactor, reactor_event_fd),
+    KIVO_HOST(reactor, reactor_event_flags),
+    KIVO_HOST(reactor, reactor_destroy),
+    KIVO_HOST(reactor, waker_create),
+    KIVO_HOST(reactor, waker_wake),
+    KIVO_HOST(reactor, waker_consume),
+    KIVO_HOST(reactor, waker_destroy),
+    KIVO_HOST(reactor, scheduler_register_waker),
+    KIVO_HOST(reactor, scheduler_run_reactor),
+    KIVO_HOST(reactor, set_nonblocking),
+    KIVO_HOST(reactor, monotonic_ns),
+    HostSymbol{"timerfd_create", reactor::timerfd_create_address()},
+    KIVO_HOST(reactor, timerfd_set),
+    KIVO_HOST(reactor, timerfd_set_absolute),
+    KIVO_HOST(reactor, timerfd_read),
+    KIVO_HOST(reactor, blocking_spawn),
+    KIVO_HOST(host, host_tls_handshake),
+};
+
 #undef KIVO_HOST
 
 const HostFamily kFamilies[] = {
@@ -210,6 +257,10 @@ const HostFamily kFamilies[] = {
     {"strings", kStrings},
     {"characters", kCharacters},
     {"console", kConsole},
+    {"scheduler", kScheduler},
+    {"actor channels", kActorChannels},
+    {"mpsc channels", kMpsc},
+    {"reactor", kReactor},
 };
 
 }  // namespace

@@ -336,3 +336,69 @@ uint64_t fmt_write(char* buf, uint64_t cap, const char* spec, uint64_t spec_len,
                    int64_t value) noexcept;
 }
 }  // namespace kivo::stdlib::fmt
+
+namespace kivo::runtime::actor::channel {
+extern "C" {
+// Actor channels: bounded (1024) queues named by ids from 0. Reached through
+// the JIT names "channel_send", "channel_recv" and the four "host_mpsc_*".
+int64_t kivo_rt_channel_new() noexcept;
+int64_t kivo_rt_channel_send(int64_t id, int64_t value) noexcept;
+int64_t kivo_rt_channel_recv(int64_t id) noexcept;
+// Forwarders of the JIT names "host_mpsc_send" and "host_mpsc_recv"/"host_mpsc_try_recv".
+int64_t kivo_rt_actor_mpsc_send(int64_t id, int64_t value) noexcept;
+int64_t kivo_rt_actor_mpsc_recv(int64_t id) noexcept;
+}
+}  // namespace kivo::runtime::actor::channel
+
+namespace kivo::runtime::mpsc {
+extern "C" {
+// Unbounded mpsc channels with their own ids from 0.
+int64_t host_mpsc_channel() noexcept;
+int64_t host_mpsc_clone_sender(int64_t id) noexcept;
+int64_t host_mpsc_send(int64_t id, int64_t value) noexcept;
+int64_t host_mpsc_recv(int64_t id) noexcept;
+int64_t host_mpsc_try_recv(int64_t id) noexcept;
+}
+}  // namespace kivo::runtime::mpsc
+
+namespace kivo::runtime::reactor {
+extern "C" {
+// epoll reactor; interest and readiness bits: 1 readable, 2 writable, 4 error
+// or hang-up.
+int64_t reactor_create() noexcept;
+int64_t reactor_add(int64_t epfd, int64_t fd, int64_t interest) noexcept;
+int64_t reactor_modify(int64_t epfd, int64_t fd, int64_t interest) noexcept;
+int64_t reactor_remove(int64_t epfd, int64_t fd) noexcept;
+int64_t reactor_poll(int64_t epfd, int64_t unused, int64_t max, int64_t timeout_ms) noexcept;
+int64_t reactor_event_fd(const void* buffer, int64_t index) noexcept;
+int64_t reactor_event_flags(const void* buffer, int64_t index) noexcept;
+int64_t reactor_destroy(int64_t epfd) noexcept;
+// Wakers: non-blocking pipes named by their read end.
+int64_t waker_create() noexcept;
+int64_t waker_wake(int64_t fd) noexcept;
+int64_t waker_consume(int64_t fd) noexcept;
+void waker_destroy(int64_t fd) noexcept;
+int64_t scheduler_register_waker(int64_t epfd, int64_t fd) noexcept;
+int64_t scheduler_run_reactor(int64_t epfd, int64_t timeout_ms) noexcept;
+int64_t set_nonblocking(int64_t fd) noexcept;
+int64_t monotonic_ns() noexcept;
+// Timers. The exported "timerfd_create" (no arguments) is declared only in
+// its own file, where no system header declares the C library's twin.
+int64_t timerfd_set(int64_t fd, int64_t ns) noexcept;
+int64_t timerfd_set_absolute(int64_t fd, int64_t ns) noexcept;
+int64_t timerfd_read(int64_t fd) noexcept;
+// Runs job() on a pool thread and discards its result.
+int64_t blocking_spawn(int64_t (*job)()) noexcept;
+}
+// The address of the exported timerfd_create, for the export list.
+void* timerfd_create_address() noexcept;
+// Threads of the blocking pool (0 before the first blocking_spawn).
+size_t blocking_pool_threads() noexcept;
+}  // namespace kivo::runtime::reactor
+
+namespace kivo::runtime::host {
+extern "C" {
+// JIT name "tls_handshake". No handshake is made, so it reports failure.
+int64_t host_tls_handshake(void* connection) noexcept;
+}
+}  // namespace kivo::runtime::host

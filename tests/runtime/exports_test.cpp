@@ -45,4 +45,20 @@ TEST(runtime_exports, kivoc_exports_every_listed_host_function) {
   }
 }
 
+// kivoc exports its own argument-less timerfd_create, which interposes on the
+// C library's; no library kivoc loads may rely on the C library's version.
+TEST(runtime_exports, no_loaded_library_calls_the_c_timerfd_create) {
+  std::string command = std::string("for l in ") + KIVOC_PATH +
+                        " $(ldd " + KIVOC_PATH + " | awk '{print $3}' | grep '^/'); do "
+                        "nm -D --undefined-only \"$l\" 2>/dev/null | grep -qw timerfd_create && "
+                        "echo \"$l\"; done";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string users;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) users += line;
+  pclose(pipe);
+  EXPECT_EQ(users, "") << "these call timerfd_create and would reach kivoc's export instead";
+}
+
 }  // namespace

@@ -14,6 +14,8 @@ class NeverReleased {
 #if defined(__SANITIZE_ADDRESS__)
   NeverReleased() { __lsan_disable(); }
   ~NeverReleased() { __lsan_enable(); }
+#else
+  NeverReleased() = default;
 #endif
   NeverReleased(const NeverReleased&) = delete;
   NeverReleased& operator=(const NeverReleased&) = delete;

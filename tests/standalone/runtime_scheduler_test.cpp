@@ -1,0 +1,133 @@
+// The task runtime and the scheduler are process-wide, so these run in a
+// process of their own.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "runtime/actor/scheduler.hpp"
+#include "runtime/host.hpp"
+
+namespace {
+
+using namespace kivo::runtime;
+using namespace kivo::runtime::actor::scheduler;
+using namespace std::chrono_literals;
+
+// Collects what actors report, with a bounded wait for a given count.
+struct Record {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int64_t> ids;
+
+  void add(int64_t id) {
+    {
+      std::lock_guard guard(lock);
+      ids.push_back(id);
+    }
+    changed.notify_all();
+  }
+  bool wait_for_count(size_t n) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, 10s, [&] { return ids.size() >= n; });
+  }
+};
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto secs = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return secs(usage.ru_utime) + secs(usage.ru_stime);
+}
+
+TEST(runtime_scheduler, spawn_fails_while_nothing_is_registered) {
+  for (int64_t id : {0, 1, -1}) EXPECT_EQ(kivo_rt_host_spawn(id), -1) << "id " << id;
+}
+
+TEST(runtime_scheduler, init_builds_one_runtime_and_keeps_the_first_scheduler) {
+  EXPECT_EQ(kivo_rt_init_runtime(), 0);
+  std::shared_ptr<Scheduler> first = SCHEDULER();
+  ASSERT_NE(first, nullptr);
+  task::Runtime* rt = &SINGLETON_RT();
+  EXPECT_EQ(kivo_rt_init_runtime(), 0);
+  EXPECT_EQ(SCHEDULER(), first);
+  EXPECT_EQ(&SINGLETON_RT(), rt);
+
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  unsigned cpus = std::max(1, CPU_COUNT(&set));
+  EXPECT_EQ(rt->worker_count(), cpus);
+  EXPECT_EQ(first->worker_count(), cpus);
+}
+
+TEST(runtime_scheduler, idle_runtime_uses_no_cpu) {
+  ASSERT_EQ(kivo_rt_init_runtime(), 0);
+  ASSERT_EQ(kivo_rt_init_runtime(), 0);  // a second scheduler must idle as well
+  double before = cpu_seconds();
+  std::this_thread::sleep_for(500ms);
+  double used = cpu_seconds() - before;
+  EXPECT_LT(used, 0.05) << "CPU seconds used by an idle runtime over 0.5 s";
+}
+
+TEST(runtime_scheduler, actors_run_once_each_in_queue_order) {
+  auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(1));
+  Record record;
+  for (int64_t id : {1, 2, 3}) {
+    scheduler->enqueue(Actor{[&](int64_t got) { record.add(got); }, id});
+  }
+  ASSERT_TRUE(record.wait_for_count(3));
+  std::this_thread::sleep_for(50ms);  // a repeated run would show up here
+  std::lock_guard guard(record.lock);
+  EXPECT_EQ(record.ids, (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST(runtime_scheduler, at_most_n_behaviours_run_at_once) {
+  auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(2));
+  std::atomic<int> running{0}, peak{0};
+  Record record;
+  for (int64_t id = 0; id < 6; ++id) {
+    scheduler->enqueue(Actor{[&](int64_t got) {
+                               int now = ++running;
+                               int seen = peak.load();
+                               while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                               }
+                               std::this_thread::sleep_for(20ms);
+                               --running;
+                               record.add(got);
+                             },
+                             id});
+  }
+  ASSERT_TRUE(record.wait_for_count(6));
+  EXPECT_LE(peak.load(), 2);
+}
+
+TEST(runtime_scheduler, a_throwing_actor_is_dropped_and_the_next_runs) {
+  auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(1));
+  Record record;
+  scheduler->enqueue(Actor{[](int64_t) { throw std::runtime_error("actor failed"); }, 1});
+  scheduler->enqueue(Actor{[&](int64_t got) { record.add(got); }, 2});
+  ASSERT_TRUE(record.wait_for_count(1));
+  EXPECT_EQ(record.ids.front(), 2);
+}
+
+TEST(runtime_scheduler, registered_behaviour_runs_once_on_its_own_thread) {
+  Record record;
+  std::thread::id ran_on;
+  register_spawn_behavior(7, [&](int64_t channel) {
+    ran_on = std::this_thread::get_id();
+    record.add(channel);
+  });
+  EXPECT_EQ(kivo_rt_host_spawn(7), 0);
+  ASSERT_TRUE(record.wait_for_count(1));
+  EXPECT_GE(record.ids.front(), 0) << "no fresh channel id";
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_EQ(kivo_rt_host_spawn(7), -1) << "a behaviour runs at most once";
+}
+
+}  // namespace
