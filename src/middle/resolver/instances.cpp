@@ -1,0 +1,211 @@
+// Generic instances: finding the type-argument lists a program calls its
+// generic functions with, specialising a definition to one list, and
+// recording the lowered instance.
+// Needs: items as registered; `monomorphize` gets the generic's FuncDef.
+// Guarantees: every call with explicit type arguments (or with a receiver)
+// anywhere in the items is found, one list per call site in walk order;
+// instances are named by `MonoKey::mangle`, the name the back end looks for.
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "middle/resolver/resolver.h"
+
+namespace kivo::middle::resolver {
+
+namespace {
+
+// Calls `f` on every child node of `node`, in field order. Nested items
+// (impl bodies, modules) count as children: an instance used only inside a
+// method or a module must be found too.
+template <class F>
+void for_each_child(const ast::AstNode& node, F&& f) {
+  auto each = [&](const ast::Nodes& nodes) {
+    for (const ast::AstNode& n : nodes) f(n);
+  };
+  auto maybe = [&](const ast::OptNode& n) {
+    if (n) f(**n);
+  };
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, ast::Program>) each(v.items);
+        else if constexpr (std::is_same_v<V, ast::ConceptDef>) {
+          each(v.methods);
+          each(v.associated_types);
+        } else if constexpr (std::is_same_v<V, ast::ImplBlock>) each(v.body);
+        else if constexpr (std::is_same_v<V, ast::Method>) {
+          if (v.body) each(*v.body);
+        } else if constexpr (std::is_same_v<V, ast::FuncDef>) {
+          each(v.body);
+          maybe(v.ret_expr);
+        } else if constexpr (std::is_same_v<V, ast::Call>) {
+          maybe(v.receiver);
+          each(v.args);
+        } else if constexpr (std::is_same_v<V, ast::PathCall> || std::is_same_v<V, ast::Spawn> ||
+                             std::is_same_v<V, ast::MacroCall>) {
+          each(v.args);
+        } else if constexpr (std::is_same_v<V, ast::FString>) each(v.parts);
+        else if constexpr (std::is_same_v<V, ast::Assign> || std::is_same_v<V, ast::AssignOp>) {
+          f(*v.target);
+          f(*v.value);
+        } else if constexpr (std::is_same_v<V, ast::BinaryOp>) {
+          f(*v.left);
+          f(*v.right);
+        } else if constexpr (std::is_same_v<V, ast::Range> || std::is_same_v<V, ast::RangePattern>) {
+          f(*v.start);
+          f(*v.end);
+        } else if constexpr (std::is_same_v<V, ast::TimingOwned>) f(*v.inner);
+        else if constexpr (std::is_same_v<V, ast::Defer>) f(*v.stmt);
+        else if constexpr (std::is_same_v<V, ast::TryProp> || std::is_same_v<V, ast::ExprStmt> ||
+                           std::is_same_v<V, ast::UnaryOp> || std::is_same_v<V, ast::Cast> ||
+                           std::is_same_v<V, ast::Await>) {
+          f(*v.expr);
+        } else if constexpr (std::is_same_v<V, ast::DictLit>) {
+          for (const auto& [key, value] : v.entries) {
+            f(key);
+            f(value);
+          }
+        } else if constexpr (std::is_same_v<V, ast::Subscript>) {
+          f(*v.base);
+          f(*v.index);
+        } else if constexpr (std::is_same_v<V, ast::FieldAccess>) f(*v.base);
+        else if constexpr (std::is_same_v<V, ast::Return>) f(*v.value);
+        else if constexpr (std::is_same_v<V, ast::If>) {
+          f(*v.cond);
+          each(v.then);
+          each(v.else_);
+        } else if constexpr (std::is_same_v<V, ast::Closure>) f(*v.body);
+        else if constexpr (std::is_same_v<V, ast::Block> || std::is_same_v<V, ast::Loop> ||
+                           std::is_same_v<V, ast::Unsafe> || std::is_same_v<V, ast::ComptimeBlock>) {
+          each(v.body);
+        } else if constexpr (std::is_same_v<V, ast::IfLet>) {
+          f(*v.pattern);
+          f(*v.expr);
+          each(v.then);
+          each(v.else_);
+        } else if constexpr (std::is_same_v<V, ast::Tuple> || std::is_same_v<V, ast::ArrayLit> ||
+                             std::is_same_v<V, ast::DynamicArrayLit>) {
+          each(v.elements);
+        } else if constexpr (std::is_same_v<V, ast::StructPattern> || std::is_same_v<V, ast::StructLit>) {
+          for (const auto& field : v.fields) f(field.second);
+        } else if constexpr (std::is_same_v<V, ast::Let>) {
+          f(*v.pattern);
+          f(*v.expr);
+        } else if constexpr (std::is_same_v<V, ast::For>) {
+          f(*v.pattern);
+          f(*v.expr);
+          each(v.body);
+        } else if constexpr (std::is_same_v<V, ast::While>) {
+          f(*v.cond);
+          each(v.body);
+        } else if constexpr (std::is_same_v<V, ast::Break> || std::is_same_v<V, ast::Continue>) {
+          maybe(v.value);
+        } else if constexpr (std::is_same_v<V, ast::ArrayRepeat>) {
+          f(*v.value);
+          f(*v.size);
+        } else if constexpr (std::is_same_v<V, ast::ConstDef>) f(*v.value);
+        else if constexpr (std::is_same_v<V, ast::Match>) {
+          f(*v.scrutinee);
+          for (const ast::MatchArm& arm : v.arms) {
+            f(*arm.pattern);
+            if (arm.guard) f(**arm.guard);
+            f(*arm.body);
+          }
+        } else if constexpr (std::is_same_v<V, ast::ModDef>) each(v.items);
+        else if constexpr (std::is_same_v<V, ast::BindPattern> || std::is_same_v<V, ast::TypeAnnotatedPattern>) {
+          f(*v.pattern);
+        } else if constexpr (std::is_same_v<V, ast::OrPattern>) each(v.alternatives);
+        // Every other kind (names, literals, type declarations, `use`, macro
+        // definitions, `_`) holds no child node.
+      },
+      node.variant());
+}
+
+struct UsageWalk {
+  const Resolver& resolver;
+  UsedSpecializations& found;
+
+  void operator()(const ast::AstNode& node) {
+    if (const auto* call = node.get_if<ast::Call>()) {
+      std::vector<std::string> args = call->type_args;
+      if (call->receiver && args.empty()) args = {resolver.infer_type(**call->receiver).display_name()};
+      if (!args.empty()) found[call->method].push_back(std::move(args));
+    } else if (const auto* call = node.get_if<ast::PathCall>()) {
+      if (!call->type_args.empty()) {
+        std::string key;
+        for (const std::string& segment : call->path) key += segment + "::";
+        key += call->method;
+        found[key].push_back(call->type_args);
+      }
+    }
+    for_each_child(node, *this);
+  }
+};
+
+using TypeMap = std::unordered_map<std::string, std::string>;
+
+void replace_whole(std::string& text, const TypeMap& map) {
+  if (auto it = map.find(text); it != map.end()) text = it->second;
+}
+
+// Rewrites only the shapes a specialised body needs: signatures, explicit
+// type arguments of calls, and `timing` annotations, through binary
+// operators and `if`. Everything else keeps its text.
+void substitute(ast::AstNode& node, const TypeMap& map) {
+  if (auto* def = node.get_if<ast::FuncDef>()) {
+    def->generics.clear();
+    for (auto& param : def->params) replace_whole(param.second, map);
+    replace_whole(def->ret, map);
+    for (ast::AstNode& stmt : def->body) substitute(stmt, map);
+  } else if (auto* call = node.get_if<ast::Call>()) {
+    call->type_args.clear();
+  } else if (auto* bin = node.get_if<ast::BinaryOp>()) {
+    substitute(*bin->left, map);
+    substitute(*bin->right, map);
+  } else if (auto* timing = node.get_if<ast::TimingOwned>()) {
+    replace_whole(timing->ty, map);
+    substitute(*timing->inner, map);
+  } else if (auto* branch = node.get_if<ast::If>()) {
+    substitute(*branch->cond, map);
+    for (ast::AstNode& stmt : branch->then) substitute(stmt, map);
+    for (ast::AstNode& stmt : branch->else_) substitute(stmt, map);
+  }
+}
+
+}  // namespace
+
+UsedSpecializations Resolver::collect_used_specializations(const ast::Nodes& items) const {
+  UsedSpecializations found;
+  UsageWalk walk{*this, found};
+  for (const ast::AstNode& item : items) walk(item);
+  return found;
+}
+
+ast::AstNode Resolver::monomorphize(MonoKey key, const ast::AstNode& definition) const {
+  ast::AstNode copy = definition;
+  TypeMap map;
+  if (const auto* def = definition.get_if<ast::FuncDef>()) {
+    size_t next_arg = 0;
+    for (const ast::GenericParam& param : def->generics) {
+      if (next_arg == key.type_args.size()) break;
+      if (const auto* type_param = std::get_if<ast::GenericParam::Type>(&param))
+        map[type_param->name] = key.type_args[next_arg++];
+    }
+  }
+  // Entered last, so it wins over a type parameter named "Self".
+  if (!key.type_args.empty()) map["Self"] = key.type_args.front();
+  substitute(copy, map);
+  return copy;
+}
+
+void Resolver::record_mono(MonoKey key, Mir mir) {
+  std::string name = key.mangle();
+  mir.name = name;
+  const bool cache_safe = is_abi_stable(key);
+  mono_mirs.insert_or_assign(key, std::move(mir));
+  specialization::record_specialization(std::move(key), {std::move(name), cache_safe});
+}
+
+}  // namespace kivo::middle::resolver

@@ -1,0 +1,134 @@
+// Registration: how one top-level item enters the resolver's tables.
+// Needs: items as the parser wrote them (type annotations as type strings).
+// Guarantees: only adds rows or replaces rows under the same key, the later
+// item winning; never fails. Signatures are read with `string_to_type`.
+// Kinds without a rule here (structs, aliases, statements, expressions, and
+// for now `use` items and macro definitions) enter nothing.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "middle/resolver/resolver.h"
+
+namespace kivo::middle::resolver {
+
+namespace {
+
+std::string qualified(std::string_view outer, std::string_view name) {
+  std::string key(outer);
+  key += "::";
+  key += name;
+  return key;
+}
+
+// `Named(enum, [Variable(i)...])`: one argument per type parameter, numbered
+// by its position among all generic parameters (lifetimes and constants count
+// but get no argument).
+Type enum_result_type(const ast::EnumDef& def) {
+  std::vector<Type> args;
+  for (size_t i = 0; i < def.generics.size(); ++i)
+    if (std::holds_alternative<ast::GenericParam::Type>(def.generics[i]))
+      args.push_back(Type::variable(types::TypeVar{static_cast<uint32_t>(i)}));
+  return Type::named(def.name, std::move(args));
+}
+
+// A computed constant together with the number of scalars it holds (an empty
+// array counts as one), so repetitions can be refused before they are built.
+struct SizedValue {
+  ConstValue value;
+  uint64_t weight = 1;
+};
+
+std::optional<SizedValue> sized_const_value(const ast::AstNode& node) {
+  if (const auto* lit = node.get_if<ast::Lit>()) return SizedValue{ConstValue::i64(lit->value), 1};
+  if (const auto* b = node.get_if<ast::Bool>()) return SizedValue{ConstValue::boolean(b->value), 1};
+  if (const auto* list = node.get_if<ast::ArrayLit>()) {
+    ConstValue::Array elements;
+    uint64_t weight = 0;
+    for (const ast::AstNode& e : list->elements) {
+      auto v = sized_const_value(e);
+      if (!v) return std::nullopt;
+      weight += v->weight;
+      if (weight > kMaxConstElements) return std::nullopt;
+      elements.push_back(std::move(v->value));
+    }
+    return SizedValue{ConstValue::array(std::move(elements)), weight == 0 ? 1 : weight};
+  }
+  if (const auto* rep = node.get_if<ast::ArrayRepeat>()) {
+    const auto* count = rep->size->get_if<ast::Lit>();
+    if (!count || count->value < 0) return std::nullopt;
+    auto v = sized_const_value(*rep->value);
+    if (!v) return std::nullopt;
+    const uint64_t n = static_cast<uint64_t>(count->value);
+    if (n != 0 && v->weight > kMaxConstElements / n) return std::nullopt;
+    ConstValue::Array elements(n, v->value);
+    return SizedValue{ConstValue::array(std::move(elements)), n == 0 ? 1 : n * v->weight};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ConstValue> ast_to_const_value(const ast::AstNode& node) {
+  auto v = sized_const_value(node);
+  if (!v) return std::nullopt;
+  return std::move(v->value);
+}
+
+void Resolver::enter_signature(std::string key, const ast::Params& params, std::string_view ret, bool flag) {
+  Signature sig;
+  for (const auto& [name, type_text] : params) sig.params.emplace_back(name, string_to_type(type_text));
+  sig.ret = string_to_type(ret);
+  sig.flag = flag;
+  signatures.insert_or_assign(std::move(key), std::move(sig));
+}
+
+void Resolver::register_(ast::AstNode item) {
+  if (auto* def = item.get_if<ast::FuncDef>()) {
+    enter_signature(def->name, def->params, def->ret, def->async_);
+    std::string key = def->name;
+    functions.insert_or_assign(std::move(key), std::move(item));
+  } else if (const auto* method = item.get_if<ast::Method>()) {
+    enter_signature(method->name, method->params, method->ret, false);
+  } else if (const auto* ext = item.get_if<ast::ExternFunc>()) {
+    enter_signature(ext->name, ext->params, ext->ret, true);
+  } else if (auto* concept_ = item.get_if<ast::ConceptDef>()) {
+    for (ast::AstNode& m : concept_->methods) register_(std::move(m));
+  } else if (auto* impl = item.get_if<ast::ImplBlock>()) {
+    impls.insert_or_assign({impl->concept_, impl->ty}, impl->body);
+    for (ast::AstNode& node : impl->body) {
+      if (const auto* def = node.get_if<ast::FuncDef>()) {
+        // Calls through the type ("Circle::size") find the renamed copy; the
+        // node itself is registered too, because method calls are lowered to
+        // the bare name.
+        std::string key = qualified(impl->ty, def->name);
+        enter_signature(key, def->params, def->ret, false);
+        ast::AstNode renamed = node;
+        renamed.as<ast::FuncDef>().name = key;
+        functions.insert_or_assign(std::move(key), std::move(renamed));
+      }
+      register_(std::move(node));
+    }
+  } else if (const auto* en = item.get_if<ast::EnumDef>()) {
+    const Type result = enum_result_type(*en);
+    for (const auto& variant : en->variants) {
+      Signature sig;
+      sig.ret = result;
+      signatures.insert_or_assign(qualified(en->name, variant.first), std::move(sig));
+    }
+  } else if (auto* c = item.get_if<ast::ConstDef>()) {
+    if (auto value = ast_to_const_value(*c->value)) consts.insert_or_assign(c->name, std::move(*value));
+    enter_signature(c->name, {}, c->ty, false);
+  } else if (auto* mod = item.get_if<ast::ModDef>()) {
+    // Only the innermost module's name prefixes an item: a nested module's
+    // items are keyed "inner::name".
+    for (ast::AstNode& inner : mod->items) {
+      if (auto* f = inner.get_if<ast::FuncDef>()) f->name = qualified(mod->name, f->name);
+      else if (auto* e = inner.get_if<ast::EnumDef>()) e->name = qualified(mod->name, e->name);
+      else if (auto* k = inner.get_if<ast::ConstDef>()) k->name = qualified(mod->name, k->name);
+      register_(std::move(inner));
+    }
+  }
+}
+
+}  // namespace kivo::middle::resolver

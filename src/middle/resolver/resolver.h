@@ -1,0 +1,138 @@
+// The resolver: the semantic context of one compilation. The driver creates
+// one per program, lets it expand macros, registers the program's items in
+// its tables, type-checks them, lowers the registered functions to MIR and
+// builds the generic instances the program calls. Everything later stages
+// look up by name (signatures, definitions, constants, impl bodies, finished
+// instances) lives here. Each table owns copies of what it holds, only grows
+// or has rows replaced, and hands its contents out in registration order.
+//
+// The resolver belongs to the thread that runs the compilation. The only
+// shared state it touches is the process-wide specialization cache, which it
+// loads from ".kivo_specialization_cache.json" in the working directory when
+// created and writes back there when destroyed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frontend/ast/ast.hpp"
+#include "middle/ctfe/value.hpp"
+#include "middle/mir/mir.h"
+#include "middle/resolver/stand_ins.h"
+#include "middle/resolver/table.h"
+#include "middle/specialization.h"
+#include "middle/types/type.h"
+#include "support/result.hpp"
+
+namespace kivo::middle::resolver {
+
+namespace ast = frontend::ast;
+using ctfe::ConstValue;
+using mir::mir::Mir;
+using specialization::MonoKey;
+using types::Type;
+
+// One row of the signature table. The checkers read the parameters and the
+// return type; `flag` is set for async functions and extern declarations.
+struct Signature {
+  std::vector<std::pair<std::string, Type>> params;
+  Type ret;
+  bool flag = false;
+};
+
+// An owned value behind its own lock; the holder takes `lock` for as long as
+// it works on `value`.
+template <class T>
+struct Guarded {
+  std::mutex lock;
+  T value;
+};
+
+// Type-argument lists per called name, one list per call site in walk order.
+using UsedSpecializations = Table<std::string, std::vector<std::vector<std::string>>>;
+
+class Resolver {
+ public:
+  using ImplKey = std::pair<std::string, std::string>;  // (concept, implementing type)
+
+  // Fields in their fixed order; see resolver.cpp for how `new_` fills them.
+  Table<ImplKey, ast::Nodes, TextPairHash> impls;
+  Table<MonoKey, Mir> mono_mirs;
+  Guarded<BorrowChecker> borrow_checker;
+  Table<std::string, ConstValue> consts;
+  Table<std::string, Signature> signatures;
+  Table<std::string, ast::AstNode> functions;  // every value is a FuncDef named by its key
+  ModuleResolver module_resolver;
+  MacroExpander macro_expander;
+
+  // The built-in signatures and definitions, then the cache file's entries.
+  // Never fails: problems with the cache file are passed over.
+  Resolver();
+  // The same as default construction (`Resolver r = Resolver::new_();`).
+  static Resolver new_() { return Resolver(); }
+  // Writes the cache file first; never throws.
+  ~Resolver();
+  Resolver(const Resolver&) = delete;
+  Resolver& operator=(const Resolver&) = delete;
+
+  // Roots the module loader at the directory of the input file `path`; a path
+  // without a parent ("" or "/") leaves the root as it was.
+  void set_source_dir(const std::filesystem::path& path);
+
+  // The items with macro calls expanded (items stay as they are for now).
+  support::Result<ast::Nodes> expand_macros(const ast::Nodes& items) const;
+
+  // Enters one top-level item into the tables (registration.cpp).
+  void register_(ast::AstNode item);
+
+  // Whether the items type-check; everything else goes to the reporter.
+  bool typecheck(const ast::Nodes& items);
+  // The type of an expression, as the legacy checker would give it.
+  Type infer_type(const ast::AstNode& expr) const;
+
+  // Copies of all registered function definitions, in registration order.
+  ast::Nodes get_registered_funcs() const;
+  const Signature* get_func_signature(std::string_view name) const;
+  // Lowers one definition with a fresh generator that sees the constant table.
+  Mir lower_to_mir(const ast::AstNode& definition) const;
+
+  // Generic instances (instances.cpp).
+  UsedSpecializations collect_used_specializations(const ast::Nodes& items) const;
+  ast::AstNode monomorphize(MonoKey key, const ast::AstNode& definition) const;
+  void record_mono(MonoKey key, Mir mir);
+
+  // A copy of the body registered for exactly (concept, type), if any.
+  std::optional<ast::Nodes> resolve_impl(std::string_view concept_, std::string_view type) const;
+  // Whether every type argument of the key is cache-safe.
+  static bool is_abi_stable(const MonoKey& key);
+
+  // Writes the process-wide specialization cache to the cache file.
+  static void persist_specialization_cache();
+
+ private:
+  void register_builtin_functions();
+  void enter_signature(std::string key, const ast::Params& params, std::string_view ret, bool flag);
+  static void load_specialization_cache();
+};
+
+// Reads a signature's type string. Total: text it does not know becomes a
+// named type holding the whole (trimmed) text.
+Type string_to_type(std::string_view text);
+// The text messages show for a type.
+std::string type_to_string(const Type& type);
+
+// The value of a constant's initialiser when it is a literal form (integer,
+// boolean, array literal, repetition with a literal count), else nothing.
+// Repetitions that would hold more than `kMaxConstElements` scalars in all,
+// or a negative count, give nothing as well.
+std::optional<ConstValue> ast_to_const_value(const ast::AstNode& node);
+inline constexpr uint64_t kMaxConstElements = 1'000'000;
+
+}  // namespace kivo::middle::resolver
