@@ -1,0 +1,289 @@
+// The expression precedence chain.
+// Needs: postfix and primary rules below `parse_unary`; `parse_if` above.
+// Gives: BinaryOp, Range and UnaryOp trees. The binary levels, loosest
+// first: || && comparisons + - | ^ & * / % << >> ranges (so `+` is looser
+// than the bitwise operators and ranges bind tightest). Every level groups
+// to the left. A chain of one level is a loop, not a recursion; its length
+// is capped because the tree it builds is as deep as the chain is long.
+#include "frontend/parser/expr.hpp"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <vector>
+
+#include "frontend/parser/rule_kit.hpp"
+#include "support/debug_text.hpp"
+
+namespace kivo::frontend::parser::kit {
+
+bool all_unicode_whitespace(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t c = support::decode_utf8(s, pos);
+    if (!u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE)) return false;
+  }
+  return true;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+size_t brace_close(std::string_view after_open, std::string_view from) {
+  size_t skipped = after_open.size() - from.size();
+  bool plain = after_open.substr(0, skipped).find_first_of("{}") == std::string_view::npos;
+  SourceSession* s = SourceSession::current();
+  if (plain && s && s->covers(after_open)) {
+    size_t close = s->find_brace_close(after_open);
+    return close == std::string_view::npos ? close : close - skipped;
+  }
+  size_t depth = 1;
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (from[i] == '{') ++depth;
+    if (from[i] == '}' && --depth == 0) return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace kivo::frontend::parser::kit
+
+namespace kivo::frontend::parser::expr {
+
+using namespace kit;
+
+NodeResult parse_expr(std::string_view input) {
+  SessionScope scope(input);
+  count_rule_entry();
+  if (auto kept = scope.session().take(MemoRule::Expr, input)) return std::move(*kept);
+  auto r = parse_if(input);
+  if (r.ok()) return r;
+  return parse_expr_no_if(input);
+}
+
+NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
+
+// The `||` split: the first "||" outside parentheses (counted from here,
+// through brackets, braces and strings alike) divides the text; the part
+// before it is parsed on its own and must leave nothing but whitespace, or
+// the split is abandoned. This puts a leading operand alone on the left,
+// ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
+NodeResult parse_expr_no_if(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  size_t at = session.find_split(input);
+  if (at == std::string_view::npos) return parse_logical_or(input);
+
+  std::string_view left_text = input.substr(0, at);
+  // A left part already read (as a nested expression ending at the same
+  // "||") is decided without reading it again.
+  bool abandon = false;
+  if (const MemoEntry* known = session.lookup(MemoRule::LogicalOr, left_text)) {
+    if (!known->ok) {
+      abandon = true;
+    } else {
+      size_t end = session.end_of(left_text);
+      abandon = !all_unicode_whitespace(session.source().substr(known->rest, end - known->rest));
+    }
+  }
+  if (!abandon) {
+    auto left = parse_logical_or(left_text);
+    if (left.ok() && all_unicode_whitespace(left.rest())) {
+      auto right = parse_logical_or(ws(input.substr(at + 2)));
+      if (!right.ok()) return right.failure();
+      AstNode node = ast::BinaryOp{"||", std::move(left).value(), std::move(right.value())};
+      return success(right.rest(), std::move(node));
+    }
+  }
+  return parse_logical_or(input);
+}
+
+NodeResult parse_condition(std::string_view input) { return parse_expr_no_if(input); }
+
+namespace {
+
+using OperandRule = NodeResult (*)(std::string_view);
+
+struct Level {
+  OperandRule operand;
+  std::vector<std::string_view> ops;
+  // The operator is not taken when this says so (e.g. "|" of "||").
+  bool (*refuse)(std::string_view at, std::string_view op);
+  bool or_level;
+};
+
+bool never(std::string_view, std::string_view) { return false; }
+bool doubled_bar(std::string_view at, std::string_view) { return starts_with(at, "||"); }
+bool doubled_amp(std::string_view at, std::string_view) {
+  return starts_with(at, "&&") || at_word(at, "&mut");
+}
+
+std::string_view match_op(std::string_view at, const Level& level) {
+  for (std::string_view op : level.ops) {
+    if (starts_with(at, op) && !level.refuse(at, op)) return op;
+  }
+  return {};
+}
+
+NodeResult binary_level(std::string_view input, const Level& level) {
+  count_rule_entry();
+  auto first = level.operand(input);
+  if (!first.ok()) return first;
+  AstNode node = std::move(first).value();
+  std::string_view rest = first.rest();
+  size_t operands = 1;
+  for (;;) {
+    std::string_view at = rest;
+    std::string_view op = match_op(at, level);
+    if (op.empty()) {
+      at = ws(rest);
+      op = match_op(at, level);
+    }
+    if (op.empty()) return success(rest, std::move(node));
+    auto next = level.operand(ws(at.substr(op.size())));
+    if (!next.ok()) {
+      if (level.or_level && next.failure().recoverable()) return error(rest, ErrorKind::Fail);
+      return next.failure();
+    }
+    if (++operands > kMaxChainOperands) return trip_too_deep(at);
+    node = ast::BinaryOp{std::string(op), std::move(node), std::move(next.value())};
+    rest = next.rest();
+  }
+}
+
+}  // namespace
+
+NodeResult parse_logical_or(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  // Text cut before a "||" may come back as the left part of a split.
+  bool cut = session.end_of(input) != session.source().size();
+  if (cut) {
+    if (const MemoEntry* known = session.lookup(MemoRule::LogicalOr, input); known && !known->ok) {
+      return known->failure;
+    }
+  }
+  static const Level level{parse_logical_and, {"||"}, never, true};
+  auto r = binary_level(input, level);
+  if (cut) {
+    if (r.ok()) {
+      session.remember_success(MemoRule::LogicalOr, input, r.rest());
+    } else {
+      session.remember_failure(MemoRule::LogicalOr, input, r.failure());
+    }
+  }
+  return r;
+}
+
+NodeResult parse_logical_and(std::string_view input) {
+  static const Level level{parse_comparison, {"&&"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_comparison(std::string_view input) {
+  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_additive(std::string_view input) {
+  static const Level level{parse_bitwise_or, {"+", "-"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_bitwise_or(std::string_view input) {
+  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_bitwise_xor(std::string_view input) {
+  static const Level level{parse_bitwise_and, {"^"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_bitwise_and(std::string_view input) {
+  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_multiplicative(std::string_view input) {
+  static const Level level{parse_shift, {"%", "*", "/"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_shift(std::string_view input) {
+  static const Level level{parse_range, {"<<", ">>"}, never, false};
+  return binary_level(input, level);
+}
+
+NodeResult parse_range(std::string_view input) {
+  count_rule_entry();
+  auto start = parse_unary(input);
+  if (!start.ok()) return start;
+  std::string_view rest = start.rest();
+  std::string_view after;
+  bool inclusive = false;
+  for (auto [op, incl] : {std::pair{std::string_view("..="), true}, std::pair{std::string_view(".."), false}}) {
+    if (starts_with(rest, op)) {
+      after = rest.substr(op.size());
+    } else if (std::string_view skipped = ws(rest); starts_with(skipped, op)) {
+      after = skipped.substr(op.size());
+    } else {
+      continue;
+    }
+    inclusive = incl;
+    break;
+  }
+  if (after.data() == nullptr) return success(rest, std::move(start).value());
+  auto end = parse_unary(ws(after));
+  if (!end.ok()) return end;
+  AstNode node = ast::Range{std::move(start).value(), std::move(end.value()), inclusive};
+  return success(end.rest(), std::move(node));
+}
+
+NodeResult parse_unary(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  std::string_view op;
+  if (starts_with(input, "!") && !starts_with(input, "!=")) {
+    op = "!";
+  } else if (at_word(input, "&mut")) {
+    op = "&mut";
+  } else {
+    for (std::string_view candidate : {"&", "-", "*"}) {
+      if (starts_with(input, candidate)) {
+        op = candidate;
+        break;
+      }
+    }
+  }
+  if (!op.empty()) {
+    DepthGuard guard(input);
+    if (!guard) return guard.failure();
+    auto operand = parse_unary(ws(input.substr(op.size())));
+    if (!operand.ok()) return operand;
+    AstNode node = ast::UnaryOp{std::string(op), std::move(operand.value())};
+    return success(ws(operand.rest()), std::move(node));
+  }
+
+  if (auto kept = session.take(MemoRule::Unary, input)) return std::move(*kept);
+  auto postfix = parse_postfix(ws(input));
+  NodeResult r = postfix.ok() ? NodeResult(ws(postfix.rest()), std::move(postfix).value())
+                              : NodeResult(postfix.failure());
+  if (session.speculating > 0) {
+    if (r.ok()) {
+      session.remember_success(MemoRule::Unary, input, r.rest());
+    } else {
+      session.remember_failure(MemoRule::Unary, input, r.failure());
+    }
+  }
+  return r;
+}
+
+}  // namespace kivo::frontend::parser::expr

@@ -1,0 +1,120 @@
+// `if` and `match` as expressions. An `if` is an expression only at the top
+// of an expression (it is no primary); `match` is a primary.
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/pattern.hpp"
+#include "frontend/parser/rule_kit.hpp"
+#include "frontend/parser/stmt.hpp"
+
+namespace kivo::frontend::parser::expr {
+
+using namespace kit;
+
+namespace {
+
+// "{" block_body "}" with the blanks around; gives the statements.
+ParseResult<ast::Nodes> braced_body(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "{")) return tag_error(s);
+  auto body = stmt::parse_block_body(ws(s));
+  if (!body.ok()) return body.failure();
+  s = ws(body.rest());
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), std::move(body).value());
+}
+
+}  // namespace
+
+NodeResult parse_if(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  // The if statement at this text already failed: this rule, which reads
+  // the same condition and blocks, fails as well.
+  if (const MemoEntry* known = session.lookup(MemoRule::If, input); known && !known->ok) {
+    return known->failure;
+  }
+  std::string_view s = ws(input);
+  if (!eat_word(s, "if")) return tag_error(s);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  auto cond = parse_expr_no_if(ws(s));
+  if (!cond.ok()) return cond;
+  auto then = braced_body(cond.rest());
+  if (!then.ok()) return then.failure();
+  std::string_view rest = then.rest();
+  ast::Nodes else_;
+  if (std::string_view e = ws(rest); eat_word(e, "else")) {
+    e = ws(e);
+    auto block = braced_body(e);
+    if (block.ok()) {
+      else_ = std::move(block).value();
+      rest = block.rest();
+    } else if (!block.failure().recoverable()) {
+      return block.failure();
+    } else {
+      auto nested = parse_if(e);
+      if (nested.ok()) {
+        else_.push_back(std::move(nested).value());
+        rest = nested.rest();
+      } else if (!nested.failure().recoverable()) {
+        return nested.failure();
+      }
+    }
+  }
+  AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_)};
+  return success(rest, std::move(node));
+}
+
+NodeResult parse_match_expr(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  if (const MemoEntry* known = session.lookup(MemoRule::MatchExpr, input); known && !known->ok) {
+    return known->failure;
+  }
+  auto fail = [&](ParseFailure f) -> NodeResult {
+    session.remember_failure(MemoRule::MatchExpr, input, f);
+    return f;
+  };
+  std::string_view s = ws(input);
+  if (!eat_word(s, "match")) return tag_error(s);
+  auto scrutinee = parse_expr(ws(s));
+  if (!scrutinee.ok()) return fail(scrutinee.failure());
+  s = ws(scrutinee.rest());
+  if (!eat(s, "{")) return fail(tag_error(s));
+  std::string_view at = ws(s);
+
+  std::vector<ast::MatchArm> arms;
+  for (;;) {
+    auto pat = pattern::parse_pattern(at);
+    if (!pat.ok()) break;
+    std::string_view q = ws(pat.rest());
+    ast::OptNode guard_expr;
+    if (std::string_view g = ws(q); eat_word(g, "if")) {
+      auto cond = parse_expr(ws(ws(g)));
+      if (cond.ok()) {
+        guard_expr = std::move(cond).value();
+        q = cond.rest();
+      } else if (!cond.failure().recoverable()) {
+        break;
+      }
+    }
+    q = ws(q);
+    if (!eat(q, "=>")) break;
+    auto body = parse_expr(ws(q));
+    if (!body.ok()) break;
+    arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), std::move(body).value()});
+    std::string_view r = ws(body.rest());
+    if (eat(r, ",")) {
+      at = ws(r);
+      continue;
+    }
+    r = ws(r);
+    if (!eat(r, "}")) return fail(tag_error(r));
+    return success(r, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
+  }
+  if (!eat(at, "}")) return fail(tag_error(at));
+  return success(at, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
+}
+
+}  // namespace kivo::frontend::parser::expr

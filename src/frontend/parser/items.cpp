@@ -1,0 +1,442 @@
+// Item rules with a grammar of their own: structs, enums, concepts, impl
+// blocks, use declarations, modules, macro definitions, and the list
+// members they are made of (fields, variants, parameters).
+#include "frontend/parser/items_common.hpp"
+#include "frontend/parser/parser.hpp"
+#include "frontend/parser/rule_kit.hpp"
+#include "frontend/parser/stmt.hpp"
+#include "frontend/parser/top_level.hpp"
+
+namespace kivo::frontend::parser {
+
+using namespace kit;
+
+// ---- shared pieces ----
+
+ParseResult<Unit> items::read_generics(std::string_view s, ast::Generics& generics, ast::Strings& lifetimes) {
+  auto list = parser::parse_generic_params_as_enum(s);
+  if (!list.ok()) {
+    if (!list.failure().recoverable()) return list.failure();
+    return success(s);
+  }
+  for (auto& param : list.value()) {
+    if (auto* lt = std::get_if<ast::GenericParam::Lifetime>(&param)) {
+      lifetimes.push_back(std::move(lt->name));
+    } else {
+      generics.push_back(std::move(param));
+    }
+  }
+  return success(list.rest());
+}
+
+ParseResult<ast::Params> items::read_params(std::string_view s) {
+  s = ws(s);
+  if (!eat(s, "(")) return tag_error(s);
+  auto params = separated_list0(ws(s), ",", top_level::parse_param);
+  if (!params.ok()) return params.failure();
+  s = ws(params.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, ")")) return tag_error(s);
+  return success(ws(s), std::move(params).value());
+}
+
+ParseResult<std::string> items::read_return_type(std::string_view s) {
+  std::string_view t = ws(s);
+  if (eat(t, "->")) {
+    auto ty = parser::parse_type(ws(t));
+    if (ty.ok()) return success(ws(ty.rest()), std::move(ty).value());
+    if (!ty.failure().recoverable()) return ty.failure();
+  }
+  return success(s, std::string("()"));
+}
+
+ParseResult<Unit> items::read_where(std::string_view s, ast::WhereClauses& where) {
+  auto w = parser::parse_where_clause(s);
+  if (w.ok()) {
+    where = std::move(w).value();
+    return success(w.rest());
+  }
+  if (!w.failure().recoverable()) return w.failure();
+  return success(s);
+}
+
+namespace top_level {
+
+namespace {
+
+// Attributes and visibility in front of an item.
+struct ItemHead {
+  ast::Strings attrs;
+  bool pub_ = false;
+  std::string_view rest;
+};
+
+ParseResult<ItemHead> item_head(std::string_view input, bool with_visibility) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  ItemHead head{std::move(attrs).value(), false, attrs.rest()};
+  if (with_visibility) {
+    auto vis = parse_visibility(head.rest);
+    head.pub_ = vis.value();
+    head.rest = vis.rest();
+  }
+  head.rest = ws(head.rest);
+  return success(head.rest, std::move(head));
+}
+
+// "{" [ element { "," element } [","] ] "}"
+template <class Rule>
+auto braced_list(std::string_view s, Rule&& rule) -> ParseResult<std::vector<rule_value_t<Rule>>> {
+  s = ws(s);
+  if (!eat(s, "{")) return tag_error(s);
+  auto list = separated_list0(ws(s), ",", rule);
+  if (!list.ok()) return list.failure();
+  s = ws(list.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), std::move(list).value());
+}
+
+}  // namespace
+
+NodeResult parse_struct_def(std::string_view input) {
+  auto head = item_head(input, true);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "struct")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::StructDef def;
+  def.name = std::move(name).value();
+  def.attrs = std::move(head.value().attrs);
+  def.pub_ = head.value().pub_;
+  auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
+  if (!g.ok()) return g.failure();
+  auto w = items::read_where(g.rest(), def.where_clauses);
+  if (!w.ok()) return w.failure();
+  auto fields = braced_list(w.rest(), parse_struct_field);
+  if (!fields.ok()) return fields.failure();
+  def.fields = std::move(fields).value();
+  return success(fields.rest(), AstNode(std::move(def)));
+}
+
+NodeResult parse_enum_def(std::string_view input) {
+  auto head = item_head(input, true);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "enum")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::EnumDef def;
+  def.name = std::move(name).value();
+  def.attrs = std::move(head.value().attrs);
+  def.pub_ = head.value().pub_;
+  auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
+  if (!g.ok()) return g.failure();
+  auto w = items::read_where(g.rest(), def.where_clauses);
+  if (!w.ok()) return w.failure();
+  auto variants = braced_list(w.rest(), parse_enum_variant);
+  if (!variants.ok()) return variants.failure();
+  def.variants = std::move(variants).value();
+  return success(variants.rest(), AstNode(std::move(def)));
+}
+
+namespace {
+
+// member = attributes "fn" ident [ generics ] params [ "->" type ] [ where ]
+//          ( "{" block_body "}" | ";" )
+NodeResult parse_concept_member(std::string_view input) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  std::string_view s = ws(attrs.rest());
+  if (!eat_word(s, "fn")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::Method m;
+  m.name = std::move(name).value();
+  m.attrs = std::move(attrs).value();
+  auto g = items::read_generics(ws(name.rest()), m.generics, m.lifetimes);
+  if (!g.ok()) return g.failure();
+  auto params = items::read_params(g.rest());
+  if (!params.ok()) return params.failure();
+  m.params = std::move(params).value();
+  auto ret = items::read_return_type(params.rest());
+  if (!ret.ok()) return ret.failure();
+  m.ret = std::move(ret).value();
+  auto w = items::read_where(ret.rest(), m.where_clauses);
+  if (!w.ok()) return w.failure();
+  s = ws(w.rest());
+  if (std::string_view t = s; eat(t, "{")) {
+    auto body = stmt::parse_block_body(ws(t));
+    if (!body.ok() && !body.failure().recoverable()) return body.failure();
+    if (body.ok()) {
+      t = ws(body.rest());
+      if (eat(t, "}")) {
+        m.body = std::move(body).value();
+        return success(ws(t), AstNode(std::move(m)));
+      }
+    }
+  }
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(m)));
+}
+
+// Items one after another until one fails recoverably.
+template <class Rule>
+ParseResult<ast::Nodes> repeated(std::string_view s, Rule&& rule) {
+  ast::Nodes out;
+  for (;;) {
+    auto r = rule(ws(s));
+    if (!r.ok()) {
+      if (!r.failure().recoverable()) return r.failure();
+      return success(s, std::move(out));
+    }
+    if (r.rest().size() == s.size()) return error(s, ErrorKind::Many0);
+    s = r.rest();
+    out.push_back(std::move(r).value());
+  }
+}
+
+}  // namespace
+
+NodeResult parse_concept_def(std::string_view input) {
+  auto head = item_head(input, true);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "concept")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::ConceptDef def;
+  def.name = std::move(name).value();
+  def.attrs = std::move(head.value().attrs);
+  def.pub_ = head.value().pub_;
+  auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
+  if (!g.ok()) return g.failure();
+  s = ws(g.rest());
+  if (eat(s, ":")) {
+    for (;;) {
+      auto path = parser::parse_path(ws(s));
+      if (!path.ok()) return path.failure();
+      def.supertraits.push_back(join(path.value(), "::"));
+      s = ws(path.rest());
+      if (!eat(s, "+")) break;
+    }
+  }
+  auto w = items::read_where(s, def.where_clauses);
+  if (!w.ok()) return w.failure();
+  s = ws(w.rest());
+  if (!eat(s, "{")) return tag_error(s);
+  auto members = repeated(s, parse_concept_member);
+  if (!members.ok()) return members.failure();
+  def.methods = std::move(members).value();
+  s = ws(members.rest());
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(def)));
+}
+
+NodeResult parse_impl_block(std::string_view input) {
+  auto head = item_head(input, false);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "impl")) return tag_error(s);
+  ast::ImplBlock block;
+  block.attrs = std::move(head.value().attrs);
+  auto g = items::read_generics(ws(s), block.generics, block.lifetimes);
+  if (!g.ok()) return g.failure();
+  s = ws(g.rest());
+  // ident "for" type, else a type alone.
+  bool header = false;
+  if (auto concept_name = parser::parse_ident(s); concept_name.ok()) {
+    std::string_view t = ws(concept_name.rest());
+    if (eat_word(t, "for")) {
+      auto ty = parser::parse_type(ws(t));
+      if (ty.ok()) {
+        block.concept_ = std::move(concept_name).value();
+        block.ty = std::move(ty).value();
+        s = ty.rest();
+        header = true;
+      } else if (!ty.failure().recoverable()) {
+        return ty.failure();
+      }
+    }
+  }
+  if (!header) {
+    auto ty = parser::parse_type(s);
+    if (!ty.ok()) return ty.failure();
+    block.ty = std::move(ty).value();
+    s = ty.rest();
+  }
+  auto w = items::read_where(s, block.where_clauses);
+  if (!w.ok()) return w.failure();
+  s = ws(w.rest());
+  if (!eat(s, "{")) return tag_error(s);
+  auto funcs = repeated(s, parse_func);
+  if (!funcs.ok()) return funcs.failure();
+  block.body = std::move(funcs).value();
+  s = ws(funcs.rest());
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(block)));
+}
+
+ParseResult<ast::Nodes> parse_use(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "use")) return tag_error(s);
+  auto base = parser::parse_path(ws(s));
+  if (!base.ok()) return base.failure();
+  s = ws(base.rest());
+  ast::Nodes uses;
+  bool braced = false;
+  if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "{")) {
+    auto name = [](std::string_view in) -> ParseResult<std::string> {
+      std::string_view u = in;
+      if (eat_word(u, "self")) return success(u, std::string("self"));
+      return parser::parse_ident(in);
+    };
+    auto names = separated_list0(ws(t), ",", name);
+    if (!names.ok()) return names.failure();
+    t = ws(names.rest());
+    if (eat(t, ",")) t = ws(t);
+    if (eat(t, "}")) {
+      braced = true;
+      s = ws(t);
+      for (auto& n : names.value()) {
+        ast::Strings path = base.value();
+        if (n != "self") path.push_back(std::move(n));
+        uses.push_back(ast::Use{std::move(path)});
+      }
+    }
+  }
+  if (!braced) uses.push_back(ast::Use{std::move(base).value()});
+  if (std::string_view t = s; eat(t, ";")) s = ws(t);
+  return success(s, std::move(uses));
+}
+
+NodeResult parse_mod(std::string_view input) {
+  auto head = item_head(input, true);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "mod")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  ast::ModDef def{std::move(name).value(), {}, head.value().pub_, std::move(head.value().attrs)};
+  s = ws(name.rest());
+  if (std::string_view t = s; eat(t, "{")) {
+    t = ws(t);
+    ast::Nodes items;
+    for (;;) {
+      std::string_view at = ws(t);
+      auto uses = parse_use(at);
+      if (uses.ok()) {
+        for (auto& u : uses.value()) items.push_back(std::move(u));
+        t = ws(uses.rest());
+        continue;
+      }
+      if (!uses.failure().recoverable()) return uses.failure();
+      auto item = parse_top_level_item(at);
+      if (!item.ok()) {
+        if (!item.failure().recoverable()) return item.failure();
+        break;
+      }
+      if (item.rest().size() == at.size()) break;
+      items.push_back(std::move(item).value());
+      t = ws(item.rest());
+    }
+    t = ws(t);
+    if (eat(t, "}")) {
+      def.items = std::move(items);
+      return success(ws(t), AstNode(std::move(def)));
+    }
+  }
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(def)));
+}
+
+NodeResult parse_macro_def(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "macro_rules!")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, "{")) return tag_error(s);
+  std::string_view body = ws(s);
+  size_t close = brace_close(s, body);
+  if (close == std::string_view::npos) return error(body, ErrorKind::Eof);
+  AstNode node = ast::MacroDef{std::move(name).value(), std::string(body.substr(0, close - 1))};
+  return success(body.substr(close), std::move(node));
+}
+
+ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string_view input) {
+  auto name = parser::parse_ident(ws(input));
+  if (!name.ok()) return name.failure();
+  std::string_view s = ws(name.rest());
+  if (std::string_view t = s; eat(t, "(")) {
+    auto types = separated_list0(ws(t), ",", parser::parse_type);
+    if (!types.ok() && !types.failure().recoverable()) return types.failure();
+    if (types.ok()) {
+      t = ws(types.rest());
+      if (eat(t, ",")) t = ws(t);
+      if (eat(t, ")")) return success(ws(t), std::pair{std::move(name).value(), std::move(types).value()});
+    }
+  }
+  if (std::string_view t = s; starts_with(t, "{")) {
+    auto fields = braced_list(t, parse_struct_field);
+    if (!fields.ok() && !fields.failure().recoverable()) return fields.failure();
+    if (fields.ok()) {
+      ast::Strings types;
+      for (auto& f : fields.value()) types.push_back(std::move(f.second));
+      return success(fields.rest(), std::pair{std::move(name).value(), std::move(types)});
+    }
+  }
+  return success(s, std::pair{std::move(name).value(), ast::Strings{}});
+}
+
+ParseResult<std::pair<std::string, std::string>> parse_struct_field(std::string_view input) {
+  std::string_view s = ws(input);
+  if (std::string_view t = s; eat_word(t, "pub")) s = ws(t);
+  auto name = parser::parse_ident(s);
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, ":")) return tag_error(s);
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure();
+  return success(ws(ty.rest()), std::pair{std::move(name).value(), std::move(ty).value()});
+}
+
+ParseResult<std::pair<std::string, std::string>> parse_param(std::string_view input) {
+  struct Receiver {
+    std::string_view first;  // before "self", or empty
+    std::string_view name;
+  };
+  static constexpr Receiver kReceivers[] = {
+      {"&mut", "&mut self"}, {"&", "&self"}, {"mut", "mut self"}, {"", "self"}};
+  for (const Receiver& r : kReceivers) {
+    std::string_view s = ws(input);
+    if (!r.first.empty()) {
+      bool word = r.first == "&mut" || r.first == "mut";
+      if (!(word ? eat_word(s, r.first) : eat(s, r.first))) continue;
+      s = ws(s);
+    }
+    if (!eat_word(s, "self")) continue;
+    s = ws(s);
+    if (!not_followed_by(s, ":").ok()) continue;
+    return success(s, std::pair{std::string(r.name), std::string("Self")});
+  }
+  auto name = parser::parse_ident(ws(input));
+  if (!name.ok()) return name.failure();
+  std::string_view s = ws(name.rest());
+  if (!eat(s, ":")) return tag_error(s);
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure();
+  return success(ws(ty.rest()), std::pair{std::move(name).value(), std::move(ty).value()});
+}
+
+ParseResult<Unit> not_followed_by(std::string_view input, std::string_view literal) {
+  if (starts_with(ws(input), literal)) return error(input, ErrorKind::Not);
+  return success(input);
+}
+
+}  // namespace top_level
+
+}  // namespace kivo::frontend::parser

@@ -1,0 +1,186 @@
+#include "frontend/parser/pattern.hpp"
+
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/lists.hpp"
+#include "frontend/parser/parser.hpp"
+#include "frontend/parser/rule_kit.hpp"
+
+namespace kivo::frontend::parser::pattern {
+
+using namespace kit;
+
+namespace {
+
+NodeResult parse_true(std::string_view input) {
+  std::string_view s = input;
+  if (!eat_word(s, "true")) return tag_error(input);
+  return success(s, AstNode(ast::Bool{true}));
+}
+
+NodeResult parse_false(std::string_view input) {
+  std::string_view s = input;
+  if (!eat_word(s, "false")) return tag_error(input);
+  return success(s, AstNode(ast::Bool{false}));
+}
+
+NodeResult parse_ident_pattern(std::string_view input) {
+  auto id = parser::parse_ident(input);
+  if (!id.ok()) return id.failure();
+  return success(id.rest(), AstNode(ast::Var{std::move(id).value()}));
+}
+
+// A rule whose recoverable failure at a text is remembered: the or-pattern
+// tries the same rules again at the same text.
+template <NodeResult (*Rule)(std::string_view)>
+NodeResult remembered(MemoRule which, std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
+  auto r = Rule(input);
+  if (!r.ok()) session.remember_failure(which, input, r.failure());
+  return r;
+}
+
+NodeResult tuple_pattern(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "(")) return tag_error(s);
+  auto items = parse_pattern_list0(ws(s));
+  if (!items.ok()) return items.failure();
+  s = ws(items.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, ")")) return tag_error(s);
+  return success(ws(s), AstNode(ast::Tuple{std::move(items).value()}));
+}
+
+NodeResult struct_pattern(std::string_view input) {
+  auto path = parser::parse_path(input);
+  if (!path.ok()) return path.failure();
+  std::string variant = join(path.value(), "::");
+  std::string_view s = ws(path.rest());
+  if (std::string_view t = s; eat(t, "(")) {
+    auto items = parse_pattern_list0(ws(t));
+    if (!items.ok()) return items.failure();
+    t = ws(items.rest());
+    if (eat(t, ",")) t = ws(t);
+    if (!eat(t, ")")) return tag_error(t);
+    std::vector<std::pair<std::string, AstNode>> fields;
+    for (size_t i = 0; i < items.value().size(); ++i) {
+      fields.emplace_back(std::to_string(i), std::move(items.value()[i]));
+    }
+    return success(ws(t), AstNode(ast::StructPattern{std::move(variant), std::move(fields), false}));
+  }
+  if (std::string_view t = s; eat(t, "{")) {
+    auto fields = parse_field_pattern_list0(ws(t));
+    if (!fields.ok()) return fields.failure();
+    t = ws(fields.rest());
+    if (eat(t, ",")) t = ws(t);
+    bool rest = false;
+    if (std::string_view m = ws(t); eat(m, ",") && eat(m = ws(m), "..")) {
+      rest = true;
+      t = m;
+    } else if (std::string_view m2 = ws(t); eat(m2, "..")) {
+      rest = true;
+      t = m2;
+    }
+    t = ws(t);
+    if (!eat(t, "}")) return tag_error(t);
+    return success(ws(t), AstNode(ast::StructPattern{std::move(variant), std::move(fields).value(), rest}));
+  }
+  return success(s, AstNode(ast::Var{std::move(variant)}));
+}
+
+}  // namespace
+
+NodeResult parse_bind_pattern(std::string_view input) {
+  auto id = parser::parse_ident(input);
+  if (!id.ok()) return id.failure();
+  std::string_view s = ws(id.rest());
+  if (!eat(s, "@")) return tag_error(s);
+  auto inner = parse_pattern(ws(s));
+  if (!inner.ok()) return inner;
+  return success(inner.rest(), AstNode(ast::BindPattern{std::move(id).value(), std::move(inner).value()}));
+}
+
+NodeResult parse_tuple_pattern(std::string_view input) {
+  return remembered<tuple_pattern>(MemoRule::TuplePattern, input);
+}
+
+NodeResult parse_struct_pattern(std::string_view input) {
+  return remembered<struct_pattern>(MemoRule::StructPattern, input);
+}
+
+ParseResult<std::pair<std::string, AstNode>> parse_field_pattern(std::string_view input) {
+  auto id = parser::parse_ident(ws(input));
+  if (!id.ok()) return id.failure();
+  std::string_view s = ws(id.rest());
+  std::string name = std::move(id).value();
+  if (std::string_view t = s; eat(t, ":")) {
+    auto p = parse_pattern(ws(t));
+    if (!p.ok()) return p.failure();
+    return success(ws(p.rest()), std::pair{std::move(name), std::move(p).value()});
+  }
+  AstNode var = ast::Var{name};
+  return success(s, std::pair{std::move(name), std::move(var)});
+}
+
+NodeResult parse_range_pattern(std::string_view input) {
+  auto start = expr::parse_lit(input);
+  if (!start.ok()) return start;
+  std::string_view s = ws(start.rest());
+  if (!eat(s, "..")) return tag_error(s);
+  s = ws(s);
+  bool inclusive = eat(s, "=");
+  if (inclusive) s = ws(s);
+  auto end = expr::parse_lit(s);
+  if (!end.ok()) return end;
+  AstNode node = ast::RangePattern{std::move(start).value(), std::move(end).value(), inclusive};
+  return success(end.rest(), std::move(node));
+}
+
+NodeResult parse_literal_pattern(std::string_view input) { return expr::parse_lit(input); }
+
+NodeResult parse_or_pattern(std::string_view input) {
+  auto first = parse_simple_pattern(input);
+  if (!first.ok()) return first;
+  auto more = parse_or_alternatives(first.rest());
+  if (!more.ok()) return more.failure();
+  if (more.value().empty()) return first;
+  ast::Nodes alternatives;
+  alternatives.push_back(std::move(first).value());
+  for (auto& a : more.value()) alternatives.push_back(std::move(a));
+  return success(more.rest(), AstNode(ast::OrPattern{std::move(alternatives)}));
+}
+
+NodeResult parse_pattern(std::string_view input) {
+  SessionScope scope(input);
+  count_rule_entry();
+  DepthGuard guard(input);
+  if (!guard) return guard.failure();
+  NodeResult base = [&]() -> NodeResult {
+    std::string_view s = input;
+    if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+    auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
+                 parse_range_pattern, parse_or_pattern, parse_true, parse_false);
+    if (r.ok() || !r.failure().recoverable()) return r;
+    return parser::parse_ident(input).failure();
+  }();
+  if (!base.ok()) return base;
+  std::string_view s = ws(base.rest());
+  if (!eat(s, ":")) return base;
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure().recoverable() ? std::move(base) : NodeResult(ty.failure());
+  AstNode node = ast::TypeAnnotatedPattern{std::move(base).value(), std::move(ty).value()};
+  return success(ws(ty.rest()), std::move(node));
+}
+
+NodeResult parse_simple_pattern(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = input;
+  if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+  auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
+               parse_range_pattern, parse_literal_pattern, parse_ident_pattern);
+  if (r.ok() || !r.failure().recoverable()) return r;
+  return parser::parse_ident(input).failure();
+}
+
+}  // namespace kivo::frontend::parser::pattern

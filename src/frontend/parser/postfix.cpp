@@ -1,0 +1,136 @@
+// Postfix forms after a primary: `.await`, fields, method calls with
+// optional type arguments, indexing, calls of a value and casts, then one
+// `?` and one final `.await`. Forms apply left to right, each wrapping the
+// node built so far; ties go in the order of the steps below.
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/lists.hpp"
+#include "frontend/parser/parser.hpp"
+#include "frontend/parser/rule_kit.hpp"
+
+namespace kivo::frontend::parser::expr {
+
+using namespace kit;
+
+namespace {
+
+// True when the text, after plain whitespace, opens a range: "a..b" stays
+// a range for the chain above.
+bool range_follows(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  return starts_with(s.substr(i), "..");
+}
+
+// "(" [ args [","] ] ")" after the "(" was seen; `min_one` lists need the
+// empty case handled first. Gives the rest after ")" and its blanks.
+ParseResult<NodeList> call_args(std::string_view after_paren, bool method) {
+  std::string_view s = ws(after_paren);
+  if (method && eat(s, ")")) return success(ws(s), NodeList{});
+  auto args = method ? parse_expr_list1(s) : parse_expr_list0(s);
+  if (!args.ok()) return args.failure();
+  s = ws(args.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, ")")) return tag_error(s);
+  return success(ws(s), std::move(args).value());
+}
+
+}  // namespace
+
+NodeResult parse_postfix(std::string_view input) {
+  count_rule_entry();
+  auto primary = parse_primary(input);
+  if (!primary.ok()) return primary;
+  AstNode node = std::move(primary).value();
+  std::string_view rest = primary.rest();
+
+  for (;;) {
+    if (range_follows(rest)) break;
+    std::string_view s = ws(rest);
+
+    if (eat_word(s, ".await")) {
+      node = ast::Await{std::move(node)};
+      rest = ws(s);
+      continue;
+    }
+
+    if (eat(s, ".")) {
+      auto name = parser::parse_ident(ws(s));
+      if (!name.ok()) return name.failure();
+      std::string_view after_name = name.rest();
+      ast::Strings type_args;
+      std::string_view pos = after_name;
+      std::string_view t = ws(after_name);
+      eat(t, "::");
+      auto targs = parser::parse_type_args(t);
+      if (targs.ok()) {
+        type_args = std::move(targs).value();
+        pos = ws(targs.rest());
+      } else if (!targs.failure().recoverable()) {
+        return targs.failure();
+      }
+      std::string_view c = ws(pos);
+      if (eat(c, "(")) {
+        DepthGuard guard(c);
+        if (!guard) return guard.failure();
+        auto args = call_args(c, true);
+        if (!args.ok()) return args.failure();
+        node = ast::Call{std::move(node), std::move(name).value(), std::move(args).value(),
+                         std::move(type_args), false};
+        rest = args.rest();
+      } else {
+        node = ast::FieldAccess{std::move(node), std::move(name).value()};
+        rest = after_name;
+      }
+      continue;
+    }
+
+    if (std::string_view t = s; eat(t, "[")) {
+      DepthGuard guard(t);
+      if (!guard) return guard.failure();
+      auto index = parse_expr(ws(t));
+      if (index.ok()) {
+        std::string_view u = ws(index.rest());
+        if (eat(u, "]")) {
+          node = ast::Subscript{std::move(node), std::move(index).value()};
+          rest = ws(u);
+          continue;
+        }
+      } else if (!index.failure().recoverable()) {
+        return index.failure();
+      }
+    }
+
+    if (std::string_view t = s; eat(t, "(")) {
+      DepthGuard guard(t);
+      if (!guard) return guard.failure();
+      auto args = call_args(t, false);
+      if (args.ok()) {
+        node = ast::Call{std::move(node), "call", std::move(args).value(), {}, false};
+        rest = args.rest();
+        continue;
+      }
+      if (!args.failure().recoverable()) return args.failure();
+    }
+
+    if (std::string_view t = s; eat_word(t, "as")) {
+      auto ty = parser::parse_type(ws(t));
+      if (!ty.ok()) return ty.failure();
+      node = ast::Cast{std::move(node), std::move(ty).value()};
+      rest = ws(ty.rest());
+      continue;
+    }
+    break;
+  }
+
+  if (std::string_view s = ws(rest); eat(s, "?")) {
+    node = ast::TryProp{std::move(node)};
+    rest = ws(s);
+  }
+  if (std::string_view s = ws(rest); eat_word(s, ".await")) {
+    node = ast::Await{std::move(node)};
+    rest = ws(s);
+  }
+  return success(rest, std::move(node));
+}
+
+}  // namespace kivo::frontend::parser::expr

@@ -1,0 +1,466 @@
+// Primary expressions: literals, names and paths with what follows them
+// directly (calls, macro calls, struct literals), bracketed and braced
+// forms, closures and keyword blocks. Alternatives are tried in a fixed
+// order; the order is what gives the grammar its meaning (numbers and
+// strings before names, dictionaries before blocks).
+#include <cstdint>
+#include <limits>
+
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/lists.hpp"
+#include "frontend/parser/parser.hpp"
+#include "frontend/parser/rule_kit.hpp"
+#include "frontend/parser/stmt.hpp"
+
+namespace kivo::frontend::parser::expr {
+
+using namespace kit;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Converts digits (separators included) in `base`; nothing when the value
+// does not fit a signed 64-bit integer.
+std::optional<std::int64_t> convert(std::string_view digits, int base) {
+  std::uint64_t value = 0;
+  const std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+  for (char c : digits) {
+    if (c == '_') continue;
+    std::uint64_t d = std::uint64_t(digit_value(c));
+    if (value > (limit - d) / std::uint64_t(base)) return std::nullopt;
+    value = value * std::uint64_t(base) + d;
+  }
+  return std::int64_t(value);
+}
+
+// trait_ref = "trait::" ident "<" type { "," type } ">"
+NodeResult parse_trait_ref(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "trait::")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, "<")) return tag_error(s);
+  auto types = separated_list1(s, ",", parser::parse_type);
+  if (!types.ok()) return types.failure();
+  s = types.rest();
+  if (!eat(s, ">")) return tag_error(s);
+  ast::Nodes args;
+  for (auto& t : types.value()) args.push_back(ast::StringLit{std::move(t)});
+  AstNode node = ast::Call{std::nullopt, "trait::" + std::move(name).value(), std::move(args), {}, false};
+  return success(ws(s), std::move(node));
+}
+
+// paren = "(" [ exprs [","] ] ")"        one element is itself, others a Tuple
+NodeResult parse_paren(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "(")) return tag_error(s);
+  auto items = parse_expr_list0(ws(s));
+  if (!items.ok()) return items.failure();
+  s = ws(items.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, ")")) return tag_error(s);
+  NodeList elements = std::move(items).value();
+  if (elements.size() == 1) return success(ws(s), std::move(elements[0]));
+  return success(ws(s), AstNode(ast::Tuple{std::move(elements)}));
+}
+
+NodeResult parse_raw_string(std::string_view input) {
+  std::string_view s = input;
+  if (!eat(s, "r\"")) return tag_error(input);
+  size_t close = s.find('"');
+  if (close == std::string_view::npos) return tag_error(s);
+  return success(s.substr(close + 1), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
+}
+
+NodeResult parse_triple_string(std::string_view input, std::string_view quotes) {
+  std::string_view s = input;
+  if (!eat(s, quotes)) return tag_error(input);
+  size_t close = s.find(quotes);
+  if (close == std::string_view::npos) return tag_error(s);
+  return success(s.substr(close + 3), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
+}
+
+// A string in one double or one single quote, with escapes.
+NodeResult parse_quoted_string(std::string_view input) {
+  if (input.empty() || (input[0] != '"' && input[0] != '\'')) return tag_error(input);
+  char quote = input[0];
+  std::string out;
+  for (size_t i = 1; i < input.size(); ++i) {
+    char c = input[i];
+    if (c == quote) return success(input.substr(i + 1), AstNode(ast::StringLit{std::move(out)}));
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == input.size()) break;
+    switch (input[i]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '\'': out += '\''; break;
+      case '"': out += '"'; break;
+      default: out += '\\'; out += input[i]; break;
+    }
+  }
+  return tag_error(input.substr(input.size()));
+}
+
+NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }
+
+}  // namespace
+
+NodeResult parse_primary(std::string_view input) {
+  SessionScope scope(input);
+  count_rule_entry();
+  DepthGuard guard(input);
+  if (!guard) return guard.failure();
+  return alt(input, parse_trait_ref, parse_paren, parse_lit, parse_raw_string,
+             [](std::string_view s) { return parse_triple_string(s, "\"\"\""); },
+             [](std::string_view s) { return parse_triple_string(s, "'''"); },
+             parse_quoted_string, parse_match_primary, parse_path_expr, parse_var_expr,
+             parse_array_expr, parse_bool_lit, parse_closure_expr, parse_dict_expr, parse_block,
+             parse_unsafe_expr, parse_comptime_expr);
+}
+
+NodeResult parse_lit(std::string_view input) {
+  count_rule_entry();
+  const size_t n = input.size();
+  // Float: digits "." digits (separators anywhere), no exponent.
+  size_t i = 0;
+  bool digits_before = false;
+  while (i < n && (is_digit(input[i]) || input[i] == '_')) digits_before |= is_digit(input[i++]);
+  if (digits_before && i + 1 < n && input[i] == '.') {
+    size_t j = i + 1;
+    bool digits_after = false;
+    while (j < n && (is_digit(input[j]) || input[j] == '_')) digits_after |= is_digit(input[j++]);
+    if (digits_after) {
+      return success(input.substr(j),
+                     AstNode(ast::FloatLit{parser::strip_digit_separators(input.substr(0, j))}));
+    }
+  }
+  int base = 10;
+  size_t start = 0;
+  if (n >= 2 && input[0] == '0') {
+    switch (input[1]) {
+      case 'x': case 'X': base = 16; break;
+      case 'o': case 'O': base = 8; break;
+      case 'b': case 'B': base = 2; break;
+      default: break;
+    }
+    if (base != 10) start = 2;
+  }
+  size_t end = start;
+  bool any = false;
+  while (end < n && (input[end] == '_' || digit_value(input[end]) < base)) any |= input[end++] != '_';
+  if (!any) return error(input, ErrorKind::Digit);
+  // A literal that does not fit is refused rather than read as some other
+  // number.
+  auto value = convert(input.substr(start, end - start), base);
+  if (!value) return error(input, ErrorKind::Digit);
+  return success(input.substr(end), AstNode(ast::Lit{*value}));
+}
+
+NodeResult parse_block(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = ws(input);
+  if (!eat(s, "{")) return tag_error(s);
+  auto body = stmt::parse_block_body(ws(s));
+  if (!body.ok()) return body.failure();
+  s = ws(body.rest());
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), AstNode(ast::Block{std::move(body).value()}));
+}
+
+// path_expr = path ( "!" delim [ exprs [","] ] delim'
+//                  | [ "::" type_args ] [ "::" ident ]
+//                    ( "(" [ exprs [","] ] ")" | "{" field_inits [","] "}" | ε ) )
+NodeResult parse_path_expr(std::string_view input) {
+  count_rule_entry();
+  auto path = parser::parse_path(input);
+  if (!path.ok()) return path.failure();
+  std::vector<std::string> segments = std::move(path).value();
+  std::string_view after = path.rest();
+  // A single name with a leading "::" is not callable through this rule.
+  if (segments.size() == 1 && starts_with(ws(input), "::") && !starts_with(ws(after), "::") &&
+      starts_with(ws(after), "(")) {
+    return tag_error(input);
+  }
+  std::string name = join(segments, "::");
+
+  if (starts_with(after, "!") && !starts_with(after, "!=")) {
+    std::string_view s = ws(after);
+    eat(s, "!");
+    s = ws(s);
+    char close = 0;
+    if (eat(s, "(")) close = ')';
+    else if (eat(s, "[")) close = ']';
+    else if (eat(s, "{")) close = '}';
+    else return tag_error(s);
+    DepthGuard guard(s);
+    if (!guard) return guard.failure();
+    auto args = parse_expr_list0(ws(s));
+    if (!args.ok()) return args.failure();
+    s = ws(args.rest());
+    if (eat(s, ",")) s = ws(s);
+    if (!eat(s, std::string_view(&close, 1))) return tag_error(s);
+    return success(ws(s), AstNode(ast::MacroCall{std::move(name), std::move(args).value()}));
+  }
+
+  ast::Strings type_args;
+  std::string_view pos = after;
+  if (std::string_view t = ws(after); eat(t, "::")) {
+    auto targs = parser::parse_type_args(t);
+    if (targs.ok()) {
+      type_args = std::move(targs).value();
+      pos = targs.rest();
+    } else if (!targs.failure().recoverable()) {
+      return targs.failure();
+    }
+  }
+  std::optional<std::string> member;
+  if (std::string_view t = ws(pos); eat(t, "::")) {
+    auto id = parser::parse_ident(ws(t));
+    if (!id.ok()) return id.failure();
+    member = std::move(id).value();
+    pos = id.rest();
+  }
+
+  if (std::string_view t = ws(pos); eat(t, "(")) {
+    DepthGuard guard(t);
+    if (!guard) return guard.failure();
+    auto args = parse_expr_list0(ws(t));
+    if (!args.ok() && !args.failure().recoverable()) return args.failure();
+    if (args.ok()) {
+      std::string_view s = ws(args.rest());
+      if (eat(s, ",")) s = ws(s);
+      if (eat(s, ")")) {
+        AstNode node;
+        if (member) {
+          node = ast::Call{std::nullopt, std::move(*member), std::move(args).value(), std::move(type_args), false};
+        } else if (segments.size() == 1) {
+          node = ast::Call{std::nullopt, std::move(name), std::move(args).value(), std::move(type_args), false};
+        } else {
+          std::string method = std::move(segments.back());
+          segments.pop_back();
+          node = ast::PathCall{std::move(segments), std::move(method), std::move(args).value(), std::move(type_args)};
+        }
+        return success(ws(s), std::move(node));
+      }
+    }
+  }
+
+  auto variable = [&]() -> NodeResult {
+    std::string text = name;
+    if (member) {
+      text = type_args.empty() ? name + "::" + *member
+                               : name + "::<" + join(type_args, ", ") + ">::" + *member;
+    }
+    return success(pos, AstNode(ast::Var{std::move(text)}));
+  };
+
+  std::string_view b = ws(pos);
+  if (std::string_view t = b; eat(t, "{")) {
+    std::string_view inner = ws(t);
+    if (!inner.empty()) {
+      // `name { … } else` is the condition and block of an if: the braces
+      // are not a struct literal.
+      size_t close = brace_close(t, inner);
+      if (close != std::string_view::npos && at_word(ws(inner.substr(close)), "else")) return variable();
+    }
+    DepthGuard guard(t);
+    if (!guard) return guard.failure();
+    auto fields = parse_field_init_list1(inner);
+    if (fields.ok()) {
+      std::string_view s = ws(fields.rest());
+      if (eat(s, ",")) s = ws(s);
+      if (eat(s, "}")) {
+        return success(ws(s), AstNode(ast::StructLit{std::move(name), std::move(fields).value()}));
+      }
+    } else if (!fields.failure().recoverable()) {
+      return fields.failure();
+    }
+  }
+  return variable();
+}
+
+ParseResult<std::pair<std::string, AstNode>> parse_field_init(std::string_view input) {
+  auto id = parser::parse_ident(ws(input));
+  if (!id.ok()) return id.failure();
+  std::string_view s = ws(id.rest());
+  if (std::string_view t = s; eat(t, ":")) {
+    auto value = parse_expr(ws(t));
+    if (!value.ok()) return value.failure();
+    std::string name = id.value();
+    return success(ws(value.rest()), std::pair{std::move(name), std::move(value).value()});
+  }
+  std::string name = id.value();
+  return success(s, std::pair{name, AstNode(ast::Var{name})});
+}
+
+NodeResult parse_var_expr(std::string_view input) {
+  auto id = parser::parse_ident(input);
+  if (!id.ok()) return id.failure();
+  return success(id.rest(), AstNode(ast::Var{std::move(id).value()}));
+}
+
+// array = "[" ( "dynamic" "]" type "{" [ exprs [","] ] "}"
+//             | expr ";" expr "]"
+//             | [ exprs [","] ] "]" )
+NodeResult parse_array_expr(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = ws(input);
+  if (!eat(s, "[")) return tag_error(s);
+  s = ws(s);
+  if (std::string_view t = s; eat_word(t, "dynamic")) {
+    t = ws(t);
+    if (eat(t, "]")) {
+      auto ty = parser::parse_type(ws(t));
+      if (!ty.ok() && !ty.failure().recoverable()) return ty.failure();
+      if (ty.ok()) {
+        std::string_view u = ws(ty.rest());
+        if (eat(u, "{")) {
+          auto items = parse_expr_list0(ws(u));
+          if (!items.ok() && !items.failure().recoverable()) return items.failure();
+          if (items.ok()) {
+            u = ws(items.rest());
+            if (eat(u, ",")) u = ws(u);
+            if (eat(u, "}")) {
+              return success(ws(u), AstNode(ast::DynamicArrayLit{std::move(ty).value(), std::move(items).value()}));
+            }
+          }
+        }
+      }
+    }
+  }
+  // The repeat form and the list share their first element: read it once.
+  NodeList elements;
+  std::string_view end = s;
+  auto first = parse_expr(s);
+  if (!first.ok() && !first.failure().recoverable()) return first.failure();
+  if (first.ok()) {
+    std::string_view t = ws(first.rest());
+    if (eat(t, ";")) {
+      auto size = parse_expr(ws(t));
+      if (!size.ok()) return size.failure().recoverable() ? tag_error(ws(first.rest())) : size.failure();
+      std::string_view u = ws(size.rest());
+      if (!eat(u, "]")) return tag_error(ws(first.rest()));
+      return success(ws(u), AstNode(ast::ArrayRepeat{std::move(first).value(), std::move(size).value()}));
+    }
+    end = t;
+    elements.push_back(std::move(first).value());
+    // The rest of the list: "," expr ...
+    for (;;) {
+      std::string_view sep = end;
+      if (!eat(sep, ",")) break;
+      auto next = parse_expr(ws(sep));
+      if (!next.ok()) {
+        if (!next.failure().recoverable()) return next.failure();
+        break;
+      }
+      end = ws(next.rest());
+      elements.push_back(std::move(next).value());
+    }
+  }
+  std::string_view u = ws(end);
+  if (eat(u, ",")) u = ws(u);
+  if (!eat(u, "]")) return tag_error(u);
+  return success(ws(u), AstNode(ast::ArrayLit{std::move(elements)}));
+}
+
+NodeResult parse_bool_lit(std::string_view input) {
+  std::string_view s = input;
+  if (eat_word(s, "true")) return success(s, AstNode(ast::Bool{true}));
+  if (eat_word(s, "false")) return success(s, AstNode(ast::Bool{false}));
+  return tag_error(input);
+}
+
+// closure = "|" [ idents ] "|" ( stmt | expr )
+NodeResult parse_closure_expr(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = ws(input);
+  if (!eat(s, "|")) return tag_error(s);
+  auto params = parse_ident_list0(ws(s));
+  if (!params.ok()) return params.failure();
+  s = ws(params.rest());
+  if (!eat(s, "|")) return tag_error(s);
+  // The statement rule ends in the expression statement, so when it fails
+  // recoverably an expression fails the same way: no second attempt.
+  auto body = stmt::parse_stmt(ws(s));
+  if (!body.ok()) return body.failure();
+  return success(body.rest(), AstNode(ast::Closure{std::move(params).value(), std::move(body).value()}));
+}
+
+// dict = "{" "}" | "{" expr ":" expr { "," expr ":" expr } "}"
+NodeResult parse_dict_expr(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  if (const MemoEntry* known = session.lookup(MemoRule::Dict, input); known && !known->ok) {
+    return known->failure;
+  }
+  auto fail = [&](ParseFailure f) -> NodeResult {
+    session.remember_failure(MemoRule::Dict, input, f);
+    return f;
+  };
+  std::string_view s = ws(input);
+  if (!eat(s, "{")) return fail(tag_error(s));
+  s = ws(s);
+  if (std::string_view t = s; eat(t, "}")) return success(ws(t), AstNode(ast::DictLit{}));
+
+  // The first key is read speculatively: a brace that is no dictionary is
+  // a block whose first statement starts with the same expression.
+  std::string_view key_text = s;
+  ++session.speculating;
+  auto key = parse_expr(key_text);
+  --session.speculating;
+  if (!key.ok()) return fail(key.failure().recoverable() ? tag_error(s) : key.failure());
+  std::string_view t = ws(key.rest());
+  if (!eat(t, ":")) {
+    session.deposit(MemoRule::Expr, key_text, key.rest(), std::move(key).value());
+    return fail(tag_error(s));
+  }
+  auto value = parse_expr(ws(t));
+  if (!value.ok()) return fail(value.failure().recoverable() ? tag_error(s) : value.failure());
+  std::vector<std::pair<AstNode, AstNode>> entries;
+  entries.emplace_back(std::move(key).value(), std::move(value).value());
+  std::string_view end = ws(value.rest());
+  if (std::string_view sep = end; eat(sep, ",")) {
+    auto more = parse_dict_entries(ws(sep));
+    if (!more.ok()) return fail(more.failure());
+    if (!more.value().empty()) {
+      for (auto& e : more.value()) entries.push_back(std::move(e));
+      end = ws(more.rest());
+    }
+  }
+  std::string_view u = ws(end);
+  if (!eat(u, "}")) return fail(tag_error(u));
+  return success(ws(u), AstNode(ast::DictLit{std::move(entries)}));
+}
+
+NodeResult parse_unsafe_expr(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "unsafe")) return tag_error(s);
+  auto block = parse_block(ws(s));
+  if (!block.ok()) return block;
+  return success(block.rest(), AstNode(ast::Unsafe{std::move(block.value().as<ast::Block>().body)}));
+}
+
+NodeResult parse_comptime_expr(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "comptime")) return tag_error(s);
+  auto block = parse_block(ws(s));
+  if (!block.ok()) return block;
+  return success(block.rest(), AstNode(ast::ComptimeBlock{std::move(block.value().as<ast::Block>().body)}));
+}
+
+}  // namespace kivo::frontend::parser::expr

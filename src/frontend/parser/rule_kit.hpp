@@ -1,0 +1,54 @@
+// Small helpers shared by the expression, pattern, statement and item rules.
+// Internal to the parser.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/ast/ast.hpp"
+#include "frontend/parser/combinator.hpp"
+#include "frontend/parser/parser.hpp"
+#include "frontend/parser/source_session.hpp"
+
+namespace kivo::frontend::parser::kit {
+
+using ast::AstNode;
+using NodeResult = ParseResult<AstNode>;
+
+// Blanks: whitespace and comments.
+inline std::string_view ws(std::string_view s) { return skip_blanks(s); }
+
+// Consumes punctuation (exact bytes).
+inline bool eat(std::string_view& s, std::string_view lit) {
+  if (!starts_with(s, lit)) return false;
+  s.remove_prefix(lit.size());
+  return true;
+}
+
+// True when a word token (a keyword, matched as a whole word) starts `s`.
+inline bool at_word(std::string_view s, std::string_view word) {
+  return parser::literal_token(s, word).ok();
+}
+
+// Consumes a word token.
+inline bool eat_word(std::string_view& s, std::string_view word) {
+  auto r = parser::literal_token(s, word);
+  if (!r.ok()) return false;
+  s = r.rest();
+  return true;
+}
+
+inline ParseFailure tag_error(std::string_view at) { return error(at, ErrorKind::Tag); }
+
+// True when every character of `s` has the Unicode White_Space property.
+bool all_unicode_whitespace(std::string_view s);
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+// For `after_open`, the text right after a "{", and `from`, a suffix of it
+// where scanning starts at depth one: the offset in `from` just past the
+// brace that brings the depth to zero, or npos.
+size_t brace_close(std::string_view after_open, std::string_view from);
+
+}  // namespace kivo::frontend::parser::kit

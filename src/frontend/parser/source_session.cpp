@@ -1,0 +1,189 @@
+#include "frontend/parser/source_session.hpp"
+
+namespace kivo::frontend::parser {
+
+namespace {
+
+thread_local SourceSession* current_session = nullptr;
+thread_local std::uint64_t rule_entries = 0;
+thread_local bool literal_split_scan = false;
+
+constexpr size_t npos = std::string_view::npos;
+
+// The scan the index stands for: byte by byte from the start of `view`,
+// "(" deepens, ")" rises unless already at depth zero, and a "||" at depth
+// zero ends the scan.
+size_t scan_split(std::string_view view) {
+  size_t depth = 0;
+  for (size_t i = 0; i < view.size(); ++i) {
+    char c = view[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == '|' && depth == 0 && i + 1 < view.size() && view[i + 1] == '|') {
+      return i;
+    }
+  }
+  return npos;
+}
+
+}  // namespace
+
+SourceSession::SourceSession(std::string_view source, bool fresh_nesting)
+    : source_(source), outer_(current_session) {
+  // Nested sessions (a rule called on text outside the running parse) keep
+  // the outer nesting count; only a new parse starts a fresh count.
+  if (fresh_nesting || !outer_) nesting_.emplace(kMaxNesting);
+  current_session = this;
+}
+
+SourceSession::~SourceSession() { current_session = outer_; }
+
+SourceSession* SourceSession::current() { return current_session; }
+
+bool SourceSession::covers(std::string_view view) const {
+  return view.data() >= source_.data() && view.data() + view.size() <= source_.data() + source_.size();
+}
+
+void SourceSession::build_split() {
+  // split_[p] is the first depth-zero "||" of a scan starting at p. A "("
+  // hides everything up to its matching ")", after which the scan is at
+  // depth zero again; an unmatched "(" hides the rest of the text.
+  const size_t n = source_.size();
+  std::vector<size_t> close(n, npos);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < n; ++i) {
+    if (source_[i] == '(') {
+      open.push_back(i);
+    } else if (source_[i] == ')' && !open.empty()) {
+      close[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  split_.assign(n + 1, npos);
+  for (size_t p = n; p-- > 0;) {
+    char c = source_[p];
+    if (c == '|' && p + 1 < n && source_[p + 1] == '|') {
+      split_[p] = p;
+    } else if (c == '(') {
+      split_[p] = close[p] == npos ? npos : split_[close[p] + 1];
+    } else {
+      split_[p] = split_[p + 1];
+    }
+  }
+  split_built_ = true;
+}
+
+void SourceSession::build_brace() {
+  const size_t n = source_.size();
+  brace_.assign(n, npos);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < n; ++i) {
+    if (source_[i] == '{') {
+      open.push_back(i);
+    } else if (source_[i] == '}' && !open.empty()) {
+      brace_[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  brace_built_ = true;
+}
+
+size_t SourceSession::find_split(std::string_view view) const {
+  if (literal_split_scan || !covers(view)) return scan_split(view);
+  auto* self = const_cast<SourceSession*>(this);
+  if (!split_built_) self->build_split();
+  size_t at = split_[offset_of(view)];
+  if (at == npos || at + 1 >= end_of(view)) return npos;
+  return at - offset_of(view);
+}
+
+size_t SourceSession::find_brace_close(std::string_view view) const {
+  size_t open_at = offset_of(view);
+  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{') {
+    size_t depth = 1;
+    for (size_t i = 0; i < view.size(); ++i) {
+      if (view[i] == '{') ++depth;
+      if (view[i] == '}' && --depth == 0) return i + 1;
+    }
+    return npos;
+  }
+  auto* self = const_cast<SourceSession*>(this);
+  if (!brace_built_) self->build_brace();
+  size_t close = brace_[open_at - 1];
+  if (close == npos || close >= end_of(view)) return npos;
+  return close + 1 - open_at;
+}
+
+const MemoEntry* SourceSession::lookup(MemoRule rule, std::string_view input) const {
+  if (!covers(input)) return nullptr;
+  auto it = memo_.find(key(rule, input));
+  return it == memo_.end() ? nullptr : &it->second;
+}
+
+void SourceSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure) {
+  if (!covers(input)) return;
+  MemoEntry& e = memo_[key(rule, input)];
+  e.ok = false;
+  e.failure = failure;
+  e.node.reset();
+}
+
+void SourceSession::remember_success(MemoRule rule, std::string_view input, std::string_view rest) {
+  if (!covers(input)) return;
+  MemoEntry& e = memo_[key(rule, input)];
+  e.ok = true;
+  e.rest = offset_of(rest);
+}
+
+void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_view rest, ast::AstNode node) {
+  if (!covers(input)) return;
+  MemoEntry& e = memo_[key(rule, input)];
+  e.ok = true;
+  e.rest = offset_of(rest);
+  e.node = std::move(node);
+}
+
+std::optional<ParseResult<ast::AstNode>> SourceSession::take(MemoRule rule, std::string_view input) {
+  if (!covers(input)) return std::nullopt;
+  auto it = memo_.find(key(rule, input));
+  if (it == memo_.end() || !it->second.node) return std::nullopt;
+  ast::AstNode node = std::move(*it->second.node);
+  it->second.node.reset();
+  std::string_view rest = source_.substr(it->second.rest, end_of(input) - it->second.rest);
+  return ParseResult<ast::AstNode>(rest, std::move(node));
+}
+
+SessionScope::SessionScope(std::string_view input) {
+  SourceSession* s = SourceSession::current();
+  if (s && s->covers(input)) {
+    session_ = s;
+  } else {
+    own_.emplace(input);
+    session_ = &*own_;
+  }
+}
+
+DepthGuard::DepthGuard(std::string_view input) : guard_(input) {
+  if (!guard_) {
+    SourceSession* s = SourceSession::current();
+    if (s && !s->too_deep_at) s->too_deep_at = input;
+  }
+}
+
+ParseFailure trip_too_deep(std::string_view at) {
+  parse_context().too_deep = true;
+  SourceSession* s = SourceSession::current();
+  if (s && !s->too_deep_at) s->too_deep_at = at;
+  return failure(at, ErrorKind::TooDeep);
+}
+
+bool too_deep() { return parse_context().too_deep; }
+
+void count_rule_entry() { ++rule_entries; }
+std::uint64_t rule_entry_count() { return rule_entries; }
+
+void set_literal_split_scan(bool on) { literal_split_scan = on; }
+
+}  // namespace kivo::frontend::parser

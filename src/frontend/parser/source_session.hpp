@@ -1,0 +1,160 @@
+// The per-parse state of the expression, statement and item rules: indexes
+// built once over the source text and a memo of rule outcomes, so that no
+// rule rescans the rest of the file and no alternative re-parses the same
+// text over and over. Rules stay functions of their input view; the state
+// only answers questions those views could answer by scanning, faster.
+//
+// A session covers one source text. Every public rule entry opens one (via
+// `SessionScope`) when none covers its input, so rules called on their own,
+// as the tests do, get the same indexes, memo and nesting limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend/ast/ast.hpp"
+#include "frontend/parser/combinator.hpp"
+
+namespace kivo::frontend::parser {
+
+// Nesting allowed per parse: brackets, blocks, prefix operators, `else if`
+// links, nested items and types.
+inline constexpr size_t kMaxNesting = 1000;
+// Operands allowed in one flat chain of binary operators. The chain itself
+// is a loop, but the tree it builds is as deep as the chain is long, and
+// later stages walk trees recursively.
+inline constexpr size_t kMaxChainOperands = 100000;
+
+// Rules whose outcomes the memo keeps.
+enum class MemoRule : std::uint8_t {
+  LogicalOr,   // decisions, for the left part of the `||` split
+  Unary,       // decisions while speculating; nodes of abandoned assignment targets
+  Expr,        // nodes of abandoned dictionary keys
+  If,          // failures known from the if statement at the same text
+  BlockBody,   // failures
+  MatchExpr,   // failures
+  Dict,        // failures
+  TuplePattern,   // failures
+  StructPattern,  // failures
+  Func,        // failures
+  ConstDef,    // failures
+  TypeAlias,   // failures
+};
+
+struct MemoEntry {
+  bool ok = false;
+  size_t rest = 0;  // offset of the rest after a success
+  ParseFailure failure;
+  std::optional<ast::AstNode> node;  // a deposited result, handed out once
+};
+
+class SourceSession {
+ public:
+  // `fresh_nesting` starts a new nesting count even inside another parse.
+  explicit SourceSession(std::string_view source, bool fresh_nesting = false);
+  ~SourceSession();
+  SourceSession(const SourceSession&) = delete;
+  SourceSession& operator=(const SourceSession&) = delete;
+
+  // The session of the parse running on this thread, if any.
+  static SourceSession* current();
+  bool covers(std::string_view view) const;
+  std::string_view source() const { return source_; }
+  size_t offset_of(std::string_view view) const { return size_t(view.data() - source_.data()); }
+  size_t end_of(std::string_view view) const { return offset_of(view) + view.size(); }
+
+  // Offset, within `view`, of the first "||" outside parentheses counted
+  // from the start of `view` (")" at depth zero is ignored), or npos.
+  size_t find_split(std::string_view view) const;
+  // For `view` starting right after a "{": the offset within `view` just past
+  // the "}" that brings the brace depth back to zero, or npos when the
+  // braces do not balance within `view`.
+  size_t find_brace_close(std::string_view view) const;
+
+  // ---- memo ----
+  const MemoEntry* lookup(MemoRule rule, std::string_view input) const;
+  void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure);
+  void remember_success(MemoRule rule, std::string_view input, std::string_view rest);
+  // Keeps a result that its caller is about to drop, for the alternative
+  // that will ask for the same rule at the same text next.
+  void deposit(MemoRule rule, std::string_view input, std::string_view rest, ast::AstNode node);
+  // A deposited result, moved out (the entry keeps only the decision).
+  std::optional<ParseResult<ast::AstNode>> take(MemoRule rule, std::string_view input);
+
+  // Speculation: while above zero, decisions of `Unary` are remembered.
+  int speculating = 0;
+
+  // The first place where the nesting limit tripped, for the failure that
+  // `parse_kivo` returns.
+  std::optional<std::string_view> too_deep_at;
+
+ private:
+  struct Key {
+    MemoRule rule;
+    size_t pos;
+    size_t end;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const noexcept {
+      return (k.pos * 1000003u) ^ (k.end * 7919u) ^ size_t(k.rule);
+    }
+  };
+  Key key(MemoRule rule, std::string_view input) const {
+    return {rule, offset_of(input), end_of(input)};
+  }
+
+  std::string_view source_;
+  SourceSession* outer_;
+  std::optional<ParseSession> nesting_;  // the nesting counter of this parse
+  std::vector<size_t> split_;    // per offset: first depth-zero "||" from there
+  std::vector<size_t> brace_;    // per "{" offset: offset of its matching "}"
+  bool brace_built_ = false;
+  bool split_built_ = false;
+  std::unordered_map<Key, MemoEntry, KeyHash> memo_;
+
+  void build_split();
+  void build_brace();
+};
+
+// Opens a session over `input` when no session covers it.
+class SessionScope {
+ public:
+  explicit SessionScope(std::string_view input);
+  SourceSession& session() { return *session_; }
+
+ private:
+  std::optional<SourceSession> own_;
+  SourceSession* session_;
+};
+
+// A nesting level that also records where the limit tripped.
+class DepthGuard {
+ public:
+  explicit DepthGuard(std::string_view input);
+  explicit operator bool() const { return bool(guard_); }
+  ParseFailure failure() const { return guard_.failure(); }
+
+ private:
+  NestingGuard guard_;
+};
+
+// Marks the parse as too deep from here on and gives the failure to return.
+ParseFailure trip_too_deep(std::string_view at);
+// True once the nesting limit has tripped in the current parse.
+bool too_deep();
+
+// Counts one rule entry (a deterministic measure of parsing work).
+void count_rule_entry();
+std::uint64_t rule_entry_count();
+
+// Test switch: find the `||` split by scanning the text each time instead
+// of through the index.
+void set_literal_split_scan(bool on);
+
+
+}  // namespace kivo::frontend::parser

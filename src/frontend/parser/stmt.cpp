@@ -1,0 +1,315 @@
+#include "frontend/parser/stmt.hpp"
+
+#include <array>
+
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/pattern.hpp"
+#include "frontend/parser/rule_kit.hpp"
+#include "frontend/parser/top_level.hpp"
+#include "support/debug_text.hpp"
+
+namespace kivo::frontend::parser::stmt {
+
+using namespace kit;
+
+namespace {
+
+// braced_block = "{" block_body "}"   (blanks around; the statements are
+// stored in the enclosing node, never as a Block of their own)
+ParseResult<ast::Nodes> braced_block(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "{")) return tag_error(s);
+  auto body = parse_block_body(ws(s));
+  if (!body.ok()) return body.failure();
+  s = ws(body.rest());
+  if (!eat(s, "}")) return tag_error(s);
+  return success(ws(s), std::move(body).value());
+}
+
+// Optional ";" and the blanks after it; otherwise `after` is the rest.
+std::string_view optional_semicolon(std::string_view after) {
+  std::string_view s = ws(after);
+  if (eat(s, ";")) return ws(s);
+  return after;
+}
+
+// return | break | continue, each with an optional value and ";".
+NodeResult parse_jump(std::string_view input, std::string_view keyword) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, keyword)) return tag_error(s);
+  s = ws(s);
+  ast::OptNode value;
+  auto v = expr::parse_expr(s);
+  if (v.ok()) {
+    value = std::move(v).value();
+    s = ws(v.rest());
+  } else if (!v.failure().recoverable()) {
+    return v.failure();
+  }
+  s = optional_semicolon(s);
+  if (keyword == "return") {
+    AstNode returned = value ? AstNode(std::move(**value)) : AstNode(ast::Lit{0});
+    return success(s, AstNode(ast::Return{std::move(returned)}));
+  }
+  if (keyword == "break") return success(s, AstNode(ast::Break{std::move(value)}));
+  return success(s, AstNode(ast::Continue{std::move(value)}));
+}
+
+NodeResult parse_return(std::string_view input) { return parse_jump(input, "return"); }
+NodeResult parse_break(std::string_view input) { return parse_jump(input, "break"); }
+NodeResult parse_continue(std::string_view input) { return parse_jump(input, "continue"); }
+
+// The nested-keyword statements share one shape: keyword, header, body.
+template <class Build>
+NodeResult keyword_block(std::string_view input, std::string_view keyword, Build&& build) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, keyword)) return tag_error(s);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  return build(ws(s));
+}
+
+bool starts_with_let(std::string_view s) {
+  // Any further Unicode white space may stand before the `let`.
+  size_t pos = 0;
+  while (pos < s.size()) {
+    size_t next = pos;
+    support::decode_utf8(s, next);
+    if (!all_unicode_whitespace(s.substr(pos, next - pos))) break;
+    pos = next;
+  }
+  return at_word(s.substr(pos), "let");
+}
+
+}  // namespace
+
+NodeResult parse_if_let_stmt(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "if")) return tag_error(s);
+  s = ws(s);
+  if (!eat_word(s, "let")) return tag_error(s);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  auto pat = pattern::parse_pattern(ws(s));
+  if (!pat.ok()) return pat;
+  s = ws(pat.rest());
+  if (!eat(s, "=")) return tag_error(s);
+  auto value = expr::parse_expr(ws(s));
+  if (!value.ok()) return value;
+  auto then = braced_block(value.rest());
+  if (!then.ok()) return then.failure();
+  std::string_view rest = then.rest();
+  ast::Nodes else_;
+  if (std::string_view e = ws(rest); eat_word(e, "else")) {
+    auto block = braced_block(e);
+    if (block.ok()) {
+      else_ = std::move(block).value();
+      rest = block.rest();
+    } else if (!block.failure().recoverable()) {
+      return block.failure();
+    }
+  }
+  AstNode node = ast::IfLet{std::move(pat).value(), std::move(value).value(), std::move(then).value(), std::move(else_)};
+  return success(rest, std::move(node));
+}
+
+NodeResult parse_if_stmt(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = ws(input);
+  if (!eat_word(s, "if")) return tag_error(s);
+  s = ws(s);
+  if (starts_with_let(s)) return tag_error(input);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  auto cond = expr::parse_expr(ws(s));
+  if (!cond.ok()) return cond;
+  auto then = braced_block(cond.rest());
+  if (!then.ok()) return then.failure();
+  std::string_view rest = then.rest();
+  ast::Nodes else_;
+  if (std::string_view e = ws(rest); eat_word(e, "else")) {
+    e = ws(e);
+    auto block = braced_block(e);
+    if (block.ok()) {
+      else_ = std::move(block).value();
+      rest = block.rest();
+    } else if (!block.failure().recoverable()) {
+      return block.failure();
+    } else {
+      auto nested = parse_if_stmt(e);
+      if (nested.ok()) {
+        else_.push_back(std::move(nested).value());
+        rest = nested.rest();
+      } else if (!nested.failure().recoverable()) {
+        return nested.failure();
+      }
+    }
+  }
+  AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_)};
+  return success(rest, std::move(node));
+}
+
+NodeResult parse_for_stmt(std::string_view input) {
+  return keyword_block(input, "for", [](std::string_view s) -> NodeResult {
+    auto pat = pattern::parse_pattern(s);
+    if (!pat.ok()) return pat;
+    s = ws(pat.rest());
+    if (!eat_word(s, "in")) return tag_error(s);
+    auto iterated = expr::parse_expr(ws(s));
+    if (!iterated.ok()) return iterated;
+    auto body = braced_block(iterated.rest());
+    if (!body.ok()) return body.failure();
+    AstNode node = ast::For{std::move(pat).value(), std::move(iterated).value(), std::move(body).value()};
+    return success(body.rest(), std::move(node));
+  });
+}
+
+NodeResult parse_loop_stmt(std::string_view input) {
+  return keyword_block(input, "loop", [](std::string_view s) -> NodeResult {
+    auto body = braced_block(s);
+    if (!body.ok()) return body.failure();
+    return success(body.rest(), AstNode(ast::Loop{std::move(body).value()}));
+  });
+}
+
+NodeResult parse_while_stmt(std::string_view input) {
+  return keyword_block(input, "while", [](std::string_view s) -> NodeResult {
+    auto cond = expr::parse_expr_no_if(s);
+    if (!cond.ok()) return cond;
+    auto body = braced_block(cond.rest());
+    if (!body.ok()) return body.failure();
+    return success(body.rest(), AstNode(ast::While{std::move(cond).value(), std::move(body).value()}));
+  });
+}
+
+NodeResult parse_unsafe_stmt(std::string_view input) {
+  return keyword_block(input, "unsafe", [](std::string_view s) -> NodeResult {
+    auto body = braced_block(s);
+    if (!body.ok()) return body.failure();
+    return success(body.rest(), AstNode(ast::Unsafe{std::move(body).value()}));
+  });
+}
+
+NodeResult parse_let_stmt(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "let")) return tag_error(s);
+  s = ws(s);
+  bool mut_ = eat_word(s, "mut");
+  auto pat = pattern::parse_pattern(ws(s));
+  if (!pat.ok()) return pat;
+  s = ws(pat.rest());
+  if (!eat(s, "=")) return tag_error(s);
+  auto value = expr::parse_expr(ws(s));
+  if (!value.ok()) return value;
+  std::string_view rest = optional_semicolon(ws(value.rest()));
+  AstNode node = ast::Let{mut_, std::move(pat).value(), std::nullopt, std::move(value).value()};
+  return success(rest, std::move(node));
+}
+
+NodeResult parse_assignment(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  static constexpr std::array<std::string_view, 11> kOps = {"+=", "-=", "*=", "/=", "%=", "&=",
+                                                          "|=", "^=", "<<=", ">>=", "="};
+  auto find_op = [](std::string_view after_target, std::string_view& op) -> std::string_view {
+    std::string_view last;
+    for (std::string_view candidate : kOps) {
+      std::string_view t = ws(after_target);
+      if (eat(t, candidate)) {
+        op = candidate;
+        return ws(t);
+      }
+      last = t;
+    }
+    op = {};
+    return last;
+  };
+  std::string_view s = ws(input);
+  std::string_view op;
+  // When the target was already read while guessing at a dictionary, a
+  // missing operator is known without reading it again.
+  if (const MemoEntry* known = session.lookup(MemoRule::Unary, s); known && !known->node) {
+    if (!known->ok) return known->failure;
+    std::string_view after = session.source().substr(known->rest, session.end_of(s) - known->rest);
+    std::string_view at = find_op(after, op);
+    if (op.empty()) return tag_error(at);
+  }
+  auto target = expr::parse_unary(s);
+  if (!target.ok()) return target;
+  std::string_view after_op = find_op(target.rest(), op);
+  if (op.empty()) {
+    // The expression statement reads the same target next.
+    session.deposit(MemoRule::Unary, s, target.rest(), std::move(target).value());
+    return tag_error(after_op);
+  }
+  auto value = expr::parse_expr(after_op);
+  if (!value.ok()) {
+    if (value.failure().recoverable()) session.deposit(MemoRule::Unary, s, target.rest(), std::move(target).value());
+    return value;
+  }
+  std::string_view rest = optional_semicolon(ws(value.rest()));
+  AstNode node;
+  if (op == "=") {
+    node = ast::Assign{std::move(target).value(), std::move(value).value()};
+  } else {
+    node = ast::AssignOp{std::string(op.substr(0, op.size() - 1)), std::move(target).value(),
+                         std::move(value).value()};
+  }
+  return success(rest, std::move(node));
+}
+
+NodeResult parse_expr_stmt(std::string_view input) {
+  auto e = expr::parse_expr(input);
+  if (!e.ok()) return e;
+  std::string_view rest = optional_semicolon(e.rest());
+  return success(rest, AstNode(ast::ExprStmt{std::move(e).value()}));
+}
+
+NodeResult parse_stmt(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  using Rule = NodeResult (*)(std::string_view);
+  static constexpr std::array<Rule, 16> kForms = {
+      parse_return,       parse_break,         parse_continue,         parse_if_let_stmt,
+      parse_if_stmt,      parse_for_stmt,      parse_loop_stmt,        parse_while_stmt,
+      parse_unsafe_stmt,  expr::parse_match_expr, parse_let_stmt,      parse_assignment,
+      top_level::parse_type_alias, top_level::parse_const_def, top_level::parse_func,
+      parse_expr_stmt};
+  NodeResult last = tag_error(input);
+  for (size_t i = 0; i < kForms.size(); ++i) {
+    last = kForms[i](input);
+    if (last.ok() || !last.failure().recoverable()) return last;
+    // An if statement that fails leaves the if expression at the same text
+    // nothing to find: both read the same condition and blocks.
+    if (kForms[i] == parse_if_stmt) session.remember_failure(MemoRule::If, input, last.failure());
+  }
+  return last;
+}
+
+ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  count_rule_entry();
+  if (const MemoEntry* known = session.lookup(MemoRule::BlockBody, input); known && !known->ok) {
+    return known->failure;
+  }
+  ast::Nodes statements;
+  std::string_view s = input;
+  for (;;) {
+    s = ws(s);
+    if (s.empty() || starts_with(s, "}") || starts_with(s, ")") || starts_with(s, ",")) {
+      return success(s, std::move(statements));
+    }
+    auto st = parse_stmt(s);
+    if (!st.ok() || st.rest().size() == s.size()) {
+      ParseFailure f = st.ok() || st.failure().recoverable() ? error(s, ErrorKind::Many0) : st.failure();
+      session.remember_failure(MemoRule::BlockBody, input, f);
+      return f;
+    }
+    s = st.rest();
+    statements.push_back(std::move(st).value());
+  }
+}
+
+}  // namespace kivo::frontend::parser::stmt

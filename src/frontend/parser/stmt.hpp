@@ -1,0 +1,44 @@
+// Statements and block bodies.
+// Needs: the expression, pattern and item rules (type aliases, constants
+// and nested functions are statements too).
+// Gives: one statement node per `parse_stmt`; `parse_block_body` reads the
+// statements of a braced body up to, not including, "}", ")" or ",".
+// No statement needs a ";"; a trailing expression and a trailing expression
+// statement give the same node.
+#pragma once
+
+#include <string_view>
+
+#include "frontend/ast/ast.hpp"
+#include "frontend/parser/combinator.hpp"
+
+namespace kivo::frontend::parser::stmt {
+
+using ast::AstNode;
+using NodeResult = ParseResult<AstNode>;
+
+// stmt = return | break | continue | if_let | if_stmt | for | loop | while | unsafe
+//      | match | let | assignment | type_alias | const_def | func | expr_stmt
+NodeResult parse_stmt(std::string_view input);
+// block_body = { stmt }        (stops before "}", ")", "," or the end)
+ParseResult<ast::Nodes> parse_block_body(std::string_view input);
+// let = "let" [ "mut" ] pattern "=" expr [ ";" ]
+NodeResult parse_let_stmt(std::string_view input);
+// if_stmt = "if" expr "{" block_body "}" [ "else" ( "{" block_body "}" | if_stmt ) ]
+NodeResult parse_if_stmt(std::string_view input);
+// if_let = "if" "let" pattern "=" expr "{" block_body "}" [ "else" "{" block_body "}" ]
+NodeResult parse_if_let_stmt(std::string_view input);
+// for = "for" pattern "in" expr "{" block_body "}"
+NodeResult parse_for_stmt(std::string_view input);
+// loop = "loop" "{" block_body "}"
+NodeResult parse_loop_stmt(std::string_view input);
+// while = "while" expr_no_if "{" block_body "}"
+NodeResult parse_while_stmt(std::string_view input);
+// unsafe = "unsafe" "{" block_body "}"
+NodeResult parse_unsafe_stmt(std::string_view input);
+// assignment = unary ( "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "|=" | "^=" | "<<=" | ">>=" | "=" ) expr [ ";" ]
+NodeResult parse_assignment(std::string_view input);
+// expr_stmt = expr [ ";" ]
+NodeResult parse_expr_stmt(std::string_view input);
+
+}  // namespace kivo::frontend::parser::stmt

@@ -1,0 +1,251 @@
+// The source-file loop and the items shared with the statement layer
+// (type aliases, constants, functions).
+// Needs: UTF-8 text. Gives: items in source order and the unread rest
+// (which begins at the first text no rule accepts); a failure only for
+// nesting beyond the limit. Runs on a large stack, since accepted trees can
+// be deep.
+#include "frontend/parser/top_level.hpp"
+
+#include <pthread.h>
+
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/items_common.hpp"
+#include "frontend/parser/rule_kit.hpp"
+#include "frontend/parser/stmt.hpp"
+#include "support/debug_text.hpp"
+#include "support/stack_headroom.hpp"
+
+namespace kivo::frontend::parser::top_level {
+
+using namespace kit;
+
+namespace {
+
+constexpr size_t kParseStackBytes = size_t(256) << 20;
+
+// The size of the calling thread's stack (0 when unknown).
+size_t stack_bytes() {
+  thread_local size_t known = [] {
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    return size;
+  }();
+  return known;
+}
+
+ParseResult<ast::Nodes> parse_source(std::string_view input) {
+  SourceSession session(input, /*fresh_nesting=*/true);
+  ast::Nodes items;
+  std::string_view at = ws(input);
+  for (;;) {
+    std::string_view start = at;
+    std::string_view s = ws(at);
+    ast::Nodes group;
+    auto uses = parse_use(s);
+    if (uses.ok()) {
+      group = std::move(uses).value();
+      s = ws(uses.rest());
+    } else if (!uses.failure().recoverable()) {
+      return uses.failure();
+    } else {
+      auto item = parse_top_level_item(s);
+      if (!item.ok()) {
+        if (!item.failure().recoverable()) return item.failure();
+        break;
+      }
+      group.push_back(std::move(item).value());
+      s = ws(item.rest());
+    }
+    if (s.size() == start.size()) return error(start, ErrorKind::Many0);
+    for (auto& node : group) items.push_back(std::move(node));
+    at = s;
+  }
+  // A rule may have swallowed the nesting failure while trying another
+  // alternative; the parse as a whole still reports it.
+  if (too_deep()) return failure(session.too_deep_at.value_or(at), ErrorKind::TooDeep);
+  return success(at, std::move(items));
+}
+
+// A rule whose recoverable failure is remembered: the item loop and the
+// statement layer both try it at the same text.
+template <class Rule>
+NodeResult remembered(MemoRule which, std::string_view input, Rule&& rule) {
+  SessionScope scope(input);
+  SourceSession& session = scope.session();
+  if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
+  NodeResult r = rule(input);
+  if (!r.ok() && r.failure().recoverable()) session.remember_failure(which, input, r.failure());
+  return r;
+}
+
+// A value expression: an if expression, or else an expression without one.
+NodeResult value_expr(std::string_view s) {
+  auto r = expr::parse_if(s);
+  if (r.ok() || !r.failure().recoverable()) return r;
+  return expr::parse_expr_no_if(s);
+}
+
+// Moves the trailing value of a braced function body into `ret_expr`.
+void split_trailing_value(ast::FuncDef& f) {
+  if (f.body.empty()) return;
+  AstNode& last = f.body.back();
+  if (auto* stmt = last.get_if<ast::ExprStmt>()) {
+    AstNode value = std::move(*stmt->expr);
+    f.body.pop_back();
+    f.ret_expr = std::move(value);
+  } else if (last.is<ast::Call>() || last.is<ast::PathCall>() || last.is<ast::If>() ||
+             last.is<ast::Block>() || last.is<ast::Match>()) {
+    AstNode value = std::move(last);
+    f.body.pop_back();
+    f.ret_expr = std::move(value);
+  }
+}
+
+NodeResult func(std::string_view input) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  auto vis = parse_visibility(attrs.rest());
+  std::string_view s = ws(vis.rest());
+  ast::FuncDef f;
+  f.attrs = std::move(attrs).value();
+  f.pub_ = vis.value();
+  f.comptime_ = eat_word(s, "comptime");
+  s = ws(s);
+  f.const_ = eat_word(s, "const");
+  s = ws(s);
+  f.async_ = eat_word(s, "async");
+  s = ws(s);
+  bool external = eat_word(s, "extern");
+  s = ws(s);
+  if (!eat_word(s, "fn")) return tag_error(s);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  auto name = parser::parse_path(s);
+  if (!name.ok()) return name.failure();
+  f.name = join(name.value(), "::");
+  s = name.rest();
+  if (auto g = items::read_generics(s, f.generics, f.lifetimes); !g.ok()) return g.failure();
+  else s = g.rest();
+  auto params = items::read_params(s);
+  if (!params.ok()) return params.failure();
+  f.params = std::move(params).value();
+  s = params.rest();
+  auto ret = items::read_return_type(s);
+  if (!ret.ok()) return ret.failure();
+  f.ret = std::move(ret).value();
+  s = ret.rest();
+  if (auto w = items::read_where(s, f.where_clauses); !w.ok()) return w.failure();
+  else s = ws(w.rest());
+
+  if (external) {
+    if (!eat(s, ";")) return tag_error(s);
+    AstNode node = ast::ExternFunc{std::move(f.name), std::move(f.generics), std::move(f.lifetimes),
+                                   std::move(f.params), std::move(f.ret), std::move(f.where_clauses)};
+    return success(ws(s), std::move(node));
+  }
+  if (std::string_view t = s; eat(t, "{")) {
+    auto body = stmt::parse_block_body(ws(t));
+    if (!body.ok() && !body.failure().recoverable()) return body.failure();
+    if (body.ok()) {
+      t = ws(body.rest());
+      if (eat(t, "}")) {
+        f.body = std::move(body).value();
+        split_trailing_value(f);
+        return success(ws(t), AstNode(std::move(f)));
+      }
+    }
+  }
+  if (!eat(s, "=")) return tag_error(s);
+  auto value = value_expr(ws(s));
+  if (!value.ok()) return value;
+  s = ws(value.rest());
+  if (!eat(s, ";")) return tag_error(s);
+  f.ret_expr = std::move(value).value();
+  f.single_line = true;
+  return success(ws(s), AstNode(std::move(f)));
+}
+
+NodeResult type_alias(std::string_view input) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  auto vis = parse_visibility(attrs.rest());
+  std::string_view s = ws(vis.rest());
+  if (!eat_word(s, "type")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, "=")) return tag_error(s);
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure();
+  s = ws(ty.rest());
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(ast::TypeAlias{std::move(name).value(), std::move(ty).value(), vis.value()}));
+}
+
+NodeResult const_def(std::string_view input) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  auto vis = parse_visibility(attrs.rest());
+  std::string_view s = ws(vis.rest());
+  bool comptime = eat_word(s, "comptime");
+  if (!comptime && !eat_word(s, "const")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, ":")) return tag_error(s);
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure();
+  s = ws(ty.rest());
+  if (!eat(s, "=")) return tag_error(s);
+  auto value = value_expr(ws(s));
+  if (!value.ok()) return value;
+  std::string_view rest = ws(value.rest());
+  if (std::string_view t = rest; eat(t, ";")) rest = ws(t);
+  AstNode node = ast::ConstDef{std::move(name).value(), std::move(ty).value(), std::move(value).value(),
+                               std::move(attrs).value(), vis.value(), comptime};
+  return success(rest, std::move(node));
+}
+
+}  // namespace
+
+ParseResult<ast::Nodes> parse_kivo(std::string_view input) {
+  // Nesting up to the limit takes far more than a default thread stack.
+  if (stack_bytes() >= kParseStackBytes) return parse_source(input);
+  std::optional<ParseResult<ast::Nodes>> out;
+  support::run_on_fresh_stack([&] { out.emplace(parse_source(input)); }, kParseStackBytes);
+  return std::move(*out);
+}
+
+NodeResult parse_top_level_item(std::string_view input) {
+  SessionScope scope(input);
+  count_rule_entry();
+  return alt(input, parse_type_alias, parse_concept_def, parse_impl_block, parse_enum_def,
+             parse_struct_def, parse_const_def, parse_macro_def, parse_mod, parse_func, stmt::parse_stmt);
+}
+
+ParseResult<bool> parse_visibility(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "pub")) return success(input, false);
+  return success(ws(s), true);
+}
+
+NodeResult parse_type_alias(std::string_view input) { return remembered(MemoRule::TypeAlias, input, type_alias); }
+NodeResult parse_const_def(std::string_view input) { return remembered(MemoRule::ConstDef, input, const_def); }
+NodeResult parse_func(std::string_view input) { return remembered(MemoRule::Func, input, func); }
+
+std::string unread_text_excerpt(std::string_view rest) {
+  std::string_view line = rest.substr(0, rest.find_first_of("\r\n"));
+  if (line.size() > 40) {
+    size_t cut = 40;
+    // Back up to the start of a character.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line = line.substr(0, cut);
+  }
+  return support::debug_quoted(line);
+}
+
+}  // namespace kivo::frontend::parser::top_level

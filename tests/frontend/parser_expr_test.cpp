@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/source_session.hpp"
+#include "parse_tree.hpp"
+
+namespace kivo::test {
+namespace {
+
+using frontend::parser::expr::parse_expr;
+
+struct Case {
+  std::string_view input;
+  std::string expected;  // tree and rest, or the failure
+};
+
+TEST(ParserExpr, PrecedenceGroupingAndSplit) {
+  const Case cases[] = {
+      {"1 << 2 + 3", rest_of(bin("+", bin("<<", lit(1), lit(2)), lit(3)), "")},
+      {"a + b | c", rest_of(bin("+", var("a"), bin("|", var("b"), var("c"))), "")},
+      {"a == b & c", rest_of(bin("==", var("a"), bin("&", var("b"), var("c"))), "")},
+      {"a * b << c", rest_of(bin("*", var("a"), bin("<<", var("b"), var("c"))), "")},
+      {"a - b - c", rest_of(bin("-", bin("-", var("a"), var("b")), var("c")), "")},
+      {"0..n+1", rest_of(bin("+", "Range { start: Lit(0), end: Var(\"n\"), inclusive: false }", lit(1)), "")},
+      {"a..b..c", rest_of("Range { start: Var(\"a\"), end: Var(\"b\"), inclusive: false }", "..c")},
+      {"a || b || c || d", rest_of(bin("||", var("a"), bin("||", bin("||", var("b"), var("c")), var("d"))), "")},
+      {"|x| x || y",
+       rest_of(bin("||", "Closure { params: [\"x\"], body: " + expr_stmt(var("x")) + " }", var("y")), "")},
+      {"(a || b) && c", rest_of(bin("&&", bin("||", var("a"), var("b")), var("c")), "")},
+      {"a || b || )", "Error(Error { input: \"|| )\", code: Fail })"},
+      {"a || )", "Error(Error { input: \")\", code: Tag })"},
+      {"a &mutex", rest_of(bin("&", var("a"), var("mutex")), "")},
+      {"a &mut b", rest_of(var("a"), "&mut b")},
+      {"a - -b", rest_of(bin("-", var("a"), "UnaryOp { op: \"-\", expr: Var(\"b\") }"), "")},
+      {"&mutable", rest_of("UnaryOp { op: \"&\", expr: Var(\"mutable\") }", "")},
+      {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
+      {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},
+      {"x.await?", rest_of("TryProp { expr: Await(Var(\"x\")) }", "")},
+      {"x?.y", rest_of("TryProp { expr: Var(\"x\") }", ".y")},
+      {"x . await", rest_of("FieldAccess { base: Var(\"x\"), field: \"await\" }", "")},
+      {"a.f < b > (c)", rest_of(call("Some(Var(\"a\"))", "f", "[Var(\"c\")]", "[\"b\"]"), "")},
+      {"p.x < 10 && q > 2",
+       rest_of(bin("&&", bin("<", "FieldAccess { base: Var(\"p\"), field: \"x\" }", lit(10)),
+                   bin(">", var("q"), lit(2))),
+               "")},
+      {"a[1..]", rest_of(var("a"), "[1..]")},
+      {"x as i64 as f64",
+       rest_of("Cast { expr: Cast { expr: Var(\"x\"), ty: \"i64\" }, ty: \"f64\" }", "")},
+      {"x asdf", rest_of(var("x"), "asdf")},
+      {"t.0", "Error(Error { input: \"0\", code: Tag })"},
+      {"f(1)(2)", rest_of(call("Some(" + call("None", "f", "[Lit(1)]") + ")", "call", "[Lit(2)]"), "")},
+      {"if c { a } else { b } + 1",
+       rest_of("If { cond: Var(\"c\"), then: [" + expr_stmt(var("a")) + "], else_: [" + expr_stmt(var("b")) + "] }",
+               "+ 1")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(show_tree(parse_expr(c.input)), c.expected) << "input: " << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace kivo::test

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "frontend/parser/expr.hpp"
+#include "parse_tree.hpp"
+
+namespace kivo::test {
+namespace {
+
+using frontend::parser::expr::parse_primary;
+
+struct Case {
+  std::string_view input;
+  std::string expected;
+};
+
+TEST(ParserPrimary, LiteralsNamesAndBrackets) {
+  const Case cases[] = {
+      {"0x_ff", rest_of(lit(255), "")},
+      {"0b1010", rest_of(lit(10), "")},
+      {"0o17", rest_of(lit(15), "")},
+      {"007", rest_of(lit(7), "")},
+      {"0b102", rest_of(lit(2), "2")},
+      {"9223372036854775807", rest_of(lit(9223372036854775807LL), "")},
+      // Out of range: refused, never silently another number.
+      {"9223372036854775808", "Error(Error { input: \"9223372036854775808\", code: Tag })"},
+      {"0xFFFFFFFFFFFFFFFF", "Error(Error { input: \"0xFFFFFFFFFFFFFFFF\", code: Tag })"},
+      {"2.5e3", rest_of("FloatLit(\"2.5\")", "e3")},
+      {"1_0.2_5", rest_of("FloatLit(\"10.25\")", "")},
+      {"1..5", rest_of(lit(1), "..5")},
+      {"_1", rest_of(lit(1), "")},
+      {"_x", rest_of(var("_x"), "")},
+      {"r\"a\\n\"", rest_of("StringLit(\"a\\\\n\")", "")},
+      {"'a\\\"b\\q'", rest_of("StringLit(\"a\\\"b\\\\q\")", "")},
+      {"\"\"\"a\"\"b\"\"\"\"", rest_of("StringLit(\"a\\\"\\\"b\")", "\"")},
+      {"Vec::<i64>::new(5)", rest_of(call("None", "new", "[Lit(5)]", "[\"i64\"]"), "")},
+      {"Vec::<i64>::new", rest_of(var("Vec::<i64>::new"), "")},
+      {"a::b::c(x)",
+       rest_of("PathCall { path: [\"a\", \"b\"], method: \"c\", args: [Var(\"x\")], type_args: [] }", "")},
+      {"::f(1)", "Error(Error { input: \"::f(1)\", code: Tag })"},
+      {"::f", rest_of(var("f"), "")},
+      {"println!(\"{}\", x)", rest_of("MacroCall { name: \"println\", args: [StringLit(\"{}\"), Var(\"x\")] }", "")},
+      {"vec![0; 4]", rest_of(var("vec"), "![0; 4]")},
+      {"Point { x: 1, y }",
+       rest_of("StructLit { variant: \"Point\", fields: [(\"x\", Lit(1)), (\"y\", Var(\"y\"))] }", "")},
+      {"Point {}", rest_of(var("Point"), "{}")},
+      {"p { q } else { r }", rest_of(var("p"), "{ q } else { r }")},
+      {"p { q }", rest_of("StructLit { variant: \"p\", fields: [(\"q\", Var(\"q\"))] }", "")},
+      {"{}", rest_of("DictLit { entries: [] }", "")},
+      {"{ x }", rest_of("Block { body: [" + expr_stmt(var("x")) + "] }", "")},
+      {"{ \"a\": 1, \"b\": 2 }",
+       rest_of("DictLit { entries: [(StringLit(\"a\"), Lit(1)), (StringLit(\"b\"), Lit(2))] }", "")},
+      {"{ a: 1, }", "Error(Error { input: \"{ a: 1, }\", code: Tag })"},
+      {"()", rest_of("Tuple([])", "")},
+      {"(1,)", rest_of(lit(1), "")},
+      {"[0; 8]", rest_of("ArrayRepeat { value: Lit(0), size: Lit(8) }", "")},
+      {"[1, 2,]", rest_of("ArrayLit([Lit(1), Lit(2)])", "")},
+      {"[dynamic]i64 { 1, 2 }", rest_of("DynamicArrayLit { elem_type: \"i64\", elements: [Lit(1), Lit(2)] }", "")},
+      {"trait::Show<i64, T>",
+       rest_of(call("None", "trait::Show", "[StringLit(\"i64\"), StringLit(\"T\")]"), "")},
+      {"|a, b| a + b",
+       rest_of("Closure { params: [\"a\", \"b\"], body: " + expr_stmt(bin("+", var("a"), var("b"))) + " }", "")},
+      {"|x: i64| x", "Error(Error { input: \"|x: i64| x\", code: Tag })"},
+      {"trueish", rest_of(var("trueish"), "")},
+      {"true", rest_of("Bool(true)", "")},
+      {"unsafe { f() }", rest_of("Unsafe { body: [" + expr_stmt(call("None", "f", "[]")) + "] }", "")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(show_tree(parse_primary(c.input)), c.expected) << "input: " << c.input;
+  }
+}
+
+TEST(ParserPrimary, IntegerThatDoesNotFitIsRefusedAsDigit) {
+  for (std::string_view input : {"9223372036854775808", "0xFFFFFFFFFFFFFFFF", "0x", "0b2"}) {
+    EXPECT_EQ(show_tree(frontend::parser::expr::parse_lit(input)),
+              fmt::format("Error(Error {{ input: {}, code: Digit }})", support::debug_quoted(input)))
+        << "input: " << input;
+  }
+}
+
+}  // namespace
+}  // namespace kivo::test
