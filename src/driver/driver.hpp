@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
+#include "frontend/ast/ast.hpp"
 #include "support/result.hpp"
 
 namespace kivo::driver {
@@ -113,5 +114,13 @@ void print_diagnostic(const diagnostics::Diagnostic& diagnostic);
 
 // `text` without its leading U+FEFF characters, however many; later ones stay.
 std::string_view strip_leading_boms(std::string_view text);
+
+// Parses a whole source text (`path` names it in messages). A parser failure,
+// or text that no rule reads, prints E1001 and fails with "Parse failed".
+support::Result<frontend::ast::Nodes, Error> parse_source(std::string_view path, std::string_view text);
+
+// "unread text at {path}:{line}:{column}: {excerpt}" when `rest` (a suffix of
+// `text`) holds more than blanks; the column counts characters.
+std::optional<std::string> find_unread_text(std::string_view path, std::string_view text, std::string_view rest);
 
 }  // namespace kivo::driver

@@ -1,0 +1,87 @@
+// kivoc on sources the parser cannot read whole: E1001 names the place, and
+// nothing is compiled in silence.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KivocRun {
+  std::string out, err;
+  int status = -1;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs kivoc on `file` (written with `source` unless empty) in a fresh directory.
+KivocRun run_kivoc(const std::string& file, const std::string& source) {
+  fs::path dir = fs::temp_directory_path() / ("kivo_parse_errors_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (!source.empty()) std::ofstream(dir / file, std::ios::binary) << source;
+  std::string cmd = "cd '" + dir.string() + "' && NO_COLOR=1 '" KIVOC_PATH "' '" + file +
+                    "' >out.txt 2>err.txt; echo $? >status.txt";
+  KivocRun r;
+  if (std::system(cmd.c_str()) != 0) return r;
+  r.out = slurp(dir / "out.txt");
+  r.err = slurp(dir / "err.txt");
+  r.status = std::stoi(slurp(dir / "status.txt"));
+  fs::remove_all(dir);
+  return r;
+}
+
+const std::string kMain = "fn main() -> i64 { 1 }";
+
+TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
+  KivocRun r = run_kivoc("t.k", kMain + "\nfn broken( {");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "error[E1001]: Parse error: unread text at t.k:2:1: \"fn broken( {\"\n"
+            "     = suggestion: Check for syntax errors near the reported location.\n\n"
+            "Error: \"Parse failed\"\n");
+}
+
+TEST(KivocParseErrors, WhereAndWhat) {
+  struct Case {
+    std::string file, source;
+    std::string expected;  // in stderr; empty: no E1001 at all
+    int status;  // -1: not checked (later stages decide)
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"t.k", kMain + "\n  /* ok */ \xC3\xA9 @", "unread text at t.k:2:12: \"\xC3\xA9 @\"", 1},
+      {"t.k", kMain + "\n/* open", "unread text at t.k:2:1: \"/* open\"", 1},
+      {"t.k", bom + bom + "fn broken( {", "unread text at t.k:1:1: \"fn broken( {\"", 1},
+      {"t.k", kMain + "\n// end\n", "", -1},
+      {"t.k", std::string(100000, '('), "Parse error: Failure(Error { input: \"", 1},
+      {"missing.k", "", "Error: Os { code: 2, kind: NotFound, ", 1},
+  };
+  for (const Case& c : cases) {
+    KivocRun r = run_kivoc(c.file, c.source);
+    std::string shown = c.source.substr(0, 40);
+    EXPECT_EQ(r.out, "") << "source: " << shown;
+    if (c.status >= 0) EXPECT_EQ(r.status, c.status) << "source: " << shown << "\nstderr: " << r.err.substr(0, 300);
+    if (c.expected.empty()) {
+      EXPECT_EQ(r.err.find("E1001"), std::string::npos) << "source: " << shown << "\nstderr: " << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.expected), std::string::npos)
+          << "source: " << shown << "\nexpected in stderr: " << c.expected << "\nstderr: " << r.err.substr(0, 300);
+    }
+  }
+  KivocRun deep = run_kivoc("t.k", std::string(100000, '('));
+  EXPECT_NE(deep.err.find("code: TooDeep })"), std::string::npos) << deep.err.substr(0, 200);
+}
+
+}  // namespace
