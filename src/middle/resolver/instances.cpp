@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "middle/resolver/resolver.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -128,6 +129,15 @@ struct UsageWalk {
   UsedSpecializations& found;
 
   void operator()(const ast::AstNode& node) {
+    // Long operator chains nest as deep as they are long.
+    if (support::stack_is_low()) {
+      support::run_on_fresh_stack([&] { visit(node); });
+      return;
+    }
+    visit(node);
+  }
+
+  void visit(const ast::AstNode& node) {
     if (const auto* call = node.get_if<ast::Call>()) {
       std::vector<std::string> args = call->type_args;
       if (call->receiver && args.empty()) args = {resolver.infer_type(**call->receiver).display_name()};
@@ -154,6 +164,10 @@ void replace_whole(std::string& text, const TypeMap& map) {
 // type arguments of calls, and `timing` annotations, through binary
 // operators and `if`. Everything else keeps its text.
 void substitute(ast::AstNode& node, const TypeMap& map) {
+  if (support::stack_is_low()) {
+    support::run_on_fresh_stack([&] { substitute(node, map); });
+    return;
+  }
   if (auto* def = node.get_if<ast::FuncDef>()) {
     def->generics.clear();
     for (auto& param : def->params) replace_whole(param.second, map);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "middle/resolver/resolver.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -40,6 +41,8 @@ struct SizedValue {
 };
 
 std::optional<SizedValue> sized_const_value(const ast::AstNode& node) {
+  if (support::stack_is_low())
+    return support::with_stack_headroom([&] { return sized_const_value(node); });
   if (const auto* lit = node.get_if<ast::Lit>()) return SizedValue{ConstValue::i64(lit->value), 1};
   if (const auto* b = node.get_if<ast::Bool>()) return SizedValue{ConstValue::boolean(b->value), 1};
   if (const auto* list = node.get_if<ast::ArrayLit>()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "middle/resolver/resolver.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -169,6 +170,8 @@ std::optional<Type> generic_path(std::string_view t) {
 }  // namespace
 
 Type string_to_type(std::string_view text) {
+  // Nested references and tuples recurse once per level.
+  if (support::stack_is_low()) return support::with_stack_headroom([&] { return string_to_type(text); });
   const std::string_view t = trim(text);
 
   if (auto p = primitive(t)) return *p;

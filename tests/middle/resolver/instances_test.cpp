@@ -55,6 +55,25 @@ TEST_F(Instances, FindsExplicitTypeArgumentsAnywhere) {
   }
 }
 
+// `a + b + c + ...` nests one level per operator; the walks must not run out
+// of stack on a long chain.
+TEST_F(Instances, LongOperatorChainsAreWalkedToTheBottom) {
+  ast::AstNode chain = id_call();
+  for (int i = 0; i < 40'000; ++i) chain = ast::BinaryOp{"+", std::move(chain), ast::Lit{1}};
+  ast::FuncDef def = func("main", {}, "i64").as<ast::FuncDef>();
+  def.body.push_back(std::move(chain));
+  ast::Nodes items{std::move(def)};
+  Resolver r;
+  UsedSpecializations used = r.collect_used_specializations(items);
+  ASSERT_NE(used.find("id"), nullptr);
+  EXPECT_EQ(used.find("id")->size(), 1u);
+
+  ast::AstNode out = r.monomorphize(MonoKey{"main", {}}, items[0]);
+  const ast::AstNode* bottom = &out.as<ast::FuncDef>().body[0];
+  while (const auto* bin = bottom->get_if<ast::BinaryOp>()) bottom = &*bin->left;
+  EXPECT_TRUE(bottom->as<ast::Call>().type_args.empty());
+}
+
 TEST_F(Instances, CallSitesAddTheirOwnLists) {
   Resolver r;
   ast::AstNode plain = ast::Call{std::nullopt, "f", {ast::Var{"x"}}, {}, false};
