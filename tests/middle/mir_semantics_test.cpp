@@ -187,6 +187,7 @@ std::vector<Case> cases() {
          {},
          42,
          {{"K", ConstValue::i64(7)}}},
+        {"copy_of_a_literal", {main_fn({}, bin("+", call("copy", {L(5)}), call("move", {V("x")})))}, {2}, 7},
         {"unbound_name_reads_zero", {main_fn({}, bin("+", V("nowhere"), L(1)))}, {}, 1},
     };
 }

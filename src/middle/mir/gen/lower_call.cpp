@@ -59,7 +59,7 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
 
     if (plain && (m == "copy" || m == "move") && argc == 1) {
         uint32_t a = lower_expr(call.args[0]);
-        set(id, MirExpr::Var{a}, type_or_i64(a));
+        set(id, value_of(a), type_or_i64(a));
         return id;
     }
     if (plain && m == "syscall" && argc >= 1) {

@@ -157,7 +157,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
             [&](const ast::BindPattern& b) {
                 uint32_t v = lower_expr(*b.pattern);
                 locals[b.name] = v;
-                set(id, MirExpr::Var{v}, type_or_i64(v));
+                set(id, value_of(v), type_or_i64(v));
                 return id;
             },
             // Items, statements and the remaining forms have no value here.

@@ -28,6 +28,11 @@ uint32_t MirGen::make_slot(uint32_t value, Type type) {
     return s;
 }
 
+MirExpr MirGen::value_of(uint32_t id) const {
+    if (const MirExpr* e = exprs.get(id)) return *e;
+    return MirExpr::Lit{0};
+}
+
 Type MirGen::type_or_i64(uint32_t id) const {
     if (const Type* t = types.get(id)) return *t;
     return ty::i64();

@@ -85,6 +85,10 @@ public:
     uint32_t make_slot(uint32_t value, Type type);
     // The recorded type of `id`, or I64.
     Type type_or_i64(uint32_t id) const;
+    // An expression with the value of `id`. `Var(id)` would read a slot that
+    // only exists when `id` is one; a copy of its expression is right for
+    // literals and computed values too.
+    MirExpr value_of(uint32_t id) const;
     bool has_bool_type(uint32_t id) const;
 
     // Lowers `nodes` as statements into a fresh list and returns it; the
