@@ -8,6 +8,7 @@
 #include "middle/ast_build.h"
 #include "middle/mir/gen/mir_gen.h"
 #include "middle/mir/mir.h"
+#include "middle/mir_runner.h"
 
 namespace kivo::testing {
 namespace {
@@ -40,20 +41,7 @@ std::vector<const MirStmt*> calls_to(const mir::Mir& m, std::string_view callee)
     return out;
 }
 
-// Every id a statement or an expression reads has an expression.
-std::vector<uint32_t> operands_without_expr(const mir::Mir& m) {
-    std::vector<uint32_t> missing;
-    auto check = [&](uint32_t id) {
-        if (!m.exprs.contains(id)) missing.push_back(id);
-    };
-    for (const auto* s : all_stmts(m)) {
-        if (s->is<MirStmt::Assign>()) continue;  // a missing value stores 0
-        for (uint32_t id : mir::stmt_operands(*s)) check(id);
-    }
-    for (const auto& [id, e] : m.exprs)
-        for (uint32_t operand : mir::expr_operands(e)) check(operand);
-    return missing;
-}
+std::vector<uint32_t> operands_without_expr(const mir::Mir& m) { return MirRunner::operands_without_expr(m); }
 
 mir::Mir lower(const ast::AstNode& item) {
     mir::Mir m = MirGen::new_().lower_to_mir(item);

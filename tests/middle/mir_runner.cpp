@@ -274,8 +274,35 @@ struct Frame {
     }
 };
 
+namespace {
+
+void walk(const mir::MirBody& body, const std::function<void(const MirStmt&)>& visit) {
+    for (const auto& s : body) {
+        visit(s);
+        for (const auto* nested : mir::stmt_bodies(s)) walk(*nested, visit);
+    }
+}
+
+}  // namespace
+
+std::vector<uint32_t> MirRunner::operands_without_expr(const mir::Mir& m) {
+    std::vector<uint32_t> missing;
+    auto check = [&](uint32_t id) {
+        if (!m.exprs.contains(id)) missing.push_back(id);
+    };
+    walk(m.stmts, [&](const MirStmt& s) {
+        if (s.is<MirStmt::Assign>()) return;
+        for (uint32_t id : mir::stmt_operands(s)) check(id);
+    });
+    for (const auto& [id, e] : m.exprs)
+        for (uint32_t operand : mir::expr_operands(e)) check(operand);
+    return missing;
+}
+
 void MirRunner::add(mir::Mir m) {
     std::string name = m.name.value_or("anon");
+    if (auto missing = operands_without_expr(m); !missing.empty())
+        broken_ += fmt::format("{}: operand {} has no expression\n", name, missing.front());
     functions_.insert_or_assign(name, std::move(m));
 }
 
@@ -428,6 +455,7 @@ RunResult MirRunner::run(std::string_view function, std::vector<int64_t> args) {
     output_.clear();
     steps_ = 0;
     try {
+        if (!broken_.empty()) fail(broken_);
         result.value = call(std::string(function), args, 0);
         result.ok = true;
     } catch (const RunError& e) {

@@ -31,8 +31,12 @@ class MirRunner {
 public:
     using HostFn = std::function<int64_t(const std::vector<int64_t>&)>;
 
-    // Functions are found by name; a callee "f_2" also finds "f".
+    // Functions are found by name; a callee "f_2" also finds "f". A function
+    // with an operand that has no expression makes every run fail.
     void add(middle::mir::mir::Mir mir);
+    // Ids read by a statement (other than an `Assign`'s value, which may be
+    // missing) or by an expression that have no expression of their own.
+    static std::vector<uint32_t> operands_without_expr(const middle::mir::mir::Mir& mir);
     void add_host(std::string name, HostFn fn);
     // A result or option cell: tag 1 (Ok / Some) or 0, with a payload.
     int64_t make_cell(bool ok, int64_t payload);
@@ -64,6 +68,7 @@ private:
     std::map<std::string, HostFn> hosts_;
     std::vector<Block> blocks_;
     std::string output_;
+    std::string broken_;  // why the added functions cannot run, if they cannot
     uint64_t steps_ = 0;
 };
 
