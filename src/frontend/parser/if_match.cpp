@@ -72,6 +72,11 @@ NodeResult parse_match_expr(std::string_view input) {
   if (const MemoEntry* known = session.lookup(MemoRule::MatchExpr, input); known && !known->ok) {
     return known->failure;
   }
+  if (auto kept = session.take(MemoRule::MatchExpr, input)) return std::move(*kept);
+  auto done = [&](std::string_view rest, AstNode node) -> NodeResult {
+    if (session.speculating > 0) session.remember_success(MemoRule::MatchExpr, input, rest);
+    return success(rest, std::move(node));
+  };
   auto fail = [&](ParseFailure f) -> NodeResult {
     session.remember_failure(MemoRule::MatchExpr, input, f);
     return f;
@@ -111,10 +116,10 @@ NodeResult parse_match_expr(std::string_view input) {
     }
     r = ws(r);
     if (!eat(r, "}")) return fail(tag_error(r));
-    return success(r, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
+    return done(r, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
   }
   if (!eat(at, "}")) return fail(tag_error(at));
-  return success(at, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
+  return done(at, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
 }
 
 }  // namespace kivo::frontend::parser::expr

@@ -206,8 +206,6 @@ NodeResult parse_path_expr(std::string_view input) {
     else if (eat(s, "[")) close = ']';
     else if (eat(s, "{")) close = '}';
     else return tag_error(s);
-    DepthGuard guard(s);
-    if (!guard) return guard.failure();
     auto args = parse_expr_list0(ws(s));
     if (!args.ok()) return args.failure();
     s = ws(args.rest());
@@ -236,8 +234,6 @@ NodeResult parse_path_expr(std::string_view input) {
   }
 
   if (std::string_view t = ws(pos); eat(t, "(")) {
-    DepthGuard guard(t);
-    if (!guard) return guard.failure();
     auto args = parse_expr_list0(ws(t));
     if (!args.ok() && !args.failure().recoverable()) return args.failure();
     if (args.ok()) {
@@ -277,8 +273,6 @@ NodeResult parse_path_expr(std::string_view input) {
       size_t close = brace_close(t, inner);
       if (close != std::string_view::npos && at_word(ws(inner.substr(close)), "else")) return variable();
     }
-    DepthGuard guard(t);
-    if (!guard) return guard.failure();
     auto fields = parse_field_init_list1(inner);
     if (fields.ok()) {
       std::string_view s = ws(fields.rest());
@@ -426,7 +420,15 @@ NodeResult parse_dict_expr(std::string_view input) {
   if (!key.ok()) return fail(key.failure().recoverable() ? tag_error(s) : key.failure());
   std::string_view t = ws(key.rest());
   if (!eat(t, ":")) {
-    session.deposit(MemoRule::Expr, key_text, key.rest(), std::move(key).value());
+    // A match on its own is read next by the statement rule as a match
+    // statement; anything else by the expression statement.
+    const MemoEntry* match = key.value().is<ast::Match>() ? session.lookup(MemoRule::MatchExpr, key_text) : nullptr;
+    if (match && match->ok && !match->node) {
+      std::string_view rest = session.source().substr(match->rest, session.end_of(key_text) - match->rest);
+      session.deposit(MemoRule::MatchExpr, key_text, rest, std::move(key).value());
+    } else {
+      session.deposit(MemoRule::Expr, key_text, key.rest(), std::move(key).value());
+    }
     return fail(tag_error(s));
   }
   auto value = parse_expr(ws(t));
