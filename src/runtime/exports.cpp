@@ -1,7 +1,7 @@
 // The exported host functions, one list per family. The export check compares
 // these names with kivoc's dynamic symbols; the JIT and the runtime object for
 // linked programs take their addresses from here. A new family adds its list
-// here and one row to `kFamilies`.
+// here and one row to the list in `host_families`.
 #include "runtime/host.hpp"
 #include "runtime/actor/scheduler.hpp"
 
@@ -20,255 +20,295 @@ void* address(F* fn) {
 
 #define KIVO_HOST(ns, name) HostSymbol{#name, address(&ns::name)}
 
-const HostSymbol kMemory[] = {
-    KIVO_HOST(stdlib, kivo_rt_std_malloc),
-    KIVO_HOST(stdlib, kivo_rt_std_free),
-    KIVO_HOST(stdlib, std_realloc),
-    KIVO_HOST(stdlib, std_calloc),
-    KIVO_HOST(stdlib, runtime_malloc),
-    KIVO_HOST(stdlib, runtime_calloc),
-    KIVO_HOST(stdlib, kivo_rt_std_print),
-};
+std::span<const HostSymbol> memory_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(stdlib, kivo_rt_std_malloc),
+      KIVO_HOST(stdlib, kivo_rt_std_free),
+      KIVO_HOST(stdlib, std_realloc),
+      KIVO_HOST(stdlib, std_calloc),
+      KIVO_HOST(stdlib, runtime_malloc),
+      KIVO_HOST(stdlib, runtime_calloc),
+      KIVO_HOST(stdlib, kivo_rt_std_print),
+  };
+  return table;
+}
 
-const HostSymbol kStrings[] = {
-    KIVO_HOST(host, host_str_len),
-    KIVO_HOST(host, host_str_concat),
-    KIVO_HOST(host, host_str_to_lowercase),
-    KIVO_HOST(host, host_str_to_uppercase),
-    KIVO_HOST(host, host_str_strip),
-    KIVO_HOST(host, host_str_trim),
-    KIVO_HOST(host, host_str_lstrip),
-    KIVO_HOST(host, host_str_rstrip),
-    KIVO_HOST(host, host_str_starts_with),
-    KIVO_HOST(host, host_str_ends_with),
-    KIVO_HOST(host, host_str_contains),
-    KIVO_HOST(host, host_str_find),
-    KIVO_HOST(host, host_str_count),
-    KIVO_HOST(host, host_str_replace),
-    KIVO_HOST(host, host_str_split),
-    KIVO_HOST(host, host_str_join),
-    KIVO_HOST(host, host_str_isalpha),
-    KIVO_HOST(host, host_str_isnumeric),
-    KIVO_HOST(host, to_string_i64),
-    KIVO_HOST(host, to_string_bool),
-    KIVO_HOST(host, to_string_str),
-    KIVO_HOST(host, host_free),
-    KIVO_HOST(host, div_i64),
-    KIVO_HOST(host, mod_i64),
-    KIVO_HOST(collections, string_new),
-    KIVO_HOST(collections, string_from),
-    KIVO_HOST(collections, string_len),
-    KIVO_HOST(collections, string_is_empty),
-    KIVO_HOST(collections, string_concat),
-};
+std::span<const HostSymbol> strings_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(host, host_str_len),
+      KIVO_HOST(host, host_str_concat),
+      KIVO_HOST(host, host_str_to_lowercase),
+      KIVO_HOST(host, host_str_to_uppercase),
+      KIVO_HOST(host, host_str_strip),
+      KIVO_HOST(host, host_str_trim),
+      KIVO_HOST(host, host_str_lstrip),
+      KIVO_HOST(host, host_str_rstrip),
+      KIVO_HOST(host, host_str_starts_with),
+      KIVO_HOST(host, host_str_ends_with),
+      KIVO_HOST(host, host_str_contains),
+      KIVO_HOST(host, host_str_find),
+      KIVO_HOST(host, host_str_count),
+      KIVO_HOST(host, host_str_replace),
+      KIVO_HOST(host, host_str_split),
+      KIVO_HOST(host, host_str_join),
+      KIVO_HOST(host, host_str_isalpha),
+      KIVO_HOST(host, host_str_isnumeric),
+      KIVO_HOST(host, to_string_i64),
+      KIVO_HOST(host, to_string_bool),
+      KIVO_HOST(host, to_string_str),
+      KIVO_HOST(host, host_free),
+      KIVO_HOST(host, div_i64),
+      KIVO_HOST(host, mod_i64),
+      KIVO_HOST(collections, string_new),
+      KIVO_HOST(collections, string_from),
+      KIVO_HOST(collections, string_len),
+      KIVO_HOST(collections, string_is_empty),
+      KIVO_HOST(collections, string_concat),
+  };
+  return table;
+}
 
-const HostSymbol kCharacters[] = {
-    KIVO_HOST(host, char_from_u32),
-    KIVO_HOST(host, char_is_alphabetic),
-    KIVO_HOST(host, char_is_alphanumeric),
-    KIVO_HOST(host, char_is_control),
-    KIVO_HOST(host, char_is_digit),
-    KIVO_HOST(host, char_is_numeric),
-    KIVO_HOST(host, char_is_lowercase),
-    KIVO_HOST(host, char_is_uppercase),
-    KIVO_HOST(host, char_is_whitespace),
-    KIVO_HOST(host, char_to_digit),
-    KIVO_HOST(host, char_to_lowercase),
-    KIVO_HOST(host, char_to_uppercase),
-};
+std::span<const HostSymbol> characters_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(host, char_from_u32),
+      KIVO_HOST(host, char_is_alphabetic),
+      KIVO_HOST(host, char_is_alphanumeric),
+      KIVO_HOST(host, char_is_control),
+      KIVO_HOST(host, char_is_digit),
+      KIVO_HOST(host, char_is_numeric),
+      KIVO_HOST(host, char_is_lowercase),
+      KIVO_HOST(host, char_is_uppercase),
+      KIVO_HOST(host, char_is_whitespace),
+      KIVO_HOST(host, char_to_digit),
+      KIVO_HOST(host, char_to_lowercase),
+      KIVO_HOST(host, char_to_uppercase),
+  };
+  return table;
+}
 
-const HostSymbol kArrays[] = {
-    KIVO_HOST(host, array_new),
-    KIVO_HOST(host, array_len),
-    KIVO_HOST(host, array_get),
-    KIVO_HOST(host, array_set),
-    KIVO_HOST(host, array_push),
-    KIVO_HOST(host, array_set_len),
-    KIVO_HOST(host, array_free),
-    KIVO_HOST(host, stack_array_get),
-    KIVO_HOST(host, stack_array_set),
-    KIVO_HOST(host, dynamic_array_new),
-    KIVO_HOST(host, dynamic_array_get),
-    KIVO_HOST(host, dynamic_array_len),
-    KIVO_HOST(host, dynamic_array_push),
-    KIVO_HOST(kivo_runtime, kivo_rt_array_get),
-    KIVO_HOST(kivo_runtime, kivo_rt_array_set),
-    KIVO_HOST(kivo_runtime, kivo_rt_sieve_new),
-    KIVO_HOST(kivo_runtime, kivo_rt_println_i64),
-};
+std::span<const HostSymbol> arrays_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(host, array_new),
+      KIVO_HOST(host, array_len),
+      KIVO_HOST(host, array_get),
+      KIVO_HOST(host, array_set),
+      KIVO_HOST(host, array_push),
+      KIVO_HOST(host, array_set_len),
+      KIVO_HOST(host, array_free),
+      KIVO_HOST(host, stack_array_get),
+      KIVO_HOST(host, stack_array_set),
+      KIVO_HOST(host, dynamic_array_new),
+      KIVO_HOST(host, dynamic_array_get),
+      KIVO_HOST(host, dynamic_array_len),
+      KIVO_HOST(host, dynamic_array_push),
+      KIVO_HOST(kivo_runtime, kivo_rt_array_get),
+      KIVO_HOST(kivo_runtime, kivo_rt_array_set),
+      KIVO_HOST(kivo_runtime, kivo_rt_sieve_new),
+      KIVO_HOST(kivo_runtime, kivo_rt_println_i64),
+  };
+  return table;
+}
 
-const HostSymbol kVectors[] = {
-    KIVO_HOST(collections, kivo_vec_new),
-    KIVO_HOST(collections, kivo_vec_push),
-    KIVO_HOST(collections, kivo_vec_get),
-    KIVO_HOST(collections, kivo_vec_set),
-    KIVO_HOST(collections, kivo_vec_len),
-    KIVO_HOST(collections, kivo_vec_capacity),
-    KIVO_HOST(collections, kivo_vec_pop),
-    KIVO_HOST(collections, kivo_vec_clear),
-    KIVO_HOST(collections, kivo_vec_free),
-    KIVO_HOST(collections, vec_new),
-    KIVO_HOST(collections, vec_push),
-    KIVO_HOST(collections, vec_get),
-    KIVO_HOST(collections, vec_pop),
-    KIVO_HOST(collections, vec_len),
-};
+std::span<const HostSymbol> vectors_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(collections, kivo_vec_new),
+      KIVO_HOST(collections, kivo_vec_push),
+      KIVO_HOST(collections, kivo_vec_get),
+      KIVO_HOST(collections, kivo_vec_set),
+      KIVO_HOST(collections, kivo_vec_len),
+      KIVO_HOST(collections, kivo_vec_capacity),
+      KIVO_HOST(collections, kivo_vec_pop),
+      KIVO_HOST(collections, kivo_vec_clear),
+      KIVO_HOST(collections, kivo_vec_free),
+      KIVO_HOST(collections, vec_new),
+      KIVO_HOST(collections, vec_push),
+      KIVO_HOST(collections, vec_get),
+      KIVO_HOST(collections, vec_pop),
+      KIVO_HOST(collections, vec_len),
+  };
+  return table;
+}
 
-const HostSymbol kCellsAndMaps[] = {
-    KIVO_HOST(host, option_make_some),
-    KIVO_HOST(host, option_make_none),
-    KIVO_HOST(host, option_is_some),
-    KIVO_HOST(host, option_get_data),
-    KIVO_HOST(host, option_free),
-    KIVO_HOST(host, host_result_make_ok),
-    KIVO_HOST(host, host_result_make_err),
-    KIVO_HOST(host, host_result_is_ok),
-    KIVO_HOST(host, host_result_get_data),
-    KIVO_HOST(host, host_result_free),
-    KIVO_HOST(actor::map, kivo_rt_map_new),
-    KIVO_HOST(actor::map, kivo_rt_map_insert),
-    KIVO_HOST(actor::map, kivo_rt_map_get),
-    KIVO_HOST(actor::map, kivo_rt_map_free),
-    KIVO_HOST(map, map_new),
-    KIVO_HOST(map, map_insert),
-    KIVO_HOST(map, map_get),
-    KIVO_HOST(map, map_free),
-    KIVO_HOST(collections, hashmap_new),
-    KIVO_HOST(collections, hashmap_insert),
-    KIVO_HOST(collections, hashmap_get),
-    KIVO_HOST(collections, hashmap_len),
-    KIVO_HOST(collections, hashmap_remove),
-};
+std::span<const HostSymbol> cells_and_maps_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(host, option_make_some),
+      KIVO_HOST(host, option_make_none),
+      KIVO_HOST(host, option_is_some),
+      KIVO_HOST(host, option_get_data),
+      KIVO_HOST(host, option_free),
+      KIVO_HOST(host, host_result_make_ok),
+      KIVO_HOST(host, host_result_make_err),
+      KIVO_HOST(host, host_result_is_ok),
+      KIVO_HOST(host, host_result_get_data),
+      KIVO_HOST(host, host_result_free),
+      KIVO_HOST(actor::map, kivo_rt_map_new),
+      KIVO_HOST(actor::map, kivo_rt_map_insert),
+      KIVO_HOST(actor::map, kivo_rt_map_get),
+      KIVO_HOST(actor::map, kivo_rt_map_free),
+      KIVO_HOST(map, map_new),
+      KIVO_HOST(map, map_insert),
+      KIVO_HOST(map, map_get),
+      KIVO_HOST(map, map_free),
+      KIVO_HOST(collections, hashmap_new),
+      KIVO_HOST(collections, hashmap_insert),
+      KIVO_HOST(collections, hashmap_get),
+      KIVO_HOST(collections, hashmap_len),
+      KIVO_HOST(collections, hashmap_remove),
+  };
+  return table;
+}
 
-const HostSymbol kAtomicsAndFutures[] = {
-    KIVO_HOST(host, atomic_bool_new),
-    KIVO_HOST(host, atomic_bool_load),
-    KIVO_HOST(host, atomic_bool_store),
-    KIVO_HOST(host, atomic_bool_swap),
-    KIVO_HOST(host, atomic_bool_cas),
-    KIVO_HOST(host, atomic_i32_new),
-    KIVO_HOST(host, atomic_i32_load),
-    KIVO_HOST(host, atomic_i32_store),
-    KIVO_HOST(host, atomic_i64_new),
-    KIVO_HOST(host, atomic_i64_load),
-    KIVO_HOST(host, atomic_i64_store),
-    KIVO_HOST(host, atomic_i64_swap),
-    KIVO_HOST(host, atomic_i64_cas),
-    KIVO_HOST(host, atomic_i64_fetch_add),
-    KIVO_HOST(host, atomic_i64_fetch_sub),
-    KIVO_HOST(host, atomic_i64_fetch_and),
-    KIVO_HOST(host, atomic_i64_fetch_or),
-    KIVO_HOST(host, atomic_i64_fetch_xor),
-    KIVO_HOST(sync, host_atomic_bool_new),
-    KIVO_HOST(sync, host_atomic_bool_load),
-    KIVO_HOST(sync, host_atomic_bool_store),
-    KIVO_HOST(sync, host_atomic_usize_new),
-    KIVO_HOST(sync, host_atomic_usize_load),
-    KIVO_HOST(sync, host_atomic_usize_store),
-    KIVO_HOST(sync, host_atomic_usize_fetch_add),
-    KIVO_HOST(sync, host_atomic_usize_fetch_sub),
-    KIVO_HOST(host, future_poll_alloc),
-    KIVO_HOST(host, future_ready),
-    KIVO_HOST(host, future_poll),
-    KIVO_HOST(host, future_result),
-    KIVO_HOST(host, future_state_get),
-    KIVO_HOST(host, future_state_set),
-    KIVO_HOST(host, future_poll_free),
-};
+std::span<const HostSymbol> atomics_and_futures_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(host, atomic_bool_new),
+      KIVO_HOST(host, atomic_bool_load),
+      KIVO_HOST(host, atomic_bool_store),
+      KIVO_HOST(host, atomic_bool_swap),
+      KIVO_HOST(host, atomic_bool_cas),
+      KIVO_HOST(host, atomic_i32_new),
+      KIVO_HOST(host, atomic_i32_load),
+      KIVO_HOST(host, atomic_i32_store),
+      KIVO_HOST(host, atomic_i64_new),
+      KIVO_HOST(host, atomic_i64_load),
+      KIVO_HOST(host, atomic_i64_store),
+      KIVO_HOST(host, atomic_i64_swap),
+      KIVO_HOST(host, atomic_i64_cas),
+      KIVO_HOST(host, atomic_i64_fetch_add),
+      KIVO_HOST(host, atomic_i64_fetch_sub),
+      KIVO_HOST(host, atomic_i64_fetch_and),
+      KIVO_HOST(host, atomic_i64_fetch_or),
+      KIVO_HOST(host, atomic_i64_fetch_xor),
+      KIVO_HOST(sync, host_atomic_bool_new),
+      KIVO_HOST(sync, host_atomic_bool_load),
+      KIVO_HOST(sync, host_atomic_bool_store),
+      KIVO_HOST(sync, host_atomic_usize_new),
+      KIVO_HOST(sync, host_atomic_usize_load),
+      KIVO_HOST(sync, host_atomic_usize_store),
+      KIVO_HOST(sync, host_atomic_usize_fetch_add),
+      KIVO_HOST(sync, host_atomic_usize_fetch_sub),
+      KIVO_HOST(host, future_poll_alloc),
+      KIVO_HOST(host, future_ready),
+      KIVO_HOST(host, future_poll),
+      KIVO_HOST(host, future_result),
+      KIVO_HOST(host, future_state_get),
+      KIVO_HOST(host, future_state_set),
+      KIVO_HOST(host, future_poll_free),
+  };
+  return table;
+}
 
-const HostSymbol kConsole[] = {
-    KIVO_HOST(io, print_i64),
-    KIVO_HOST(io, println_i64),
-    KIVO_HOST(io, print_bool),
-    KIVO_HOST(io, println_bool),
-    KIVO_HOST(io, print_str),
-    KIVO_HOST(io, println_str),
-    KIVO_HOST(io, println),
-    KIVO_HOST(io, flush),
-    KIVO_HOST(io, io_flush),
-    KIVO_HOST(io, io_write),
-    KIVO_HOST(io, io_read_line),
-    KIVO_HOST(io, stream_new),
-    KIVO_HOST(io, stream_write),
-    KIVO_HOST(io, stream_read),
-    KIVO_HOST(io, std_args),
-    KIVO_HOST(io, std_println),
-    KIVO_HOST(io, test_return_i64),
-    KIVO_HOST(fmt, fmt_format),
-    KIVO_HOST(fmt, fmt_debug),
-    KIVO_HOST(fmt, fmt_display),
-    KIVO_HOST(fmt, fmt_write),
-};
+std::span<const HostSymbol> console_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(io, print_i64),
+      KIVO_HOST(io, println_i64),
+      KIVO_HOST(io, print_bool),
+      KIVO_HOST(io, println_bool),
+      KIVO_HOST(io, print_str),
+      KIVO_HOST(io, println_str),
+      KIVO_HOST(io, println),
+      KIVO_HOST(io, flush),
+      KIVO_HOST(io, io_flush),
+      KIVO_HOST(io, io_write),
+      KIVO_HOST(io, io_read_line),
+      KIVO_HOST(io, stream_new),
+      KIVO_HOST(io, stream_write),
+      KIVO_HOST(io, stream_read),
+      KIVO_HOST(io, std_args),
+      KIVO_HOST(io, std_println),
+      KIVO_HOST(io, test_return_i64),
+      KIVO_HOST(fmt, fmt_format),
+      KIVO_HOST(fmt, fmt_debug),
+      KIVO_HOST(fmt, fmt_display),
+      KIVO_HOST(fmt, fmt_write),
+  };
+  return table;
+}
 
-const HostSymbol kScheduler[] = {
-    KIVO_HOST(actor::scheduler, kivo_rt_init_runtime),
-    KIVO_HOST(actor::scheduler, kivo_rt_host_spawn),
-};
+std::span<const HostSymbol> scheduler_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(actor::scheduler, kivo_rt_init_runtime),
+      KIVO_HOST(actor::scheduler, kivo_rt_host_spawn),
+  };
+  return table;
+}
 
-const HostSymbol kActorChannels[] = {
-    KIVO_HOST(actor::channel, kivo_rt_channel_new),
-    KIVO_HOST(actor::channel, kivo_rt_channel_send),
-    KIVO_HOST(actor::channel, kivo_rt_channel_recv),
-    KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_send),
-    KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_recv),
-};
+std::span<const HostSymbol> actor_channels_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(actor::channel, kivo_rt_channel_new),
+      KIVO_HOST(actor::channel, kivo_rt_channel_send),
+      KIVO_HOST(actor::channel, kivo_rt_channel_recv),
+      KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_send),
+      KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_recv),
+  };
+  return table;
+}
 
-const HostSymbol kMpsc[] = {
-    KIVO_HOST(mpsc, host_mpsc_channel),
-    KIVO_HOST(mpsc, host_mpsc_clone_sender),
-    KIVO_HOST(mpsc, host_mpsc_send),
-    KIVO_HOST(mpsc, host_mpsc_recv),
-    KIVO_HOST(mpsc, host_mpsc_try_recv),
-};
+std::span<const HostSymbol> mpsc_channels_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(mpsc, host_mpsc_channel),
+      KIVO_HOST(mpsc, host_mpsc_clone_sender),
+      KIVO_HOST(mpsc, host_mpsc_send),
+      KIVO_HOST(mpsc, host_mpsc_recv),
+      KIVO_HOST(mpsc, host_mpsc_try_recv),
+  };
+  return table;
+}
 
-const HostSymbol kReactor[] = {
-    KIVO_HOST(reactor, reactor_create),
-    KIVO_HOST(reactor, reactor_add),
-    KIVO_HOST(reactor, reactor_modify),
-    KIVO_HOST(reactor, reactor_remove),
-    KIVO_HOST(reactor, reactor_poll),
-    KIVO_HOST(reactor, reactor_event_fd),
-    KIVO_HOST(reactor, reactor_event_flags),
-    KIVO_HOST(reactor, reactor_destroy),
-    KIVO_HOST(reactor, waker_create),
-    KIVO_HOST(reactor, waker_wake),
-    KIVO_HOST(reactor, waker_consume),
-    KIVO_HOST(reactor, waker_destroy),
-    KIVO_HOST(reactor, scheduler_register_waker),
-    KIVO_HOST(reactor, scheduler_run_reactor),
-    KIVO_HOST(reactor, set_nonblocking),
-    KIVO_HOST(reactor, monotonic_ns),
-    HostSymbol{"timerfd_create", reactor::timerfd_create_address()},
-    KIVO_HOST(reactor, timerfd_set),
-    KIVO_HOST(reactor, timerfd_set_absolute),
-    KIVO_HOST(reactor, timerfd_read),
-    KIVO_HOST(reactor, blocking_spawn),
-    KIVO_HOST(host, host_tls_handshake),
-};
+std::span<const HostSymbol> reactor_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(reactor, reactor_create),
+      KIVO_HOST(reactor, reactor_add),
+      KIVO_HOST(reactor, reactor_modify),
+      KIVO_HOST(reactor, reactor_remove),
+      KIVO_HOST(reactor, reactor_poll),
+      KIVO_HOST(reactor, reactor_event_fd),
+      KIVO_HOST(reactor, reactor_event_flags),
+      KIVO_HOST(reactor, reactor_destroy),
+      KIVO_HOST(reactor, waker_create),
+      KIVO_HOST(reactor, waker_wake),
+      KIVO_HOST(reactor, waker_consume),
+      KIVO_HOST(reactor, waker_destroy),
+      KIVO_HOST(reactor, scheduler_register_waker),
+      KIVO_HOST(reactor, scheduler_run_reactor),
+      KIVO_HOST(reactor, set_nonblocking),
+      KIVO_HOST(reactor, monotonic_ns),
+      HostSymbol{"timerfd_create", reactor::timerfd_create_address()},
+      KIVO_HOST(reactor, timerfd_set),
+      KIVO_HOST(reactor, timerfd_set_absolute),
+      KIVO_HOST(reactor, timerfd_read),
+      KIVO_HOST(reactor, blocking_spawn),
+      KIVO_HOST(host, host_tls_handshake),
+  };
+  return table;
+}
 
 #undef KIVO_HOST
 
-const HostFamily kFamilies[] = {
-    {"memory", kMemory},
-    {"arrays", kArrays},
-    {"vectors", kVectors},
-    {"cells and maps", kCellsAndMaps},
-    {"atomics and futures", kAtomicsAndFutures},
-    {"strings", kStrings},
-    {"characters", kCharacters},
-    {"console", kConsole},
-    {"scheduler", kScheduler},
-    {"actor channels", kActorChannels},
-    {"mpsc channels", kMpsc},
-    {"reactor", kReactor},
-};
 
 }  // namespace
 
-std::span<const HostFamily> host_families() noexcept { return kFamilies; }
+// Built on first use, so callers running during static initialisation see
+// complete lists.
+std::span<const HostFamily> host_families() noexcept {
+  static const HostFamily families[] = {
+      {"memory", memory_symbols()},
+      {"arrays", arrays_symbols()},
+      {"vectors", vectors_symbols()},
+      {"cells and maps", cells_and_maps_symbols()},
+      {"atomics and futures", atomics_and_futures_symbols()},
+      {"strings", strings_symbols()},
+      {"characters", characters_symbols()},
+      {"console", console_symbols()},
+      {"scheduler", scheduler_symbols()},
+      {"actor channels", actor_channels_symbols()},
+      {"mpsc channels", mpsc_channels_symbols()},
+      {"reactor", reactor_symbols()},
+  };
+  return families;
+}
 
 void* find_host_symbol(std::string_view name) noexcept {
-  for (const HostFamily& family : kFamilies) {
+  for (const HostFamily& family : host_families()) {
     for (const HostSymbol& symbol : family.symbols) {
       if (symbol.name == name) return symbol.address;
     }
