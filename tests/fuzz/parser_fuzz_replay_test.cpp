@@ -1,0 +1,70 @@
+// The parser's fuzz checks over the committed corpus and over seeded
+// mutations of it, with the ordinary compiler: crashes, views outside the
+// input and parses that depend on anything but the text fail here first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "../../fuzz/parse_fuzz.cpp"
+#include "support/stack_headroom.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> load_corpus() {
+  std::vector<std::string> corpus;
+  for (const auto& entry : fs::directory_iterator(fs::path(KIVO_SOURCE_DIR) / "fuzz" / "corpus" / "parse")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    corpus.push_back(s.str());
+  }
+  std::sort(corpus.begin(), corpus.end());
+  return corpus;
+}
+
+// Pieces of the grammar that mutations splice in.
+const char* const kTokens[] = {"(", ")", "[", "]", "{", "}", "||", "|", "&&", "&mut ", "..", "..=", ";", ",",
+                               ":", "::", "<", ">", "->", "=>", "=", "\"", "'", "r\"", "\"\"\"", "/*", "*/",
+                               "//", "\n", " ", "if ", "else ", "match ", "fn ", "let ", "struct ", "impl ",
+                               "for ", "in ", "return ", "@", "?", ".await", " as ", "0x", "_", "9", "é", "#["};
+
+std::string mutate(std::string text, std::mt19937& rng) {
+  int edits = 1 + int(rng() % 4);
+  for (int e = 0; e < edits; ++e) {
+    size_t pos = text.empty() ? 0 : rng() % (text.size() + 1);
+    switch (rng() % 4) {
+      case 0: text.insert(pos, kTokens[rng() % std::size(kTokens)]); break;
+      case 1: text.erase(pos, rng() % 8); break;
+      case 2:
+        if (!text.empty()) text.insert(pos, text.substr(rng() % text.size(), rng() % 24));
+        break;
+      default:
+        if (pos < text.size()) text[pos] = char(' ' + rng() % 95);
+        break;
+    }
+  }
+  return text;
+}
+
+TEST(parser_fuzz_replay, CorpusAndSeededMutations) {
+  const std::vector<std::string> corpus = load_corpus();
+  ASSERT_FALSE(corpus.empty());
+  kivo::support::run_on_fresh_stack(
+      [&] {
+        for (const std::string& text : corpus) kivo::fuzz::check_parse(text);
+        std::mt19937 rng(20261214);
+        for (int i = 0; i < 20000; ++i) {
+          kivo::fuzz::check_parse(mutate(corpus[rng() % corpus.size()], rng));
+        }
+      },
+      size_t(1) << 30);
+}
+
+}  // namespace
