@@ -1,0 +1,398 @@
+// Module generation: MIR functions of one compilation become LLVM functions.
+// Needs: MIR whose operand ids have table entries (a missing one reads as 0).
+// Guarantees: one zero-initialised i64 slot per id used by a body, created in
+// "entry"; parameters copied into slots 1..n; every block terminated, so a
+// module built from valid MIR verifies; generic functions are skipped.
+#include "backend/codegen/codegen.h"
+
+#include <fmt/format.h>
+#include <llvm-c/Analysis.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "backend/codegen/runtime_decls.h"
+#include "backend/codegen/struct_storage.h"
+
+namespace kivo::backend::codegen {
+
+namespace mm = middle::mir::mir;
+
+[[noreturn]] void internal_error(const std::string& message) {
+  std::fprintf(stderr, "internal error in code generation: %s\n", message.c_str());
+  std::abort();
+}
+
+// ---- StructFieldLists ------------------------------------------------------
+
+void StructFieldLists::clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+void StructFieldLists::record(const std::string& key, std::vector<std::string> fields) {
+  if (index_.count(key)) return;
+  index_.emplace(key, entries_.size());
+  entries_.emplace_back(key, std::move(fields));
+}
+
+const std::vector<std::string>* StructFieldLists::find(const std::string& key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+// ---- construction ----------------------------------------------------------
+
+LLVMCodegen::LLVMCodegen(LLVMContextRef ctx, std::string_view name) : context(ctx) {
+  module_ = LLVMModuleCreateWithNameInContext(std::string(name).c_str(), context);
+  builder_ = LLVMCreateBuilderInContext(context);
+  i64_type = LLVMInt64TypeInContext(context);
+  f64_type = LLVMDoubleTypeInContext(context);
+  v4i64_type = LLVMVectorType(i64_type, 4);
+  ptr_type = LLVMPointerTypeInContext(context, 0);
+  void_type = LLVMVoidTypeInContext(context);
+  declare_runtime_interface();
+}
+
+LLVMCodegen::~LLVMCodegen() {
+  LLVMDisposeBuilder(builder_);
+  if (module_owned_) LLVMDisposeModule(module_);
+}
+
+void LLVMCodegen::declare_runtime_interface() {
+  auto letter = [&](char c) -> LLVMTypeRef {
+    switch (c) {
+      case 'l': return i64_type;
+      case 'p': return ptr_type;
+      case 'v': return void_type;
+      case 'i': return LLVMInt32TypeInContext(context);
+      case 'b': return LLVMInt8TypeInContext(context);
+      case 'c': return LLVMInt1TypeInContext(context);
+    }
+    internal_error(fmt::format("unknown type letter '{}' in the runtime declarations", c));
+  };
+  for (const RuntimeDeclaration& d : runtime_declarations()) {
+    std::vector<LLVMTypeRef> params;
+    for (char c : d.params) params.push_back(letter(c));
+    LLVMTypeRef type = LLVMFunctionType(letter(d.result[0]), params.data(), static_cast<unsigned>(params.size()),
+                                        d.variadic ? 1 : 0);
+    const std::string name(d.name);
+    const bool first = LLVMGetNamedFunction(module_, name.c_str()) == nullptr;
+    LLVMValueRef fn = LLVMAddFunction(module_, name.c_str(), type);
+    if (!d.intrinsic) LLVMSetLinkage(fn, LLVMExternalLinkage);
+    if (first) runtime_declarations_.insert(fn);
+  }
+}
+
+std::string LLVMCodegen::ir_text() const {
+  char* text = LLVMPrintModuleToString(module_);
+  std::string out(text);
+  LLVMDisposeMessage(text);
+  return out;
+}
+
+void LLVMCodegen::compile_error(std::string message) {
+  if (std::find(compile_errors_.begin(), compile_errors_.end(), message) == compile_errors_.end()) {
+    compile_errors_.push_back(std::move(message));
+  }
+}
+
+LLVMValueRef LLVMCodegen::lookup_module(const std::string& name) const {
+  return LLVMGetNamedFunction(module_, name.c_str());
+}
+
+// ---- helpers -----------------------------------------------------------------
+
+LLVMValueRef LLVMCodegen::current_function() const {
+  LLVMBasicBlockRef block = LLVMGetInsertBlock(builder_);
+  if (block == nullptr) internal_error("the builder is not positioned at a block");
+  return LLVMGetBasicBlockParent(block);
+}
+
+bool LLVMCodegen::block_terminated() const {
+  LLVMBasicBlockRef block = LLVMGetInsertBlock(builder_);
+  return block != nullptr && LLVMGetBasicBlockTerminator(block) != nullptr;
+}
+
+LLVMBasicBlockRef LLVMCodegen::append_block(const char* name) {
+  return LLVMAppendBasicBlockInContext(context, current_function(), name);
+}
+
+LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
+  if (entry_block == nullptr) internal_error("no entry block for a stack slot");
+  LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+  LLVMValueRef first = LLVMGetFirstInstruction(entry_block);
+  if (first != nullptr) {
+    LLVMPositionBuilderBefore(b, first);
+  } else {
+    LLVMPositionBuilderAtEnd(b, entry_block);
+  }
+  LLVMValueRef slot = LLVMBuildAlloca(b, type, name);
+  LLVMDisposeBuilder(b);
+  return slot;
+}
+
+LLVMValueRef LLVMCodegen::load_local(uint32_t id) {
+  auto it = locals.find(id);
+  if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", id));
+  return LLVMBuildLoad2(builder_, i64_type, it->second, "");
+}
+
+void LLVMCodegen::store_local(uint32_t id, LLVMValueRef value) {
+  auto it = locals.find(id);
+  if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", id));
+  LLVMBuildStore(builder_, to_i64(value, "to_i64"), it->second);
+}
+
+LLVMValueRef LLVMCodegen::to_ptr(LLVMValueRef v, const char* name) {
+  if (LLVMGetTypeKind(LLVMTypeOf(v)) == LLVMPointerTypeKind) return v;
+  return LLVMBuildIntToPtr(builder_, to_i64(v, "to_i64"), ptr_type, name);
+}
+
+// Every slot holds an i64: narrower integers are sign-extended, pointers
+// converted, doubles truncated toward zero.
+LLVMValueRef LLVMCodegen::to_i64(LLVMValueRef v, const char* name) {
+  LLVMTypeRef t = LLVMTypeOf(v);
+  switch (LLVMGetTypeKind(t)) {
+    case LLVMIntegerTypeKind: {
+      const unsigned width = LLVMGetIntTypeWidth(t);
+      if (width == 64) return v;
+      if (width == 1) return LLVMBuildZExt(builder_, v, i64_type, name);
+      return width < 64 ? LLVMBuildSExt(builder_, v, i64_type, name) : LLVMBuildTrunc(builder_, v, i64_type, name);
+    }
+    case LLVMPointerTypeKind: return LLVMBuildPtrToInt(builder_, v, i64_type, name);
+    case LLVMDoubleTypeKind:
+    case LLVMFloatTypeKind: return LLVMBuildFPToSI(builder_, v, i64_type, name);
+    default: internal_error("a value that is not an integer where an integer is needed");
+  }
+}
+
+LLVMTypeRef LLVMCodegen::get_struct_type(const std::string& key, unsigned n) {
+  auto it = struct_types.find(key);
+  if (it != struct_types.end()) return it->second;
+  std::vector<LLVMTypeRef> members(n, i64_type);
+  LLVMTypeRef t = LLVMStructTypeInContext(context, members.data(), n, 0);
+  struct_types.emplace(key, t);
+  return t;
+}
+
+LLVMValueRef LLVMCodegen::intrinsic(const char* name, std::vector<LLVMTypeRef> overloads) {
+  const unsigned id = LLVMLookupIntrinsicID(name, std::string_view(name).size());
+  if (id == 0) internal_error(fmt::format("unknown intrinsic {}", name));
+  return LLVMGetIntrinsicDeclaration(module_, id, overloads.data(), overloads.size());
+}
+
+LLVMValueRef LLVMCodegen::call(LLVMValueRef fn, std::vector<LLVMValueRef> args, const char* name) {
+  LLVMTypeRef type = LLVMGlobalGetValueType(fn);
+  const unsigned params = LLVMCountParamTypes(type);
+  const bool variadic = LLVMIsFunctionVarArg(type);
+  if (args.size() < params && is_runtime_declaration(fn)) {
+    args.resize(params, i64(0));
+  } else if (args.size() != params && !(variadic && args.size() > params)) {
+    size_t len = 0;
+    const char* fname = LLVMGetValueName2(fn, &len);
+    compile_error(fmt::format("function {} takes {} arguments but is called with {}", std::string(fname, len),
+                              params, args.size()));
+    // Keep the module well-formed: adjust the call to the declaration.
+    args.resize(params, i64(0));
+  }
+  std::vector<LLVMTypeRef> param_types(params);
+  if (params) LLVMGetParamTypes(type, param_types.data());
+  for (unsigned i = 0; i < params; ++i) {
+    LLVMTypeKind want = LLVMGetTypeKind(param_types[i]);
+    if (want == LLVMPointerTypeKind) {
+      args[i] = to_ptr(args[i], "inttoptr");
+    } else if (want == LLVMIntegerTypeKind && LLVMGetIntTypeWidth(param_types[i]) != 64) {
+      args[i] = LLVMBuildTrunc(builder_, to_i64(args[i], "to_i64"), param_types[i], "arg_trunc");
+    } else {
+      args[i] = to_i64(args[i], "to_i64");
+    }
+  }
+  const bool returns = LLVMGetTypeKind(LLVMGetReturnType(type)) != LLVMVoidTypeKind;
+  return LLVMBuildCall2(builder_, type, fn, args.data(), static_cast<unsigned>(args.size()), returns ? name : "");
+}
+
+LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name) {
+  a = to_i64(a, "to_i64");
+  b = to_i64(b, "to_i64");
+  LLVMValueRef is_zero = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(0), "div_zero");
+  LLVMBasicBlockRef zero = append_block("div.zero");
+  LLVMBasicBlockRef ok = append_block("div.ok");
+  LLVMBuildCondBr(builder_, is_zero, zero, ok);
+  LLVMPositionBuilderAtEnd(builder_, zero);
+  // div_i64 stops the program with the runtime's "division by zero" message.
+  LLVMValueRef stop = lookup_module("div_i64");
+  call(stop, {a, b}, "div_stop");
+  LLVMBuildUnreachable(builder_);
+  LLVMPositionBuilderAtEnd(builder_, ok);
+  // MIN / -1 would trap; x / -1 is -x (wrapping) and x % -1 is 0.
+  LLVMValueRef minus_one = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(-1), "div_m1");
+  LLVMValueRef safe_b = LLVMBuildSelect(builder_, minus_one, i64(1), b, "div_rhs");
+  LLVMValueRef q = remainder ? LLVMBuildSRem(builder_, a, safe_b, name) : LLVMBuildSDiv(builder_, a, safe_b, name);
+  LLVMValueRef m1 = remainder ? i64(0) : LLVMBuildSub(builder_, i64(0), a, "neg");
+  return LLVMBuildSelect(builder_, minus_one, m1, q, name);
+}
+
+// ---- module generation ---------------------------------------------------------
+
+namespace {
+
+bool is_generic(const Mir& mir, const std::string& name) {
+  if (name.find("_inst_") != std::string::npos) return false;
+  for (const auto& [id, type] : mir.types) {
+    if (type.is(middle::types::TypeTag::Variable)) return true;
+    if (auto named = type.as<Type::Named>()) {
+      for (const Type& arg : named->args) {
+        if (arg.is(middle::types::TypeTag::Variable)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void collect_expr_ids(const MirExpr& expr, std::set<uint32_t>& ids) {
+  for (uint32_t id : mm::expr_operands(expr)) ids.insert(id);
+  if (auto var = expr.as<MirExpr::Var>()) ids.insert(var->id);
+  if (auto timing = expr.as<MirExpr::TimingOwned>()) ids.insert(timing->id);
+}
+
+void collect_stmt_ids(const MirStmt& stmt, std::set<uint32_t>& ids) {
+  for (uint32_t id : mm::stmt_operands(stmt)) ids.insert(id);
+  for (uint32_t id : mm::stmt_destinations(stmt)) ids.insert(id);
+  if (auto s = stmt.as<MirStmt::If>(); s && s->result) ids.insert(*s->result);
+  for (const MirBody* body : mm::stmt_bodies(stmt)) {
+    for (const MirStmt& inner : *body) collect_stmt_ids(inner, ids);
+  }
+}
+
+}  // namespace
+
+std::string final_function_name(LLVMModuleRef module, const std::string& name, size_t n) {
+  LLVMValueRef existing = LLVMGetNamedFunction(module, name.c_str());
+  if (existing != nullptr && LLVMCountParams(existing) != n) return fmt::format("{}_{}", name, n);
+  return name;
+}
+
+void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
+  // Pass 1: field lists of struct literals, first list per key wins.
+  struct_fields.clear();
+  for (const Mir& mir : mirs) {
+    for (const auto& [id, expr] : mir.exprs) {
+      if (auto s = expr.as<MirExpr::Struct>()) {
+        std::vector<std::string> names;
+        for (const auto& field : s->fields) names.push_back(field.first);
+        struct_fields.record(fmt::format("struct_{}_{}", s->name, s->fields.size()), std::move(names));
+      }
+    }
+  }
+  // Pass 2: declarations i64(i64 x n).
+  for (const Mir& mir : mirs) {
+    const std::string name = mir.name.value_or("anon");
+    if (is_generic(mir, name)) continue;
+    const std::string final_name = final_function_name(module_, name, mir.params.size());
+    if (functions.count(final_name) || lookup_module(final_name) != nullptr) continue;
+    std::vector<LLVMTypeRef> params(mir.params.size(), i64_type);
+    LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(params.size()), 0);
+    functions[final_name] = LLVMAddFunction(module_, final_name.c_str(), type);
+  }
+  // Pass 3: bodies.
+  for (const Mir& mir : mirs) {
+    const std::string name = mir.name.value_or("anon");
+    if (is_generic(mir, name)) continue;
+    const std::string final_name = final_function_name(module_, name, mir.params.size());
+    LLVMValueRef existing = lookup_module(final_name);
+    if (existing != nullptr && LLVMGetReturnType(LLVMGlobalGetValueType(existing)) != i64_type) continue;
+    LLVMValueRef fn = get_function(final_name, static_cast<unsigned>(mir.params.size()));
+    if (mir.stmts.empty()) {
+      LLVMSetLinkage(fn, LLVMExternalLinkage);
+      continue;
+    }
+    gen_body(fn, mir);
+  }
+}
+
+void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
+  entry_block = LLVMAppendBasicBlockInContext(context, fn, "entry");
+  LLVMPositionBuilderAtEnd(builder_, entry_block);
+  locals.clear();
+  loop_stack.clear();
+
+  std::set<uint32_t> ids;
+  for (size_t k = 0; k < mir.params.size(); ++k) ids.insert(static_cast<uint32_t>(k + 1));
+  for (const auto& [id, expr] : mir.exprs) {
+    ids.insert(id);
+    collect_expr_ids(expr, ids);
+  }
+  for (const MirStmt& stmt : mir.stmts) collect_stmt_ids(stmt, ids);
+  // Every slot starts at 0, so no path ever reads an unwritten slot.
+  for (uint32_t id : ids) {
+    LLVMValueRef slot = LLVMBuildAlloca(builder_, i64_type, "");
+    LLVMBuildStore(builder_, i64(0), slot);
+    locals.emplace(id, slot);
+  }
+  plan_struct_storage(mir);
+
+  const unsigned llvm_params = LLVMCountParams(fn);
+  for (size_t k = 0; k < mir.params.size() && k < llvm_params; ++k) {
+    auto it = locals.find(static_cast<uint32_t>(k + 1));
+    if (it != locals.end()) LLVMBuildStore(builder_, LLVMGetParam(fn, static_cast<unsigned>(k)), it->second);
+  }
+  for (const MirStmt& stmt : mir.stmts) {
+    if (block_terminated()) break;  // dead statements after a return
+    gen_stmt(stmt, mir);
+  }
+  if (!block_terminated()) LLVMBuildRet(builder_, i64(0));
+}
+
+void LLVMCodegen::plan_struct_storage(const Mir& mir) {
+  struct_facts = analyse_structs(mir);
+  struct_slots.clear();
+}
+
+LLVMValueRef LLVMCodegen::gen_expr_safe(uint32_t id, const Mir& mir) {
+  const MirExpr* expr = mir.exprs.get(id);
+  if (expr == nullptr) return i64(0);
+  return gen_expr(*expr, mir, id);
+}
+
+namespace {
+
+// An unsigned 32-bit decimal with one optional leading '+'.
+std::optional<uint32_t> read_u32(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<uint32_t> read_field_number(std::string_view text) { return read_u32(text); }
+
+uint32_t LLVMCodegen::resolve_struct_field_index(std::string_view field) const {
+  for (const auto& [key, names] : struct_fields.entries()) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == field) return static_cast<uint32_t>(i);
+    }
+  }
+  return read_u32(field).value_or(0);
+}
+
+// ---- JitEngine -------------------------------------------------------------
+
+JitEngine::~JitEngine() {
+  if (engine_ != nullptr) LLVMDisposeExecutionEngine(engine_);
+}
+
+uint64_t JitEngine::function_address(const std::string& name) const {
+  return LLVMGetFunctionAddress(engine_, name.c_str());
+}
+
+}  // namespace kivo::backend::codegen

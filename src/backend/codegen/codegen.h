@@ -1,0 +1,189 @@
+// The LLVM back end: MIR functions become one LLVM module, which is then
+// verified, optimised at O3 and run in MCJIT with the runtime's host
+// functions bound, or written as an object file.
+//
+// Value model: every MIR value is an i64 in its own stack slot; pointers,
+// strings, structs and runtime cells travel as i64 addresses and are
+// converted with inttoptr/ptrtoint where memory is touched.
+#pragma once
+
+#include <llvm-c/Core.h>
+#include <llvm-c/ExecutionEngine.h>
+#include <llvm-c/TargetMachine.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "middle/mir/mir.h"
+#include "backend/codegen/struct_storage.h"
+#include "support/result.hpp"
+
+namespace kivo::backend::codegen {
+
+using middle::mir::mir::Mir;
+using middle::mir::mir::MirBody;
+using middle::mir::mir::MirExpr;
+using middle::mir::mir::MirStmt;
+using middle::types::Type;
+
+// Field-name lists of struct literals keyed "struct_{name}_{count}", kept in
+// the order they were first recorded so that field lookups by name are
+// deterministic.
+class StructFieldLists {
+ public:
+  void clear();
+  // Records `fields` under `key` unless the key is already known.
+  void record(const std::string& key, std::vector<std::string> fields);
+  const std::vector<std::string>* find(const std::string& key) const;
+  const std::vector<std::pair<std::string, std::vector<std::string>>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, std::vector<std::string>>> entries_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
+// A finished JIT engine; owns the module and releases it with the engine.
+class JitEngine {
+ public:
+  explicit JitEngine(LLVMExecutionEngineRef engine) : engine_(engine) {}
+  JitEngine(const JitEngine&) = delete;
+  JitEngine& operator=(const JitEngine&) = delete;
+  ~JitEngine();
+
+  // The address of a compiled function, or 0 when the module has none.
+  uint64_t function_address(const std::string& name) const;
+  LLVMExecutionEngineRef raw() const { return engine_; }
+
+ private:
+  LLVMExecutionEngineRef engine_;
+};
+
+class LLVMCodegen {
+ public:
+  // Creates the module `name` in `context` and declares the runtime
+  // interface. The context must outlive the code generator and any engine.
+  LLVMCodegen(LLVMContextRef context, std::string_view name);
+  static std::unique_ptr<LLVMCodegen> new_(LLVMContextRef context, std::string_view name) {
+    return std::make_unique<LLVMCodegen>(context, name);
+  }
+  LLVMCodegen(const LLVMCodegen&) = delete;
+  LLVMCodegen& operator=(const LLVMCodegen&) = delete;
+  ~LLVMCodegen();
+
+  // ---- module generation (codegen.cpp) ---------------------------------
+  void gen_mirs(const std::vector<Mir>& mirs);
+  LLVMValueRef load_local(uint32_t id);
+  LLVMValueRef gen_expr_safe(uint32_t id, const Mir& mir);
+  uint32_t resolve_struct_field_index(std::string_view field) const;
+
+  // ---- statements and calls (codegen_stmt.cpp, codegen_call.cpp) ---------
+  void gen_stmt(const MirStmt& stmt, const Mir& mir);
+  void gen_call(const MirStmt::Call& call, const Mir& mir);
+
+  // ---- expressions (codegen_expr.cpp) ------------------------------------
+  LLVMValueRef gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id);
+
+  // ---- lookups and naming (codegen_lookup.cpp) ---------------------------
+  std::string mangle_function_name(std::string_view name, const std::vector<Type>& type_args) const;
+  // Never fails: an unknown name is declared with `arg_count` i64 parameters
+  // and no result.
+  LLVMValueRef get_function(const std::string& name, unsigned arg_count = 1);
+  // Never fails: an unknown name is declared i64(i64 x arg_count).
+  LLVMValueRef get_or_declare_function(const std::string& name, const std::vector<Type>& type_args,
+                                       unsigned arg_count);
+  LLVMTypeRef type_to_llvm_type(const Type& type);
+
+  // ---- SIMD (codegen_simd.cpp) -------------------------------------------
+  static bool is_simd_operation(std::string_view name);
+  void handle_simd_operation(const MirStmt::Call& call, const Mir& mir);
+
+  // ---- finishing (jit.cpp) -----------------------------------------------
+  // Verifies, optimises and creates the engine with the host bindings. The
+  // module belongs to the engine afterwards.
+  support::Result<std::unique_ptr<JitEngine>> finalize_and_jit(const std::string& target);
+
+  // Problems found while lowering that make the module unfit to run; the
+  // first one is the error of finishing.
+  const std::vector<std::string>& compile_errors() const { return compile_errors_; }
+  LLVMModuleRef module() const { return module_; }
+  std::string ir_text() const;
+
+  // ---- state --------------------------------------------------------------
+  std::vector<std::pair<LLVMBasicBlockRef, LLVMBasicBlockRef>> loop_stack;  // (continue, break)
+  LLVMContextRef context;
+  std::unordered_map<uint32_t, LLVMValueRef> locals;
+  std::unordered_map<std::string, LLVMValueRef> functions;
+  std::unordered_map<std::string, LLVMTypeRef> struct_types;
+  StructFieldLists struct_fields;
+  LLVMTypeRef i64_type;
+  LLVMTypeRef f64_type;
+  LLVMTypeRef v4i64_type;
+  LLVMTypeRef ptr_type;
+  LLVMTypeRef void_type;
+
+  // ---- helpers shared by the lowering files ------------------------------
+  LLVMBuilderRef builder() const { return builder_; }
+  LLVMValueRef i64(int64_t v) const { return LLVMConstInt(i64_type, static_cast<uint64_t>(v), 1); }
+  LLVMValueRef current_function() const;
+  bool block_terminated() const;
+  LLVMBasicBlockRef append_block(const char* name);
+  void store_local(uint32_t id, LLVMValueRef value);
+  LLVMValueRef to_ptr(LLVMValueRef v, const char* name);
+  LLVMValueRef to_i64(LLVMValueRef v, const char* name);
+  // A call through the function's own type; pads missing trailing arguments
+  // of runtime declarations with 0 and records an arity clash otherwise.
+  LLVMValueRef call(LLVMValueRef fn, std::vector<LLVMValueRef> args, const char* name);
+  LLVMTypeRef get_struct_type(const std::string& key, unsigned n);
+  // Signed division and remainder with the runtime's zero-divisor stop and
+  // MIN / -1 wrapping.
+  LLVMValueRef checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name);
+  LLVMValueRef intrinsic(const char* name, std::vector<LLVMTypeRef> overloads);
+  void compile_error(std::string message);
+  // Names declared by the constructor: calls to them with too few arguments
+  // pass zeros for the rest.
+  bool is_runtime_declaration(LLVMValueRef fn) const { return runtime_declarations_.count(fn) != 0; }
+
+ private:
+  void declare_runtime_interface();
+  void gen_body(LLVMValueRef fn, const Mir& mir);
+  void plan_struct_storage(const Mir& mir);
+  LLVMValueRef lookup_module(const std::string& name) const;
+
+  friend struct ExprLowering;
+  LLVMModuleRef module_;
+  LLVMBuilderRef builder_;
+  bool module_owned_ = true;
+  std::vector<std::string> compile_errors_;
+  std::unordered_set<LLVMValueRef> runtime_declarations_;
+
+ public:
+  // Per-body state: the entry block (where every alloca goes) and the
+  // storage chosen for each struct literal of the body.
+  LLVMBasicBlockRef entry_block = nullptr;
+  StructFacts struct_facts;
+  std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
+  LLVMValueRef entry_alloca(LLVMTypeRef type, const char* name);
+};
+
+// Runs "default<O3>" over the module; a failing pipeline is ignored.
+void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);
+
+// One explicit JIT binding: a declared name and the host function it reaches.
+struct HostBinding {
+  std::string_view declared_name;
+  void* host_function;
+};
+// The fixed list, then the two tables, in binding order.
+std::vector<std::vector<HostBinding>> host_binding_tables();
+// The host function for a module function named by the vector prefix rule,
+// or null.
+void* vector_prefix_binding(std::string_view name);
+
+}  // namespace kivo::backend::codegen

@@ -1,0 +1,265 @@
+// Call statements: operators and built-ins expand inline by exact name and
+// argument count; everything else is a real call of a declared or on-demand
+// function, with the pointer conversions that option and result cells need.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "backend/codegen/codegen.h"
+
+namespace kivo::backend::codegen {
+
+namespace {
+
+using middle::types::TypeTag;
+
+enum class Op { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, LogicAnd, LogicOr };
+
+struct OperatorName {
+  std::string_view name;
+  Op op;
+};
+
+// Two-operand call names that expand inline. ">>" is a logical shift here;
+// "and"/"or" compare their operands with 0, the "bit"/"_i64" forms do not.
+const OperatorName kOperators[] = {
+    {"+", Op::Add},       {"add", Op::Add},       {"add_i64", Op::Add},   {"-", Op::Sub},
+    {"sub", Op::Sub},                 {"sub_i64", Op::Sub},   {"*", Op::Mul},         {"mul", Op::Mul},
+    {"mul_i64", Op::Mul},             {"/", Op::Div},         {"div", Op::Div},       {"div_i64", Op::Div},
+    {"%", Op::Mod},                   {"mod", Op::Mod},       {"mod_i64", Op::Mod},   {"&", Op::And},
+    {"bitand", Op::And},              {"and_i64", Op::And},   {"|", Op::Or},          {"bitor", Op::Or},
+    {"or_i64", Op::Or},               {"^", Op::Xor},         {"bitxor", Op::Xor},    {"xor_i64", Op::Xor},
+    {"<<", Op::Shl},                  {"shl", Op::Shl},       {"shl_i64", Op::Shl},   {">>", Op::Shr},
+    {"shr", Op::Shr},                 {"shr_i64", Op::Shr},   {"==", Op::Eq},         {"eq", Op::Eq},
+    {"eq_i64", Op::Eq},               {"!=", Op::Ne},         {"ne", Op::Ne},         {"ne_i64", Op::Ne},
+    {"<", Op::Lt},                    {"lt", Op::Lt},         {"lt_i64", Op::Lt},     {">", Op::Gt},
+    {"gt", Op::Gt},                   {"gt_i64", Op::Gt},     {"<=", Op::Le},         {"le", Op::Le},
+    {"le_i64", Op::Le},               {">=", Op::Ge},         {"ge", Op::Ge},         {"ge_i64", Op::Ge},
+    {"&&", Op::LogicAnd},             {"and", Op::LogicAnd},  {"or", Op::LogicOr},    {"||", Op::LogicOr},
+};
+
+const OperatorName* find_operator(std::string_view name) {
+  for (const OperatorName& entry : kOperators) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+LLVMValueRef compare(LLVMCodegen& cg, LLVMIntPredicate pred, LLVMValueRef a, LLVMValueRef b, const char* name,
+                     const char* ext) {
+  return LLVMBuildZExt(cg.builder(), LLVMBuildICmp(cg.builder(), pred, a, b, name), cg.i64_type, ext);
+}
+
+LLVMValueRef emit_operator(LLVMCodegen& cg, Op op, LLVMValueRef a, LLVMValueRef b) {
+  LLVMBuilderRef bd = cg.builder();
+  switch (op) {
+    case Op::Add: return LLVMBuildAdd(bd, a, b, "add");
+    case Op::Sub: return LLVMBuildSub(bd, a, b, "sub");
+    case Op::Mul: return LLVMBuildMul(bd, a, b, "mul");
+    case Op::Div: return cg.checked_div(a, b, false, "div");
+    case Op::Mod: return cg.checked_div(a, b, true, "mod");
+    case Op::And: return LLVMBuildAnd(bd, a, b, "and");
+    case Op::Or: return LLVMBuildOr(bd, a, b, "or");
+    case Op::Xor: return LLVMBuildXor(bd, a, b, "xor");
+    case Op::Shl: return LLVMBuildShl(bd, a, b, "shl");
+    case Op::Shr: return LLVMBuildLShr(bd, a, b, "shr");
+    case Op::Eq: return compare(cg, LLVMIntEQ, a, b, "eq", "eq_ext");
+    case Op::Ne: return compare(cg, LLVMIntNE, a, b, "ne", "ne_ext");
+    case Op::Lt: return compare(cg, LLVMIntSLT, a, b, "lt", "lt_ext");
+    case Op::Gt: return compare(cg, LLVMIntSGT, a, b, "gt", "gt_ext");
+    case Op::Le: return compare(cg, LLVMIntSLE, a, b, "le", "le_ext");
+    case Op::Ge: return compare(cg, LLVMIntSGE, a, b, "ge", "ge_ext");
+    case Op::LogicAnd:
+    case Op::LogicOr: {
+      LLVMValueRef l = LLVMBuildICmp(bd, LLVMIntNE, a, cg.i64(0), "left_bool");
+      LLVMValueRef r = LLVMBuildICmp(bd, LLVMIntNE, b, cg.i64(0), "right_bool");
+      const bool is_and = op == Op::LogicAnd;
+      LLVMValueRef v = is_and ? LLVMBuildAnd(bd, l, r, "and") : LLVMBuildOr(bd, l, r, "or");
+      return LLVMBuildZExt(bd, v, cg.i64_type, is_and ? "and_ext" : "or_ext");
+    }
+  }
+  return a;
+}
+
+int64_t element_size(const std::vector<Type>& type_args) {
+  if (type_args.empty()) return 8;
+  switch (type_args[0].tag()) {
+    case TypeTag::I8: case TypeTag::U8: return 1;
+    case TypeTag::I16: case TypeTag::U16: return 2;
+    case TypeTag::I32: case TypeTag::U32: case TypeTag::F32: return 4;
+    default: return 8;
+  }
+}
+
+int64_t type_size(const std::vector<Type>& type_args) {
+  if (type_args.empty()) return 8;
+  switch (type_args[0].tag()) {
+    case TypeTag::I8: case TypeTag::U8: return 1;
+    case TypeTag::I16: case TypeTag::U16: return 2;
+    case TypeTag::I32: case TypeTag::U32: case TypeTag::F32: case TypeTag::Char: return 4;
+    default: return 8;
+  }
+}
+
+// The name without a trailing "_digits" suffix (unless that '_' starts it).
+std::string_view base_name(std::string_view name) {
+  size_t end = name.size();
+  while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1]))) --end;
+  if (end > 1 && name[end - 1] == '_') return name.substr(0, end - 1);
+  return name;
+}
+
+bool takes_cell(std::string_view base) {
+  return base == "option_free" || base == "option_is_some" || base == "option_get_data" ||
+         base == "host_result_free" || base == "host_result_is_ok" || base == "host_result_get_data";
+}
+
+bool returns_cell(std::string_view base) {
+  return base == "option_make_some" || base == "option_make_none" || base == "host_result_make_ok" ||
+         base == "host_result_make_err";
+}
+
+// Memory built-ins by exact arity; returns false when the call is not one.
+bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
+  LLVMBuilderRef b = cg.builder();
+  const std::string& name = c.callee;
+  const size_t n = v.size();
+  auto i64_load = [&](LLVMValueRef p, const char* nm) { return LLVMBuildLoad2(b, cg.i64_type, p, nm); };
+  LLVMValueRef result = nullptr;
+  if ((name == "array_get" || name == "stack_array_get") && n == 2) {
+    LLVMValueRef base = cg.to_ptr(v[0], "array_ptr");
+    LLVMValueRef index = v[1];
+    result = i64_load(LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, "elem_ptr"), "array_elem");
+  } else if (name == "swap" && n == 2) {
+    LLVMValueRef p = cg.to_ptr(v[0], "a_ptr");
+    LLVMValueRef q = cg.to_ptr(v[1], "b_ptr");
+    LLVMValueRef temp = i64_load(p, "temp");
+    LLVMValueRef other = i64_load(q, "b_val");
+    LLVMBuildStore(b, other, p);
+    LLVMBuildStore(b, temp, q);
+    result = cg.i64(0);
+  } else if (name == "read" && n == 1) {
+    result = i64_load(cg.to_ptr(v[0], "rd_ptr"), "rd_val");
+  } else if (name == "write" && n == 2) {
+    LLVMBuildStore(b, v[1], cg.to_ptr(v[0], "wr_ptr"));
+    result = cg.i64(0);
+  } else if (name == "replace" && n == 2) {
+    LLVMValueRef p = cg.to_ptr(v[0], "rpl_ptr");
+    result = i64_load(p, "old");
+    LLVMBuildStore(b, v[1], p);
+  } else if (name == "offset" && n == 2) {
+    LLVMValueRef bytes = LLVMBuildMul(b, v[1], cg.i64(element_size(c.type_args)), "byte_off");
+    result = LLVMBuildAdd(b, v[0], bytes, "off_ptr");
+  } else if ((name == "copy" || name == "copy_nonoverlapping") && n == 3) {
+    LLVMValueRef dst = cg.to_ptr(v[0], "cp_dst");
+    LLVMValueRef src = cg.to_ptr(v[1], "cp_src");
+    LLVMValueRef size = LLVMBuildMul(b, v[2], cg.i64(element_size(c.type_args)), "copysz");
+    LLVMBuildMemCpy(b, dst, 8, src, 8, size);
+    result = cg.i64(0);
+  } else if (name == "is_null" && n == 1) {
+    result = LLVMBuildZExt(b, LLVMBuildICmp(b, LLVMIntEQ, v[0], cg.i64(0), "is_null"), cg.i64_type, "is_null_ext");
+  } else if ((name == "null" || name == "null_mut") && n == 0) {
+    result = cg.i64(0);
+  } else if ((name == "size_of" || name == "align_of") && n == 0) {
+    result = cg.i64(type_size(c.type_args));
+  } else {
+    return false;
+  }
+  cg.store_local(c.dest, result);
+  return true;
+}
+
+// memory[base + 32 * index] as four i64 lanes: store, or and-not with a mask.
+bool gen_vector_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
+  const bool store = c.callee == "__builtin_v4i64_store";
+  if ((!store && c.callee != "__builtin_v4i64_andnot") || v.size() != 6) return false;
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef off = LLVMBuildMul(b, v[1], cg.i64(32), "off");
+  LLVMValueRef base = cg.to_ptr(v[0], "base");
+  LLVMValueRef vptr = LLVMBuildGEP2(b, LLVMInt8TypeInContext(cg.context), base, &off, 1, "vptr");
+  auto build = [&](const std::array<LLVMValueRef, 4>& lanes, const char* prefix) {
+    LLVMValueRef vec = LLVMGetUndef(cg.v4i64_type);
+    for (unsigned i = 0; i < 4; ++i) {
+      vec = LLVMBuildInsertElement(b, vec, lanes[i], LLVMConstInt(LLVMInt32TypeInContext(cg.context), i, 0),
+                                   fmt::format("{}{}", prefix, i).c_str());
+    }
+    return vec;
+  };
+  if (store) {
+    LLVMBuildStore(b, build({v[2], v[3], v[4], v[5]}, "v"), vptr);
+  } else {
+    LLVMValueRef loaded = LLVMBuildLoad2(b, cg.v4i64_type, vptr, "load");
+    LLVMValueRef mask = build({v[2], v[3], v[4], v[5]}, "m");
+    LLVMValueRef ones = build({cg.i64(-1), cg.i64(-1), cg.i64(-1), cg.i64(-1)}, "o");
+    LLVMValueRef inverted = LLVMBuildXor(b, mask, ones, "not");
+    LLVMBuildStore(b, LLVMBuildAnd(b, loaded, inverted, "res"), vptr);
+  }
+  cg.store_local(c.dest, cg.i64(0));
+  return true;
+}
+
+}  // namespace
+
+void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
+  LLVMBuilderRef b = builder();
+  const std::string& name = c.callee;
+  const size_t n = c.args.size();
+  auto value = [&](size_t i) { return to_i64(gen_expr_safe(c.args[i], mir), "to_i64"); };
+
+  if (name == "call_i64" && n >= 2) {
+    store_local(c.dest, value(1));
+    return;
+  }
+  if (n == 1 && (name == "-" || name == "unary_minus")) {
+    store_local(c.dest, LLVMBuildSub(b, i64(0), value(0), "neg"));
+    return;
+  }
+  if (n == 1 && name == "!") {
+    store_local(c.dest, LLVMBuildXor(b, value(0), i64(-1), "bitnot"));
+    return;
+  }
+  if (n == 2) {
+    if (const OperatorName* op = find_operator(name)) {
+      LLVMValueRef a = value(0);
+      LLVMValueRef r = value(1);
+      store_local(c.dest, emit_operator(*this, op->op, a, r));
+      return;
+    }
+    if (name == "!" || name == "not" || name == "not_i64") {
+      LLVMValueRef fn = get_or_declare_function(name, c.type_args, 2);
+      LLVMValueRef a = value(0);
+      LLVMValueRef r = value(1);
+      LLVMValueRef result = call(fn, {a, r}, "call");
+      if (LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMVoidTypeKind) {
+        compile_error(fmt::format("function {} has no result", name));
+        return;
+      }
+      store_local(c.dest, result);
+      return;
+    }
+  }
+  if (is_simd_operation(name)) {
+    handle_simd_operation(c, mir);
+    return;
+  }
+  std::vector<LLVMValueRef> args;
+  for (size_t i = 0; i < n; ++i) args.push_back(value(i));
+  if (gen_memory_builtin(*this, c, args)) return;
+  if (gen_vector_builtin(*this, c, args)) return;
+
+  const std::string callee = name == "__builtin_ctpop" ? std::string("llvm.ctpop.i64") : name;
+  LLVMValueRef fn = callee == "llvm.ctpop.i64" ? intrinsic("llvm.ctpop", {i64_type})
+                                                : get_or_declare_function(callee, c.type_args, static_cast<unsigned>(n));
+  const std::string_view base = base_name(name);
+  if (takes_cell(base) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
+  LLVMValueRef result = call(fn, std::move(args), "");
+  if (LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMVoidTypeKind) return;
+  if (returns_cell(base) && LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMPointerTypeKind) {
+    result = LLVMBuildPtrToInt(b, result, i64_type, "ptrtoint");
+  }
+  store_local(c.dest, result);
+}
+
+}  // namespace kivo::backend::codegen

@@ -1,0 +1,233 @@
+// Expression lowering: one MIR expression becomes an LLVM value at the
+// builder's position, normally an i64.
+#include <fmt/format.h>
+
+#include "backend/codegen/codegen.h"
+
+namespace kivo::backend::codegen {
+
+[[noreturn]] void internal_error(const std::string& message);
+std::optional<uint32_t> read_field_number(std::string_view text);
+
+namespace {
+
+using middle::types::TypeTag;
+
+LLVMValueRef operand(LLVMCodegen& cg, uint32_t id, const Mir& mir) {
+  const MirExpr* expr = mir.exprs.get(id);
+  if (expr == nullptr) internal_error(fmt::format("MIR operand {} has no expression", id));
+  return cg.to_i64(cg.gen_expr(*expr, mir, id), "to_i64");
+}
+
+LLVMValueRef gen_string(LLVMCodegen& cg, const std::string& text) {
+  LLVMTypeRef i8 = LLVMInt8TypeInContext(cg.context);
+  LLVMTypeRef type = LLVMArrayType2(i8, text.size() + 1);
+  LLVMValueRef global = LLVMAddGlobal(cg.module(), type, "str_lit");
+  LLVMSetLinkage(global, LLVMPrivateLinkage);
+  LLVMSetGlobalConstant(global, 1);
+  LLVMSetInitializer(global, LLVMConstStringInContext2(cg.context, text.data(), text.size(), 0));
+  return LLVMBuildPtrToInt(cg.builder(), global, cg.i64_type, "str_ptr_i64");
+}
+
+// Narrowing keeps the low bits and widens back by the target's signedness
+// (300 as u8 is 44, -1 as u8 is 255); floats are integers in compiled code.
+LLVMValueRef gen_as(LLVMCodegen& cg, const MirExpr::As& e, const Mir& mir) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef v = operand(cg, e.operand, mir);
+  unsigned bits = 0;
+  bool is_signed = true;
+  const char* name = "";
+  switch (e.target.tag()) {
+    case TypeTag::I8: bits = 8; name = "trunc_i8"; break;
+    case TypeTag::U8: bits = 8; is_signed = false; name = "trunc_u8"; break;
+    case TypeTag::I16: bits = 16; name = "trunc_i16"; break;
+    case TypeTag::U16: bits = 16; is_signed = false; name = "trunc_u16"; break;
+    case TypeTag::I32: bits = 32; name = "trunc_i32"; break;
+    case TypeTag::U32: bits = 32; is_signed = false; name = "trunc_u32"; break;
+    default: return v;
+  }
+  LLVMValueRef narrow = LLVMBuildTrunc(b, v, LLVMIntTypeInContext(cg.context, bits), name);
+  return is_signed ? LLVMBuildSExt(b, narrow, cg.i64_type, "cast_sext") : LLVMBuildZExt(b, narrow, cg.i64_type, "cast_zext");
+}
+
+LLVMValueRef gen_binary(LLVMCodegen& cg, const MirExpr::BinaryOp& e, const Mir& mir) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef l = operand(cg, e.left, mir);
+  LLVMValueRef r = operand(cg, e.right, mir);
+  const std::string& op = e.op;
+  auto cmp = [&](LLVMIntPredicate p, const char* name) {
+    return LLVMBuildZExt(b, LLVMBuildICmp(b, p, l, r, name), cg.i64_type, "cmp_ext");
+  };
+  if (op == "+") return LLVMBuildAdd(b, l, r, "add");
+  if (op == "-") return LLVMBuildSub(b, l, r, "sub");
+  if (op == "*") return LLVMBuildMul(b, l, r, "mul");
+  if (op == "/") return cg.checked_div(l, r, false, "div");
+  if (op == "%") return cg.checked_div(l, r, true, "mod");
+  if (op == "&") return LLVMBuildAnd(b, l, r, "bitand");
+  if (op == "|") return LLVMBuildOr(b, l, r, "bitor");
+  if (op == "^") return LLVMBuildXor(b, l, r, "bitxor");
+  if (op == "<<") return LLVMBuildShl(b, l, r, "shl");
+  if (op == ">>") return LLVMBuildAShr(b, l, r, "shr");
+  if (op == "<") return cmp(LLVMIntSLT, "cmp_lt");
+  if (op == ">") return cmp(LLVMIntSGT, "cmp_gt");
+  if (op == "<=") return cmp(LLVMIntSLE, "cmp_le");
+  if (op == ">=") return cmp(LLVMIntSGE, "cmp_ge");
+  if (op == "==") return cmp(LLVMIntEQ, "cmp_eq");
+  if (op == "!=") return cmp(LLVMIntNE, "cmp_ne");
+  internal_error(fmt::format("Unsupported binary operator in BinaryOp: {}", op));
+}
+
+}  // namespace
+
+// Struct storage: a stack slot in "entry" for literals that stay in their
+// function, a tracked heap block for those that can leave it.
+static LLVMValueRef gen_struct(LLVMCodegen& cg, const MirExpr::Struct& e, const Mir& mir, uint32_t id) {
+  LLVMBuilderRef b = cg.builder();
+  const unsigned n = static_cast<unsigned>(e.fields.size());
+  LLVMTypeRef type = cg.get_struct_type(fmt::format("{}_fields_{}", e.name, n), n);
+  std::vector<LLVMValueRef> values;
+  for (const auto& field : e.fields) values.push_back(operand(cg, field.second, mir));
+  LLVMValueRef storage;
+  if (cg.struct_facts.escaping.count(id)) {
+    LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
+    storage = cg.to_ptr(cg.call(malloc, {cg.i64(8 * static_cast<int64_t>(n))}, "struct_heap"), "struct_alloca");
+  } else {
+    auto [it, fresh] = cg.struct_slots.try_emplace(id, nullptr);
+    if (fresh) it->second = cg.entry_alloca(type, "struct_alloca");
+    storage = it->second;
+  }
+  for (unsigned j = 0; j < n; ++j) LLVMBuildStore(b, values[j], LLVMBuildStructGEP2(b, type, storage, j, ""));
+  return LLVMBuildPtrToInt(b, storage, cg.i64_type, "ptr_to_int");
+}
+
+static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess& e, const Mir& mir) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef object = cg.gen_expr_safe(e.base, mir);
+  const LLVMTypeKind kind = LLVMGetTypeKind(LLVMTypeOf(object));
+  if (kind != LLVMIntegerTypeKind && kind != LLVMPointerTypeKind) return cg.i64(0);
+  LLVMValueRef ptr = kind == LLVMPointerTypeKind ? object : LLVMBuildIntToPtr(b, object, cg.ptr_type, "int_to_ptr");
+
+  // Which struct: the recorded type when it names a known struct, then the
+  // literal the value comes from, then the first list holding the field.
+  std::optional<std::string> name;
+  size_t n = 2;
+  const std::vector<std::string>* fields = nullptr;
+  if (const Type* type = mir.types.get(e.base); type != nullptr) {
+    if (auto named = type->as<Type::Named>()) {
+      const std::string prefix = fmt::format("struct_{}_", named->name);
+      for (const auto& [key, list] : cg.struct_fields.entries()) {
+        if (key.rfind(prefix, 0) == 0 && key.find('_', prefix.size()) == std::string::npos) {
+          name = named->name;
+          n = list.size();
+          fields = &list;
+          break;
+        }
+      }
+    }
+  }
+  if (!name) {
+    if (auto origin = trace_struct(mir, cg.struct_facts, e.base)) {
+      name = origin->name;
+      n = origin->field_count;
+      fields = cg.struct_fields.find(fmt::format("struct_{}_{}", origin->name, origin->field_count));
+    }
+  }
+  uint32_t index = 0;
+  if (name) {
+    if (fields != nullptr) {
+      for (size_t i = 0; i < fields->size(); ++i) {
+        if ((*fields)[i] == e.field) {
+          index = static_cast<uint32_t>(i);
+          break;
+        }
+      }
+    }
+  } else {
+    // Unknown struct: take the shape of the first recorded list that has the
+    // field, so the load stays inside the object.
+    for (const auto& [key, list] : cg.struct_fields.entries()) {
+      auto it = std::find(list.begin(), list.end(), e.field);
+      if (it != list.end()) {
+        n = list.size();
+        break;
+      }
+    }
+    index = cg.resolve_struct_field_index(e.field);
+  }
+  if (index >= n) index = read_field_number(e.field).value_or(0);
+  if (index >= n) {
+    cg.compile_error(fmt::format("no field {} in a struct of {} fields", e.field, n));
+    return cg.i64(0);
+  }
+  const std::string key = name ? fmt::format("{}_fields_{}", *name, n) : fmt::format("struct_fields_{}", n);
+  LLVMTypeRef type = cg.get_struct_type(key, static_cast<unsigned>(n));
+  LLVMValueRef whole = LLVMBuildLoad2(b, type, ptr, "load_struct");
+  return LLVMBuildExtractValue(b, whole, index, "");
+}
+
+LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id) {
+  LLVMBuilderRef b = builder();
+  if (auto e = expr.as<MirExpr::Var>()) return load_local(e->id);
+  if (auto e = expr.as<MirExpr::Lit>()) return i64(e->value);
+  if (auto e = expr.as<MirExpr::ConstEval>()) return i64(e->value);
+  if (auto e = expr.as<MirExpr::StringLit>()) return gen_string(*this, e->text);
+  if (auto e = expr.as<MirExpr::FString>()) {
+    if (e->parts.empty()) return i64(0);
+    LLVMValueRef acc = operand(*this, e->parts[0], mir);
+    LLVMValueRef concat = LLVMGetNamedFunction(module(), "host_str_concat");
+    if (concat == nullptr) internal_error("host_str_concat is not declared");
+    for (size_t i = 1; i < e->parts.size(); ++i) acc = call(concat, {acc, operand(*this, e->parts[i], mir)}, "fconcat");
+    return acc;
+  }
+  if (auto e = expr.as<MirExpr::TimingOwned>()) {
+    auto it = locals.find(e->id);
+    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
+    return LLVMBuildLoad2(b, i64_type, it->second, "timing_load");
+  }
+  if (auto e = expr.as<MirExpr::Struct>()) return gen_struct(*this, *e, mir, id);
+  if (auto e = expr.as<MirExpr::FieldAccess>()) return gen_field_access(*this, *e, mir);
+  if (auto e = expr.as<MirExpr::Syscall>()) {
+    std::vector<LLVMValueRef> values{operand(*this, e->number, mir)};
+    for (size_t i = 0; i < e->args.size() && i < 6; ++i) values.push_back(operand(*this, e->args[i], mir));
+    while (values.size() < 7) values.push_back(i64(0));
+    LLVMValueRef fn = LLVMGetNamedFunction(module(), "ombrel_syscall");
+    if (fn == nullptr) {
+      std::vector<LLVMTypeRef> params(7, i64_type);
+      fn = LLVMAddFunction(module(), "ombrel_syscall", LLVMFunctionType(i64_type, params.data(), 7, 0));
+      LLVMSetLinkage(fn, LLVMExternalLinkage);
+    }
+    return call(fn, std::move(values), "syscall");
+  }
+  if (auto e = expr.as<MirExpr::As>()) return gen_as(*this, *e, mir);
+  if (auto e = expr.as<MirExpr::Range>()) return operand(*this, e->start, mir);
+  if (auto e = expr.as<MirExpr::Deref>()) {
+    LLVMValueRef p = to_ptr(gen_expr_safe(e->ptr, mir), "deref_ptr");
+    const unsigned width = (e->width >= 1 && e->width <= 8) ? e->width : 8;
+    LLVMValueRef v = LLVMBuildLoad2(b, LLVMIntTypeInContext(context, width * 8), p, "deref_val");
+    return width == 8 ? v : LLVMBuildZExt(b, v, i64_type, "deref_ext");
+  }
+  if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
+  if (auto e = expr.as<MirExpr::StackArray>()) {
+    LLVMValueRef malloc = LLVMGetNamedFunction(module(), "runtime_malloc");
+    LLVMValueRef block = call(malloc, {i64(static_cast<int64_t>(e->size * 8))}, "heap_array");
+    LLVMTypeRef array = LLVMArrayType2(i64_type, e->size);
+    for (size_t j = 0; j < e->elements.size() && j < e->size; ++j) {
+      LLVMValueRef v = operand(*this, e->elements[j], mir);
+      LLVMValueRef p = LLVMBuildIntToPtr(b, block, ptr_type, "heap_p");
+      LLVMValueRef idx[] = {i64(0), i64(static_cast<int64_t>(j))};
+      LLVMBuildStore(b, v, LLVMBuildGEP2(b, array, p, idx, 2, ""));
+    }
+    return block;
+  }
+  if (auto e = expr.as<MirExpr::SemiringFold>()) {
+    if (e->operands.empty()) internal_error("an empty semiring fold");
+    LLVMValueRef first = operand(*this, e->operands[0], mir);
+    if (e->operands.size() == 1) return first;
+    LLVMValueRef second = operand(*this, e->operands[1], mir);
+    return e->op == middle::mir::mir::SemiringOp::Mul ? LLVMBuildMul(b, first, second, "sef_mul")
+                                                      : LLVMBuildAdd(b, first, second, "sef_add");
+  }
+  internal_error("an unknown MIR expression kind");
+}
+
+}  // namespace kivo::backend::codegen

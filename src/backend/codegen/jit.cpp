@@ -1,0 +1,150 @@
+// JIT finishing: verify, optimise at O3 for the host, refuse calls that
+// nothing can supply, create the MCJIT engine and bind the host functions.
+// Needs: a generated module. Guarantees: on success the engine owns the
+// module and every called external function resolves; on failure a message
+// and no engine.
+#include <dlfcn.h>
+#include <fmt/format.h>
+#include <llvm-c/Analysis.h>
+#include <llvm-c/Error.h>
+#include <llvm-c/Target.h>
+#include <llvm-c/Transforms/PassBuilder.h>
+
+#include "backend/codegen/codegen.h"
+#include "runtime/compiled_support.hpp"
+#include "runtime/host.hpp"
+
+
+namespace kivo::backend::codegen {
+
+namespace {
+
+std::string take_message(char* message) {
+  std::string text = message != nullptr ? message : "";
+  if (message != nullptr) LLVMDisposeMessage(message);
+  return text;
+}
+
+std::string function_name(LLVMValueRef fn) {
+  size_t len = 0;
+  const char* name = LLVMGetValueName2(fn, &len);
+  return std::string(name, len);
+}
+
+// Host functions that compiled code reaches under their own names and that
+// belong to no family list.
+void* support_function(std::string_view name) {
+  if (name == "ombrel_syscall") return reinterpret_cast<void*>(&ombrel_syscall);
+  if (name == "kivo_contract_check_failed") return reinterpret_cast<void*>(&kivo_contract_check_failed);
+  return nullptr;
+}
+
+bool explicitly_bound(std::string_view name) {
+  if (vector_prefix_binding(name) != nullptr) return true;
+  for (const auto& table : host_binding_tables()) {
+    for (const HostBinding& binding : table) {
+      if (binding.declared_name == name) return true;
+    }
+  }
+  return false;
+}
+
+// The address for a called declaration that no binding names: the runtime's
+// own lists first (they work in any process), then the process's symbols.
+void* fallback_address(const std::string& name) {
+  if (void* p = support_function(name)) return p;
+  if (void* p = runtime::find_host_symbol(name)) return p;
+  return nullptr;
+}
+
+// A called declaration that nothing can supply would make the engine abort
+// when it resolves the call; report it by name instead.
+support::Status check_callees(LLVMModuleRef module) {
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
+    const std::string name = function_name(fn);
+    if (explicitly_bound(name) || fallback_address(name) != nullptr) continue;
+    if (dlsym(RTLD_DEFAULT, name.c_str()) != nullptr) continue;
+    return support::fail(fmt::format("Undefined function: {}", name));
+  }
+  return support::ok_status();
+}
+
+void bind(LLVMExecutionEngineRef engine, LLVMValueRef fn, void* address) {
+  if (fn != nullptr && address != nullptr && LLVMIsDeclaration(fn)) LLVMAddGlobalMapping(engine, fn, address);
+}
+
+void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module) {
+  const auto tables = host_binding_tables();
+  auto bind_table = [&](const std::vector<HostBinding>& table) {
+    for (const HostBinding& binding : table) {
+      bind(engine, LLVMGetNamedFunction(module, std::string(binding.declared_name).c_str()), binding.host_function);
+    }
+  };
+  bind_table(tables[0]);
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    bind(engine, fn, vector_prefix_binding(function_name(fn)));
+  }
+  bind_table(tables[1]);
+  bind_table(tables[2]);
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    const std::string name = function_name(fn);
+    if (LLVMIsDeclaration(fn) && !explicitly_bound(name)) bind(engine, fn, fallback_address(name));
+  }
+}
+
+}  // namespace
+
+void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine) {
+  LLVMPassBuilderOptionsRef options = LLVMCreatePassBuilderOptions();
+  if (LLVMErrorRef error = LLVMRunPasses(module, "default<O3>", machine, options)) {
+    LLVMDisposeErrorMessage(LLVMGetErrorMessage(error));
+  }
+  LLVMDisposePassBuilderOptions(options);
+}
+
+support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const std::string& target) {
+  if (target == "wasm32") return support::fail("JIT not supported for WASM target. Use AOT compilation instead.");
+  if (!compile_errors_.empty()) return support::fail(compile_errors_.front());
+  char* message = nullptr;
+  if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
+  take_message(message);
+  if (LLVMInitializeNativeTarget() || LLVMInitializeNativeAsmPrinter() || LLVMInitializeNativeAsmParser() ||
+      LLVMInitializeNativeDisassembler()) {
+    return support::fail("Failed to initialize the native target");
+  }
+  char* triple = LLVMGetDefaultTargetTriple();
+  LLVMTargetRef llvm_target = nullptr;
+  if (LLVMGetTargetFromTriple(triple, &llvm_target, &message)) {
+    LLVMDisposeMessage(triple);
+    return support::fail(take_message(message));
+  }
+  char* cpu = LLVMGetHostCPUName();
+  char* features = LLVMGetHostCPUFeatures();
+  LLVMTargetMachineRef machine = LLVMCreateTargetMachine(llvm_target, triple, cpu, features, LLVMCodeGenLevelAggressive,
+                                                         LLVMRelocDefault, LLVMCodeModelJITDefault);
+  LLVMDisposeMessage(cpu);
+  LLVMDisposeMessage(features);
+  if (machine == nullptr) {
+    LLVMDisposeMessage(triple);
+    return support::fail("Failed to create target machine");
+  }
+  LLVMSetTarget(module_, triple);
+  LLVMDisposeMessage(triple);
+  LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
+  LLVMSetModuleDataLayout(module_, layout);
+  LLVMDisposeTargetData(layout);
+  optimize_module(module_, machine);
+  LLVMDisposeTargetMachine(machine);
+
+  if (auto checked = check_callees(module_); !checked) return support::fail(checked.error());
+
+  LLVMLinkInMCJIT();
+  LLVMExecutionEngineRef engine = nullptr;
+  if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
+  module_owned_ = false;
+  bind_host_functions(engine, module_);
+  return std::make_unique<JitEngine>(engine);
+}
+
+}  // namespace kivo::backend::codegen

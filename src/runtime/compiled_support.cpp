@@ -1,0 +1,24 @@
+// Host functions that generated code calls for itself: the raw system call
+// and the stop of a failed contract check.
+#include <unistd.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "runtime/compiled_support.hpp"
+#include "runtime/host.hpp"
+
+extern "C" int64_t ombrel_syscall(int64_t number, int64_t a1, int64_t a2, int64_t a3, int64_t a4, int64_t a5,
+                                  int64_t a6) noexcept {
+  const long result = ::syscall(number, a1, a2, a3, a4, a5, a6);
+  return result == -1 ? -static_cast<int64_t>(errno) : static_cast<int64_t>(result);
+}
+
+// The runtime's fatal path: no abort, so no core dump.
+extern "C" void kivo_contract_check_failed(const char* kind, const char* message) noexcept {
+  std::string text = std::string(kivo::runtime::host_bytes(kind)) + " check failed: ";
+  text += kivo::runtime::host_bytes(message);
+  kivo::runtime::fatal(text);
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "backend/mir_builder.hpp"
+
+namespace kivo::testing {
+namespace {
+
+using middle::types::Type;
+
+std::string describe(LLVMValueRef fn) {
+  char* text = LLVMPrintTypeToString(LLVMGlobalGetValueType(fn));
+  std::string out(text);
+  LLVMDisposeMessage(text);
+  return out;
+}
+
+TEST(codegen_declarations, module_starts_with_the_runtime_interface_and_first_names_win) {
+  LLVMContextRef context = LLVMContextCreate();
+  {
+    LLVMCodegen cg(context, "module");
+    cg.gen_mirs({});
+    int count = 0;
+    int bodies = 0;
+    for (LLVMValueRef fn = LLVMGetFirstFunction(cg.module()); fn; fn = LLVMGetNextFunction(fn)) {
+      ++count;
+      if (!LLVMIsDeclaration(fn)) ++bodies;
+    }
+    EXPECT_EQ(count, 145);
+    EXPECT_EQ(bodies, 0);
+    struct Case {
+      const char* name;
+      const char* type;
+    };
+    const Case cases[] = {
+        {"println_i64", "void (i64)"},     {"array_push", "i64 (i64, i64)"}, {"printf", "i32 (ptr, ...)"},
+        {"scheduler::init_runtime", "void ()"}, {"==", "i64 (i64, i64)"},   {"map_insert", "void (ptr, i64, i64)"},
+    };
+    for (const Case& c : cases) {
+      LLVMValueRef fn = LLVMGetNamedFunction(cg.module(), c.name);
+      ASSERT_NE(fn, nullptr) << c.name;
+      EXPECT_EQ(describe(fn), c.type) << c.name;
+    }
+  }
+  LLVMContextDispose(context);
+}
+
+// main() { return callee(a, b) } through a Call statement.
+int64_t run_call(const std::string& callee, int64_t a, int64_t b) {
+  MirBuilder m("main");
+  uint32_t x = m.lit(a);
+  uint32_t y = m.lit(b);
+  m.ret(m.call(callee, {x, y}));
+  Compiled c({m.mir});
+  EXPECT_EQ(c.error, "") << callee;
+  return c.engine ? c.call("main") : 0;
+}
+
+int64_t run_binary(const std::string& op, int64_t a, int64_t b) {
+  MirBuilder m("main");
+  uint32_t x = m.lit(a);
+  uint32_t y = m.lit(b);
+  m.ret(m.binop(op, x, y));
+  Compiled c({m.mir});
+  EXPECT_EQ(c.error, "") << op;
+  return c.engine ? c.call("main") : 0;
+}
+
+TEST(codegen_operators, call_names_expand_inline_with_their_meaning) {
+  struct Case {
+    const char* callee;
+    int64_t a, b, expected;
+  };
+  const Case cases[] = {
+      {">>", -8, 1, 9223372036854775804},  // logical in calls
+      {"and", 2, 1, 1},                    // logical: both non-zero
+      {"bitand", 2, 1, 0},
+      {"and_i64", 2, 1, 0},
+      {"||", 0, 5, 1},
+      {"|", 2, 1, 3},
+      {"<", -1, 1, 1},
+      {">=", -1, 1, 0},
+      {"/", 7, -2, -3},
+      {"%", 7, -2, 1},
+      {"/", INT64_MIN, -1, INT64_MIN},     // wraps instead of trapping
+      {"%", INT64_MIN, -1, 0},
+      {"mod_i64", 9, -1, 0},
+      {"call_i64", 99, 5, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_call(c.callee, c.a, c.b), c.expected) << c.callee << "(" << c.a << ", " << c.b << ")";
+  }
+}
+
+TEST(codegen_operators, binary_expressions_are_signed) {
+  struct Case {
+    const char* op;
+    int64_t a, b, expected;
+  };
+  const Case cases[] = {
+      {">>", -8, 1, -4}, {"<", -1, 1, 1},  {"/", 7, -2, -3},           {"%", 7, -2, 1},
+      {"!=", 3, 3, 0},   {"^", 6, 3, 5},   {"/", INT64_MIN, -1, INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_binary(c.op, c.a, c.b), c.expected) << c.a << " " << c.op << " " << c.b;
+  }
+}
+
+TEST(codegen_operators, zero_divisor_stops_with_the_runtime_message) {
+  EXPECT_EXIT(run_binary("/", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
+  EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
+}
+
+TEST(codegen_expressions, casts_narrow_then_widen_by_signedness) {
+  struct Case {
+    Type target;
+    int64_t value, expected;
+  };
+  const Case cases[] = {
+      {Type{Type::U8{}}, 300, 44},    {Type{Type::U8{}}, -1, 255},       {Type{Type::I8{}}, 255, -1},
+      {Type{Type::U32{}}, -1, 4294967295}, {Type{Type::I16{}}, 40000, -25536}, {Type{Type::U64{}}, -1, -1},
+      {Type{Type::F64{}}, 7, 7},      {Type{Type::Bool{}}, 5, 5},
+  };
+  for (const Case& c : cases) {
+    MirBuilder m("main");
+    uint32_t v = m.lit(c.value);
+    m.ret(m.expr(MirExpr::As{v, c.target}));
+    Compiled compiled({m.mir});
+    ASSERT_EQ(compiled.error, "");
+    EXPECT_EQ(compiled.call("main"), c.expected) << c.value << " as " << c.target.debug_text();
+  }
+}
+
+TEST(codegen_structs, field_index_by_name_number_or_zero) {
+  LLVMContextRef context = LLVMContextCreate();
+  {
+    LLVMCodegen cg(context, "module");
+    MirBuilder m("f");
+    uint32_t one = m.lit(1);
+    m.expr(MirExpr::Struct{"P", {{"x", one}, {"y", one}}});
+    cg.gen_mirs({m.mir});
+    struct Case {
+      const char* field;
+      uint32_t expected;
+    };
+    const Case cases[] = {{"y", 1}, {"x", 0}, {"3", 3}, {"+7", 7}, {"-1", 0}, {"abc", 0}, {"", 0}, {"4294967296", 0}};
+    for (const Case& c : cases) EXPECT_EQ(cg.resolve_struct_field_index(c.field), c.expected) << '"' << c.field << '"';
+  }
+  LLVMContextDispose(context);
+}
+
+// mk(n) = n == 0 ? P{x: 1, y: 2} : { let t = mk(n - 1); P{x: t.x + 1, y: t.y + 1} }
+Mir make_struct_builder() {
+  MirBuilder m("mk", 1);
+  const uint32_t n = 1;
+  uint32_t zero = m.lit(0);
+  uint32_t is_zero = m.binop("==", n, zero);
+  uint32_t one = m.lit(1);
+  uint32_t two = m.lit(2);
+  uint32_t base = m.expr(MirExpr::Struct{"P", {{"x", one}, {"y", two}}});
+  uint32_t prev = m.binop("-", n, one);
+  uint32_t t = m.slot();
+  uint32_t tx = m.expr(MirExpr::FieldAccess{t, "x"});
+  uint32_t ty = m.expr(MirExpr::FieldAccess{t, "y"});
+  uint32_t next = m.expr(MirExpr::Struct{"P", {{"x", m.binop("+", tx, one)}, {"y", m.binop("+", ty, one)}}});
+  uint32_t inner = m.slot();
+  MirStmt::If branch;
+  branch.cond = is_zero;
+  branch.then_body.push_back(MirStmt::Return{base});
+  branch.else_body.push_back(MirStmt::Call{"mk", {prev}, {}, inner});
+  branch.else_body.push_back(MirStmt::Assign{t, inner});
+  branch.else_body.push_back(MirStmt::Return{next});
+  m.push(std::move(branch));
+  return m.mir;
+}
+
+TEST(codegen_structs, returned_struct_outlives_its_frame_and_local_ones_reuse_one_slot) {
+  MirBuilder main("main");
+  uint32_t five = main.lit(5);
+  uint32_t p = main.call("mk", {five});
+  // Clobber the stack between the call and the reads.
+  uint32_t deep = main.lit(3);
+  main.call("mk", {deep});
+  uint32_t px = main.expr(MirExpr::FieldAccess{p, "x"});
+  uint32_t py = main.expr(MirExpr::FieldAccess{p, "y"});
+  uint32_t ten = main.lit(10);
+  main.ret(main.binop("+", main.binop("*", px, ten), py));
+  Compiled c({make_struct_builder(), main.mir});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.call("main"), 67);
+}
+
+TEST(codegen_calls, generic_call_reaches_its_instance) {
+  MirBuilder inst("id_inst_i64", 1);
+  inst.ret(1);
+  MirBuilder main("main");
+  uint32_t v = main.lit(41);
+  uint32_t r = main.call("id_1", {v}, {Type{Type::I64{}}});
+  uint32_t one = main.lit(1);
+  main.ret(main.binop("+", r, one));
+  Compiled c({inst.mir, main.mir});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.call("main"), 42);
+}
+
+TEST(codegen_calls, undefined_callee_and_arity_clash_fail_finishing_by_name) {
+  {
+    MirBuilder main("main");
+    uint32_t v = main.lit(1);
+    main.ret(main.call("undefined_fn", {v}));
+    Compiled c({main.mir});
+    EXPECT_EQ(c.error, "Undefined function: undefined_fn");
+  }
+  {
+    MirBuilder f("f", 2);
+    f.ret(1);
+    MirBuilder main("main");
+    uint32_t v = main.lit(1);
+    main.ret(main.call("f", {v, v, v}));
+    Compiled c({f.mir, main.mir});
+    EXPECT_NE(c.error.find("f takes 2 arguments but is called with 3"), std::string::npos) << c.error;
+  }
+  {
+    MirBuilder main("main");
+    main.ret(main.lit(0));
+    Compiled c({main.mir}, "wasm32");
+    EXPECT_EQ(c.error, "JIT not supported for WASM target. Use AOT compilation instead.");
+  }
+}
+
+TEST(codegen_bindings, bound_names_reach_their_host_families) {
+  // map_get through DictGet reaches the map objects; vec_push_i64 the vectors.
+  MirBuilder main("main");
+  uint32_t map = main.slot();
+  main.push(MirStmt::MapNew{map});
+  uint32_t key = main.lit(7);
+  uint32_t value = main.lit(30);
+  main.push(MirStmt::DictInsert{map, key, value});
+  uint32_t got = main.slot();
+  main.push(MirStmt::DictGet{map, key, got});
+  uint32_t cap = main.lit(1);
+  uint32_t vec = main.call("vec_new", {cap});
+  uint32_t twelve = main.lit(12);
+  uint32_t grown = main.call("vec_push_i64", {vec, twelve});
+  uint32_t zero = main.lit(0);
+  uint32_t elem = main.call("vec_get_i64", {grown, zero});
+  main.ret(main.binop("+", got, elem));
+  Compiled c({main.mir});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.call("main"), 42);
+}
+
+}  // namespace
+}  // namespace kivo::testing
