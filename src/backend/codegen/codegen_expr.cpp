@@ -37,7 +37,7 @@ LLVMValueRef gen_as(LLVMCodegen& cg, const MirExpr::As& e, const Mir& mir) {
   unsigned bits = 0;
   bool is_signed = true;
   const char* name = "";
-  switch (e.target.tag()) {
+  switch (e.target->tag()) {
     case TypeTag::I8: bits = 8; name = "trunc_i8"; break;
     case TypeTag::U8: bits = 8; is_signed = false; name = "trunc_u8"; break;
     case TypeTag::I16: bits = 16; name = "trunc_i16"; break;
