@@ -2,27 +2,205 @@
 // written out and linked.
 // Needs: a path to a readable UTF-8 file.
 // Guarantees: a file that cannot be read ends the run with its OS error; a
-// file the parser cannot read whole ends with E1001 and "Parse failed".
+// file the parser cannot read whole ends with E1001 and "Parse failed";
+// failed constant evaluation, macro expansion or type check never stop the
+// build; a program without `main` ends with E4001 and status 1. Functions
+// reach code generation in registration order, then the instances.
+#include <fmt/format.h>
+#include <llvm-c/Core.h>
+
+#include <set>
+
+#include "backend/codegen/codegen.h"
+#include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
+#include "error_codes/error_codes.hpp"
+#include "middle/ctfe/evaluator.hpp"
+#include "middle/resolver/resolver.h"
+#include "middle/specialization.h"
+#include "runtime/host.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::driver {
 
 namespace {
 
+namespace ast = frontend::ast;
+using backend::codegen::LLVMCodegen;
+using middle::mir::mir::Mir;
+using middle::resolver::Resolver;
+using middle::resolver::Table;
+using middle::specialization::MonoKey;
+
 // Syntax trees may be as deep as the parser allows (1000 nested levels, or
 // a chain of 100,000 operators), and every stage walks them recursively,
 // destruction included: the stages run on a stack sized for that.
 constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
+
+using FunctionTable = Table<std::string, Mir>;
+
+// The evaluated items without `comptime` functions, or the parsed items
+// (WW0001 filed) when evaluation fails.
+ast::Nodes evaluate(const ast::Nodes& parsed) {
+  auto evaluated = middle::ctfe::evaluate_constants(parsed);
+  if (!evaluated) {
+    diagnostics::emit(diagnostics::Diagnostic::warning(
+        "WW0001", "CTFE warning (non-fatal): " + evaluated.error().to_string()));
+    return parsed;
+  }
+  ast::Nodes kept;
+  for (ast::AstNode& item : evaluated.value()) {
+    const auto* def = item.get_if<ast::FuncDef>();
+    if (def == nullptr || !def->comptime_) kept.push_back(std::move(item));
+  }
+  return kept;
+}
+
+ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
+  auto expanded = resolver.expand_macros(evaluated);
+  if (!expanded) {
+    diagnostics::emit(diagnostics::Diagnostic::warning(
+        "WW0002", "Macro expansion warning (non-fatal): " + expanded.error()));
+    return evaluated;
+  }
+  return std::move(expanded).value();
+}
+
+FunctionTable lower_functions(const Resolver& resolver, const ast::Nodes& registered) {
+  FunctionTable table;
+  for (const ast::AstNode& item : registered) {
+    if (const auto* def = item.get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(item));
+  }
+  return table;
+}
+
+// The name a call site's code generation looks for: each type argument in
+// its mangled form, so "&str" and the like match the callee's text.
+std::string backend_instance_name(const MonoKey& key) {
+  if (key.type_args.empty()) return key.name;
+  std::string out = key.name + "_inst";
+  for (const std::string& arg : key.type_args) out += "_" + middle::types::Type::from_string(arg).mangled_name();
+  return out;
+}
+
+// Builds and records every requested instance whose generic is registered,
+// always including `add` over i64.
+void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& evaluated) {
+  auto requests = resolver.collect_used_specializations(evaluated);
+  MonoKey fixed{"add", {"i64"}};
+  if (!middle::specialization::lookup_specialization(fixed)) {
+    middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
+  }
+  requests["add"].push_back({"i64"});
+  for (const auto& [generic_name, lists] : requests) {
+    const ast::AstNode* generic = nullptr;
+    for (const ast::AstNode& item : registered) {
+      const auto* def = item.get_if<ast::FuncDef>();
+      if (def == nullptr) continue;
+      const std::string suffix = "::" + def->name;
+      const bool path_match = generic_name.size() > suffix.size() &&
+                              generic_name.compare(generic_name.size() - suffix.size(), suffix.size(), suffix) == 0;
+      if (def->name == generic_name || path_match) {
+        generic = &item;
+        break;
+      }
+    }
+    if (generic == nullptr) continue;
+    for (const auto& type_args : lists) {
+      MonoKey key{generic_name, type_args};
+      ast::AstNode specialised = resolver.monomorphize(key, *generic);
+      resolver.record_mono(key, resolver.lower_to_mir(specialised));
+    }
+  }
+}
+
+std::vector<Mir> merged_mirs(const FunctionTable& functions, const Resolver& resolver) {
+  FunctionTable merged = functions;
+  for (const auto& [key, mir] : resolver.mono_mirs) {
+    Mir instance = mir;
+    instance.name = backend_instance_name(key);
+    merged.insert_or_assign(*instance.name, std::move(instance));
+  }
+  std::vector<Mir> list;
+  for (const auto& [name, mir] : merged) list.push_back(mir);
+  return list;
+}
+
+// The program's functions for the E4001 message: the resolver's own built-in
+// definitions are left out unless the program defines that name itself.
+std::string available_names(const FunctionTable& functions, const std::set<std::string>& builtins,
+                            const ast::Nodes& items) {
+  std::set<std::string> own;
+  for (const ast::AstNode& item : items) {
+    if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
+  }
+  std::string names;
+  for (const auto& [name, mir] : functions) {
+    if (builtins.count(name) && !own.count(name)) continue;
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  return names;
+}
+
+// Generates, prints the IR, and runs `main` in the JIT. The engine, the code
+// generator and the context are released here, before the caller's tables.
+Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& available,
+                         const std::optional<std::string>& output_name, const std::string& target) {
+  LLVMContextRef context = LLVMContextCreate();
+  Outcome outcome = success();
+  {
+    auto codegen = LLVMCodegen::new_(context, "module");
+    codegen->gen_mirs(mirs);
+    std::fflush(stdout);
+    LLVMDumpModule(codegen->module());
+    if (output_name) {
+      outcome = failure(Error::message("Object output is not yet built"));
+    } else if (auto engine = codegen->finalize_and_jit(target); !engine) {
+      outcome = failure(Error::message(engine.error()));
+    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
+      const int64_t result = reinterpret_cast<int64_t (*)()>(main_address)();
+      runtime::print_result_line(result);
+    } else {
+      print_diagnostic(error_codes::diagnostic_from_code(
+          "E4001", fmt::format("No main function found. Available: [{}]", available)));
+      outcome = failure(Error::message("No main function found"));
+    }
+  }
+  LLVMContextDispose(context);
+  return outcome;
+}
 
 Outcome compile_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                            const std::string& target) {
   auto file = read_source_file(input_path);  // Os / Io error on failure
   if (!file) return failure(file.error());
   const std::string_view source = strip_leading_boms(*file);
-  auto items = parse_source(input_path, source);  // E1001 on failure
-  if (!items) return failure(items.error());
-  return failure(Error::message("input-file mode is not yet built"));
+  auto parsed = parse_source(input_path, source);  // E1001 on failure
+  if (!parsed) return failure(parsed.error());
+  const ast::Nodes evaluated = evaluate(*parsed);  // WW0001 filed on failure
+
+  Resolver resolver;  // loads the specialization cache; writes it back last
+  std::set<std::string> builtins;
+  for (const ast::AstNode& item : resolver.get_registered_funcs()) {
+    if (const auto* def = item.get_if<ast::FuncDef>()) builtins.insert(def->name);
+  }
+  resolver.set_source_dir(input_path);
+  const ast::Nodes expanded = expand(resolver, evaluated);  // WW0002 filed on failure
+  for (const ast::AstNode& item : expanded) resolver.register_(item);
+  if (!resolver.typecheck(expanded)) {
+    print_diagnostic(error_codes::diagnostic_from_code(
+        "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
+  }
+  const ast::Nodes registered = resolver.get_registered_funcs();
+  std::optional<Outcome> outcome;
+  {
+    const FunctionTable functions = lower_functions(resolver, registered);
+    build_instances(resolver, registered, evaluated);
+    const std::vector<Mir> mirs = merged_mirs(functions, resolver);
+    const std::string available = available_names(functions, builtins, expanded);
+    outcome.emplace(generate_and_run(mirs, available, output_name, target));
+  }
+  return std::move(*outcome);
 }
 
 }  // namespace

@@ -1,3 +1,3 @@
 fn main() -> i64 {
-    0
+    undefined_fn(1)
 }

@@ -1,0 +1,4 @@
+fn main() -> i64 {
+    println_str(host_str_to_uppercase("straße"));
+    0
+}
