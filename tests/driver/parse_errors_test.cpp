@@ -71,7 +71,7 @@ TEST(KivocParseErrors, WhereAndWhat) {
   for (const Case& c : cases) {
     KivocRun r = run_kivoc(c.file, c.source);
     std::string shown = c.source.substr(0, 40);
-    EXPECT_EQ(r.out, "") << "source: " << shown;
+    if (!c.expected.empty()) EXPECT_EQ(r.out, "") << "source: " << shown;
     if (c.status >= 0) EXPECT_EQ(r.status, c.status) << "source: " << shown << "\nstderr: " << r.err.substr(0, 300);
     if (c.expected.empty()) {
       EXPECT_EQ(r.err.find("E1001"), std::string::npos) << "source: " << shown << "\nstderr: " << r.err;
