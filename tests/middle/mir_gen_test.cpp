@@ -213,6 +213,21 @@ TEST(MirGen, QuestionMarkTestsTheCellAndReturnsItOnError) {
     EXPECT_EQ(branch->else_body[0].as<MirStmt::Return>()->value, 1u);
 }
 
+TEST(MirGen, DeeplyNestedTreesLower) {
+    // Deeper than the parser nests; the lowering continues on a fresh stack.
+    ast::AstNode e = L(1);
+    for (int i = 0; i < 15000; ++i) e = un("-", bin("-", std::move(e), L(0)));
+    auto wrap = [](ast::AstNode inner) {
+        ast::Block b;
+        b.body.push_back(std::move(inner));  // an initializer list would copy the tree
+        return ast::AstNode(std::move(b));
+    };
+    ast::AstNode stmt = wrap(std::move(e));
+    for (int i = 0; i < 5000; ++i) stmt = wrap(std::move(stmt));
+    mir::Mir m = MirGen::new_().lower_to_mir(fn("deep", {}, {}, std::move(stmt)));
+    EXPECT_EQ(calls_to(m, "unary_minus").size(), 15000u);
+}
+
 // Every node kind, default-built, lowers as a statement and as an expression.
 template <size_t... I>
 void lower_every_variant(std::index_sequence<I...>) {

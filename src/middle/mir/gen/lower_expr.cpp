@@ -14,6 +14,7 @@
 
 #include "middle/mir/gen/gen_types.h"
 #include "middle/mir/gen/mir_gen.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -75,6 +76,12 @@ bool is_comparison(std::string_view op) {
 }  // namespace
 
 uint32_t MirGen::lower_expr(const ast::AstNode& node) {
+    // Trees built by later stages may nest deeper than the parser allows.
+    if (support::stack_is_low()) {
+        uint32_t result = 0;
+        support::run_on_fresh_stack([&] { result = lower_expr(node); });
+        return result;
+    }
     const uint32_t id = take_id();
     auto fallback = [&] {
         set(id, MirExpr::Lit{0}, ty::i64());

@@ -5,6 +5,7 @@
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.h"
 #include "middle/mir/gen/mir_gen.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -42,6 +43,10 @@ bool is_wildcard(const ast::AstNode& pattern) {
 }  // namespace
 
 void MirGen::lower_ast(const ast::AstNode& node) {
+    if (support::stack_is_low()) {
+        support::run_on_fresh_stack([&] { lower_ast(node); });
+        return;
+    }
     std::visit(
         Overloaded{
             // ---- items ------------------------------------------------------
