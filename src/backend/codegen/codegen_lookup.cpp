@@ -100,6 +100,12 @@ std::optional<std::string> string_method_alias(const std::string& name) {
   return std::nullopt;
 }
 
+const std::pair<std::string_view, std::string_view> kCellConstructors[] = {
+    {"Ok", "host_result_make_ok"},          {"Result::Ok", "host_result_make_ok"},
+    {"Err", "host_result_make_err"},        {"Result::Err", "host_result_make_err"},
+    {"Option::Some", "option_make_some"},   {"Option::None", "option_make_none"},
+};
+
 std::string type_list_debug(const std::vector<Type>& types) {
   std::string out = "[";
   for (size_t i = 0; i < types.size(); ++i) {
@@ -270,6 +276,13 @@ LLVMValueRef LLVMCodegen::get_or_declare_function(const std::string& name, const
       if (auto f = module_fn(p); f && LLVMCountParams(f) == k) return f;
       if (auto f = table(p); f && LLVMCountParams(f) == k) return f;
       if (!p.empty()) base = p;
+    }
+  }
+  // Result and option constructors are runtime cells; declaring "Ok" and
+  // the like would only leave a call that nothing can supply.
+  for (const auto& [ctor, target] : kCellConstructors) {
+    if (name == ctor || base == ctor) {
+      if (auto f = module_fn(std::string(target))) return f;
     }
   }
   auto declare = [&](const std::string& fname) {
