@@ -25,16 +25,16 @@ ParseResult<ast::Nodes> braced_body(std::string_view input) {
 }  // namespace
 
 NodeResult parse_if(std::string_view input) {
+  count_rule_entry();
+  std::string_view s = ws(input);
+  if (!eat_word(s, "if")) return tag_error(s);
   SessionScope scope(input);
   SourceSession& session = scope.session();
-  count_rule_entry();
   // The if statement at this text already failed: this rule, which reads
   // the same condition and blocks, fails as well.
   if (const MemoEntry* known = session.lookup(MemoRule::If, input); known && !known->ok) {
     return known->failure;
   }
-  std::string_view s = ws(input);
-  if (!eat_word(s, "if")) return tag_error(s);
   DepthGuard guard(s);
   if (!guard) return guard.failure();
   auto cond = parse_expr_no_if(ws(s));
@@ -66,9 +66,10 @@ NodeResult parse_if(std::string_view input) {
 }
 
 NodeResult parse_match_expr(std::string_view input) {
+  count_rule_entry();
+  if (!at_word(ws(input), "match")) return tag_error(ws(input));
   SessionScope scope(input);
   SourceSession& session = scope.session();
-  count_rule_entry();
   if (const MemoEntry* known = session.lookup(MemoRule::MatchExpr, input); known && !known->ok) {
     return known->failure;
   }

@@ -396,9 +396,10 @@ NodeResult parse_closure_expr(std::string_view input) {
 
 // dict = "{" "}" | "{" expr ":" expr { "," expr ":" expr } "}"
 NodeResult parse_dict_expr(std::string_view input) {
+  count_rule_entry();
+  if (!starts_with(ws(input), "{")) return tag_error(ws(input));
   SessionScope scope(input);
   SourceSession& session = scope.session();
-  count_rule_entry();
   if (const MemoEntry* known = session.lookup(MemoRule::Dict, input); known && !known->ok) {
     return known->failure;
   }

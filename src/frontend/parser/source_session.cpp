@@ -127,6 +127,7 @@ void SourceSession::remember_failure(MemoRule rule, std::string_view input, cons
   MemoEntry& e = memo_[key(rule, input)];
   e.ok = false;
   e.failure = failure;
+  if (e.node) --deposits_;
   e.node.reset();
 }
 
@@ -142,13 +143,15 @@ void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_v
   MemoEntry& e = memo_[key(rule, input)];
   e.ok = true;
   e.rest = offset_of(rest);
+  if (!e.node) ++deposits_;
   e.node = std::move(node);
 }
 
 std::optional<ParseResult<ast::AstNode>> SourceSession::take(MemoRule rule, std::string_view input) {
-  if (!covers(input)) return std::nullopt;
+  if (deposits_ == 0 || !covers(input)) return std::nullopt;
   auto it = memo_.find(key(rule, input));
   if (it == memo_.end() || !it->second.node) return std::nullopt;
+  --deposits_;
   ast::AstNode node = std::move(*it->second.node);
   it->second.node.reset();
   std::string_view rest = source_.substr(it->second.rest, end_of(input) - it->second.rest);

@@ -116,6 +116,7 @@ class SourceSession {
   bool brace_built_ = false;
   bool split_built_ = false;
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
+  size_t deposits_ = 0;  // nodes deposited and not yet taken
 
   void build_split();
   void build_brace();
