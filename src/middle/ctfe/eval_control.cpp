@@ -20,7 +20,8 @@ bool has_direct_let(const ast::Nodes& stmts) {
 
 // Defines `name` in the innermost scope as `value`, reusing the slot when the
 // name is there already so a loop variable costs no allocation per iteration.
-void define_in_innermost(ConstContext& context, const std::string& name, ConstValue value) {
+CtfeStatus define_in_innermost(ConstContext& context, const std::string& name, ConstValue value) {
+  if (context.scopes.empty()) return context.define_variable(name, std::move(value));
   auto& scope = context.scopes.back();
   auto found = scope.find(std::string_view(name));
   if (found != scope.end()) {
@@ -28,6 +29,7 @@ void define_in_innermost(ConstContext& context, const std::string& name, ConstVa
   } else {
     scope.emplace(name, std::move(value));
   }
+  return ok_status();
 }
 
 }  // namespace
@@ -105,7 +107,8 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
   for (int64_t k = start->as_i64(); k < limit; ++k) {
     if (iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
     ++iterations;
-    define_in_innermost(context, var->name, ConstValue::i64(k));
+    auto defined = define_in_innermost(context, var->name, ConstValue::i64(k));
+    if (!defined.ok()) return std::move(defined.error());
     for (const auto& stmt : node.body) {
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));
       if (return_value) return ConstValue::unit();

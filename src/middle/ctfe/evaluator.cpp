@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -168,15 +169,37 @@ Value ConstEvaluator::eval_array_lit(const ast::ArrayLit& node) {
   return ConstValue::int_array(std::move(ints));
 }
 
+namespace {
+
+// How many elements a copy of `v` holds, counting a scalar (and an empty
+// array) as one; saturates at a value above every limit.
+uint64_t element_weight(const ConstValue& v) {
+  constexpr uint64_t kSaturated = uint64_t{1} << 40;
+  if (v.is_int_array()) return std::max<uint64_t>(1, v.as_int_array().size());
+  if (!v.is_array()) return 1;
+  uint64_t total = 0;
+  for (const auto& e : v.as_array()) {
+    total += element_weight(e);
+    if (total >= kSaturated) return kSaturated;
+  }
+  return std::max<uint64_t>(1, total);
+}
+
+}  // namespace
+
 Value ConstEvaluator::eval_array_repeat(const ast::ArrayRepeat& node) {
   KIVO_CTFE_TRY(value, eval_const_expr(*node.value));
   KIVO_CTFE_TRY(size_value, eval_const_expr(*node.size));
   if (!size_value->is_i64()) return CtfeError::type_mismatch("integer size", size_value->kind_name());
   const int64_t size = size_value->as_i64();
   if (size < 0) return CtfeError::invalid_operation("array_repeat", "");
-  if (size > kMaxArrayRepeat) {
+  // Counted in elements built: repeating an array copies all of its elements.
+  uint64_t built = 0;
+  const bool too_many = __builtin_mul_overflow(static_cast<uint64_t>(size), element_weight(*value), &built);
+  if (too_many || built > static_cast<uint64_t>(kMaxArrayRepeat)) {
+    if (too_many) built = static_cast<uint64_t>(size);
     return CtfeError::unsupported_operation(fmt::format(
-        "array repeat of {} elements exceeds the limit of {}", size, kMaxArrayRepeat));
+        "array repeat of {} elements exceeds the limit of {}", built, kMaxArrayRepeat));
   }
   const auto count = static_cast<size_t>(size);
   if (value->is_i64()) return ConstValue::int_array(ConstValue::IntArray(count, value->as_i64()));

@@ -75,8 +75,12 @@ inline std::string show(const ConstValue& v) {
     case ConstKind::I64: return fmt::format("i64:{}", v.as_i64());
     case ConstKind::U64: return fmt::format("u64:{}", v.as_u64());
     case ConstKind::Bool: return v.as_bool() ? "bool:true" : "bool:false";
-    case ConstKind::IntArray: return fmt::format("int_array[{}]", fmt::join(v.as_int_array(), ","));
+    // Long arrays print their length only, so a failure stays readable.
+    case ConstKind::IntArray:
+      if (v.as_int_array().size() > 16) return fmt::format("int_array(len {})", v.as_int_array().size());
+      return fmt::format("int_array[{}]", fmt::join(v.as_int_array(), ","));
     case ConstKind::Array: {
+      if (v.as_array().size() > 16) return fmt::format("array(len {})", v.as_array().size());
       std::vector<std::string> parts;
       for (const auto& e : v.as_array()) parts.push_back(show(e));
       return fmt::format("array[{}]", fmt::join(parts, ","));

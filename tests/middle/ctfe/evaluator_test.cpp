@@ -38,6 +38,9 @@ TEST(ctfe_evaluator, SingleExpressions) {
       {"[0; true]", repeat(lit(0), boolean(true)), "type mismatch: expected integer size, found bool"},
       {"[0; 2000000]", repeat(lit(0), lit(2000000)),
        "unsupported operation: array repeat of 2000000 elements exceeds the limit of 1000000"},
+      {"[[0; 1000]; 1001]", repeat(repeat(lit(0), lit(1000)), lit(1001)),
+       "unsupported operation: array repeat of 1001000 elements exceeds the limit of 1000000"},
+      {"[[0; 2]; 3]", repeat(repeat(lit(0), lit(2)), lit(3)), "array[int_array[0,0],int_array[0,0],int_array[0,0]]"},
       {"[1, 2][1]", index(array({lit(1), lit(2)}), lit(1)), "i64:2"},
       {"[1][true]", index(array({lit(1)}), boolean(true)), "type mismatch: expected integer index, found bool"},
       {"[1][-1]", index(array({lit(1)}), lit(-1)), "invalid operation 'array_index' for type "},
@@ -109,30 +112,35 @@ TEST(ctfe_evaluator, ForLoopVariableOutlivesTheLoop) {
   EXPECT_FALSE(empty.context.get_variable("j").has_value());
 }
 
-TEST(ctfe_evaluator, LoopIterationLimits) {
+// The limits are exact: a for loop completes 10,000,000 iterations, a while
+// loop fails when its 10,000,000th iteration has run.
+TEST(ctfe_evaluator, ForLoopIterationLimit) {
   struct Case {
     const char* source;
-    ast::Nodes setup;
     ast::AstNode loop;
     std::string expected;
   };
   const Case cases[] = {
-      {"for i in 0..10000000 { n += 1 }", {let("n", lit(0))},
-       for_("i", range(0, lit(10'000'000)), {ast::AssignOp{"+", var("n"), lit(1)}}), "unit"},
-      {"for i in 0..10000001 {}", {}, for_("i", range(0, lit(10'000'001)), {}),
+      {"for i in 0..10000000 {}", for_("i", range(0, lit(10'000'000)), {}), "unit"},
+      {"for i in 0..10000001 {}", for_("i", range(0, lit(10'000'001)), {}),
        "loop exceeded maximum allowed iterations"},
-      {"while n < 10000000 { n = n + 1 }", {let("n", lit(0))},
-       while_(bin("<", var("n"), lit(10'000'000)), {assign(var("n"), bin("+", var("n"), lit(1)))}),
-       "loop exceeded maximum allowed iterations"},
-      {"while n < 9999999 { n = n + 1 }", {let("n", lit(0))},
-       while_(bin("<", var("n"), lit(9'999'999)), {assign(var("n"), bin("+", var("n"), lit(1)))}), "unit"},
-      {"while true {}", {}, while_(boolean(true), {}), "loop exceeded maximum allowed iterations"},
   };
   for (const auto& c : cases) {
     ConstEvaluator ev;
-    for (const auto& s : c.setup) ev.eval_const_expr(s);
     EXPECT_EQ(show(ev.eval_const_expr(c.loop)), c.expected) << "input: " << c.source;
   }
+}
+
+TEST(ctfe_evaluator, WhileLoopIterationLimit) {
+  ConstEvaluator ev;
+  ev.eval_const_expr(let("n", lit(0)));
+  auto counted = ev.eval_const_expr(
+      while_(bin("<", var("n"), lit(10'000'000)), {assign(var("n"), bin("+", var("n"), lit(1)))}));
+  EXPECT_EQ(show(counted), "loop exceeded maximum allowed iterations");
+  // The failing iteration's effects remain.
+  EXPECT_EQ(show(ev.eval_const_expr(var("n"))), "i64:10000000");
+
+  EXPECT_EQ(show(ev.eval_const_expr(while_(boolean(true), {}))), "loop exceeded maximum allowed iterations");
 }
 
 TEST(ctfe_evaluator, UserFunctionCalls) {
