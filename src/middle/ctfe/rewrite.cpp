@@ -24,7 +24,9 @@ using Node = CtfeResult<ast::AstNode>;
 
 namespace {
 
-// The one place a failed constant is reported.
+// The one place a failed constant is reported. It runs on the caller's
+// thread: only expression walks move to a fresh stack, and they file nothing,
+// so the warning lands in the reporter of the thread that asked.
 void file_constant_warning(const std::string& name, const CtfeError& error) {
   diagnostics::Diagnostic warning;
   warning.code = "WW6001";
@@ -314,6 +316,9 @@ Node ConstEvaluator::transform_expr(const ast::AstNode& node) {
 }
 
 bool ConstEvaluator::contains_variable(const ast::AstNode& node) {
+  if (support::stack_is_low()) [[unlikely]] {
+    return support::with_stack_headroom([&] { return contains_variable(node); });
+  }
   if (node.is<ast::Var>()) return true;
   if (const auto* call = node.get_if<ast::Call>()) {
     return std::any_of(call->args.begin(), call->args.end(), contains_variable);
