@@ -188,6 +188,11 @@ std::vector<Case> cases() {
          42,
          {{"K", ConstValue::i64(7)}}},
         {"copy_of_a_literal", {main_fn({}, bin("+", call("copy", {L(5)}), call("move", {V("x")})))}, {2}, 7},
+        {"typed_let_binds", {main_fn({let_pat(ast::TypeAnnotatedPattern{V("y"), "i64"}, L(5))}, V("y"))}, {}, 5},
+        {"dictionary_literal_value",
+         {main_fn({let("m", ast::DictLit{{{L(1), L(10)}, {L(2), L(20)}}})}, index(V("m"), L(2)))},
+         {},
+         20},
         {"unbound_name_reads_zero", {main_fn({}, bin("+", V("nowhere"), L(1)))}, {}, 1},
     };
 }
