@@ -131,15 +131,18 @@ TEST(ctfe_evaluator, ForLoopIterationLimit) {
   }
 }
 
-TEST(ctfe_evaluator, WhileLoopIterationLimit) {
+// Separate tests so the two long loops run in parallel.
+TEST(ctfe_evaluator, WhileLoopFailsRightAfterItsLimitIteration) {
   ConstEvaluator ev;
   ev.eval_const_expr(let("n", lit(0)));
-  auto counted = ev.eval_const_expr(
-      while_(bin("<", var("n"), lit(10'000'000)), {assign(var("n"), bin("+", var("n"), lit(1)))}));
+  auto counted = ev.eval_const_expr(while_(boolean(true), {assign(var("n"), bin("+", var("n"), lit(1)))}));
   EXPECT_EQ(show(counted), "loop exceeded maximum allowed iterations");
-  // The failing iteration's effects remain.
+  // The failing iteration's statements ran, and their effects remain.
   EXPECT_EQ(show(ev.eval_const_expr(var("n"))), "i64:10000000");
+}
 
+TEST(ctfe_evaluator, WhileLoopWithEmptyBodyHitsTheLimit) {
+  ConstEvaluator ev;
   EXPECT_EQ(show(ev.eval_const_expr(while_(boolean(true), {}))), "loop exceeded maximum allowed iterations");
 }
 
