@@ -1,0 +1,253 @@
+// The server loop.
+// Needs: frames of a "Content-Length: N" header block, an empty line and N
+// bytes of JSON. Guarantees: every request gets exactly one reply frame, in
+// input order, written before the next header is read; a bad message or a
+// failing handler is answered with an error reply and the loop goes on; only
+// broken framing or failing streams end the loop with an error.
+#include "lsp/server.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "lsp/handlers.hpp"
+#include "lsp/log.hpp"
+#include "lsp/protocol.hpp"
+
+namespace kivo::lsp::server {
+
+namespace {
+
+using protocol::Notification;
+using protocol::Request;
+using protocol::Response;
+
+// ---- method table -----------------------------------------------------------
+
+using RequestHandler = LspResult<Response> (*)(Request, ServerState&);
+using NotificationHandler = LspResult<std::monostate> (*)(Notification, ServerState&);
+
+LspResult<std::monostate> handle_initialized(Notification, ServerState&) {
+  handlers_log().info("Client initialized");
+  return std::monostate{};
+}
+
+// "exit" forgets the documents but does not end the loop: the input decides
+// when serving ends.
+LspResult<std::monostate> handle_exit(Notification, ServerState& state) {
+  handlers_log().info("Client exiting");
+  state.documents.clear();
+  return std::monostate{};
+}
+
+struct RequestRoute {
+  std::string_view method;
+  RequestHandler handler;
+};
+
+struct NotificationRoute {
+  std::string_view method;
+  NotificationHandler handler;
+};
+
+constexpr RequestRoute kRequestRoutes[] = {
+    {"initialize", handlers::handle_initialize},
+    {"shutdown", handlers::handle_shutdown},
+    {"textDocument/hover", handlers::handle_hover},
+    {"textDocument/completion", handlers::handle_completion},
+    {"textDocument/definition", handlers::handle_definition},
+    {"textDocument/references", handlers::handle_references},
+};
+
+constexpr NotificationRoute kNotificationRoutes[] = {
+    {"initialized", handle_initialized},
+    {"exit", handle_exit},
+    {"textDocument/didOpen", handlers::handle_did_open},
+    {"textDocument/didChange", handlers::handle_did_change},
+    {"textDocument/didClose", handlers::handle_did_close},
+};
+
+// ---- framing ----------------------------------------------------------------
+
+constexpr std::string_view kLengthHeader = "Content-Length: ";
+constexpr std::size_t kChunkSize = 8192;
+
+std::string stream_error_text() {
+  return errno != 0 ? std::string(std::strerror(errno)) : std::string("stream failed");
+}
+
+LspError read_failure() { return LspError::Protocol("Failed to read line: " + stream_error_text()); }
+LspError unexpected_end() { return LspError::Protocol("Unexpected end of input"); }
+
+// A line ends at LF; a CR just before it is dropped. False when nothing was
+// left to read.
+bool read_line(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::optional<uint64_t> parse_decimal(std::string_view text) {
+  uint64_t n = 0;
+  if (text.empty()) return std::nullopt;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// frame        = empty-line* header-line+ empty-line content
+// header-line  = "Content-Length: " digits | any other non-empty line
+// Gives the content length, or nullopt when the input ends between frames.
+LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
+  std::string line;
+  do {
+    if (!read_line(in, line)) {
+      if (in.bad()) return fail(read_failure());
+      return std::optional<uint64_t>{};
+    }
+  } while (line.empty());
+
+  std::optional<uint64_t> length;
+  std::optional<std::string> invalid;
+  while (!line.empty()) {
+    if (line.starts_with(kLengthHeader)) {
+      std::string value = line.substr(kLengthHeader.size());
+      length = parse_decimal(value);
+      invalid = length ? std::nullopt : std::optional<std::string>(std::move(value));
+    }
+    if (!read_line(in, line)) return fail(in.bad() ? read_failure() : unexpected_end());
+  }
+  if (invalid) return fail(LspError::Protocol(fmt::format("Invalid Content-Length: {}", *invalid)));
+  if (!length) return fail(LspError::Protocol("Missing Content-Length header"));
+  return length;
+}
+
+// Reads in chunks so that a length larger than the input allocates no more
+// than the input holds.
+LspResult<std::string> read_content(std::istream& in, uint64_t length) {
+  std::string content;
+  char buffer[kChunkSize];
+  while (content.size() < length) {
+    std::size_t want = std::min<uint64_t>(kChunkSize, length - content.size());
+    in.read(buffer, static_cast<std::streamsize>(want));
+    auto got = static_cast<std::size_t>(in.gcount());
+    content.append(buffer, got);
+    if (got < want) return fail(in.bad() ? read_failure() : unexpected_end());
+  }
+  return content;
+}
+
+LspResult<std::monostate> skip_content(std::istream& in, uint64_t length) {
+  char buffer[kChunkSize];
+  while (length > 0) {
+    std::size_t want = std::min<uint64_t>(kChunkSize, length);
+    in.read(buffer, static_cast<std::streamsize>(want));
+    auto got = static_cast<std::size_t>(in.gcount());
+    length -= got;
+    if (got < want) return fail(in.bad() ? read_failure() : unexpected_end());
+  }
+  return std::monostate{};
+}
+
+// Held while one frame is written, so frames never interleave with other
+// writes of this process that take it.
+std::mutex& output_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+LspResult<std::monostate> write_reply(std::ostream& out, const Response& reply) {
+  const std::string text = protocol::write_response(reply);
+  std::lock_guard lock(output_mutex());
+  errno = 0;
+  out << kLengthHeader << text.size() << "\r\n\r\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) return fail(LspError::Protocol("Failed to write response: " + stream_error_text()));
+  out.flush();
+  if (!out) return fail(LspError::Protocol("Failed to flush output: " + stream_error_text()));
+  return std::monostate{};
+}
+
+// ---- dispatch ---------------------------------------------------------------
+
+Response answer_request(Request req, std::mutex& mutex, ServerState& state) {
+  nlohmann::json id = req.id;
+  LspResult<Response> reply = [&]() -> LspResult<Response> {
+    std::lock_guard lock(mutex);
+    for (const RequestRoute& route : kRequestRoutes) {
+      if (route.method == req.method) return route.handler(std::move(req), state);
+    }
+    server_log().warn("Unhandled request method: {}", req.method);
+    return Response::error(req.id, LspError::NotImplemented(fmt::format("Method {} not implemented", req.method)));
+  }();
+  if (!reply.ok()) return Response::error(std::move(id), reply.error());
+  return std::move(reply).value();
+}
+
+void apply_notification(Notification note, std::mutex& mutex, ServerState& state) {
+  std::lock_guard lock(mutex);
+  for (const NotificationRoute& route : kNotificationRoutes) {
+    if (route.method != note.method) continue;
+    auto done = route.handler(std::move(note), state);
+    if (!done.ok()) server_log().warn("Notification failed: {}", done.error().display());
+    return;
+  }
+  server_log().warn("Unhandled notification method: {}", note.method);
+}
+
+}  // namespace
+
+LspServer LspServer::new_() { return LspServer(std::make_shared<Shared>()); }
+
+std::map<std::string, std::string> LspServer::documents() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state.documents;
+}
+
+LspResult<std::monostate> LspServer::run() { return run(std::cin, std::cout); }
+
+LspResult<std::monostate> LspServer::run(std::istream& in, std::ostream& out) {
+  server_log().info("Starting Kivo LSP server");
+  while (true) {
+    auto length = read_header_block(in);
+    if (!length.ok()) return fail(length.error());
+    if (!length->has_value()) return std::monostate{};
+    const uint64_t n = **length;
+
+    if (n > kMaxContentLength) {
+      auto error = LspError::Protocol(
+          fmt::format("Content-Length {} exceeds the limit of {} bytes", n, kMaxContentLength));
+      server_log().warn("{}", error.display());
+      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok()) return sent;
+      if (auto skipped = skip_content(in, n); !skipped.ok()) return skipped;
+      continue;
+    }
+
+    auto content = read_content(in, n);
+    if (!content.ok()) return fail(content.error());
+    auto message = protocol::read_message(*content);
+    if (!message.ok()) {
+      auto error = LspError::Protocol("Failed to parse JSON: " + message.error());
+      server_log().warn("{}", error.display());
+      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok()) return sent;
+      continue;
+    }
+
+    if (auto* req = std::get_if<Request>(&*message)) {
+      Response reply = answer_request(std::move(*req), shared_->mutex, shared_->state);
+      if (auto sent = write_reply(out, reply); !sent.ok()) return sent;
+    } else if (auto* note = std::get_if<Notification>(&*message)) {
+      apply_notification(std::move(*note), shared_->mutex, shared_->state);
+    } else {
+      server_log().warn("Received unexpected response");
+    }
+  }
+}
+
+}  // namespace kivo::lsp::server

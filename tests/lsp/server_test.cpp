@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "lsp/server.hpp"
+
+namespace {
+
+using kivo::lsp::server::LspServer;
+
+std::string frame(std::string_view content) {
+  return "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + std::string(content);
+}
+
+std::string frames(const std::vector<std::string>& contents) {
+  std::string out;
+  for (const std::string& c : contents) out += frame(c);
+  return out;
+}
+
+struct Outcome {
+  std::vector<std::string> replies;
+  std::string end;  // "ok" or the error that ended the run
+};
+
+// Splits the output into frames, checking that each header announces exactly
+// the content that follows it.
+std::vector<std::string> split_frames(const std::string& out) {
+  std::vector<std::string> replies;
+  std::size_t pos = 0;
+  const std::string prefix = "Content-Length: ";
+  while (pos < out.size()) {
+    EXPECT_EQ(out.compare(pos, prefix.size(), prefix), 0) << "no header at byte " << pos << " of: " << out;
+    std::size_t header_end = out.find("\r\n\r\n", pos);
+    if (header_end == std::string::npos) {
+      ADD_FAILURE() << "unterminated header in: " << out;
+      break;
+    }
+    std::size_t length = std::stoul(out.substr(pos + prefix.size(), header_end - pos - prefix.size()));
+    replies.push_back(out.substr(header_end + 4, length));
+    pos = header_end + 4 + length;
+  }
+  EXPECT_EQ(pos, out.size()) << "bytes after the last frame in: " << out;
+  return replies;
+}
+
+Outcome serve(LspServer& server, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  auto r = server.run(in, out);
+  return {split_frames(out.str()), r.ok() ? "ok" : r.error().display()};
+}
+
+Outcome serve(const std::string& input) {
+  LspServer server = LspServer::new_();
+  return serve(server, input);
+}
+
+const std::string kOpen =
+    R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.k","text":"fn main() {}"}}})";
+const std::string kHover =
+    R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.k"},"position":{}}})";
+const std::string kHoverReply =
+    R"({"jsonrpc":"2.0","id":2,"result":{"contents":{"kind":"markdown","value":"# Kivo Language\n\nThis is a Kivo source file."}}})";
+const std::string kShutdown = R"({"jsonrpc":"2.0","id":4,"method":"shutdown"})";
+const std::string kShutdownReply = R"({"jsonrpc":"2.0","id":4,"result":null})";
+
+std::string error_reply(std::string_view id, std::string_view message) {
+  return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"error":{"code":-32603,"message":")" +
+         std::string(message) + R"(","data":null}})";
+}
+
+TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
+  const std::string not_found = error_reply("2", "Invalid request: Document not found");
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> replies;
+    std::string end = "ok";
+  };
+  const Case cases[] = {
+      {"empty input", "", {}},
+      {"initialize",
+       frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"),
+       {R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"completion_provider":{"resolve_provider":false,"trigger_characters":[".",":","::"]},"definition_provider":true,"hover_provider":true,"references_provider":true,"text_document_sync":{"change":"Full","open_close":true}},"serverInfo":{"name":"kivo-lsp","version":"0.3.44"}}})"}},
+      {"unknown method, then shutdown",
+       frames({R"({"jsonrpc":"2.0","id":3,"method":"textDocument/rename","params":{}})", kShutdown}),
+       {error_reply("3", "Not implemented: Method textDocument/rename not implemented"), kShutdownReply}},
+      {"hover on an open document", frames({kOpen, kHover}), {kHoverReply}},
+      {"hover on an unopened document", frames({kHover, kShutdown}), {not_found, kShutdownReply}},
+      {"hover without position",
+       frames({kOpen, R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.k"}}})"}),
+       {error_reply("2", "Invalid request: Missing position")}},
+      {"hover without textDocument or uri",
+       frames({R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":1,"position":{}}})",
+               R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":1},"position":{}}})"}),
+       {error_reply("2", "Invalid request: Missing textDocument"), error_reply("2", "Invalid request: Missing uri")}},
+      {"hover with null or no params",
+       frames({R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":null})",
+               R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion"})"}),
+       {error_reply("2", "Invalid request: Missing parameters"), error_reply("2", "Invalid request: Missing parameters")}},
+      {"exit forgets documents but keeps serving",
+       frames({kOpen, R"({"jsonrpc":"2.0","method":"exit"})",
+               R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":"file:///a.k"},"position":{}}})"}),
+       {not_found}},
+      {"didChange of a never-opened uri opens it",
+       frames({R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///a.k"},"contentChanges":[{"text":"x"}]}})",
+               kHover}),
+       {kHoverReply}},
+      {"didClose closes",
+       frames({kOpen, R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///a.k"}}})", kHover}),
+       {not_found}},
+      {"definition and references need no document",
+       frames({R"({"jsonrpc":"2.0","id":5,"method":"textDocument/definition"})",
+               R"({"jsonrpc":"2.0","id":6,"method":"textDocument/references","params":{"textDocument":{"uri":"x"}}})"}),
+       {R"({"jsonrpc":"2.0","id":5,"result":null})", R"({"jsonrpc":"2.0","id":6,"result":[]})"}},
+      {"ids of any kind are echoed",
+       frames({R"({"jsonrpc":"2.0","id":"abc","method":"shutdown"})", R"({"jsonrpc":"2.0","id":null,"method":"shutdown"})",
+               R"(["2.0",{"k":[1]},"shutdown",null])"}),
+       {R"({"jsonrpc":"2.0","id":"abc","result":null})", R"({"jsonrpc":"2.0","id":null,"result":null})",
+        R"({"jsonrpc":"2.0","id":{"k":[1]},"result":null})"}},
+      {"exit with an id is a request",
+       frames({R"({"jsonrpc":"2.0","id":9,"method":"exit"})"}),
+       {error_reply("9", "Not implemented: Method exit not implemented")}},
+      {"client responses and unknown notifications get no reply",
+       frames({R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})",
+               R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}),
+       {}},
+      {"unreadable content is answered and skipped",
+       frames({"abc", R"({"jsonrpc":"2.0","method":"m","method":"m","id":1})", kShutdown}),
+       {error_reply("null", "Protocol error: Failed to parse JSON: expected value at line 1 column 1"),
+        error_reply("null", "Protocol error: Failed to parse JSON: data did not match any variant of untagged enum LspMessage"),
+        kShutdownReply}},
+      {"empty lines, other headers and bare LF",
+       "\r\n\n" + frame(kShutdown) + "\r\n\r\nContent-Type: x\nContent-Length: " + std::to_string(kShutdown.size()) +
+           "\n\n" + kShutdown,
+       {kShutdownReply, kShutdownReply}},
+      {"no Content-Length", frame(kShutdown) + "Content-Type: x\r\n\r\n{}", {kShutdownReply},
+       "Protocol error: Missing Content-Length header"},
+      {"Content-Length not a number", "Content-Length: 1x\r\n\r\n{}", {}, "Protocol error: Invalid Content-Length: 1x"},
+      {"Content-Length past 64 bits", "Content-Length: 99999999999999999999\r\n\r\n", {},
+       "Protocol error: Invalid Content-Length: 99999999999999999999"},
+      {"end inside a header block", "Content-Length: 2\r\n", {}, "Protocol error: Unexpected end of input"},
+      {"content shorter than announced", "Content-Length: 10\r\n\r\n{}", {}, "Protocol error: Unexpected end of input"},
+      {"length over the cap, input ends while skipping", "Content-Length: 67108865\r\n\r\n{}",
+       {error_reply("null", "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes")},
+       "Protocol error: Unexpected end of input"},
+  };
+  for (const Case& c : cases) {
+    Outcome got = serve(c.input);
+    EXPECT_EQ(got.replies, c.replies) << c.name << "\ninput: " << c.input;
+    EXPECT_EQ(got.end, c.end) << c.name << "\ninput: " << c.input;
+  }
+}
+
+TEST(LspServerLoop, SkipsContentOverTheCapAndGoesOn) {
+  const std::size_t length = kivo::lsp::server::kMaxContentLength + 1;
+  std::string input = "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  input.append(length, ' ');
+  input += frame(kShutdown);
+  Outcome got = serve(input);
+  ASSERT_EQ(got.replies.size(), 2u) << got.end;
+  EXPECT_EQ(got.replies[0], error_reply("null", "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
+  EXPECT_EQ(got.replies[1], kShutdownReply);
+  EXPECT_EQ(got.end, "ok");
+}
+
+TEST(LspServerHandlers, CompletionListsTheKeywords) {
+  Outcome got = serve(frames({kOpen,
+                              R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":"file:///a.k"},"position":{"line":0}}})"}));
+  ASSERT_EQ(got.replies.size(), 1u);
+  auto reply = nlohmann::json::parse(got.replies[0]);
+  const auto& result = reply["result"];
+  EXPECT_EQ(result["isIncomplete"], false);
+  ASSERT_EQ(result["items"].size(), 25u);
+  EXPECT_EQ(result["items"][0].dump(),
+            R"({"detail":"keyword","documentation":"Kivo keyword: fn","kind":"Keyword","label":"fn"})");
+  EXPECT_EQ(result["items"][24]["label"], "Self");
+  EXPECT_EQ(result["items"][17]["label"], "pub");
+}
+
+TEST(LspServerHandlers, DocumentsFollowTheNotifications) {
+  auto change = [](const std::string& changes) {
+    return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///a.k"},"contentChanges":)" +
+           changes + "}}";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;
+    std::map<std::string, std::string> documents;
+  };
+  const Case cases[] = {
+      {"open", {kOpen}, {{"file:///a.k", "fn main() {}"}}},
+      {"second change wins", {kOpen, change(R"([{"text":"one"},{"text":"two"}])")}, {{"file:///a.k", "two"}}},
+      {"empty change list", {kOpen, change("[]")}, {{"file:///a.k", "fn main() {}"}}},
+      {"last change without text", {kOpen, change(R"([{"text":"one"},{}])")}, {{"file:///a.k", "fn main() {}"}}},
+      {"open without text", {R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"u"}}})"}, {}},
+      {"close of an unknown uri", {kOpen, R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"x"}}})"},
+       {{"file:///a.k", "fn main() {}"}}},
+      {"exit with an id", {kOpen, R"({"jsonrpc":"2.0","id":1,"method":"exit"})"}, {{"file:///a.k", "fn main() {}"}}},
+      {"exit", {kOpen, R"({"jsonrpc":"2.0","method":"exit"})"}, {}},
+  };
+  for (const Case& c : cases) {
+    LspServer server = LspServer::new_();
+    Outcome got = serve(server, frames(c.messages));
+    EXPECT_EQ(got.end, "ok") << c.name;
+    EXPECT_EQ(server.documents(), c.documents) << c.name;
+  }
+}
+
+TEST(LspServerLoop, LaterRunKeepsTheState) {
+  LspServer server = LspServer::new_();
+  EXPECT_EQ(serve(server, frame(kOpen) + "Content-Length: 1\r\n").end, "Protocol error: Unexpected end of input");
+  Outcome second = serve(server, frame(kHover));
+  EXPECT_EQ(second.replies, std::vector<std::string>{kHoverReply});
+}
+
+TEST(LspServerLoop, LogsThroughItsOwnLoggersOnly) {
+  serve("");  // creates the loggers
+  auto server_logger = spdlog::get("kivoc::lsp::server");
+  auto handlers_logger = spdlog::get("kivoc::lsp::handlers");
+  ASSERT_NE(server_logger, nullptr);
+  ASSERT_NE(handlers_logger, nullptr);
+  EXPECT_TRUE(server_logger->sinks().empty());
+  std::ostringstream log;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(log);
+  sink->set_pattern("%n %l %v");
+  server_logger->sinks().push_back(sink);
+  handlers_logger->sinks().push_back(sink);
+  serve(frames({R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","method":"nope"})", kOpen,
+                R"({"jsonrpc":"2.0","id":3,"method":"nope"})"}));
+  server_logger->sinks().clear();
+  handlers_logger->sinks().clear();
+  EXPECT_EQ(log.str(),
+            "kivoc::lsp::server info Starting Kivo LSP server\n"
+            "kivoc::lsp::server warning Received unexpected response\n"
+            "kivoc::lsp::server warning Unhandled notification method: nope\n"
+            "kivoc::lsp::handlers info Document opened: file:///a.k\n"
+            "kivoc::lsp::server warning Unhandled request method: nope\n");
+}
+
+}  // namespace
