@@ -1,6 +1,7 @@
-// The language server's two loggers. They start without sinks: the protocol
-// owns standard output, so only an embedding program decides where records go
-// (spdlog::get by name, then add a sink).
+// The language server's two loggers. Created on first use without sinks: the
+// protocol owns standard output, so only an embedding program decides where
+// records go, by registering loggers of these names before the server runs or
+// by adding sinks to them afterwards (spdlog::get).
 #pragma once
 
 #include <spdlog/logger.h>

@@ -223,7 +223,7 @@ TEST(LspServerLoop, LaterRunKeepsTheState) {
 }
 
 TEST(LspServerLoop, LogsThroughItsOwnLoggersOnly) {
-  serve("");  // creates the loggers
+  serve(frame(kShutdown));  // creates both loggers
   auto server_logger = spdlog::get("kivoc::lsp::server");
   auto handlers_logger = spdlog::get("kivoc::lsp::handlers");
   ASSERT_NE(server_logger, nullptr);
