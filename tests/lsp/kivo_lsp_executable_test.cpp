@@ -40,6 +40,14 @@ ChildRun run_kivo_lsp(const std::string& input, const std::string& prefix) {
   return r;
 }
 
+// AddressSanitizer reserves far more address space than the limit allows, so
+// a sanitized build runs that case without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kMemoryLimit = "";
+#else
+constexpr const char* kMemoryLimit = "ulimit -v 500000;";
+#endif
+
 TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
   const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
   const std::string init_reply =
@@ -62,7 +70,7 @@ TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
       {"content that is not JSON", "Content-Length: 3\r\n\r\nabc", "",
        "Content-Length: " + std::to_string(parse_reply.size()) + "\r\n\r\n" + parse_reply, "", 0},
       // Under a 500 MB address-space limit: the announced length is never allocated.
-      {"length over the cap", "Content-Length: 99999999999\r\n\r\n", "ulimit -v 500000;",
+      {"length over the cap", "Content-Length: 99999999999\r\n\r\n", kMemoryLimit,
        "Content-Length: " + std::to_string(cap_reply.size()) + "\r\n\r\n" + cap_reply,
        "Error: Protocol error: Unexpected end of input\n", 1},
       {"no Content-Length", "Content-Type: x\r\n\r\n{}", "", "", "Error: Protocol error: Missing Content-Length header\n", 1},

@@ -207,6 +207,14 @@ auto get_list(const Value& v, F&& reader) {
   return R(std::move(out));
 }
 
+// Reads one JSON text and then a record from it with `reader`.
+template <class F>
+auto parse_as(std::string_view text, F&& reader) -> decltype(reader(std::declval<const Value&>())) {
+  auto tree = parse(text);
+  if (!tree.ok()) return fail(tree.error());
+  return reader(*tree);
+}
+
 // ---- conversion -------------------------------------------------------------
 
 // A JSON value whose objects order their keys by byte value; of repeated keys

@@ -136,11 +136,10 @@ TEST(JsonRecordReader, ReadsObjectsAndArraysStrictly) {
       {R"({"a":1,"b":2,"note":7})", "invalid type: integer `7`, expected a string at line 1 column 21"},
       {"\"s\"", "invalid type: string \"s\", expected struct Sample at line 1 column 1"},
       {"{\n  \"a\": 1,\n  \"b\": true\n}", "invalid type: boolean `true`, expected i32 at line 3 column 8"},
+      {R"({"a":1,"b":2} x)", "trailing characters at line 1 column 15"},
   };
   for (const Case& c : cases) {
-    auto v = json::parse(c.input);
-    ASSERT_TRUE(v.ok()) << c.input << ": " << v.error();
-    auto s = read_sample(*v);
+    auto s = json::parse_as(c.input, read_sample);
     std::string got = s.ok() ? std::to_string(s->a) + " " + std::to_string(s->b) + " " + s->note.value_or("-")
                              : s.error();
     EXPECT_EQ(got, c.expected) << "input: " << c.input;
