@@ -12,6 +12,8 @@ namespace {
 namespace collections = kivo::stdlib::collections;
 namespace io = kivo::stdlib::io;
 namespace fmt = kivo::stdlib::fmt;
+namespace env = kivo::stdlib::env;
+namespace time = kivo::stdlib::time;
 
 template <class F>
 void* address(F* fn) {
@@ -282,6 +284,111 @@ std::span<const HostSymbol> reactor_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> files_and_paths_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(io, file_open),
+      KIVO_HOST(io, file_read),
+      KIVO_HOST(io, file_write),
+      KIVO_HOST(io, file_close),
+      KIVO_HOST(fs, fs_read_to_string),
+      KIVO_HOST(fs, fs_write),
+      KIVO_HOST(fs, fs_create_dir),
+      KIVO_HOST(fs, fs_create_dir_all),
+      KIVO_HOST(fs, fs_remove_file),
+      KIVO_HOST(fs, fs_remove_dir),
+      KIVO_HOST(fs, fs_rename),
+      KIVO_HOST(fs, fs_copy),
+      KIVO_HOST(fs, fs_exists),
+      KIVO_HOST(fs, fs_is_file),
+      KIVO_HOST(fs, fs_is_dir),
+      KIVO_HOST(fs, fs_metadata_len),
+      KIVO_HOST(fs, fs_read_dir),
+      KIVO_HOST(fs, fs_canonicalize),
+      KIVO_HOST(path, path_as_str),
+      KIVO_HOST(path, path_parent),
+      KIVO_HOST(path, path_file_name),
+      KIVO_HOST(path, path_extension),
+      KIVO_HOST(path, path_has_extension),
+      KIVO_HOST(path, path_set_extension),
+      KIVO_HOST(path, path_join),
+      KIVO_HOST(path, path_is_absolute),
+      KIVO_HOST(path, path_absolute),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> environment_and_time_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(env, env_args),
+      KIVO_HOST(env, env_arg_count),
+      KIVO_HOST(env, env_arg),
+      KIVO_HOST(env, env_var),
+      KIVO_HOST(env, env_var_exists),
+      KIVO_HOST(env, env_set_var),
+      KIVO_HOST(env, env_current_dir),
+      KIVO_HOST(env, env_set_current_dir),
+      KIVO_HOST(env, env_home_dir),
+      KIVO_HOST(env, env_temp_dir),
+      KIVO_HOST(env, env_cpu_count),
+      KIVO_HOST(env, env_os),
+      KIVO_HOST(env, env_arch),
+      KIVO_HOST(time, duration_from_secs),
+      KIVO_HOST(time, duration_from_millis),
+      KIVO_HOST(time, duration_from_micros),
+      KIVO_HOST(time, duration_from_nanos),
+      KIVO_HOST(time, duration_as_secs),
+      KIVO_HOST(time, duration_as_millis),
+      KIVO_HOST(time, duration_as_micros),
+      KIVO_HOST(time, duration_as_nanos),
+      KIVO_HOST(time, duration_add),
+      KIVO_HOST(time, duration_sub),
+      KIVO_HOST(time, duration_mul),
+      KIVO_HOST(time, duration_div),
+      KIVO_HOST(time, duration_eq),
+      KIVO_HOST(time, duration_lt),
+      KIVO_HOST(time, instant_now),
+      KIVO_HOST(time, instant_elapsed),
+      KIVO_HOST(time, system_time_now),
+      KIVO_HOST(time, system_time_since_epoch),
+      KIVO_HOST(time, unix_epoch),
+      KIVO_HOST(time, thread_sleep),
+      KIVO_HOST(host, host_datetime_now),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> network_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(net, tcp_connect),
+      KIVO_HOST(net, tcp_bind),
+      KIVO_HOST(net, tcp_accept),
+      KIVO_HOST(net, tcp_read),
+      KIVO_HOST(net, tcp_write),
+      KIVO_HOST(net, tcp_close),
+      KIVO_HOST(net, tcp_local_addr),
+      KIVO_HOST(net, tcp_peer_addr),
+      KIVO_HOST(host, host_str_all_interfaces),
+      KIVO_HOST(host, host_http_get),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> processes_and_threads_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(process, process_command_new),
+      KIVO_HOST(process, process_command_arg),
+      KIVO_HOST(process, process_command_status),
+      KIVO_HOST(process, process_command_output),
+      KIVO_HOST(process, process_output_status),
+      KIVO_HOST(process, process_output_stdout),
+      KIVO_HOST(process, process_output_stderr),
+      KIVO_HOST(thread_, thread_spawn),
+      KIVO_HOST(thread_, thread_join),
+      KIVO_HOST(thread_, thread_sleep_ms),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -303,6 +410,10 @@ std::span<const HostFamily> host_families() noexcept {
       {"actor channels", actor_channels_symbols()},
       {"mpsc channels", mpsc_channels_symbols()},
       {"reactor", reactor_symbols()},
+      {"files and paths", files_and_paths_symbols()},
+      {"environment and time", environment_and_time_symbols()},
+      {"network", network_symbols()},
+      {"processes and threads", processes_and_threads_symbols()},
   };
   return families;
 }

@@ -402,3 +402,179 @@ extern "C" {
 int64_t host_tls_handshake(void* connection) noexcept;
 }
 }  // namespace kivo::runtime::host
+
+// ---- files and paths ---------------------------------------------------------
+// Paths are NUL-terminated; null reads as the empty path and invalid UTF-8 is
+// decoded leniently before the path reaches the system. Text results are new
+// tracked blocks; fs_read_to_string, fs_read_dir and fs_canonicalize answer
+// kFailedText (all bits set), not null, on failure.
+
+namespace kivo::runtime::fs {
+inline char* const kFailedText = reinterpret_cast<char*>(~uintptr_t{0});
+// Shared with the file record and path_absolute. A path containing a NUL
+// names no file.
+std::optional<std::string> read_whole_file(const std::string& path);
+bool write_whole_file(const std::string& path, const void* data, size_t len);
+std::optional<std::string> canonical_path(const char* path);
+extern "C" {
+char* fs_read_to_string(const char* path) noexcept;
+int64_t fs_write(const char* path, const void* data, int64_t len) noexcept;
+int64_t fs_create_dir(const char* path) noexcept;
+int64_t fs_create_dir_all(const char* path) noexcept;
+int64_t fs_remove_file(const char* path) noexcept;
+int64_t fs_remove_dir(const char* path) noexcept;
+int64_t fs_rename(const char* from, const char* to) noexcept;
+int64_t fs_copy(const char* from, const char* to) noexcept;
+int64_t fs_exists(const char* path) noexcept;
+int64_t fs_is_file(const char* path) noexcept;
+int64_t fs_is_dir(const char* path) noexcept;
+int64_t fs_metadata_len(const char* path) noexcept;
+char* fs_read_dir(const char* path) noexcept;
+char* fs_canonicalize(const char* path) noexcept;
+}
+}  // namespace kivo::runtime::fs
+
+namespace kivo::runtime::path {
+extern "C" {
+const char* path_as_str(const char* p) noexcept;
+char* path_parent(const char* p) noexcept;
+char* path_file_name(const char* p) noexcept;
+char* path_extension(const char* p) noexcept;
+int64_t path_has_extension(const char* p, const char* ext) noexcept;
+char* path_set_extension(const char* p, const char* ext) noexcept;
+char* path_join(const char* base, const char* other) noexcept;
+int64_t path_is_absolute(const char* p) noexcept;
+char* path_absolute(const char* p) noexcept;
+}
+}  // namespace kivo::runtime::path
+
+namespace kivo::stdlib::io {
+// A file named by its path only: each read or write opens the whole file.
+// Layout {capacity, data, length} of the lenient UTF-8 path text.
+struct File {
+  uint64_t capacity;
+  char* data;
+  uint64_t length;
+};
+extern "C" {
+File* file_open(const char* path, uint64_t len) noexcept;
+int64_t file_read(File* file, void* buf, uint64_t cap) noexcept;
+int64_t file_write(File* file, const void* data, uint64_t len) noexcept;
+bool file_close(File* file) noexcept;
+}
+}  // namespace kivo::stdlib::io
+
+// ---- environment and time ------------------------------------------------------
+// Environment texts are general-heap blocks that nothing releases; names and
+// values come as pointer and byte length.
+
+namespace kivo::stdlib::env {
+extern "C" {
+char** env_args() noexcept;
+uint64_t env_arg_count() noexcept;
+char* env_arg(uint64_t index) noexcept;
+char* env_var(const char* name, uint64_t len) noexcept;
+bool env_var_exists(const char* name, uint64_t len) noexcept;
+void env_set_var(const char* name, uint64_t name_len, const char* value,
+                 uint64_t value_len) noexcept;
+char* env_current_dir() noexcept;
+bool env_set_current_dir(const char* path, uint64_t len) noexcept;
+char* env_home_dir() noexcept;
+char* env_temp_dir() noexcept;
+uint64_t env_cpu_count() noexcept;
+char* env_os() noexcept;
+char* env_arch() noexcept;
+}
+}  // namespace kivo::stdlib::env
+
+namespace kivo::stdlib::time {
+// General-heap records that nothing releases. nanos < 1'000'000'000.
+struct Duration {
+  uint64_t secs;
+  uint32_t nanos;
+};
+// Readings of the monotonic (Instant) and real-time (SystemTime) clocks.
+struct Instant {
+  int64_t secs;
+  uint32_t nanos;
+};
+struct SystemTime {
+  int64_t secs;
+  uint32_t nanos;
+};
+using u128 = unsigned __int128;
+// Blocks the calling thread for `ms` milliseconds, signals notwithstanding.
+void sleep_millis(uint64_t ms) noexcept;
+extern "C" {
+Duration* duration_from_secs(uint64_t s) noexcept;
+Duration* duration_from_millis(uint64_t ms) noexcept;
+Duration* duration_from_micros(uint64_t us) noexcept;
+Duration* duration_from_nanos(uint64_t ns) noexcept;
+uint64_t duration_as_secs(const Duration* d) noexcept;
+// 128-bit results: a caller taking 64 bits receives the low half.
+u128 duration_as_millis(const Duration* d) noexcept;
+u128 duration_as_micros(const Duration* d) noexcept;
+u128 duration_as_nanos(const Duration* d) noexcept;
+Duration* duration_add(const Duration* a, const Duration* b) noexcept;
+Duration* duration_sub(const Duration* a, const Duration* b) noexcept;
+Duration* duration_mul(const Duration* d, int64_t factor) noexcept;
+Duration* duration_div(const Duration* d, int64_t n) noexcept;
+int64_t duration_eq(const Duration* a, const Duration* b) noexcept;
+int64_t duration_lt(const Duration* a, const Duration* b) noexcept;
+Instant* instant_now() noexcept;
+u128 instant_elapsed(const Instant* i) noexcept;
+SystemTime* system_time_now() noexcept;
+u128 system_time_since_epoch(const SystemTime* t) noexcept;
+SystemTime* unix_epoch() noexcept;
+void thread_sleep(uint64_t ms) noexcept;
+}
+}  // namespace kivo::stdlib::time
+
+// ---- TCP, HTTP GET, processes and threads ----------------------------------------
+// Objects live in handle tables (runtime/handle_table.hpp); ids from 1 per
+// family, -1 for failure.
+
+namespace kivo::runtime::net {
+extern "C" {
+int64_t tcp_connect(const char* host, int64_t port) noexcept;
+int64_t tcp_bind(const char* host, int64_t port) noexcept;
+int64_t tcp_accept(int64_t listener) noexcept;
+int64_t tcp_read(int64_t stream, void* buf, uint64_t cap) noexcept;
+int64_t tcp_write(int64_t stream, const void* data, uint64_t len) noexcept;
+void tcp_close(int64_t stream) noexcept;
+char* tcp_local_addr(int64_t stream) noexcept;
+char* tcp_peer_addr(int64_t stream) noexcept;
+}
+}  // namespace kivo::runtime::net
+
+namespace kivo::runtime::host {
+extern "C" {
+// The static text "0.0.0.0"; never released.
+const char* host_str_all_interfaces() noexcept;
+// JIT name "http_get": the announced length of a 2xx answer; -1 bad url text,
+// -2 no length announced, -3 status outside 2xx, -4 unparsable url or failure.
+int64_t host_http_get(const char* url) noexcept;
+// Milliseconds since the Unix epoch by the real-time clock.
+int64_t host_datetime_now() noexcept;
+}
+}  // namespace kivo::runtime::host
+
+namespace kivo::runtime::process {
+extern "C" {
+int64_t process_command_new(const char* program) noexcept;
+void process_command_arg(int64_t command, const char* arg) noexcept;
+int64_t process_command_status(int64_t command) noexcept;
+int64_t process_command_output(int64_t command) noexcept;
+int64_t process_output_status(int64_t output) noexcept;
+char* process_output_stdout(int64_t output) noexcept;
+char* process_output_stderr(int64_t output) noexcept;
+}
+}  // namespace kivo::runtime::process
+
+namespace kivo::runtime::thread_ {
+extern "C" {
+int64_t thread_spawn(int64_t (*body)(int64_t), int64_t arg) noexcept;
+int64_t thread_join(int64_t thread) noexcept;
+void thread_sleep_ms(int64_t ms) noexcept;
+}
+}  // namespace kivo::runtime::thread_
