@@ -16,6 +16,12 @@ namespace rt_std = kivo::runtime::stdlib;
 namespace kr = kivo::runtime::kivo_runtime;
 namespace actor_map = kivo::runtime::actor::map;
 namespace collections = kivo::stdlib::collections;
+namespace fs = kivo::runtime::fs;
+namespace path = kivo::runtime::path;
+namespace net = kivo::runtime::net;
+namespace time = kivo::stdlib::time;
+namespace process = kivo::runtime::process;
+namespace thread_ = kivo::runtime::thread_;
 
 template <class F>
 void* address(F* fn) {
@@ -43,6 +49,7 @@ std::vector<HostBinding> fixed_list() {
       {"host_str_rstrip", address(&host::host_str_rstrip)},
       {"host_str_isalpha", address(&host::host_str_isalpha)},
       {"host_str_isnumeric", address(&host::host_str_isnumeric)},
+      {"http_get", address(&host::host_http_get)},
       {"host_result_is_ok", address(&host::host_result_is_ok)},
       {"host_result_get_data", address(&host::host_result_get_data)},
       {"map_new", address(&actor_map::kivo_rt_map_new)},
@@ -84,6 +91,33 @@ std::vector<HostBinding> fixed_list() {
 
 std::vector<HostBinding> first_table() {
   return {
+      {"fs_read_to_string", address(&fs::fs_read_to_string)},
+      {"fs_write", address(&fs::fs_write)},
+      {"fs_create_dir", address(&fs::fs_create_dir)},
+      {"fs_create_dir_all", address(&fs::fs_create_dir_all)},
+      {"fs_remove_file", address(&fs::fs_remove_file)},
+      {"fs_remove_dir", address(&fs::fs_remove_dir)},
+      {"fs_rename", address(&fs::fs_rename)},
+      {"fs_copy", address(&fs::fs_copy)},
+      {"fs_exists", address(&fs::fs_exists)},
+      {"fs_is_file", address(&fs::fs_is_file)},
+      {"fs_is_dir", address(&fs::fs_is_dir)},
+      {"fs_metadata_len", address(&fs::fs_metadata_len)},
+      {"fs_read_dir", address(&fs::fs_read_dir)},
+      {"fs_canonicalize", address(&fs::fs_canonicalize)},
+      {"path_parent", address(&path::path_parent)},
+      {"path_file_name", address(&path::path_file_name)},
+      {"path_extension", address(&path::path_extension)},
+      {"path_join", address(&path::path_join)},
+      {"path_is_absolute", address(&path::path_is_absolute)},
+      {"path_as_str", address(&path::path_as_str)},
+      {"tcp_connect", address(&net::tcp_connect)},
+      {"tcp_write", address(&net::tcp_write)},
+      {"tcp_read", address(&net::tcp_read)},
+      {"tcp_close", address(&net::tcp_close)},
+      {"tcp_bind", address(&net::tcp_bind)},
+      {"tcp_accept", address(&net::tcp_accept)},
+      {"host_str_all_interfaces", address(&host::host_str_all_interfaces)},
       {"atomic_bool_new", address(&host::atomic_bool_new)},
       {"atomic_bool_load", address(&host::atomic_bool_load)},
       {"atomic_bool_store", address(&host::atomic_bool_store)},
@@ -111,6 +145,22 @@ std::vector<HostBinding> second_table() {
       {"char_to_digit", address(&host::char_to_digit)},
       {"char_is_control", address(&host::char_is_control)},
       {"char_is_numeric", address(&host::char_is_numeric)},
+      {"duration_add", address(&time::duration_add)},
+      {"duration_sub", address(&time::duration_sub)},
+      {"duration_mul", address(&time::duration_mul)},
+      {"duration_div", address(&time::duration_div)},
+      {"duration_lt", address(&time::duration_lt)},
+      {"duration_eq", address(&time::duration_eq)},
+      {"process_command_new", address(&process::process_command_new)},
+      {"process_command_arg", address(&process::process_command_arg)},
+      {"process_command_output", address(&process::process_command_output)},
+      {"process_command_status", address(&process::process_command_status)},
+      {"process_output_stdout", address(&process::process_output_stdout)},
+      {"process_output_stderr", address(&process::process_output_stderr)},
+      {"process_output_status", address(&process::process_output_status)},
+      {"thread_spawn", address(&thread_::thread_spawn)},
+      {"thread_join", address(&thread_::thread_join)},
+      {"thread_sleep_ms", address(&thread_::thread_sleep_ms)},
   };
 }
 
