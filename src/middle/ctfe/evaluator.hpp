@@ -85,7 +85,7 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
                                   const frontend::ast::Nodes& args);
   // Stores `value` into an assignment target; `value` has been computed.
   CtfeResult<ConstValue> store(const frontend::ast::AstNode& target, ConstValue value);
-  // True when a `compute` of an `op=` can be done without building nodes.
+  // `target op= value`, evaluated as `target = target op value`.
   CtfeResult<ConstValue> eval_assign_op(const frontend::ast::AssignOp& node);
   // `if`/`while` truth: non-zero i64 or a bool.
   static CtfeResult<bool> truth(const ConstValue& cond);
@@ -96,6 +96,10 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   CtfeResult<frontend::ast::Nodes> transform_list(const frontend::ast::Nodes& nodes);
   CtfeResult<frontend::ast::AstNode> transform_pattern(const frontend::ast::AstNode& pattern);
   CtfeResult<frontend::ast::AstNode> transform_call(const frontend::ast::Call& call);
+  // The folding rows of transform_expr: names, calls and operators.
+  CtfeResult<frontend::ast::AstNode> fold_expr(const frontend::ast::AstNode& node);
+  // The structural rows: statements, branches, loops and blocks.
+  CtfeResult<frontend::ast::AstNode> transform_statement(const frontend::ast::AstNode& node);
 
   // Names bound in the function being rewritten (parameters, pattern
   // variables, closure parameters): a `Var` of such a name is a local, never

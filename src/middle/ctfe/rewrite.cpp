@@ -229,90 +229,99 @@ Node ConstEvaluator::transform_call(const ast::Call& call) {
 
 Node ConstEvaluator::transform_expr(const ast::AstNode& node) {
   return support::with_stack_headroom([&]() -> Node {
-    if (const auto* var = node.get_if<ast::Var>()) {
-      if (!in_pattern_ && !local_names_.count(var->name)) {
-        if (const ConstValue* c = context.find_constant(var->name)) {
-          if (auto literal = literal_of(*c)) return std::move(*literal);
-        }
+    if (node.is<ast::Var>() || node.is<ast::Call>() || node.is<ast::BinaryOp>() || node.is<ast::UnaryOp>()) {
+      return fold_expr(node);
+    }
+    return transform_statement(node);
+  });
+}
+
+Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
+  if (const auto* var = node.get_if<ast::Var>()) {
+    if (!in_pattern_ && !local_names_.count(var->name)) {
+      if (const ConstValue* c = context.find_constant(var->name)) {
+        if (auto literal = literal_of(*c)) return std::move(*literal);
       }
-      return node;
-    }
-    if (const auto* call = node.get_if<ast::Call>()) return transform_call(*call);
-    if (const auto* op = node.get_if<ast::BinaryOp>()) {
-      KIVO_CTFE_TRY(left, transform_expr(*op->left));
-      KIVO_CTFE_TRY(right, transform_expr(*op->right));
-      if (left->is<ast::Lit>() && right->is<ast::Lit>()) {
-        auto value = eval_binary_op(op->op, *left, *right);
-        if (value.ok()) {
-          if (auto literal = literal_of(*value)) return std::move(*literal);
-        }
-      }
-      return ast::AstNode(ast::BinaryOp{op->op, std::move(*left), std::move(*right)});
-    }
-    if (const auto* op = node.get_if<ast::UnaryOp>()) {
-      KIVO_CTFE_TRY(operand, transform_expr(*op->expr));
-      if (operand->is<ast::Lit>() || operand->is<ast::Bool>()) {
-        auto value = eval_unary_op(op->op, *operand);
-        if (value.ok()) {
-          if (auto literal = literal_of(*value)) return std::move(*literal);
-        }
-      }
-      return ast::AstNode(ast::UnaryOp{op->op, std::move(*operand)});
-    }
-    if (const auto* ret = node.get_if<ast::Return>()) {
-      KIVO_CTFE_TRY(value, transform_expr(*ret->value));
-      return ast::AstNode(ast::Return{std::move(*value)});
-    }
-    if (const auto* stmt = node.get_if<ast::ExprStmt>()) return transform_expr(*stmt->expr);
-    if (const auto* if_ = node.get_if<ast::If>()) {
-      KIVO_CTFE_TRY(cond, transform_expr(*if_->cond));
-      KIVO_CTFE_TRY(then, transform_list(if_->then));
-      KIVO_CTFE_TRY(else_, transform_list(if_->else_));
-      if (const auto* b = cond->get_if<ast::Bool>()) {
-        return single_or_block(b->value ? std::move(*then) : std::move(*else_));
-      }
-      return ast::AstNode(ast::If{std::move(*cond), std::move(*then), std::move(*else_)});
-    }
-    if (const auto* block = node.get_if<ast::Block>()) {
-      KIVO_CTFE_TRY(body, transform_list(block->body));
-      return single_or_block(std::move(*body));
-    }
-    if (const auto* let = node.get_if<ast::Let>()) {
-      KIVO_CTFE_TRY(pattern, transform_pattern(*let->pattern));
-      KIVO_CTFE_TRY(expr, transform_expr(*let->expr));
-      return ast::AstNode(ast::Let{let->mut_, std::move(*pattern), let->ty, std::move(*expr)});
-    }
-    if (const auto* for_ = node.get_if<ast::For>()) {
-      KIVO_CTFE_TRY(pattern, transform_pattern(*for_->pattern));
-      KIVO_CTFE_TRY(expr, transform_expr(*for_->expr));
-      KIVO_CTFE_TRY(body, transform_list(for_->body));
-      return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body)});
-    }
-    if (const auto* loop = node.get_if<ast::Loop>()) {
-      KIVO_CTFE_TRY(body, transform_list(loop->body));
-      return ast::AstNode(ast::Loop{std::move(*body)});
-    }
-    if (const auto* while_ = node.get_if<ast::While>()) {
-      KIVO_CTFE_TRY(cond, transform_expr(*while_->cond));
-      KIVO_CTFE_TRY(body, transform_list(while_->body));
-      return ast::AstNode(ast::While{std::move(*cond), std::move(*body)});
-    }
-    if (const auto* brk = node.get_if<ast::Break>()) {
-      if (!brk->value) return node;
-      KIVO_CTFE_TRY(value, transform_expr(**brk->value));
-      return ast::AstNode(ast::Break{ast::NodeBox(std::move(*value))});
-    }
-    if (const auto* cont = node.get_if<ast::Continue>()) {
-      if (!cont->value) return node;
-      KIVO_CTFE_TRY(value, transform_expr(**cont->value));
-      return ast::AstNode(ast::Continue{ast::NodeBox(std::move(*value))});
-    }
-    if (const auto* array = node.get_if<ast::ArrayLit>()) {
-      KIVO_CTFE_TRY(elements, transform_list(array->elements));
-      return ast::AstNode(ast::ArrayLit{std::move(*elements)});
     }
     return node;
-  });
+  }
+  if (const auto* call = node.get_if<ast::Call>()) return transform_call(*call);
+  if (const auto* op = node.get_if<ast::BinaryOp>()) {
+    KIVO_CTFE_TRY(left, transform_expr(*op->left));
+    KIVO_CTFE_TRY(right, transform_expr(*op->right));
+    if (left->is<ast::Lit>() && right->is<ast::Lit>()) {
+      auto value = eval_binary_op(op->op, *left, *right);
+      if (value.ok()) {
+        if (auto literal = literal_of(*value)) return std::move(*literal);
+      }
+    }
+    return ast::AstNode(ast::BinaryOp{op->op, std::move(*left), std::move(*right)});
+  }
+  const auto& op = node.as<ast::UnaryOp>();
+  KIVO_CTFE_TRY(operand, transform_expr(*op.expr));
+  if (operand->is<ast::Lit>() || operand->is<ast::Bool>()) {
+    auto value = eval_unary_op(op.op, *operand);
+    if (value.ok()) {
+      if (auto literal = literal_of(*value)) return std::move(*literal);
+    }
+  }
+  return ast::AstNode(ast::UnaryOp{op.op, std::move(*operand)});
+}
+
+Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
+  if (const auto* ret = node.get_if<ast::Return>()) {
+    KIVO_CTFE_TRY(value, transform_expr(*ret->value));
+    return ast::AstNode(ast::Return{std::move(*value)});
+  }
+  if (const auto* stmt = node.get_if<ast::ExprStmt>()) return transform_expr(*stmt->expr);
+  if (const auto* if_ = node.get_if<ast::If>()) {
+    KIVO_CTFE_TRY(cond, transform_expr(*if_->cond));
+    KIVO_CTFE_TRY(then, transform_list(if_->then));
+    KIVO_CTFE_TRY(else_, transform_list(if_->else_));
+    if (const auto* b = cond->get_if<ast::Bool>()) {
+      return single_or_block(b->value ? std::move(*then) : std::move(*else_));
+    }
+    return ast::AstNode(ast::If{std::move(*cond), std::move(*then), std::move(*else_)});
+  }
+  if (const auto* block = node.get_if<ast::Block>()) {
+    KIVO_CTFE_TRY(body, transform_list(block->body));
+    return single_or_block(std::move(*body));
+  }
+  if (const auto* let = node.get_if<ast::Let>()) {
+    KIVO_CTFE_TRY(pattern, transform_pattern(*let->pattern));
+    KIVO_CTFE_TRY(expr, transform_expr(*let->expr));
+    return ast::AstNode(ast::Let{let->mut_, std::move(*pattern), let->ty, std::move(*expr)});
+  }
+  if (const auto* for_ = node.get_if<ast::For>()) {
+    KIVO_CTFE_TRY(pattern, transform_pattern(*for_->pattern));
+    KIVO_CTFE_TRY(expr, transform_expr(*for_->expr));
+    KIVO_CTFE_TRY(body, transform_list(for_->body));
+    return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body)});
+  }
+  if (const auto* loop = node.get_if<ast::Loop>()) {
+    KIVO_CTFE_TRY(body, transform_list(loop->body));
+    return ast::AstNode(ast::Loop{std::move(*body)});
+  }
+  if (const auto* while_ = node.get_if<ast::While>()) {
+    KIVO_CTFE_TRY(cond, transform_expr(*while_->cond));
+    KIVO_CTFE_TRY(body, transform_list(while_->body));
+    return ast::AstNode(ast::While{std::move(*cond), std::move(*body)});
+  }
+  if (const auto* brk = node.get_if<ast::Break>(); brk && brk->value) {
+    KIVO_CTFE_TRY(value, transform_expr(**brk->value));
+    return ast::AstNode(ast::Break{ast::NodeBox(std::move(*value))});
+  }
+  if (const auto* cont = node.get_if<ast::Continue>(); cont && cont->value) {
+    KIVO_CTFE_TRY(value, transform_expr(**cont->value));
+    return ast::AstNode(ast::Continue{ast::NodeBox(std::move(*value))});
+  }
+  if (const auto* array = node.get_if<ast::ArrayLit>()) {
+    KIVO_CTFE_TRY(elements, transform_list(array->elements));
+    return ast::AstNode(ast::ArrayLit{std::move(*elements)});
+  }
+  // Everything else (assignments, subscripts, casts, match, nested constant
+  // definitions, ...) is copied as written.
+  return node;
 }
 
 bool ConstEvaluator::contains_variable(const ast::AstNode& node) {
