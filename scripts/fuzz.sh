@@ -26,7 +26,7 @@ fi
 case "$target" in
   parse)
     sources=("$root"/fuzz/parse_fuzz.cpp "$root"/src/frontend/ast/*.cpp "$root"/src/frontend/parser/*.cpp
-             "$root"/src/support/*.cpp)
+             "$root"/src/support/*.cpp "$root"/src/diagnostics/*.cpp)
     corpus=$root/fuzz/corpus/parse
     ;;
   *) echo "error: unknown fuzz target: $target" >&2; exit 1 ;;
@@ -35,16 +35,19 @@ esac
 mkdir -p "$build/obj-$target" "$build/corpus-$target"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -fno-omit-frame-pointer -I"$root/src")
+# An object is rebuilt when its source or any header is newer.
+newest_header=$(find "$root/src" "$root/fuzz" -name '*.hpp' -newer "$build/obj-$target" -print -quit 2>/dev/null || true)
 objects=()
 for src in "${sources[@]}"; do
   obj="$build/obj-$target/$(echo "${src#$root/}" | tr / _).o"
-  if [[ ! -f $obj || $src -nt $obj ]]; then
+  if [[ ! -f $obj || $src -nt $obj || -n $newest_header ]]; then
     clang++-22 "${flags[@]}" -c "$src" -o "$obj" &
   fi
   objects+=("$obj")
   while (($(jobs -r | wc -l) >= ${KIVO_JOBS:-3})); do wait -n; done
 done
 wait
+touch "$build/obj-$target"
 clang++-22 "${flags[@]}" "${objects[@]}" -o "$build/${target}_fuzz" $(pkg-config --libs fmt icu-uc) -lpthread
 
 # The parser needs a deep stack for deeply nested input; a large stack limit

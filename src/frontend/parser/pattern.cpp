@@ -37,7 +37,7 @@ NodeResult remembered(MemoRule which, std::string_view input) {
   SourceSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
   auto r = Rule(input);
-  if (!r.ok()) session.remember_failure(which, input, r.failure());
+  if (!r.ok() && r.failure().input.data() > ws(input).data()) session.remember_failure(which, input, r.failure());
   return r;
 }
 

@@ -16,8 +16,15 @@ namespace kivo::frontend::parser::kit {
 using ast::AstNode;
 using NodeResult = ParseResult<AstNode>;
 
-// Blanks: whitespace and comments.
-inline std::string_view ws(std::string_view s) { return skip_blanks(s); }
+// Blanks: whitespace and comments. Called before nearly every token, so the
+// common case (no blank at all) is answered here.
+inline std::string_view ws(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  s.remove_prefix(i);
+  if (s.size() >= 2 && s[0] == '/' && (s[1] == '/' || s[1] == '*')) return skip_blanks(s);
+  return s;
+}
 
 // Consumes punctuation (exact bytes).
 inline bool eat(std::string_view& s, std::string_view lit) {
@@ -28,11 +35,12 @@ inline bool eat(std::string_view& s, std::string_view lit) {
 
 // True when a word token (a keyword, matched as a whole word) starts `s`.
 inline bool at_word(std::string_view s, std::string_view word) {
-  return parser::literal_token(s, word).ok();
+  return starts_with(s, word) && parser::literal_token(s, word).ok();
 }
 
 // Consumes a word token.
 inline bool eat_word(std::string_view& s, std::string_view word) {
+  if (!starts_with(s, word)) return false;
   auto r = parser::literal_token(s, word);
   if (!r.ok()) return false;
   s = r.rest();

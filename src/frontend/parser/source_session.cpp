@@ -116,15 +116,21 @@ size_t SourceSession::find_brace_close(std::string_view view) const {
   return close + 1 - open_at;
 }
 
+MemoEntry& SourceSession::entry(MemoRule rule, std::string_view input) {
+  auto [it, inserted] = memo_.try_emplace(key(rule, input));
+  if (inserted) ++entries_[size_t(rule)];
+  return it->second;
+}
+
 const MemoEntry* SourceSession::lookup(MemoRule rule, std::string_view input) const {
-  if (!covers(input)) return nullptr;
+  if (entries_[size_t(rule)] == 0 || !covers(input)) return nullptr;
   auto it = memo_.find(key(rule, input));
   return it == memo_.end() ? nullptr : &it->second;
 }
 
 void SourceSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure) {
   if (!covers(input)) return;
-  MemoEntry& e = memo_[key(rule, input)];
+  MemoEntry& e = entry(rule, input);
   e.ok = false;
   e.failure = failure;
   if (e.node) --deposits_;
@@ -133,14 +139,14 @@ void SourceSession::remember_failure(MemoRule rule, std::string_view input, cons
 
 void SourceSession::remember_success(MemoRule rule, std::string_view input, std::string_view rest) {
   if (!covers(input)) return;
-  MemoEntry& e = memo_[key(rule, input)];
+  MemoEntry& e = entry(rule, input);
   e.ok = true;
   e.rest = offset_of(rest);
 }
 
 void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_view rest, ast::AstNode node) {
   if (!covers(input)) return;
-  MemoEntry& e = memo_[key(rule, input)];
+  MemoEntry& e = entry(rule, input);
   e.ok = true;
   e.rest = offset_of(rest);
   if (!e.node) ++deposits_;
@@ -148,14 +154,22 @@ void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_v
 }
 
 std::optional<ParseResult<ast::AstNode>> SourceSession::take(MemoRule rule, std::string_view input) {
-  if (deposits_ == 0 || !covers(input)) return std::nullopt;
+  if (deposits_ == 0 || entries_[size_t(rule)] == 0 || !covers(input)) return std::nullopt;
   auto it = memo_.find(key(rule, input));
   if (it == memo_.end() || !it->second.node) return std::nullopt;
   --deposits_;
   ast::AstNode node = std::move(*it->second.node);
-  it->second.node.reset();
   std::string_view rest = source_.substr(it->second.rest, end_of(input) - it->second.rest);
+  memo_.erase(it);
+  --entries_[size_t(rule)];
   return ParseResult<ast::AstNode>(rest, std::move(node));
+}
+
+void SourceSession::forget() {
+  if (memo_.empty()) return;
+  memo_.clear();
+  entries_.fill(0);
+  deposits_ = 0;
 }
 
 SessionScope::SessionScope(std::string_view input) {

@@ -9,6 +9,7 @@
 // as the tests do, get the same indexes, memo and nesting limit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,6 +86,10 @@ class SourceSession {
   // A deposited result, moved out (the entry keeps only the decision).
   std::optional<ParseResult<ast::AstNode>> take(MemoRule rule, std::string_view input);
 
+  // Forgets every remembered outcome: the caller is past all the text they
+  // describe (the source-file loop calls it after each item).
+  void forget();
+
   // Speculation: while above zero, decisions of `Unary` are remembered.
   int speculating = 0;
 
@@ -101,7 +106,13 @@ class SourceSession {
   };
   struct KeyHash {
     size_t operator()(const Key& k) const noexcept {
-      return (k.pos * 1000003u) ^ (k.end * 7919u) ^ size_t(k.rule);
+      // splitmix64 finalizer over the three parts.
+      std::uint64_t x = (std::uint64_t(k.pos) << 8) ^ (std::uint64_t(k.end) * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(k.rule);
+      x ^= x >> 30;
+      x *= 0xBF58476D1CE4E5B9ull;
+      x ^= x >> 27;
+      x *= 0x94D049BB133111EBull;
+      return size_t(x ^ (x >> 31));
     }
   };
   Key key(MemoRule rule, std::string_view input) const {
@@ -117,6 +128,9 @@ class SourceSession {
   bool split_built_ = false;
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
   size_t deposits_ = 0;  // nodes deposited and not yet taken
+  // Entries per rule, so rules with none skip the lookup.
+  std::array<size_t, 16> entries_{};
+  MemoEntry& entry(MemoRule rule, std::string_view input);
 
   void build_split();
   void build_brace();

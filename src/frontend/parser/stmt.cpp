@@ -212,17 +212,16 @@ NodeResult parse_assignment(std::string_view input) {
   static constexpr std::array<std::string_view, 11> kOps = {"+=", "-=", "*=", "/=", "%=", "&=",
                                                           "|=", "^=", "<<=", ">>=", "="};
   auto find_op = [](std::string_view after_target, std::string_view& op) -> std::string_view {
-    std::string_view last;
+    const std::string_view at = ws(after_target);
     for (std::string_view candidate : kOps) {
-      std::string_view t = ws(after_target);
+      std::string_view t = at;
       if (eat(t, candidate)) {
         op = candidate;
         return ws(t);
       }
-      last = t;
     }
     op = {};
-    return last;
+    return at;
   };
   std::string_view s = ws(input);
   std::string_view op;
@@ -282,7 +281,9 @@ NodeResult parse_stmt(std::string_view input) {
     if (last.ok() || !last.failure().recoverable()) return last;
     // An if statement that fails leaves the if expression at the same text
     // nothing to find: both read the same condition and blocks.
-    if (kForms[i] == parse_if_stmt) session.remember_failure(MemoRule::If, input, last.failure());
+    if (kForms[i] == parse_if_stmt && at_word(ws(input), "if")) {
+      session.remember_failure(MemoRule::If, input, last.failure());
+    }
   }
   return last;
 }

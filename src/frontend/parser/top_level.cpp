@@ -63,6 +63,8 @@ ParseResult<ast::Nodes> parse_source(std::string_view input) {
     if (s.size() == start.size()) return error(start, ErrorKind::Many0);
     for (auto& node : group) items.push_back(std::move(node));
     at = s;
+    // No rule reads text before `at` again.
+    session.forget();
   }
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
@@ -78,7 +80,11 @@ NodeResult remembered(MemoRule which, std::string_view input, Rule&& rule) {
   SourceSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
   NodeResult r = rule(input);
-  if (!r.ok() && r.failure().recoverable()) session.remember_failure(which, input, r.failure());
+  // Failing at the very first token is cheap to find again; only failures
+  // after some work are worth remembering.
+  if (!r.ok() && r.failure().recoverable() && r.failure().input.data() > ws(input).data()) {
+    session.remember_failure(which, input, r.failure());
+  }
   return r;
 }
 
