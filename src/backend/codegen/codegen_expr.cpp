@@ -135,11 +135,16 @@ static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess
   uint32_t index = 0;
   if (name) {
     if (fields != nullptr) {
-      for (size_t i = 0; i < fields->size(); ++i) {
-        if ((*fields)[i] == e.field) {
-          index = static_cast<uint32_t>(i);
-          break;
-        }
+      auto it = std::find(fields->begin(), fields->end(), e.field);
+      if (it != fields->end()) {
+        index = static_cast<uint32_t>(it - fields->begin());
+      } else if (auto number = read_field_number(e.field); number && *number < n) {
+        index = *number;
+      } else {
+        // Reading member 0 for a field the struct lacks would be a silent
+        // wrong value.
+        cg.compile_error(fmt::format("no field {} in struct {}", e.field, *name));
+        return cg.i64(0);
       }
     }
   } else {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <llvm-c/Analysis.h>
 #include <llvm-c/Error.h>
+#include <llvm-c/Support.h>
 #include <llvm-c/Target.h>
 #include <llvm-c/Transforms/PassBuilder.h>
 
@@ -140,6 +141,8 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (auto checked = check_callees(module_); !checked) return support::fail(checked.error());
 
   LLVMLinkInMCJIT();
+  // Names no binding covers resolve among the process's exported symbols.
+  LLVMLoadLibraryPermanently(nullptr);
   LLVMExecutionEngineRef engine = nullptr;
   if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
   module_owned_ = false;
