@@ -267,13 +267,15 @@ void collect_stmt_ids(const MirStmt& stmt, std::set<uint32_t>& ids) {
   }
 }
 
-}  // namespace
-
+// The name a function is declared under: "{name}_{n}" when the module
+// already has `name` with another parameter count.
 std::string final_function_name(LLVMModuleRef module, const std::string& name, size_t n) {
   LLVMValueRef existing = LLVMGetNamedFunction(module, name.c_str());
   if (existing != nullptr && LLVMCountParams(existing) != n) return fmt::format("{}_{}", name, n);
   return name;
 }
+
+}  // namespace
 
 void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
   // Pass 1: field lists of struct literals, first list per key wins.

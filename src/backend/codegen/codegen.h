@@ -156,7 +156,6 @@ class LLVMCodegen {
   void plan_struct_storage(const Mir& mir);
   LLVMValueRef lookup_module(const std::string& name) const;
 
-  friend struct ExprLowering;
   LLVMModuleRef module_;
   LLVMBuilderRef builder_;
   bool module_owned_ = true;
@@ -171,6 +170,11 @@ class LLVMCodegen {
   std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
   LLVMValueRef entry_alloca(LLVMTypeRef type, const char* name);
 };
+
+// Stops the process: the MIR and the code generator disagree.
+[[noreturn]] void internal_error(const std::string& message);
+// An unsigned 32-bit decimal field name with one optional leading '+'.
+std::optional<uint32_t> read_field_number(std::string_view text);
 
 // Runs "default<O3>" over the module; a failing pipeline is ignored.
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);

@@ -6,9 +6,6 @@
 
 namespace kivo::backend::codegen {
 
-[[noreturn]] void internal_error(const std::string& message);
-std::optional<uint32_t> read_field_number(std::string_view text);
-
 namespace {
 
 using middle::types::TypeTag;
