@@ -132,7 +132,8 @@ public:
 
     // Inserts or replaces the entry of `id`.
     T& insert_or_assign(uint32_t id, T value) {
-        while (id >= capacity()) pages_.push_back(std::make_unique<Page>());
+        // Default-initialised: only the empty flags are written, not the page.
+        while (id >= capacity()) pages_.push_back(std::unique_ptr<Page>(new Page));
         Slot& s = slot(id);
         if (!s.has_value()) ++count_;
         s.reset();

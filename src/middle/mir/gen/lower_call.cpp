@@ -48,6 +48,14 @@ std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
 }
 
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
+    if (auto recognised = lower_recognised_call(call, id)) return *recognised;
+    return lower_ordinary_call(call, id);
+}
+
+// The names with a lowering of their own. Each applies only with the arity
+// (and without the receiver) it is listed with; anything else is an ordinary
+// call.
+std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uint32_t id) {
     const std::string& m = call.method;
     const size_t argc = call.args.size();
     const bool plain = !call.receiver;
@@ -128,8 +136,12 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
         set_slot(id, ty::i64());
         return id;
     }
+    return std::nullopt;
+}
 
-    // An ordinary call: the receiver, when present, is the first operand.
+// An ordinary call: the receiver, when present, is the first operand.
+uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
+    const std::string& m = call.method;
     mir::IdList ids;
     std::optional<Type> receiver_type;
     if (call.receiver) {

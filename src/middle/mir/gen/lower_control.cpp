@@ -150,23 +150,13 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s) {
         set_slot(t, ty::boolean());
         return t;
     };
-    // The option or result test of a variant, negated for None and Err.
-    auto variant_test = [&](const std::string& variant) {
-        bool is_result = variant.rfind("Result::", 0) == 0;
-        uint32_t k = take_id();
-        emit(MirStmt::Call{is_result ? "host_result_is_ok" : "option_is_some", {s}, {}, k});
-        set_slot(k, ty::boolean());
-        bool negated = variant == "Result::Err" || variant == "Option::None";
-        return negated ? negate_bool(k) : k;
-    };
-
     if (auto lit = pattern.get_if<ast::Lit>()) return equals_literal(lit->value);
     if (auto b = pattern.get_if<ast::Bool>()) return equals_literal(b->value ? 1 : 0);
     if (pattern.is<ast::Ignore>()) return constant(1);
     if (auto var = pattern.get_if<ast::Var>()) {
         if (var->name == "_") return constant(1);
         std::string variant = qualified_variant(var->name);
-        if (variant == "Result::Err" || variant == "Option::None") return variant_test(variant);
+        if (variant == "Result::Err" || variant == "Option::None") return variant_test(variant, s);
         locals[var->name] = s;
         return constant(1);
     }
@@ -176,28 +166,8 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s) {
         return constant(1);
     }
     if (auto sp = pattern.get_if<ast::StructPattern>()) {
-        std::string variant = qualified_variant(sp->variant);
-        bool is_option = variant.rfind("Option::", 0) == 0;
-        bool is_result = variant.rfind("Result::", 0) == 0;
-        if (variant == "Result::Ok" || variant == "Result::Err" || variant == "Option::Some" ||
-            variant == "Option::None") {
-            uint32_t test = variant_test(variant);
-            if (variant != "Option::None") {
-                for (const auto& [field, sub] : sp->fields) {
-                    auto v = sub.get_if<ast::Var>();
-                    if (!v) continue;
-                    uint32_t b = take_id();
-                    emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
-                    set_slot(b, ty::i64());
-                    locals[v->name] = b;
-                }
-            }
-            return test;
-        }
-        if (is_option || is_result) return constant(0);
-        for (const auto& [field, sub] : sp->fields)
-            if (auto v = sub.get_if<ast::Var>()) locals[v->name] = next_id_with_lit(0);
-        return constant(1);
+        if (auto test = lower_variant_test(*sp, s)) return *test;
+        return constant(0);
     }
     if (auto range = pattern.get_if<ast::RangePattern>()) {
         set(t, MirExpr::Var{lower_range_test(*range, s)}, ty::boolean());
@@ -219,29 +189,7 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s) {
     }
     if (auto alt = pattern.get_if<ast::OrPattern>()) {
         if (alt->alternatives.empty()) return constant(1);
-        uint32_t previous = 0;
-        for (size_t i = 0; i < alt->alternatives.size(); ++i) {
-            const ast::AstNode& a = alt->alternatives[i];
-            uint32_t q = take_id();
-            if (auto lit = a.get_if<ast::Lit>()) {
-                uint32_t k = next_id_with_lit(lit->value);
-                emit(MirStmt::Call{"==", {s, k}, {}, q});
-                set_slot(q, ty::boolean());
-            } else if (a.is<ast::Ignore>() || (a.is<ast::Var>() && a.as<ast::Var>().name == "_")) {
-                set(q, MirExpr::Lit{1}, ty::boolean());
-            } else {
-                set(q, MirExpr::Lit{0}, ty::boolean());
-            }
-            if (i == 0) {
-                previous = q;
-                continue;
-            }
-            uint32_t a_id = take_id();
-            emit(MirStmt::Call{"||", {previous, q}, {}, a_id});
-            set_slot(a_id, ty::boolean());
-            previous = a_id;
-        }
-        return previous;
+        return lower_or_test(*alt, s);
     }
     if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
         if (auto v = annotated->pattern->get_if<ast::Var>()) {
@@ -251,6 +199,74 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s) {
         return constant(0);
     }
     return constant(0);
+}
+
+// Tests of `Some(x)`, `Ok(x)`, `Err(e)`, `None` (qualified or not) through
+// the option and result runtime; other structure patterns always match and
+// bind 0. Empty when the pattern can never match.
+std::optional<uint32_t> MirGen::lower_variant_test(const ast::StructPattern& sp, uint32_t s) {
+    std::string variant = qualified_variant(sp.variant);
+    bool is_option = variant.rfind("Option::", 0) == 0;
+    bool is_result = variant.rfind("Result::", 0) == 0;
+    if (variant == "Result::Ok" || variant == "Result::Err" || variant == "Option::Some" ||
+        variant == "Option::None") {
+        uint32_t test = variant_test(variant, s);
+        if (variant != "Option::None") {
+            for (const auto& [field, sub] : sp.fields) {
+                auto v = sub.get_if<ast::Var>();
+                if (!v) continue;
+                uint32_t b = take_id();
+                emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
+                set_slot(b, ty::i64());
+                locals[v->name] = b;
+            }
+        }
+        return test;
+    }
+    if (is_option || is_result) return std::nullopt;
+    for (const auto& [field, sub] : sp.fields)
+        if (auto v = sub.get_if<ast::Var>()) locals[v->name] = next_id_with_lit(0);
+    uint32_t one = take_id();
+    set(one, MirExpr::Lit{1}, ty::boolean());
+    return one;
+}
+
+// The option or result test of a variant, negated for None and Err.
+uint32_t MirGen::variant_test(const std::string& variant, uint32_t s) {
+    bool is_result = variant.rfind("Result::", 0) == 0;
+    uint32_t k = take_id();
+    emit(MirStmt::Call{is_result ? "host_result_is_ok" : "option_is_some", {s}, {}, k});
+    set_slot(k, ty::boolean());
+    bool negated = variant == "Result::Err" || variant == "Option::None";
+    return negated ? negate_bool(k) : k;
+}
+
+// Alternatives of literals and wildcards, joined by "||"; any other
+// alternative never matches.
+uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s) {
+    uint32_t previous = 0;
+    for (size_t i = 0; i < alt.alternatives.size(); ++i) {
+        const ast::AstNode& a = alt.alternatives[i];
+        uint32_t q = take_id();
+        if (auto lit = a.get_if<ast::Lit>()) {
+            uint32_t k = next_id_with_lit(lit->value);
+            emit(MirStmt::Call{"==", {s, k}, {}, q});
+            set_slot(q, ty::boolean());
+        } else if (a.is<ast::Ignore>() || (a.is<ast::Var>() && a.as<ast::Var>().name == "_")) {
+            set(q, MirExpr::Lit{1}, ty::boolean());
+        } else {
+            set(q, MirExpr::Lit{0}, ty::boolean());
+        }
+        if (i == 0) {
+            previous = q;
+            continue;
+        }
+        uint32_t a_id = take_id();
+        emit(MirStmt::Call{"||", {previous, q}, {}, a_id});
+        set_slot(a_id, ty::boolean());
+        previous = a_id;
+    }
+    return previous;
 }
 
 uint32_t MirGen::lower_await_expr(const ast::Await& await, uint32_t id) {

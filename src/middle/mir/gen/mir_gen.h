@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -140,6 +141,8 @@ private:
 
     // calls (lower_call.cpp)
     uint32_t lower_call(const ast::Call& call, uint32_t id);
+    std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
+    uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
     uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
     uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
     std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
@@ -163,6 +166,9 @@ private:
     // the pattern's names, and returns the id of the test (non-zero: match).
     uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee);
     uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
+    uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee);
+    std::optional<uint32_t> lower_variant_test(const ast::StructPattern& pattern, uint32_t scrutinee);
+    uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
     uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
     uint32_t negate_bool(uint32_t k);
 };
