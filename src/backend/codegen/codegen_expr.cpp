@@ -147,12 +147,18 @@ static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess
   } else {
     // Unknown struct: take the shape of the first recorded list that has the
     // field, so the load stays inside the object.
+    bool listed = false;
     for (const auto& [key, list] : cg.struct_fields.entries()) {
       auto it = std::find(list.begin(), list.end(), e.field);
       if (it != list.end()) {
         n = list.size();
+        listed = true;
         break;
       }
+    }
+    if (!listed && !read_field_number(e.field)) {
+      cg.compile_error(fmt::format("no struct has a field {}", e.field));
+      return cg.i64(0);
     }
     index = cg.resolve_struct_field_index(e.field);
   }
