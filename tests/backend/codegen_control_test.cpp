@@ -83,6 +83,23 @@ TEST(codegen_control, while_sum_and_dead_statements_after_a_jump) {
   EXPECT_EQ(compiled.call("main"), 45);
 }
 
+TEST(codegen_control, a_slot_read_before_any_write_is_zero) {
+  // f(c) = { if c { x = 5 } x }: with c = 0 the read must see 0, not garbage.
+  MirBuilder f("f", 1);
+  uint32_t x = f.slot();
+  f.push(when(1, MirStmt::Assign{x, f.lit(5)}));
+  f.ret(x);
+  MirBuilder main("main");
+  uint32_t zero = main.lit(0);
+  uint32_t one = main.lit(1);
+  uint32_t a = main.call("f", {zero});
+  uint32_t b = main.call("f", {one});
+  main.ret(main.binop("+", main.binop("*", a, main.lit(100)), b));
+  Compiled compiled({f.mir, main.mir});
+  ASSERT_EQ(compiled.error, "");
+  EXPECT_EQ(compiled.call("main"), 5);
+}
+
 TEST(codegen_control, try_prop_returns_the_error_cell_early) {
   // f(ok) = { let r = ok ? Ok(5) : Err(9); let v = r?; v + 100 }
   MirBuilder f("f", 1);
