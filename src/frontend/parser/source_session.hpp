@@ -44,6 +44,7 @@ enum class MemoRule : std::uint8_t {
   Func,        // failures
   ConstDef,    // failures
   TypeAlias,   // failures
+  Stmt,        // failures
 };
 
 struct MemoEntry {

@@ -275,6 +275,9 @@ NodeResult parse_stmt(std::string_view input) {
       parse_unsafe_stmt,  expr::parse_match_expr, parse_let_stmt,      parse_assignment,
       top_level::parse_type_alias, top_level::parse_const_def, top_level::parse_func,
       parse_expr_stmt};
+  // A statement that failed here fails again: closures and blocks that
+  // end up elsewhere re-read the statements inside them.
+  if (const MemoEntry* known = session.lookup(MemoRule::Stmt, input); known && !known->ok) return known->failure;
   NodeResult last = tag_error(input);
   for (size_t i = 0; i < kForms.size(); ++i) {
     last = kForms[i](input);
@@ -285,6 +288,7 @@ NodeResult parse_stmt(std::string_view input) {
       session.remember_failure(MemoRule::If, input, last.failure());
     }
   }
+  session.remember_failure(MemoRule::Stmt, input, last.failure());
   return last;
 }
 
