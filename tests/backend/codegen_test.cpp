@@ -191,6 +191,28 @@ TEST(codegen_structs, returned_struct_outlives_its_frame_and_local_ones_reuse_on
   EXPECT_EQ(c.call("main"), 67);
 }
 
+TEST(codegen_structs, struct_init_statement_local_and_returned) {
+  // pair(a, b) returns a StructInit value; main reads one local and one
+  // returned instance.
+  MirBuilder pair("pair", 2);
+  uint32_t made = pair.slot();
+  pair.push(MirStmt::StructInit{"S", {{"a", 1}, {"b", 2}}, made});
+  pair.ret(made);
+  MirBuilder main("main");
+  uint32_t three = main.lit(3);
+  uint32_t four = main.lit(4);
+  uint32_t local = main.slot();
+  main.push(MirStmt::StructInit{"S", {{"a", three}, {"b", four}}, local});
+  uint32_t far = main.call("pair", {four, three});
+  main.call("pair", {three, three});  // reuses the stack the first call had
+  uint32_t local_b = main.expr(MirExpr::FieldAccess{local, "b"});
+  uint32_t far_a = main.expr(MirExpr::FieldAccess{far, "a"});
+  main.ret(main.binop("+", main.binop("*", local_b, main.lit(10)), far_a));
+  Compiled c({pair.mir, main.mir});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.call("main"), 44);
+}
+
 TEST(codegen_calls, generic_call_reaches_its_instance) {
   MirBuilder inst("id_inst_i64", 1);
   inst.ret(1);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "backend/codegen/runtime_decls.h"
@@ -278,16 +279,25 @@ std::string final_function_name(LLVMModuleRef module, const std::string& name, s
 }  // namespace
 
 void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
-  // Pass 1: field lists of struct literals, first list per key wins.
+  // Pass 1: field lists of struct literals (expressions, then StructInit
+  // statements), first list per key wins.
   struct_fields.clear();
+  auto record = [&](const std::string& name, const middle::mir::mir::FieldIds& fields) {
+    std::vector<std::string> names;
+    for (const auto& field : fields) names.push_back(field.first);
+    struct_fields.record(fmt::format("struct_{}_{}", name, fields.size()), std::move(names));
+  };
+  std::function<void(const MirBody&)> record_inits = [&](const MirBody& body) {
+    for (const MirStmt& stmt : body) {
+      if (auto s = stmt.as<MirStmt::StructInit>()) record(s->name, s->fields);
+      for (const MirBody* inner : mm::stmt_bodies(stmt)) record_inits(*inner);
+    }
+  };
   for (const Mir& mir : mirs) {
     for (const auto& [id, expr] : mir.exprs) {
-      if (auto s = expr.as<MirExpr::Struct>()) {
-        std::vector<std::string> names;
-        for (const auto& field : s->fields) names.push_back(field.first);
-        struct_fields.record(fmt::format("struct_{}_{}", s->name, s->fields.size()), std::move(names));
-      }
+      if (auto s = expr.as<MirExpr::Struct>()) record(s->name, s->fields);
     }
+    record_inits(mir.stmts);
   }
   // Pass 2: declarations i64(i64 x n).
   for (const Mir& mir : mirs) {
