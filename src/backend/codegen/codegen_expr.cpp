@@ -169,8 +169,10 @@ static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess
   }
   const std::string key = name ? fmt::format("{}_fields_{}", *name, n) : fmt::format("struct_fields_{}", n);
   LLVMTypeRef type = cg.get_struct_type(key, static_cast<unsigned>(n));
-  LLVMValueRef whole = LLVMBuildLoad2(b, type, ptr, "load_struct");
-  return LLVMBuildExtractValue(b, whole, index, "");
+  // Only the member is read: loading the whole struct could read past an
+  // object whose shape was guessed from another struct's field list.
+  LLVMValueRef member = LLVMBuildStructGEP2(b, type, ptr, index, "field_ptr");
+  return LLVMBuildLoad2(b, cg.i64_type, member, "load_struct");
 }
 
 LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id) {
