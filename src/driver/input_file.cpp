@@ -118,8 +118,9 @@ std::vector<Mir> merged_mirs(const FunctionTable& functions, const Resolver& res
   FunctionTable merged = functions;
   for (const auto& [key, mir] : resolver.mono_mirs) {
     Mir instance = mir;
-    instance.name = backend_instance_name(key);
-    merged.insert_or_assign(*instance.name, std::move(instance));
+    std::string name = backend_instance_name(key);
+    instance.name = name;
+    merged.insert_or_assign(std::move(name), std::move(instance));
   }
   std::vector<Mir> list;
   for (const auto& [name, mir] : merged) list.push_back(mir);
