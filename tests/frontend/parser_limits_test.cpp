@@ -117,6 +117,7 @@ TEST(ParserLimits, WorkGrowsLinearly) {
       {"deeper dictionaries or blocks", [](size_t n) { return in_main(repeat("{ match x { 1 => ", n) + "1" + repeat(" } }", n)); }, 150},
       {"deeper ifs", [](size_t n) { return in_main(repeat("if p { q } else { ", n) + "1" + repeat(" }", n)); }, 200},
       {"deeper closures", [](size_t n) { return in_main("f(" + repeat("|| g(", n) + "1" + repeat(")", n) + ")"); }, 200},
+      {"unclosed calls", [](size_t n) { return in_main(repeat("super((", n) + "x"); }, 100},
       {"unclosed closures", [](size_t n) { return in_main("nn" + repeat("||", n) + "|"); }, 40},
       {"deeper patterns", [](size_t n) { return in_main("let " + repeat("S(", n) + "a, .." + repeat(")", n) + " = 1;"); }, 200},
   };

@@ -125,6 +125,12 @@ bool doubled_amp(std::string_view at, std::string_view) {
 }
 
 std::string_view match_op(std::string_view at, const Level& level) {
+  // Most operands are followed by no operator of this level: decide that
+  // on the first byte.
+  if (at.empty()) return {};
+  bool possible = false;
+  for (std::string_view op : level.ops) possible |= op[0] == at[0];
+  if (!possible) return {};
   for (std::string_view op : level.ops) {
     if (starts_with(at, op) && !level.refuse(at, op)) return op;
   }

@@ -101,6 +101,10 @@ NodeResult parse_postfix(std::string_view input) {
     }
 
     if (std::string_view t = s; eat(t, "(")) {
+      SourceSession* session = SourceSession::current();
+      if (const MemoEntry* known = session ? session->lookup(MemoRule::CallArgs, t) : nullptr; known && !known->ok) {
+        break;
+      }
       DepthGuard guard(t);
       if (!guard) return guard.failure();
       auto args = call_args(t, false);

@@ -236,9 +236,14 @@ NodeResult parse_path_expr(std::string_view input) {
   if (std::string_view t = ws(pos); eat(t, "(")) {
     auto args = parse_expr_list0(ws(t));
     if (!args.ok() && !args.failure().recoverable()) return args.failure();
+    std::string_view s = args.ok() ? ws(args.rest()) : t;
+    if (args.ok() && eat(s, ",")) s = ws(s);
+    if (!args.ok() || !starts_with(s, ")")) {
+      // The postfix call of the variable reads the same arguments next.
+      SourceSession* session = SourceSession::current();
+      if (session) session->remember_failure(MemoRule::CallArgs, t, tag_error(s));
+    }
     if (args.ok()) {
-      std::string_view s = ws(args.rest());
-      if (eat(s, ",")) s = ws(s);
       if (eat(s, ")")) {
         AstNode node;
         if (member) {

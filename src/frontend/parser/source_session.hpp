@@ -45,6 +45,7 @@ enum class MemoRule : std::uint8_t {
   ConstDef,    // failures
   TypeAlias,   // failures
   Stmt,        // failures
+  CallArgs,    // failures of "(" args ")" after a name, for the call of its value
 };
 
 struct MemoEntry {
