@@ -1,11 +1,11 @@
 // The JIT's host bindings: which declared name reaches which host function.
 // Applied in order: the fixed list, the vector prefix rule, the first table,
 // the second table; a name is bound only when the module has a function of
-// that exact name. Host families that are not built yet get their rows when
-// they land.
+// that exact name. Several names reach a host function of another name
+// ("host_mpsc_*" reach the actor channels, not the exported mpsc family).
 #include "backend/codegen/codegen.h"
 #include "runtime/host.hpp"
-#include "runtime/startup.hpp"
+#include "runtime/actor/scheduler.hpp"
 
 namespace kivo::backend::codegen {
 
@@ -15,6 +15,9 @@ namespace host = kivo::runtime::host;
 namespace rt_std = kivo::runtime::stdlib;
 namespace kr = kivo::runtime::kivo_runtime;
 namespace actor_map = kivo::runtime::actor::map;
+namespace channel = kivo::runtime::actor::channel;
+namespace reactor = kivo::runtime::reactor;
+namespace scheduler = kivo::runtime::actor::scheduler;
 namespace collections = kivo::stdlib::collections;
 namespace fs = kivo::runtime::fs;
 namespace path = kivo::runtime::path;
@@ -49,13 +52,23 @@ std::vector<HostBinding> fixed_list() {
       {"host_str_rstrip", address(&host::host_str_rstrip)},
       {"host_str_isalpha", address(&host::host_str_isalpha)},
       {"host_str_isnumeric", address(&host::host_str_isnumeric)},
+      {"channel_send", address(&channel::kivo_rt_channel_send)},
+      {"channel_recv", address(&channel::kivo_rt_channel_recv)},
+      {"host_mpsc_channel", address(&channel::kivo_rt_channel_new)},
+      {"host_mpsc_send", address(&channel::kivo_rt_actor_mpsc_send)},
+      {"host_mpsc_recv", address(&channel::kivo_rt_actor_mpsc_recv)},
+      {"host_mpsc_try_recv", address(&channel::kivo_rt_actor_mpsc_recv)},
+      {"create_waker", address(&reactor::waker_create)},
+      {"wake_waker", address(&reactor::waker_wake)},
+      {"spawn", address(&scheduler::kivo_rt_host_spawn)},
       {"http_get", address(&host::host_http_get)},
+      {"tls_handshake", address(&host::host_tls_handshake)},
       {"host_result_is_ok", address(&host::host_result_is_ok)},
       {"host_result_get_data", address(&host::host_result_get_data)},
       {"map_new", address(&actor_map::kivo_rt_map_new)},
       {"map_insert", address(&actor_map::kivo_rt_map_insert)},
       {"map_get", address(&actor_map::kivo_rt_map_get)},
-      {"scheduler::init_runtime", address(&kivo::runtime::init_runtime)},
+      {"scheduler::init_runtime", address(&scheduler::kivo_rt_init_runtime)},
       {"array_new", address(&host::array_new)},
       {"array_push", address(&host::array_push)},
       {"array_len", address(&host::array_len)},
