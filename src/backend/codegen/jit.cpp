@@ -144,8 +144,9 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   // Names no binding covers resolve among the process's exported symbols.
   LLVMLoadLibraryPermanently(nullptr);
   LLVMExecutionEngineRef engine = nullptr;
-  if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
+  // The engine builder takes the module even when creation fails.
   module_owned_ = false;
+  if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
   bind_host_functions(engine, module_);
   return std::make_unique<JitEngine>(engine);
 }
