@@ -43,7 +43,7 @@ KivocRun run_kivoc(const std::string& file, const std::string& source) {
 
 const std::string kMain = "fn main() -> i64 { 1 }";
 
-TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
+TEST(kivoc_parse_errors, UnreadTextIsReportedExactly) {
   KivocRun r = run_kivoc("t.k", kMain + "\nfn broken( {");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
@@ -53,7 +53,7 @@ TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
             "Error: \"Parse failed\"\n");
 }
 
-TEST(KivocParseErrors, WhereAndWhat) {
+TEST(kivoc_parse_errors, WhereAndWhat) {
   struct Case {
     std::string file, source;
     std::string expected;  // in stderr; empty: no E1001 at all

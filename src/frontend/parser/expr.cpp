@@ -60,10 +60,16 @@ using namespace kit;
 NodeResult parse_expr(std::string_view input) {
   SessionScope scope(input);
   count_rule_entry();
-  if (auto kept = scope.session().take(MemoRule::Expr, input)) return std::move(*kept);
+  SourceSession& session = scope.session();
+  if (const MemoEntry* known = session.lookup(MemoRule::Expr, input); known && !known->ok) return known->failure;
+  if (auto kept = session.take(MemoRule::Expr, input)) return std::move(*kept);
   auto r = parse_if(input);
   if (r.ok()) return r;
-  return parse_expr_no_if(input);
+  r = parse_expr_no_if(input);
+  // Expressions that fail after reading some text are often asked for
+  // again at the same place by the next alternative of an enclosing rule.
+  if (!r.ok() && r.failure().input.data() > input.data()) session.remember_failure(MemoRule::Expr, input, r.failure());
+  return r;
 }
 
 NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
