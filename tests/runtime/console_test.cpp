@@ -34,7 +34,7 @@ TEST(runtime_console, prints_into_a_pipe) {
       {"write", [] { io_write("abc", 2); }, "ab"},
       {"fixed line", [] { std_println(); },
        "Passes: 1; algorithm: wheel; faithful: yes; bits: 1\n"},
-      {"test return", [] { test_return_i64(41); }, "[TEST_RETURN_I64] Called with value = 41\n"},
+      {"test return", [] { print_i64(test_return_i64(41)); }, "[TEST_RETURN_I64] Called with value = 41\n42"},
       {"result line", [] { print_i64(1); kivo::runtime::print_result_line(-7); }, "1Result: -7\n"},
       {"bound printers", [] {
          kivo::runtime::stdlib::kivo_rt_std_print(-3);

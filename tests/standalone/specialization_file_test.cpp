@@ -70,6 +70,11 @@ TEST_F(SpecializationFile, KeysRoundTripWhereMangledNamesCollide) {
   ASSERT_TRUE(back) << text;
   EXPECT_EQ(*back, entries) << text;
   EXPECT_EQ(render_cache_file(*back), text);
+
+  // Bytes that are not UTF-8 cannot round-trip, but rendering them must not throw.
+  std::string odd;
+  EXPECT_NO_THROW(odd = render_cache_file({{{"bad\xff", {"\xc3"}}, {"bad\xff", true}}}));
+  EXPECT_TRUE(parse_cache_file(odd)) << odd;
 }
 
 TEST_F(SpecializationFile, RefusedFilesLeaveTheTableAsItWas) {
