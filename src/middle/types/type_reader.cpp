@@ -9,6 +9,7 @@
 
 #include "middle/types/text_util.h"
 #include "middle/types/type.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::types {
 
@@ -245,7 +246,7 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
   return std::nullopt;
 }
 
-Type read_type(std::string_view text, int depth) {
+Type read_type_here(std::string_view text, int depth) {
   std::string_view t = detail::trim(text);
   const size_t n = t.size();
   if (depth >= kMaxDepth) return Type::named(std::string(t));
@@ -279,6 +280,13 @@ Type read_type(std::string_view text, int depth) {
   if (n >= 4 && starts_with(t, "dyn ")) return Type{Type::TraitObject{std::string(detail::trim(t.substr(4)))}};
   if (auto generic = read_generic(t, depth)) return std::move(*generic);
   return Type::named(std::string(t));
+}
+
+// The depth cap bounds the recursion, but a thousand levels still need more
+// stack than a small thread (or an instrumented build) has, so a read that
+// runs the stack low continues on a fresh one.
+Type read_type(std::string_view text, int depth) {
+  return support::with_stack_headroom([&] { return read_type_here(text, depth); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "middle/types/type_test_util.h"
+#include "support/stack_headroom.hpp"
 
 namespace {
 
@@ -102,6 +103,10 @@ TEST(TypeReader, DeepNestingIsCapped) {
     EXPECT_EQ(depth, 1000) << text->substr(0, 10);
     ASSERT_TRUE(cur->as<Type::Named>()) << cur->debug_text().substr(0, 100);
   }
+  // Nor may a small thread stack: the read moves to a fresh stack in time.
+  Type on_small_stack;
+  kivo::support::run_on_fresh_stack([&] { on_small_stack = Type::from_string(generics); }, std::size_t{128} << 10);
+  EXPECT_EQ(on_small_stack, Type::from_string(generics));
   // A shallow nest reads fully.
   std::string expected;
   for (int i = 0; i < 20; ++i) expected += "&'static ";
