@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/host.hpp"
 
@@ -20,6 +21,18 @@ task::Runtime* g_runtime = nullptr;  // never shut down
 
 std::mutex g_scheduler_lock;
 std::shared_ptr<Scheduler>* g_scheduler = nullptr;
+
+// Worker tasks never end, so every scheduler lives as long as the process.
+// Each one is listed here rather than held only by its own parked workers, so
+// that it stays reachable (a leak checker sees what it is: live).
+std::mutex g_every_scheduler_lock;
+std::vector<std::shared_ptr<Scheduler>>* g_every_scheduler = nullptr;  // never freed
+
+void keep_for_process(std::shared_ptr<Scheduler> scheduler) {
+  std::lock_guard guard(g_every_scheduler_lock);
+  if (g_every_scheduler == nullptr) g_every_scheduler = new std::vector<std::shared_ptr<Scheduler>>;
+  g_every_scheduler->push_back(std::move(scheduler));
+}
 
 struct FuncMap {
   task::AsyncMutex lock;
@@ -57,6 +70,7 @@ int64_t Scheduler::init() {
 
 task::Task<std::shared_ptr<Scheduler>> Scheduler::new_(uint64_t n) {
   auto self = std::make_shared<Scheduler>();
+  keep_for_process(self);
   task::Runtime* rt = task::current_runtime();
   for (uint64_t i = 0; i < n; ++i) {
     auto handle = rt->spawn(worker_loop(self));
