@@ -19,7 +19,8 @@ using runtime::out;
 void write_locked(std::string_view text, bool newline) noexcept {
   std::FILE* f = out();
   flockfile(f);
-  fwrite_unlocked(text.data(), 1, text.size(), f);
+  // An empty view may carry a null pointer, which fwrite must not be given.
+  if (!text.empty()) fwrite_unlocked(text.data(), 1, text.size(), f);
   if (newline) fputc_unlocked('\n', f);
   funlockfile(f);
 }
