@@ -118,6 +118,8 @@ TEST(parser_limits, WorkGrowsLinearly) {
       {"deeper ifs", [](size_t n) { return in_main(repeat("if p { q } else { ", n) + "1" + repeat(" }", n)); }, 200},
       {"deeper closures", [](size_t n) { return in_main("f(" + repeat("|| g(", n) + "1" + repeat(")", n) + ")"); }, 200},
       {"unclosed calls", [](size_t n) { return in_main(repeat("super((", n) + "x"); }, 100},
+      {"closures ending at a call", [](size_t n) { return in_main(repeat("||", n) + "()(" + repeat("||", n) + "(" + repeat("||", n) + "()(g,(("); }, 30},
+      {"closures ending at an index", [](size_t n) { return in_main(repeat("||", n) + "[1][" + repeat("||", n) + "[" + repeat("||", n) + "[1][g,[["); }, 30},
       {"unclosed closures", [](size_t n) { return in_main("nn" + repeat("||", n) + "|"); }, 40},
       {"deeper patterns", [](size_t n) { return in_main("let " + repeat("S(", n) + "a, .." + repeat(")", n) + " = 1;"); }, 200},
   };

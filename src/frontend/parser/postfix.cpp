@@ -85,6 +85,9 @@ NodeResult parse_postfix(std::string_view input) {
     }
 
     if (std::string_view t = s; eat(t, "[")) {
+      SourceSession* session = SourceSession::current();
+      const MemoEntry* known = session ? session->lookup(MemoRule::Index, t) : nullptr;
+      if (known && !known->ok) break;
       DepthGuard guard(t);
       if (!guard) return guard.failure();
       auto index = parse_expr(ws(t));
@@ -98,6 +101,7 @@ NodeResult parse_postfix(std::string_view input) {
       } else if (!index.failure().recoverable()) {
         return index.failure();
       }
+      if (session) session->remember_failure(MemoRule::Index, t, tag_error(t));
     }
 
     if (std::string_view t = s; eat(t, "(")) {
@@ -114,6 +118,8 @@ NodeResult parse_postfix(std::string_view input) {
         continue;
       }
       if (!args.failure().recoverable()) return args.failure();
+      // Every enclosing expression that ends here meets the same "(" next.
+      if (session) session->remember_failure(MemoRule::CallArgs, t, args.failure());
     }
 
     if (std::string_view t = s; eat_word(t, "as")) {

@@ -45,7 +45,8 @@ enum class MemoRule : std::uint8_t {
   ConstDef,    // failures
   TypeAlias,   // failures
   Stmt,        // failures
-  CallArgs,    // failures of "(" args ")" after a name, for the call of its value
+  CallArgs,    // failures of "(" args ")" after a name or an expression
+  Index,       // failures of "[" expr "]" after an expression
 };
 
 struct MemoEntry {
