@@ -1,11 +1,17 @@
 // The task runtime and the scheduler are process-wide, so these run in a
 // process of their own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -73,6 +79,44 @@ TEST(runtime_scheduler, idle_runtime_uses_no_cpu) {
   std::this_thread::sleep_for(500ms);
   double used = cpu_seconds() - before;
   EXPECT_LT(used, 0.05) << "CPU seconds used by an idle runtime over 0.5 s";
+}
+
+// kivoc starts the runtime before anything else; a compiled program that only
+// sleeps must leave the whole process idle, not spinning in its workers.
+TEST(runtime_scheduler, sleeping_program_leaves_kivoc_idle) {
+  char dir_template[] = "/tmp/kivo_idle_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  std::ofstream(dir + "/sleep.k") << "fn main() -> i64 {\n    thread_sleep_ms(1000);\n    0\n}\n";
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (chdir(dir.c_str()) != 0 || null_fd < 0) _exit(127);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    execl(KIVOC_PATH, KIVOC_PATH, "sleep.k", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  rusage usage{};
+  pid_t done = 0;
+  while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() - start < 60s) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &usage);
+  }
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(done, pid) << "kivoc did not finish within 60 s";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_GE(elapsed, 1.0);
+  const double user = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+  EXPECT_LT(user, 0.2) << "user CPU seconds of kivoc over " << elapsed << " s";
 }
 
 TEST(runtime_scheduler, actors_run_once_each_in_queue_order) {
