@@ -72,6 +72,7 @@ Value ConstEvaluator::eval_var(const ast::Var& var) {
 
 Value ConstEvaluator::eval_unary_op(std::string_view op, const ast::AstNode& operand) {
   KIVO_CTFE_TRY(v, eval_const_expr(operand));
+  if (op == "!") *v = detail::as_boolean_if_form(operand, std::move(*v));
   auto r = v->unary_op(op);
   if (!r.ok()) return CtfeError::invalid_operation(std::string(op), v->kind_name());
   return r;
@@ -84,6 +85,10 @@ Value ConstEvaluator::eval_binary_op(std::string_view op, const ast::AstNode& le
                                      const ast::AstNode& right) {
   KIVO_CTFE_TRY(l, eval_const_expr(left));
   KIVO_CTFE_TRY(r, eval_const_expr(right));
+  if (op == "&&" || op == "||") {
+    *l = detail::as_boolean_if_form(left, std::move(*l));
+    *r = detail::as_boolean_if_form(right, std::move(*r));
+  }
   auto result = l->binary_op(op, *r);
   if (!result.ok()) {
     return CtfeError::invalid_operation(std::string(op), l->kind_name(), std::string(r->kind_name()));
@@ -214,5 +219,30 @@ CtfeResult<ConstValue> eval_const_expr(const ast::AstNode& node) {
 }
 
 }  // namespace evaluator
+
+namespace detail {
+
+bool is_comparison(std::string_view op) {
+  return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+bool is_boolean_form(const ast::AstNode& node) {
+  const ast::AstNode* n = &node;
+  // A chain of `!` is walked, not recursed into.
+  while (const auto* un = n->get_if<ast::UnaryOp>()) {
+    if (un->op != "!") return false;
+    n = &*un->expr;
+  }
+  if (n->is<ast::Bool>()) return true;
+  const auto* bin = n->get_if<ast::BinaryOp>();
+  return bin && (is_comparison(bin->op) || bin->op == "&&" || bin->op == "||");
+}
+
+ConstValue as_boolean_if_form(const ast::AstNode& node, ConstValue value) {
+  if (!value.is_i64() || !is_boolean_form(node)) return value;
+  return ConstValue::boolean(value.as_i64() != 0);
+}
+
+}  // namespace detail
 
 }  // namespace kivo::middle::ctfe

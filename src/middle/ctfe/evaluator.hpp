@@ -100,6 +100,8 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   CtfeResult<frontend::ast::AstNode> fold_expr(const frontend::ast::AstNode& node);
   // The structural rows: statements, branches, loops and blocks.
   CtfeResult<frontend::ast::AstNode> transform_statement(const frontend::ast::AstNode& node);
+  // An `if`/`while` condition: a comparison of literals stays an integer.
+  CtfeResult<frontend::ast::AstNode> transform_condition(const frontend::ast::AstNode& cond);
 
   // Names bound in the function being rewritten (parameters, pattern
   // variables, closure parameters): a `Var` of such a name is a local, never

@@ -171,8 +171,10 @@ Node ConstEvaluator::rewrite_const_def(const ast::ConstDef& def, bool top_level)
     file_constant_warning(def.name, value.error());
     return ast::AstNode(def);
   }
-  if (top_level) context.define_constant(def.name, *value);
   std::optional<ast::AstNode> literal = literal_of(*value);
+  // A constant declared `bool` whose value is a comparison's integer is
+  // recorded as the boolean, so `!T` and `if !T` read it as one.
+  if (top_level) context.define_constant(def.name, as_declared(def.ty, *value));
   if (!literal) return ast::AstNode(def);
   ast::ConstDef out{def.name, def.ty, ast::NodeBox(std::move(*literal)), def.attrs, def.pub_, def.comptime_};
   return ast::AstNode(std::move(out));
@@ -252,6 +254,9 @@ Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
     if (left->is<ast::Lit>() && right->is<ast::Lit>()) {
       auto value = eval_binary_op(op->op, *left, *right);
       if (value.ok()) {
+        // A folded comparison stays a truth value, so a later `!` (also
+        // through a variable bound to it) negates it instead of flipping bits.
+        *value = detail::as_boolean_if_form(node, std::move(*value));
         if (auto literal = literal_of(*value)) return std::move(*literal);
       }
     }
@@ -268,6 +273,17 @@ Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
   return ast::AstNode(ast::UnaryOp{op.op, std::move(*operand)});
 }
 
+// A condition that is itself a comparison of literals folds to the integer
+// it compares to, so the `if` stays and only a written `true`/`false` (or
+// `!` of one) selects a branch here.
+Node ConstEvaluator::transform_condition(const ast::AstNode& cond) {
+  KIVO_CTFE_TRY(out, transform_expr(cond));
+  const auto* op = cond.get_if<ast::BinaryOp>();
+  const auto* b = out->get_if<ast::Bool>();
+  if (op && b && detail::is_comparison(op->op)) return ast::AstNode(ast::Lit{b->value ? 1 : 0});
+  return out;
+}
+
 Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
   if (const auto* ret = node.get_if<ast::Return>()) {
     KIVO_CTFE_TRY(value, transform_expr(*ret->value));
@@ -275,7 +291,7 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
   }
   if (const auto* stmt = node.get_if<ast::ExprStmt>()) return transform_expr(*stmt->expr);
   if (const auto* if_ = node.get_if<ast::If>()) {
-    KIVO_CTFE_TRY(cond, transform_expr(*if_->cond));
+    KIVO_CTFE_TRY(cond, transform_condition(*if_->cond));
     KIVO_CTFE_TRY(then, transform_list(if_->then));
     KIVO_CTFE_TRY(else_, transform_list(if_->else_));
     if (const auto* b = cond->get_if<ast::Bool>()) {
@@ -303,7 +319,7 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
     return ast::AstNode(ast::Loop{std::move(*body)});
   }
   if (const auto* while_ = node.get_if<ast::While>()) {
-    KIVO_CTFE_TRY(cond, transform_expr(*while_->cond));
+    KIVO_CTFE_TRY(cond, transform_condition(*while_->cond));
     KIVO_CTFE_TRY(body, transform_list(while_->body));
     return ast::AstNode(ast::While{std::move(*cond), std::move(*body)});
   }

@@ -206,4 +206,13 @@ CtfeResult<int64_t> ConstValue::intarray_get(uint64_t index) const {
   return xs[index];
 }
 
+ConstValue as_declared(std::string_view ty, ConstValue value) {
+  while (!ty.empty() && ty.front() == ' ') ty.remove_prefix(1);
+  while (!ty.empty() && ty.back() == ' ') ty.remove_suffix(1);
+  if (ty != "bool" || !value.is_i64()) return value;
+  const int64_t v = value.as_i64();
+  if (v != 0 && v != 1) return value;
+  return ConstValue::boolean(v == 1);
+}
+
 }  // namespace kivo::middle::ctfe

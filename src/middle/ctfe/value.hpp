@@ -71,4 +71,9 @@ class ConstValue {
   Storage v_;
 };
 
+// The value of a constant declared with type text `ty`: for "bool", the
+// integers 0 and 1 that comparisons evaluate to become the booleans, so a
+// later `!` negates instead of flipping bits. Any other value is kept.
+ConstValue as_declared(std::string_view ty, ConstValue value);
+
 }  // namespace kivo::middle::ctfe

@@ -120,7 +120,7 @@ void Resolver::register_(ast::AstNode item) {
       signatures.insert_or_assign(qualified(en->name, variant.first), std::move(sig));
     }
   } else if (auto* c = item.get_if<ast::ConstDef>()) {
-    if (auto value = ast_to_const_value(*c->value)) consts.insert_or_assign(c->name, std::move(*value));
+    if (auto value = ast_to_const_value(*c->value)) consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));
     enter_signature(c->name, {}, c->ty, false);
   } else if (auto* mod = item.get_if<ast::ModDef>()) {
     // Only the innermost module's name prefixes an item: a nested module's

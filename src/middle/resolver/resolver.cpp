@@ -52,7 +52,14 @@ const Signature* Resolver::get_func_signature(std::string_view name) const {
 Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   mir::gen::ConstTable globals;
   for (const auto& [name, value] : consts) globals.insert_or_assign(name, value);
-  return mir::gen::MirGen::new_().with_global_consts(std::move(globals)).lower_to_mir(definition);
+  auto returns_bool = [this](const std::string& name) {
+    const Signature* sig = signatures.find(name);
+    return sig && sig->ret.is(types::TypeTag::Bool);
+  };
+  return mir::gen::MirGen::new_()
+      .with_global_consts(std::move(globals))
+      .with_bool_results(returns_bool)
+      .lower_to_mir(definition);
 }
 
 std::optional<ast::Nodes> Resolver::resolve_impl(std::string_view concept_, std::string_view type) const {

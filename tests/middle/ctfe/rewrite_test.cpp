@@ -72,6 +72,14 @@ TEST(ctfe_rewrite, FoldsConstantsCallsAndBranches) {
       {"fn m() -> i64 { x = 2 + 3; 0 }", 0, body_shape({assign(var("x"), bin("+", lit(2), lit(3)))}, lit(0))},
       {"fn m() -> i64 { const W: i64 = 1 + 1; { const Z: i64 = 1 + 1; 5 } }", 0,
        body_shape({const_def("W", "i64", lit(2))}, block({const_def("Z", "i64", bin("+", lit(1), lit(1))), lit(5)}))},
+      // Comparisons are truth values where they meet `!`, `&&`, `||` or a
+      // variable; only a comparison that is itself a condition stays `Lit`.
+      {"const G: bool = !(1 < 2);", 0, ast::debug_text(boolean(false))},
+      {"const H: bool = 1 < 2 && 3 < 4;", 0, ast::debug_text(boolean(true))},
+      {"const T: bool = 1 < 2; const U: bool = !T;", 1, ast::debug_text(boolean(false))},
+      {"const T: bool = 1 < 2; fn g() -> i64 { if !T { 1 } else { 2 } }", 1, body_shape({}, lit(2))},
+      {"fn m() -> i64 { let b = 3 < 5; if !(1 < 2) { f(); } 0 }", 0,
+       body_shape({let("b", boolean(true)), block({})}, lit(0))},
       {"const N: i64 = 5; fn f(N: i64) -> i64 { N }", 1, body_shape({}, var("N"))},
       {"const N: i64 = 5; fn g() -> i64 { N }", 1, body_shape({}, lit(5))},
       {"const N: i64 = 5; fn h() -> i64 { let N = 1; N }", 1, body_shape({let("N", lit(1))}, var("N"))},

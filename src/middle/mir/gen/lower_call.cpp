@@ -182,7 +182,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
     std::string callee = fmt::format("{}_{}", base, ids.size());
     emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-    set_slot(id, base == "array_push" ? ty::unit() : ty::i64());
+    const bool truth = !call.receiver && returns_bool && returns_bool(m);
+    set_slot(id, base == "array_push" ? ty::unit() : truth ? ty::boolean() : ty::i64());
     return id;
 }
 
@@ -226,7 +227,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     for (const auto& a : call.args) ids.push_back(lower_expr(a));
     std::string callee = fmt::format("{}_{}", name, ids.size());
     emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-    set_slot(id, ty::i64());
+    set_slot(id, returns_bool && returns_bool(name) ? ty::boolean() : ty::i64());
     return id;
 }
 

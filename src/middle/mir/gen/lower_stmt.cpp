@@ -164,6 +164,8 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
         if (auto evaluated = evaluator.eval_const_expr(value)) global_consts[def.name] = std::move(*evaluated);
     }
     // A constant that does not evaluate is left out; uses of it read 0.
+    if (auto known = global_consts.find(def.name); known != global_consts.end())
+        known->second = ctfe::as_declared(def.ty, std::move(known->second));
 }
 
 void MirGen::lower_let(const ast::Let& let) { lower_let_pattern(*let.pattern, *let.expr); }

@@ -14,6 +14,11 @@ MirGen MirGen::with_global_consts(ConstTable consts) && {
     return std::move(*this);
 }
 
+MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> query) && {
+    returns_bool = std::move(query);
+    return std::move(*this);
+}
+
 void MirGen::set(uint32_t id, MirExpr expr, Type type) {
     exprs.insert_or_assign(id, std::move(expr));
     types.insert_or_assign(id, std::move(type));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,11 +59,15 @@ public:
     std::unordered_map<uint32_t, std::string> param_types;
     std::unordered_map<uint32_t, uint8_t> pointer_widths;
     std::map<std::string, TypeDecl> type_decls;
+    // Whether the function called by this name is declared to return bool;
+    // its result is then a truth value, which `!` negates. Unset: none is.
+    std::function<bool(const std::string&)> returns_bool;
     uint32_t next_id = 1;
 
     static MirGen new_() { return MirGen(); }
     // Replaces the constant table; the resolver installs its own this way.
     MirGen with_global_consts(ConstTable consts) &&;
+    MirGen with_bool_results(std::function<bool(const std::string&)> query) &&;
 
     Mir lower_to_mir(const ast::AstNode& item);
     // Lowers one statement or item, appending to `stmts`.
