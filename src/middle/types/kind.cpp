@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "middle/types/text_util.h"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::types::kind {
 
@@ -94,7 +95,9 @@ bool all_capitals_or_digits(std::string_view t) {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-support::Result<TypeExpr> read_type_expr(std::string_view text, int depth) {
+support::Result<TypeExpr> read_type_expr(std::string_view text, int depth);
+
+support::Result<TypeExpr> read_type_expr_here(std::string_view text, int depth) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return fail("Empty type expression");
   if (depth >= kMaxDepth) return TypeExpr{TypeExpr::Constructor{std::string(t)}};
@@ -140,6 +143,13 @@ support::Result<TypeExpr> read_type_expr(std::string_view text, int depth) {
     }
   }
   return TypeExpr{TypeExpr::Constructor{std::string(t)}};
+}
+
+// The depth cap bounds the recursion, but a thousand levels still need more
+// stack than a small thread has, so a read that runs the stack low continues
+// on a fresh one.
+support::Result<TypeExpr> read_type_expr(std::string_view text, int depth) {
+  return support::with_stack_headroom([&] { return read_type_expr_here(text, depth); });
 }
 
 }  // namespace

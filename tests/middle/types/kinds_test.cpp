@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "middle/types/kind.h"
+#include "support/stack_headroom.hpp"
 
 namespace {
 
@@ -120,6 +121,12 @@ TEST(Kinds, TypeExprFromString) {
   for (int i = 0; i < 100000; ++i) deep += "F<";
   deep += "A" + std::string(100000, '>');
   EXPECT_TRUE(TypeExpr::from_string(deep).ok());
+  // Nor may a small thread stack: the read moves to a fresh stack in time.
+  std::optional<kivo::support::Result<TypeExpr>> on_small_stack;
+  kivo::support::run_on_fresh_stack([&] { on_small_stack.emplace(TypeExpr::from_string(deep)); },
+                                    std::size_t{128} << 10);
+  ASSERT_TRUE(on_small_stack);
+  EXPECT_TRUE(on_small_stack->ok());
   // So is a long argument list, which builds a chain of applications.
   std::string wide = "F<A";
   for (int i = 0; i < 200000; ++i) wide += ",A";
