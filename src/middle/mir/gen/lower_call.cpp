@@ -39,6 +39,11 @@ bool starts_upper(std::string_view text) {
     return u_isUUppercase(static_cast<UChar32>(cp));
 }
 
+// The constructors whose values are the runtime's option and result cells.
+bool is_cell_constructor(std::string_view name) {
+    return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
+}
+
 }  // namespace
 
 std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
@@ -151,7 +156,19 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
     for (const auto& a : call.args) ids.push_back(lower_expr(a));
 
+    // The length of a fixed-size array is part of its type.
+    if (receiver_type && m == "len" && ids.size() == 1) {
+        if (auto array = receiver_type->as<Type::Array>()) {
+            if (auto n = std::get_if<types::ArraySize::Literal>(&array->size.v)) {
+                set(id, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::i64());
+                return id;
+            }
+        }
+    }
+
     std::string base = m;
+    // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
+    if (!call.receiver && m == "Some" && ids.size() == 1) base = "Option::Some";
     if (receiver_type && ty::is_dynamic_array(*receiver_type)) {
         if (m == "len")
             base = "array_len";
@@ -215,8 +232,10 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     std::string name = call.method;
     if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
 
-    // `Enum::Variant(a, b)` builds the variant's payload as a struct.
-    if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method)) {
+    // `Enum::Variant(a, b)` builds the variant's payload as a struct. The
+    // option and result constructors build the runtime's cells instead, which
+    // is what `match`, `if let` and `?` test.
+    if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) && !is_cell_constructor(name)) {
         mir::FieldIds fields;
         for (size_t i = 0; i < call.args.size(); ++i)
             fields.emplace_back(fmt::format("f{}", i), lower_expr(call.args[i]));
