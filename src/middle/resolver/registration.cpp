@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.h"
 #include "support/stack_headroom.hpp"
 
@@ -86,8 +87,32 @@ void Resolver::enter_signature(std::string key, const ast::Params& params, std::
   signatures.insert_or_assign(std::move(key), std::move(sig));
 }
 
+// Function definitions written inside a function body, at any depth. They
+// are compiled as functions of their own; lowering the enclosing function
+// skips them.
+static ast::Nodes nested_functions(const ast::FuncDef& def) {
+  ast::Nodes found;
+  std::vector<const ast::AstNode*> pending;
+  for (const auto& stmt : def.body) pending.push_back(&stmt);
+  if (def.ret_expr) pending.push_back(&**def.ret_expr);
+  while (!pending.empty()) {
+    const ast::AstNode* n = pending.back();
+    pending.pop_back();
+    if (n->is<ast::FuncDef>()) found.push_back(*n);
+    ctfe::visitor::for_each_child(*n, [&](const ast::AstNode& c) { pending.push_back(&c); });
+  }
+  return found;
+}
+
 void Resolver::register_(ast::AstNode item) {
   if (auto* def = item.get_if<ast::FuncDef>()) {
+    for (ast::AstNode& nested : nested_functions(*def)) {
+      // Each carries its own nested ones, which the walk has found already.
+      auto& inner = nested.as<ast::FuncDef>();
+      enter_signature(inner.name, inner.params, inner.ret, inner.async_);
+      std::string key = inner.name;
+      functions.insert_or_assign(std::move(key), std::move(nested));
+    }
     enter_signature(def->name, def->params, def->ret, def->async_);
     std::string key = def->name;
     functions.insert_or_assign(std::move(key), std::move(item));

@@ -51,8 +51,14 @@ void MirGen::lower_ast(const ast::AstNode& node) {
         Overloaded{
             // ---- items ------------------------------------------------------
             [&](const ast::FuncDef& f) {
+                // A function written inside the one being lowered is compiled
+                // on its own; inlining its body here would run it in place and
+                // return its value from the enclosing function.
+                if (lowering_function_) return;
+                lowering_function_ = true;
                 for (const auto& s : f.body) lower_ast(s);
                 if (f.ret_expr) emit(MirStmt::Return{lower_expr(**f.ret_expr)});
+                lowering_function_ = false;
             },
             [&](const ast::Method& m) {
                 if (m.body)

@@ -118,6 +118,10 @@ public:
     uint32_t lower_block_value(const ast::Nodes& body);
 
 private:
+    // Set while a function's body is lowered: a function definition met
+    // inside it emits nothing.
+    bool lowering_function_ = false;
+
     // statements (lower_stmt.cpp)
     void lower_let(const ast::Let& let);
     void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value);
