@@ -367,7 +367,16 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
         emit(MirStmt::Call{"array_get", {b, i}, {}, id});
     else
         emit(MirStmt::DictGet{b, i, id});
-    set_slot(id, ty::i64());
+    // An element that is itself an array keeps its type, so `grid[1][0]`
+    // indexes the inner array instead of reading it as a map.
+    Type element = ty::i64();
+    if (const Type* t = types.get(b)) {
+        const Type* inner = nullptr;
+        if (auto a = t->as<Type::Array>()) inner = &*a->element;
+        if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
+        if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner))) element = *inner;
+    }
+    set_slot(id, std::move(element));
     return id;
 }
 
