@@ -368,13 +368,15 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     else
         emit(MirStmt::DictGet{b, i, id});
     // An element that is itself an array keeps its type, so `grid[1][0]`
-    // indexes the inner array instead of reading it as a map.
+    // indexes the inner array instead of reading it as a map; a boolean
+    // element stays one, so `!flags[i]` negates it.
     Type element = ty::i64();
     if (const Type* t = types.get(b)) {
         const Type* inner = nullptr;
         if (auto a = t->as<Type::Array>()) inner = &*a->element;
         if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
-        if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner))) element = *inner;
+        if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner) || ty::is_bool(*inner)))
+            element = *inner;
     }
     set_slot(id, std::move(element));
     return id;
