@@ -124,6 +124,13 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   char* features = LLVMGetHostCPUFeatures();
   LLVMTargetMachineRef machine = LLVMCreateTargetMachine(llvm_target, triple, cpu, features, LLVMCodeGenLevelAggressive,
                                                          LLVMRelocDefault, LLVMCodeModelJITDefault);
+  // The engine builds its own target machine for a generic CPU; these
+  // attributes let it use the host's instructions as the optimiser did.
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module_); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (LLVMIsDeclaration(fn)) continue;
+    LLVMAddTargetDependentFunctionAttr(fn, "target-cpu", cpu);
+    LLVMAddTargetDependentFunctionAttr(fn, "target-features", features);
+  }
   LLVMDisposeMessage(cpu);
   LLVMDisposeMessage(features);
   if (machine == nullptr) {
