@@ -144,6 +144,12 @@ void Resolver::register_(ast::AstNode item) {
       sig.ret = result;
       signatures.insert_or_assign(qualified(en->name, variant.first), std::move(sig));
     }
+  } else if (const auto* st = item.get_if<ast::StructDef>()) {
+    for (const auto& [field, type_text] : st->fields) {
+      const bool is_bool = type_text == "bool";
+      auto [it, fresh] = field_is_bool_.try_emplace(field, is_bool);
+      if (!fresh) it->second = it->second && is_bool;
+    }
   } else if (auto* c = item.get_if<ast::ConstDef>()) {
     if (auto value = ast_to_const_value(*c->value)) consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));
     enter_signature(c->name, {}, c->ty, false);

@@ -56,9 +56,13 @@ Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
     const Signature* sig = signatures.find(name);
     return sig && sig->ret.is(types::TypeTag::Bool);
   };
+  auto field_is_bool = [this](const std::string& field) {
+    auto it = field_is_bool_.find(field);
+    return it != field_is_bool_.end() && it->second;
+  };
   return mir::gen::MirGen::new_()
       .with_global_consts(std::move(globals))
-      .with_bool_results(returns_bool)
+      .with_bool_results(returns_bool, field_is_bool)
       .lower_to_mir(definition);
 }
 

@@ -120,6 +120,10 @@ class Resolver {
   void register_builtin_functions();
   void enter_signature(std::string key, const ast::Params& params, std::string_view ret, bool flag);
   static void load_specialization_cache();
+
+  // Per struct field name: whether every struct declaring a field of that
+  // name declares it bool. Lowering reads it so `!s.flag` negates.
+  std::map<std::string, bool> field_is_bool_;
 };
 
 // Reads a signature's type string. Total: text it does not know becomes a

@@ -121,7 +121,8 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
             [&](const ast::Subscript& s) { return lower_subscript(s, id); },
             [&](const ast::FieldAccess& f) {
                 uint32_t b = lower_expr(*f.base);
-                set(id, MirExpr::FieldAccess{b, f.field}, ty::i64());
+                const bool truth = field_is_bool && field_is_bool(f.field);
+                set(id, MirExpr::FieldAccess{b, f.field}, truth ? ty::boolean() : ty::i64());
                 return id;
             },
             [&](const ast::If& i) {

@@ -14,8 +14,10 @@ MirGen MirGen::with_global_consts(ConstTable consts) && {
     return std::move(*this);
 }
 
-MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> query) && {
-    returns_bool = std::move(query);
+MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> calls,
+                                 std::function<bool(const std::string&)> fields) && {
+    returns_bool = std::move(calls);
+    field_is_bool = std::move(fields);
     return std::move(*this);
 }
 

@@ -62,12 +62,15 @@ public:
     // Whether the function called by this name is declared to return bool;
     // its result is then a truth value, which `!` negates. Unset: none is.
     std::function<bool(const std::string&)> returns_bool;
+    // The same for a struct field read by this name.
+    std::function<bool(const std::string&)> field_is_bool;
     uint32_t next_id = 1;
 
     static MirGen new_() { return MirGen(); }
     // Replaces the constant table; the resolver installs its own this way.
     MirGen with_global_consts(ConstTable consts) &&;
-    MirGen with_bool_results(std::function<bool(const std::string&)> query) &&;
+    MirGen with_bool_results(std::function<bool(const std::string&)> calls,
+                             std::function<bool(const std::string&)> fields) &&;
 
     Mir lower_to_mir(const ast::AstNode& item);
     // Lowers one statement or item, appending to `stmts`.
