@@ -173,6 +173,9 @@ void substitute(ast::AstNode& node, const TypeMap& map) {
     for (auto& param : def->params) replace_whole(param.second, map);
     replace_whole(def->ret, map);
     for (ast::AstNode& stmt : def->body) substitute(stmt, map);
+    // The tail expression is part of the body too; left alone, a call in it
+    // kept `::<T>` and asked for an instance named after the parameter.
+    if (def->ret_expr) substitute(**def->ret_expr, map);
   } else if (auto* call = node.get_if<ast::Call>()) {
     call->type_args.clear();
   } else if (auto* bin = node.get_if<ast::BinaryOp>()) {
