@@ -90,6 +90,47 @@ void SourceSession::build_brace() {
   brace_built_ = true;
 }
 
+void SourceSession::build_angle() {
+  const size_t n = source_.size();
+  angle_.assign(n, npos);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < n; ++i) {
+    if (source_[i] == '<') {
+      open.push_back(i);
+    } else if (source_[i] == '>' && !open.empty()) {
+      angle_[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  angle_built_ = true;
+}
+
+size_t SourceSession::find_angle_close(std::string_view view) const {
+  size_t open_at = offset_of(view);
+  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '<') return npos;
+  auto* self = const_cast<SourceSession*>(this);
+  if (!angle_built_) self->build_angle();
+  size_t close = angle_[open_at - 1];
+  if (close == npos || close >= end_of(view)) return npos;
+  return close - open_at;
+}
+
+size_t angle_close(std::string_view after_open, std::string_view from) {
+  size_t skipped = after_open.size() - from.size();
+  bool plain = after_open.substr(0, skipped).find_first_of("<>") == std::string_view::npos;
+  SourceSession* s = SourceSession::current();
+  if (plain && s && s->covers(after_open) && after_open.data() > s->source().data() && after_open.data()[-1] == '<') {
+    size_t close = s->find_angle_close(after_open);
+    return close == npos ? close : close - skipped;
+  }
+  size_t depth = 1;
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (from[i] == '<') ++depth;
+    else if (from[i] == '>' && --depth == 0) return i;
+  }
+  return npos;
+}
+
 size_t SourceSession::find_split(std::string_view view) const {
   if (literal_split_scan || !covers(view)) return scan_split(view);
   auto* self = const_cast<SourceSession*>(this);

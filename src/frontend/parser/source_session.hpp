@@ -79,6 +79,10 @@ class SourceSession {
   // braces do not balance within `view`.
   size_t find_brace_close(std::string_view view) const;
 
+  // For `view` starting right after a "<": the offset within `view` of the
+  // ">" that brings the angle depth back to zero, or npos.
+  size_t find_angle_close(std::string_view view) const;
+
   // ---- memo ----
   const MemoEntry* lookup(MemoRule rule, std::string_view input) const;
   void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure);
@@ -127,7 +131,9 @@ class SourceSession {
   std::optional<ParseSession> nesting_;  // the nesting counter of this parse
   std::vector<size_t> split_;    // per offset: first depth-zero "||" from there
   std::vector<size_t> brace_;    // per "{" offset: offset of its matching "}"
+  std::vector<size_t> angle_;    // per "<" offset: offset of its matching ">"
   bool brace_built_ = false;
+  bool angle_built_ = false;
   bool split_built_ = false;
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
   size_t deposits_ = 0;  // nodes deposited and not yet taken
@@ -137,6 +143,7 @@ class SourceSession {
 
   void build_split();
   void build_brace();
+  void build_angle();
 };
 
 // Opens a session over `input` when no session covers it.
@@ -160,6 +167,12 @@ class DepthGuard {
  private:
   NestingGuard guard_;
 };
+
+// For `after_open`, the text right after a "<", and `from`, a suffix of it
+// where scanning starts at depth one: the offset in `from` of the ">" that
+// brings the depth to zero, or npos. Uses the session's index when one
+// covers the text, so reading type arguments never rescans the file.
+size_t angle_close(std::string_view after_open, std::string_view from);
 
 // Marks the parse as too deep from here on and gives the failure to return.
 ParseFailure trip_too_deep(std::string_view at);

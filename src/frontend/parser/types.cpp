@@ -10,6 +10,7 @@
 
 #include "frontend/parser/identity_type.hpp"
 #include "frontend/parser/parser.hpp"
+#include "frontend/parser/source_session.hpp"
 #include "support/debug_text.hpp"
 
 namespace kivo::frontend::parser::parser {
@@ -286,14 +287,10 @@ ParseResult<std::vector<std::string>> parse_type_args(std::string_view input) {
   if (!open.ok()) return open.failure();
   std::string_view body = open.rest();
   // The first ">" that balances the "<" closes the list, whatever it belongs
-  // to ("->" included): the grammar keeps no other bracket state here.
-  size_t depth = 1;
-  size_t close = 0;
-  for (; close < body.size(); ++close) {
-    if (body[close] == '<') ++depth;
-    else if (body[close] == '>' && --depth == 0) break;
-  }
-  if (close == body.size()) return error(body, ErrorKind::TakeUntil);
+  // to ("->" included): the grammar keeps no other bracket state here. The
+  // parse's angle index finds it without scanning the rest of the file.
+  size_t close = angle_close(skip(input).substr(1), body);
+  if (close == std::string_view::npos) return error(body, ErrorKind::TakeUntil);
   std::string_view rest = skip(body.substr(close + 1));
   auto list = type_list(body.substr(0, close));
   if (!list.ok()) {
