@@ -171,7 +171,8 @@ private:
     // control (lower_control.cpp)
     uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
     uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
-    MirBody process_block(const ast::Nodes& body, uint32_t result);
+    // `all_bool`, when given, is cleared unless the stored value is boolean.
+    MirBody process_block(const ast::Nodes& body, uint32_t result, bool* all_bool = nullptr);
     uint32_t lower_match(const ast::Match& match, uint32_t id);
     uint32_t lower_if_let_expr(const ast::IfLet& if_let);
     // Appends the test of `pattern` against the value in `scrutinee`, binds
