@@ -89,6 +89,9 @@ class LLVMCodegen {
 
   // ---- expressions (codegen_expr.cpp) ------------------------------------
   LLVMValueRef gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id);
+  // The address of the member a field access names, or null when the field
+  // cannot be located (the compile error is recorded).
+  LLVMValueRef field_address(const MirExpr::FieldAccess& access, const Mir& mir);
 
   // ---- lookups and naming (codegen_lookup.cpp) ---------------------------
   std::string mangle_function_name(std::string_view name, const std::vector<Type>& type_args) const;

@@ -97,11 +97,12 @@ static LLVMValueRef gen_struct(LLVMCodegen& cg, const MirExpr::Struct& e, const 
   return LLVMBuildPtrToInt(b, storage, cg.i64_type, "ptr_to_int");
 }
 
-static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess& e, const Mir& mir) {
+LLVMValueRef LLVMCodegen::field_address(const MirExpr::FieldAccess& e, const Mir& mir) {
+  LLVMCodegen& cg = *this;
   LLVMBuilderRef b = cg.builder();
   LLVMValueRef object = cg.gen_expr_safe(e.base, mir);
   const LLVMTypeKind kind = LLVMGetTypeKind(LLVMTypeOf(object));
-  if (kind != LLVMIntegerTypeKind && kind != LLVMPointerTypeKind) return cg.i64(0);
+  if (kind != LLVMIntegerTypeKind && kind != LLVMPointerTypeKind) return nullptr;
   LLVMValueRef ptr = kind == LLVMPointerTypeKind ? object : LLVMBuildIntToPtr(b, object, cg.ptr_type, "int_to_ptr");
 
   // Which struct: the recorded type when it names a known struct, then the
@@ -141,7 +142,7 @@ static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess
         // Reading member 0 for a field the struct lacks would be a silent
         // wrong value.
         cg.compile_error(fmt::format("no field {} in struct {}", e.field, *name));
-        return cg.i64(0);
+        return nullptr;
       }
     }
   } else {
@@ -158,21 +159,26 @@ static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess
     }
     if (!listed && !read_field_number(e.field)) {
       cg.compile_error(fmt::format("no struct has a field {}", e.field));
-      return cg.i64(0);
+      return nullptr;
     }
     index = cg.resolve_struct_field_index(e.field);
   }
   if (index >= n) index = read_field_number(e.field).value_or(0);
   if (index >= n) {
     cg.compile_error(fmt::format("no field {} in a struct of {} fields", e.field, n));
-    return cg.i64(0);
+    return nullptr;
   }
   const std::string key = name ? fmt::format("{}_fields_{}", *name, n) : fmt::format("struct_fields_{}", n);
   LLVMTypeRef type = cg.get_struct_type(key, static_cast<unsigned>(n));
-  // Only the member is read: loading the whole struct could read past an
+  // Only the member is touched: loading the whole struct could read past an
   // object whose shape was guessed from another struct's field list.
-  LLVMValueRef member = LLVMBuildStructGEP2(b, type, ptr, index, "field_ptr");
-  return LLVMBuildLoad2(b, cg.i64_type, member, "load_struct");
+  return LLVMBuildStructGEP2(b, type, ptr, index, "field_ptr");
+}
+
+static LLVMValueRef gen_field_access(LLVMCodegen& cg, const MirExpr::FieldAccess& e, const Mir& mir) {
+  LLVMValueRef member = cg.field_address(e, mir);
+  if (member == nullptr) return cg.i64(0);
+  return LLVMBuildLoad2(cg.builder(), cg.i64_type, member, "load_struct");
 }
 
 LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id) {

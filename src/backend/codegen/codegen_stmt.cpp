@@ -241,7 +241,15 @@ void LLVMCodegen::gen_stmt(const MirStmt& stmt, const Mir& mir) {
   }
   using S = MirStmt;
   if (auto s = stmt.as<S::Assign>()) {
-    store_local(s->dest, gen_expr_safe(s->value, mir));
+    // `obj.f = v`: the destination is the field itself, so the value goes
+    // into the struct's memory where later reads of the field look.
+    const MirExpr* target = mir.exprs.get(s->dest);
+    if (const auto* access = target ? target->as<MirExpr::FieldAccess>() : nullptr) {
+      LLVMValueRef value = to_i64(gen_expr_safe(s->value, mir), "to_i64");
+      if (LLVMValueRef member = field_address(*access, mir)) LLVMBuildStore(b, value, member);
+    } else {
+      store_local(s->dest, gen_expr_safe(s->value, mir));
+    }
   } else if (auto s = stmt.as<S::Call>()) {
     gen_call(*s, mir);
   } else if (auto s = stmt.as<S::VoidCall>()) {

@@ -24,12 +24,19 @@ struct UseMap {
   std::unordered_map<uint32_t, std::vector<uint32_t>> var_aliases;  // slot -> ids reading it
 };
 
-void scan_stmts(const MirBody& body, UseMap& map, StructFacts& facts) {
+void scan_stmts(const Mir& mir, const MirBody& body, UseMap& map, StructFacts& facts) {
   for (const MirStmt& stmt : body) {
     for (uint32_t dest : mm::stmt_destinations(stmt)) ++facts.write_counts[dest];
     if (auto s = stmt.as<MirStmt::Assign>()) {
-      map.uses[s->value].push_back({UseKind::AssignValue, s->dest});
-      facts.slot_sources[s->dest].push_back(s->value);
+      const MirExpr* target = mir.exprs.get(s->dest);
+      if (target != nullptr && target->is<MirExpr::FieldAccess>()) {
+        // Written into another struct's memory: the value can outlive its
+        // literal's function through that struct.
+        map.uses[s->value].push_back({UseKind::Other});
+      } else {
+        map.uses[s->value].push_back({UseKind::AssignValue, s->dest});
+        facts.slot_sources[s->dest].push_back(s->value);
+      }
     } else if (auto s = stmt.as<MirStmt::Eval>()) {
       map.uses[s->id].push_back({UseKind::Harmless});
     } else if (auto s = stmt.as<MirStmt::StructInit>()) {
@@ -39,7 +46,7 @@ void scan_stmts(const MirBody& body, UseMap& map, StructFacts& facts) {
     } else {
       for (uint32_t id : mm::stmt_operands(stmt)) map.uses[id].push_back({UseKind::Other});
     }
-    for (const MirBody* inner : mm::stmt_bodies(stmt)) scan_stmts(*inner, map, facts);
+    for (const MirBody* inner : mm::stmt_bodies(stmt)) scan_stmts(mir, *inner, map, facts);
   }
 }
 
@@ -81,7 +88,7 @@ StructFacts analyse_structs(const Mir& mir) {
     }
     for (uint32_t operand : mm::expr_operands(expr)) map.uses[operand].push_back({UseKind::Other});
   }
-  scan_stmts(mir.stmts, map, facts);
+  scan_stmts(mir, mir.stmts, map, facts);
 
   for (const auto& [id, expr] : mir.exprs) {
     if (!expr.is<MirExpr::Struct>()) continue;
