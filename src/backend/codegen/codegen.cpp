@@ -397,6 +397,25 @@ uint32_t LLVMCodegen::resolve_struct_field_index(std::string_view field) const {
   return read_u32(field).value_or(0);
 }
 
+std::vector<unsigned> LLVMCodegen::struct_member_order(const std::string& name,
+                                                       const middle::mir::mir::FieldIds& fields) const {
+  std::vector<unsigned> order(fields.size());
+  for (unsigned i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<std::string>* layout = struct_fields.find(fmt::format("struct_{}_{}", name, fields.size()));
+  if (layout == nullptr) return order;
+  std::vector<bool> taken(layout->size(), false);
+  std::vector<unsigned> by_name;
+  for (const auto& field : fields) {
+    auto it = std::find(layout->begin(), layout->end(), field.first);
+    const auto member = static_cast<size_t>(it - layout->begin());
+    // A name the layout lacks or repeats has no place of its own.
+    if (it == layout->end() || taken[member]) return order;
+    taken[member] = true;
+    by_name.push_back(static_cast<unsigned>(member));
+  }
+  return by_name;
+}
+
 // ---- JitEngine -------------------------------------------------------------
 
 JitEngine::~JitEngine() {

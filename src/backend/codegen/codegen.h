@@ -82,6 +82,11 @@ class LLVMCodegen {
   LLVMValueRef load_local(uint32_t id);
   LLVMValueRef gen_expr_safe(uint32_t id, const Mir& mir);
   uint32_t resolve_struct_field_index(std::string_view field) const;
+  // The member each field of a literal of struct `name` goes to: its place
+  // in the struct's recorded field list, so literals naming fields in any
+  // order share one layout. Written order when no list fits.
+  std::vector<unsigned> struct_member_order(const std::string& name,
+                                            const middle::mir::mir::FieldIds& fields) const;
 
   // ---- statements and calls (codegen_stmt.cpp, codegen_call.cpp) ---------
   void gen_stmt(const MirStmt& stmt, const Mir& mir);

@@ -93,7 +93,10 @@ static LLVMValueRef gen_struct(LLVMCodegen& cg, const MirExpr::Struct& e, const 
     if (fresh) it->second = cg.entry_alloca(type, "struct_alloca");
     storage = it->second;
   }
-  for (unsigned j = 0; j < n; ++j) LLVMBuildStore(b, values[j], LLVMBuildStructGEP2(b, type, storage, j, ""));
+  const std::vector<unsigned> members = cg.struct_member_order(e.name, e.fields);
+  for (unsigned j = 0; j < n; ++j) {
+    LLVMBuildStore(b, values[j], LLVMBuildStructGEP2(b, type, storage, members[j], ""));
+  }
   return LLVMBuildPtrToInt(b, storage, cg.i64_type, "ptr_to_int");
 }
 

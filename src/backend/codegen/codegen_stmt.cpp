@@ -226,9 +226,10 @@ static void gen_struct_init(LLVMCodegen& cg, const MirStmt::StructInit& s, const
     if (fresh) it->second = cg.entry_alloca(type, "struct_alloca");
     storage = it->second;
   }
+  const std::vector<unsigned> members = cg.struct_member_order(s.name, s.fields);
   for (unsigned i = 0; i < k; ++i) {
     LLVMValueRef value = cg.to_i64(cg.gen_expr_safe(s.fields[i].second, mir), "to_i64");
-    LLVMBuildStore(b, value, LLVMBuildStructGEP2(b, type, storage, i, ""));
+    LLVMBuildStore(b, value, LLVMBuildStructGEP2(b, type, storage, members[i], ""));
   }
   cg.store_local(s.dest, LLVMBuildPtrToInt(b, storage, cg.i64_type, "struct_ptr"));
 }
