@@ -105,7 +105,14 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
   const size_t n = s.args.size();
   auto arg = [&](size_t i) { return cg.to_i64(cg.gen_expr_safe(s.args[i], mir), "to_i64"); };
   if (s.callee == "println" && n >= 1) {
-    cg.call(LLVMGetNamedFunction(cg.module(), "println_i64"), {arg(0)}, "");
+    // The first argument is printed: a string as its text, anything else as
+    // a number. Further arguments are not printed.
+    const Type* type = mir.types.get(s.args[0]);
+    const MirExpr* first = mir.exprs.get(s.args[0]);
+    const bool text = (type != nullptr && type->is(middle::types::TypeTag::Str)) ||
+                      (first != nullptr && (first->is<MirExpr::StringLit>() || first->is<MirExpr::FString>()));
+    LLVMValueRef printer = text ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
+    cg.call(printer, {arg(0)}, "");
     return;
   }
   if ((s.callee == "array_set" || s.callee == "stack_array_set") && n == 3) {
