@@ -22,16 +22,6 @@ namespace {
 
 std::string path_of(const char* p) { return utf8_lossy(host_bytes(p)); }
 
-// Calls a system function again while a signal interrupts it.
-template <class F>
-auto retry(F f) {
-  decltype(f()) r;
-  do {
-    r = f();
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
-
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -56,7 +46,7 @@ class Fd {
 
 bool write_all(int fd, const char* data, size_t len) {
   while (len > 0) {
-    ssize_t n = retry([&] { return ::write(fd, data, std::min<size_t>(len, SSIZE_MAX)); });
+    ssize_t n = retry_on_eintr([&] { return ::write(fd, data, std::min<size_t>(len, SSIZE_MAX)); });
     if (n <= 0) return false;
     data += n;
     len -= static_cast<size_t>(n);
@@ -88,12 +78,12 @@ bool create_all(const std::string& path) {
 // The whole content of the file at `path`, nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
-  Fd fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (!fd.ok()) return std::nullopt;
   std::string content;
   char buf[65536];
   for (;;) {
-    ssize_t n = retry([&] { return ::read(fd.get(), buf, sizeof buf); });
+    ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
     if (n < 0) return std::nullopt;
     if (n == 0) return content;
     content.append(buf, static_cast<size_t>(n));
@@ -103,7 +93,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 // Replaces the file's content with `len` bytes, creating it when missing.
 bool write_whole_file(const std::string& path, const void* data, size_t len) {
   if (path.find('\0') != std::string::npos) return false;
-  Fd fd(retry([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
+  Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
   if (!fd.ok()) return false;
   bool written = write_all(fd.get(), static_cast<const char*>(data), len);
   return fd.close() && written;
@@ -163,7 +153,7 @@ int64_t fs_rename(const char* from, const char* to) noexcept {
 int64_t fs_copy(const char* from, const char* to) noexcept {
   return no_throw([&]() -> int64_t {
     std::string source = path_of(from), target = path_of(to);
-    Fd in(retry([&] { return ::open(source.c_str(), O_RDONLY | O_CLOEXEC); }));
+    Fd in(retry_on_eintr([&] { return ::open(source.c_str(), O_RDONLY | O_CLOEXEC); }));
     struct stat st;
     if (!in.ok() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     // Opening the target truncates it, so a copy onto the source itself would
@@ -172,13 +162,13 @@ int64_t fs_copy(const char* from, const char* to) noexcept {
     if (stat_of(target, existing) && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
       return -1;
     }
-    Fd out(retry([&] {
+    Fd out(retry_on_eintr([&] {
       return ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
     }));
     if (!out.ok()) return -1;
     char buf[65536];
     for (;;) {
-      ssize_t n = retry([&] { return ::read(in.get(), buf, sizeof buf); });
+      ssize_t n = retry_on_eintr([&] { return ::read(in.get(), buf, sizeof buf); });
       if (n < 0) return -1;
       if (n == 0) break;
       if (!write_all(out.get(), buf, static_cast<size_t>(n))) return -1;

@@ -10,6 +10,7 @@
 // family or the C library exports.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -17,6 +18,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/debug_text.hpp"
 
 namespace kivo::runtime {
 
@@ -56,10 +60,24 @@ decltype(auto) no_throw(F&& f) noexcept {
 bool utf8_valid(std::string_view bytes) noexcept;
 // Decodes leniently: each maximal ill-formed subsequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
-// Appends the UTF-8 form of a scalar value.
-void append_utf8(std::string& out, char32_t cp);
+// Appends the UTF-8 form of a scalar value (the one encoder of the project).
+using support::append_utf8;
 // Number of code points of valid UTF-8 text.
 size_t utf8_count(std::string_view text) noexcept;
+
+// The process's own arguments as the kernel keeps them, read afresh at each
+// call; an argument that is not UTF-8 keeps U+FFFD in place of its bad bytes.
+std::vector<std::string> process_command_line();
+
+// Calls a system function again while a signal interrupts it.
+template <class F>
+auto retry_on_eintr(F f) {
+  decltype(f()) r;
+  do {
+    r = f();
+  } while (r == -1 && errno == EINTR);
+  return r;
+}
 
 // The bytes of a host string up to its NUL; empty for null.
 std::string_view host_bytes(const char* s) noexcept;

@@ -51,14 +51,6 @@ struct Address {
   const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
 };
 
-template <class F>
-auto retry(F f) {
-  decltype(f()) r;
-  do {
-    r = f();
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
 
 std::optional<uint16_t> parse_port(std::string_view text) {
   uint16_t port = 0;
@@ -148,7 +140,7 @@ int connect_to(const Address& a) {
     pollfd p{fd, POLLOUT, 0};
     int error = 0;
     socklen_t len = sizeof error;
-    if (retry([&] { return ::poll(&p, 1, -1); }) == 1 &&
+    if (retry_on_eintr([&] { return ::poll(&p, 1, -1); }) == 1 &&
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) {
       return fd;
     }
@@ -238,7 +230,7 @@ int64_t tcp_accept(int64_t listener_id) noexcept {
   return no_throw([&]() -> int64_t {
     auto listener = LISTENERS.find(listener_id);
     if (!listener) return -1;
-    int fd = retry([&] { return ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC); });
+    int fd = retry_on_eintr([&] { return ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC); });
     if (fd < 0) return -1;
     auto stream = std::make_shared<Socket>(fd);
     int64_t id = NEXT_ID.next();
@@ -252,7 +244,7 @@ int64_t tcp_read(int64_t stream_id, void* buf, uint64_t cap) noexcept {
     auto stream = STREAMS.find(stream_id);
     if (!stream || (buf == nullptr && cap > 0)) return -1;
     size_t count = std::min<uint64_t>(cap, SSIZE_MAX);
-    ssize_t n = retry([&] { return ::recv(stream->fd, buf, count, 0); });
+    ssize_t n = retry_on_eintr([&] { return ::recv(stream->fd, buf, count, 0); });
     return n < 0 ? -1 : static_cast<int64_t>(n);
   });
 }
@@ -265,7 +257,7 @@ int64_t tcp_write(int64_t stream_id, const void* data, uint64_t len) noexcept {
     uint64_t left = len;
     while (left > 0) {
       size_t chunk = std::min<uint64_t>(left, SSIZE_MAX);
-      ssize_t n = retry([&] { return ::send(stream->fd, at, chunk, MSG_NOSIGNAL); });
+      ssize_t n = retry_on_eintr([&] { return ::send(stream->fd, at, chunk, MSG_NOSIGNAL); });
       if (n <= 0) return -1;
       at += n;
       left -= static_cast<uint64_t>(n);

@@ -41,14 +41,6 @@ constinit IdCounter NEXT_ID;
 HandleTable<Command>& COMMANDS = *new HandleTable<Command>();
 HandleTable<const Output>& OUTPUTS = *new HandleTable<const Output>();
 
-template <class F>
-auto retry(F f) {
-  decltype(f()) r;
-  do {
-    r = f();
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
 
 // Starts the command with `actions` applied in the child; the pid or -1.
 pid_t start(Command& command, const posix_spawn_file_actions_t* actions) {
@@ -81,7 +73,7 @@ pid_t start(Command& command, const posix_spawn_file_actions_t* actions) {
 // 0-255 for a normal exit, -1 for an end by signal or a failed wait.
 int64_t wait_for(pid_t pid) {
   int status = 0;
-  if (retry([&] { return ::waitpid(pid, &status, 0); }) != pid) return -1;
+  if (retry_on_eintr([&] { return ::waitpid(pid, &status, 0); }) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -93,10 +85,10 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   int open = 2;
   char buf[65536];
   while (open > 0) {
-    if (retry([&] { return ::poll(fds, 2, -1); }) < 0) return;
+    if (retry_on_eintr([&] { return ::poll(fds, 2, -1); }) < 0) return;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = retry([&] { return ::read(fds[i].fd, buf, sizeof buf); });
+      ssize_t n = retry_on_eintr([&] { return ::read(fds[i].fd, buf, sizeof buf); });
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
       } else {

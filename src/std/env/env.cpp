@@ -31,21 +31,6 @@ namespace {
 
 using runtime::new_heap_text;
 
-// The command line as the kernel keeps it, read afresh at each call; an
-// argument that is not UTF-8 keeps U+FFFD in place of its bad bytes.
-std::vector<std::string> command_line() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  while (start < raw.size()) {
-    size_t end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    args.push_back(runtime::utf8_lossy(std::string_view(raw).substr(start, end - start)));
-    start = end + 1;
-  }
-  return args;
-}
 
 std::string decode(const char* data, uint64_t len) {
   if (data == nullptr) return {};
@@ -74,7 +59,7 @@ extern "C" {
 
 char** env_args() noexcept {
   return runtime::no_throw([] {
-    std::vector<std::string> args = command_line();
+    std::vector<std::string> args = runtime::process_command_line();
     auto* array = static_cast<char**>(std::calloc(args.size() + 1, sizeof(char*)));
     if (array == nullptr) runtime::fatal_allocation((args.size() + 1) * sizeof(char*));
     for (size_t i = 0; i < args.size(); ++i) array[i] = new_heap_text(args[i]);
@@ -83,12 +68,12 @@ char** env_args() noexcept {
 }
 
 uint64_t env_arg_count() noexcept {
-  return runtime::no_throw([] { return static_cast<uint64_t>(command_line().size()); });
+  return runtime::no_throw([] { return static_cast<uint64_t>(runtime::process_command_line().size()); });
 }
 
 char* env_arg(uint64_t index) noexcept {
   return runtime::no_throw([&]() -> char* {
-    std::vector<std::string> args = command_line();
+    std::vector<std::string> args = runtime::process_command_line();
     return index < args.size() ? new_heap_text(args[index]) : nullptr;
   });
 }
@@ -166,3 +151,21 @@ char* env_arch() noexcept { return new_heap_text("x86_64"); }
 }  // extern "C"
 
 }  // namespace kivo::stdlib::env
+
+namespace kivo::runtime {
+
+std::vector<std::string> process_command_line() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < raw.size()) {
+    size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    args.push_back(utf8_lossy(std::string_view(raw).substr(start, end - start)));
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace kivo::runtime

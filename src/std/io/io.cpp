@@ -36,24 +36,10 @@ struct Stream {
   uint64_t read_pos;
 };
 
-std::vector<std::string> command_line() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  while (start < raw.size()) {
-    size_t end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    // An argument that is not UTF-8 is passed on with U+FFFD in its bad bytes.
-    args.push_back(runtime::utf8_lossy(std::string_view(raw).substr(start, end - start)));
-    start = end + 1;
-  }
-  return args;
-}
 
 char** build_args() noexcept {
   return runtime::no_throw([] {
-    std::vector<std::string> args = command_line();
+    std::vector<std::string> args = runtime::process_command_line();
     auto* array = static_cast<char**>(std::calloc(args.size() + 1, sizeof(char*)));
     if (array == nullptr) runtime::fatal_allocation((args.size() + 1) * sizeof(char*));
     for (size_t i = 0; i < args.size(); ++i) array[i] = runtime::new_heap_text(args[i]);
