@@ -151,7 +151,12 @@ void Resolver::register_(ast::AstNode item) {
       if (!fresh) it->second = it->second && is_bool;
     }
   } else if (auto* c = item.get_if<ast::ConstDef>()) {
-    if (auto value = ast_to_const_value(*c->value)) consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));
+    if (auto value = ast_to_const_value(*c->value)) {
+      consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));
+      if (auto* pending = const_exprs.find(c->name)) pending->reset();
+    } else {
+      const_exprs.insert_or_assign(c->name, *c->value);
+    }
     enter_signature(c->name, {}, c->ty, false);
   } else if (auto* mod = item.get_if<ast::ModDef>()) {
     // Only the innermost module's name prefixes an item: a nested module's

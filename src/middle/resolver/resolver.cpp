@@ -51,7 +51,13 @@ const Signature* Resolver::get_func_signature(std::string_view name) const {
 
 Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   mir::gen::ConstTable globals;
-  for (const auto& [name, value] : consts) globals.insert_or_assign(name, value);
+  mir::gen::ConstExprTable pending;
+  for (const auto& [name, init] : const_exprs)
+    if (init) pending.insert_or_assign(name, *init);
+  // The latest definition of a name wins: a value registered earlier under a
+  // name whose latest initialiser has none is not used.
+  for (const auto& [name, value] : consts)
+    if (!pending.count(name)) globals.insert_or_assign(name, value);
   auto returns_bool = [this](const std::string& name) {
     const Signature* sig = signatures.find(name);
     return sig && sig->ret.is(types::TypeTag::Bool);
@@ -62,6 +68,7 @@ Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   };
   return mir::gen::MirGen::new_()
       .with_global_consts(std::move(globals))
+      .with_const_exprs(std::move(pending))
       .with_bool_results(returns_bool, field_is_bool)
       .lower_to_mir(definition);
 }

@@ -67,6 +67,10 @@ class Resolver {
   Table<MonoKey, Mir> mono_mirs;
   Guarded<BorrowChecker> borrow_checker;
   Table<std::string, ConstValue> consts;
+  // The initialiser of each constant registered without a value (an unset
+  // entry: a later definition of the name has one). Lowering computes such a
+  // constant where it is used.
+  Table<std::string, std::optional<ast::AstNode>> const_exprs;
   Table<std::string, Signature> signatures;
   Table<std::string, ast::AstNode> functions;  // every value is a FuncDef named by its key
   ModuleResolver module_resolver;

@@ -147,3 +147,38 @@ TEST_F(ResolverCore, EachLoweringStartsFresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The latest definition of a constant decides how a use lowers: a value is
+// installed as a global constant, an initialiser without a value is computed
+// in place (here the subtraction call) and hides any earlier value.
+TEST_F(ResolverCore, ConstantWithoutValueIsComputedWhereUsed) {
+  const ast::AstNode literal = ast::Lit{5};
+  const ast::AstNode computed = ast::BinaryOp{"-", ast::Lit{9}, ast::Lit{2}};
+  struct Case {
+    const char* name;
+    std::vector<const ast::AstNode*> inits;  // successive definitions of K
+    bool has_value;
+  };
+  const Case cases[] = {
+      {"literal", {&literal}, true},
+      {"computed", {&computed}, false},
+      {"computed_then_literal", {&computed, &literal}, true},
+      {"literal_then_computed", {&literal, &computed}, false},
+  };
+  const ast::AstNode use = func("f", {}, "i64", {ast::Return{ast::Var{"K"}}});
+  for (const Case& c : cases) {
+    Resolver r;
+    for (const ast::AstNode* init : c.inits) r.register_(ast::ConstDef{"K", "i64", *init, {}, false, false});
+    auto mir = r.lower_to_mir(use);
+    const bool subtracts = std::any_of(mir.stmts.begin(), mir.stmts.end(), [](const auto& s) {
+      const auto* call = s.template as<kivo::middle::mir::mir::MirStmt::Call>();
+      return call && call->callee == "-";
+    });
+    EXPECT_EQ(mir.global_consts.count("K"), c.has_value ? 1u : 0u) << c.name;
+    EXPECT_EQ(subtracts, !c.has_value) << c.name << "\n" << kivo::middle::mir::mir::mir_text(mir);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "middle/mir/gen/gen_types.h"
@@ -237,6 +238,8 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     if (auto local = locals.find(var.name); local != locals.end()) return local->second;
     if (auto c = global_consts.find(var.name); c != global_consts.end())
         return lower_const_value(c->second, id);
+    if (auto c = const_exprs.find(var.name); c != const_exprs.end())
+        return lower_const_init(c->first, c->second, id);
     for (const auto& limit : kIntLimits) {
         if (limit.name == var.name) {
             set(id, MirExpr::Lit{limit.value}, ty::i64());
@@ -253,6 +256,23 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
         set(id, MirExpr::Lit{0}, ty::i64());
     }
     return id;
+}
+
+// A constant that could not be evaluated while compiling is computed where it
+// is used, so its value (or its failure, such as a division by zero) shows at
+// run time instead of a silent 0. The initialiser sees the top-level names
+// only, never the locals of the function it is lowered into.
+uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
+    if (!expanding_consts_.insert(name).second) {
+        // The constant refers to itself, directly or through other constants.
+        set(id, MirExpr::Lit{0}, ty::i64());
+        return id;
+    }
+    auto outer = std::exchange(locals, {});
+    const uint32_t value = lower_expr(init);
+    locals = std::move(outer);
+    expanding_consts_.erase(name);
+    return value;
 }
 
 uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {

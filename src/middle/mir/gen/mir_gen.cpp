@@ -14,6 +14,11 @@ MirGen MirGen::with_global_consts(ConstTable consts) && {
     return std::move(*this);
 }
 
+MirGen MirGen::with_const_exprs(ConstExprTable exprs) && {
+    const_exprs = std::move(exprs);
+    return std::move(*this);
+}
+
 MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> calls,
                                  std::function<bool(const std::string&)> fields) && {
     returns_bool = std::move(calls);
@@ -131,6 +136,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     constants.clear();
     types.clear();
     global_consts.clear();
+    const_exprs.clear();
     return out;
 }
 

@@ -3,7 +3,8 @@
 //
 // Needs: the item as the constant evaluator left it (expression statements may
 // have lost their `ExprStmt` wrapper); the caller's constant table installed
-// with `with_global_consts`.
+// with `with_global_consts`, and the initialisers of constants without a
+// value with `with_const_exprs`.
 // Guarantees: never fails and reports nothing; every operand id it emits has
 // an expression; parameter k lives in slot k+1; a name that is not bound reads
 // as 0, never as an unwritten slot.
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +33,8 @@ using mir::MirExpr;
 using mir::MirStmt;
 using types::Type;
 using ConstTable = std::map<std::string, ctfe::ConstValue>;
+// Initialisers of constants that have no compile-time value, by name.
+using ConstExprTable = std::map<std::string, ast::AstNode>;
 
 // What lowering keeps of a named type declaration.
 struct TypeDecl {
@@ -56,6 +60,8 @@ public:
     mir::IdTable<Type> types;
     std::unordered_map<std::string, uint32_t> locals;
     ConstTable global_consts;
+    // Constants without a value: a use computes the initialiser in place.
+    ConstExprTable const_exprs;
     std::unordered_map<uint32_t, std::string> param_types;
     std::unordered_map<uint32_t, uint8_t> pointer_widths;
     std::map<std::string, TypeDecl> type_decls;
@@ -69,6 +75,8 @@ public:
     static MirGen new_() { return MirGen(); }
     // Replaces the constant table; the resolver installs its own this way.
     MirGen with_global_consts(ConstTable consts) &&;
+    // Replaces the initialisers of constants without a value.
+    MirGen with_const_exprs(ConstExprTable exprs) &&;
     MirGen with_bool_results(std::function<bool(const std::string&)> calls,
                              std::function<bool(const std::string&)> fields) &&;
 
@@ -124,6 +132,9 @@ private:
     // Set while a function's body is lowered: a function definition met
     // inside it emits nothing.
     bool lowering_function_ = false;
+    // Constants whose initialiser is being lowered in place; a use of one of
+    // them inside its own initialiser reads 0 instead of expanding forever.
+    std::set<std::string> expanding_consts_;
 
     // statements (lower_stmt.cpp)
     void lower_let(const ast::Let& let);
@@ -143,6 +154,7 @@ private:
     uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
     uint32_t lower_name(const ast::Var& var, uint32_t id);
     uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
+    uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
     uint32_t lower_binary(const ast::BinaryOp& op);
     uint32_t lower_logical(const ast::BinaryOp& op);
     uint32_t lower_unary(const ast::UnaryOp& op);
