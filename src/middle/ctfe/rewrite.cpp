@@ -56,8 +56,9 @@ void add_pattern_names(const ast::AstNode& pattern, Set& names) {
 }
 
 // Every name a function binds anywhere in its body: parameters, the
-// variables of let/for/if-let/match patterns and closure parameters. Over-
-// approximating only means a top-level constant is folded in fewer places.
+// variables of let/for/if-let/match patterns, closure parameters and local
+// constants. Over-approximating only means a top-level constant is folded in
+// fewer places.
 template <class Set>
 void add_bound_names(const ast::FuncDef& def, Set& names) {
   for (const auto& [name, ty] : def.params) names.insert(name);
@@ -86,6 +87,8 @@ void add_bound_names(const ast::FuncDef& def, Set& names) {
     if (const auto* nested = n->get_if<ast::FuncDef>()) {
       for (const auto& [name, ty] : nested->params) names.insert(name);
     }
+    // A constant defined inside the function hides a top-level one as well.
+    if (const auto* local = n->get_if<ast::ConstDef>()) names.insert(local->name);
     visitor::for_each_child(*n, [&](const ast::AstNode& c) { pending.push_back(&c); });
   }
 }

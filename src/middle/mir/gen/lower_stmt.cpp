@@ -1,5 +1,6 @@
 // Statement and item lowering: `lower_ast` appends the statements of one
 // node to the current list; expressions met on the way go to `lower_expr`.
+#include <optional>
 #include <variant>
 
 #include "middle/ctfe/evaluator.hpp"
@@ -158,20 +159,27 @@ void MirGen::lower_ast(const ast::AstNode& node) {
 
 void MirGen::lower_const_def(const ast::ConstDef& def) {
     const ast::AstNode& value = *def.value;
+    std::optional<ctfe::ConstValue> known;
     if (auto lit = value.get_if<ast::Lit>()) {
-        global_consts[def.name] = ctfe::ConstValue::i64(lit->value);
+        known = ctfe::ConstValue::i64(lit->value);
     } else if (auto b = value.get_if<ast::Bool>()) {
-        global_consts[def.name] = ctfe::ConstValue::boolean(b->value);
+        known = ctfe::ConstValue::boolean(b->value);
     } else {
         // Earlier constants are visible to the value.
         ctfe::ConstContext context;
-        for (const auto& [name, known] : global_consts) context.define_constant(name, known);
+        for (const auto& [name, c] : global_consts) context.define_constant(name, c);
         ctfe::ConstEvaluator evaluator(std::move(context));
-        if (auto evaluated = evaluator.eval_const_expr(value)) global_consts[def.name] = std::move(*evaluated);
+        if (auto evaluated = evaluator.eval_const_expr(value)) known = std::move(*evaluated);
     }
-    // A constant that does not evaluate is left out; uses of it read 0.
-    if (auto known = global_consts.find(def.name); known != global_consts.end())
-        known->second = ctfe::as_declared(def.ty, std::move(known->second));
+    // A constant that does not evaluate is computed where it is used, like a
+    // top-level one; either way it hides a constant of the same name.
+    if (known) {
+        global_consts[def.name] = ctfe::as_declared(def.ty, std::move(*known));
+        const_exprs.erase(def.name);
+    } else {
+        global_consts.erase(def.name);
+        const_exprs.insert_or_assign(def.name, value);
+    }
 }
 
 void MirGen::lower_let(const ast::Let& let) { lower_let_pattern(*let.pattern, *let.expr); }
