@@ -99,14 +99,21 @@ auto braced_list(std::string_view s, Rule&& rule) -> ParseResult<std::vector<rul
 
 }  // namespace
 
-NodeResult parse_struct_def(std::string_view input) {
+namespace {
+
+// Struct and enum definitions share their head and differ in the braced list:
+// `[attrs] [pub] keyword Name <generics> [where ...] { element, ... }`.
+template <class Def, class Element>
+NodeResult parse_braced_type_def(std::string_view input, std::string_view keyword,
+                                 ParseResult<Element> (*element)(std::string_view),
+                                 std::vector<Element> Def::*elements) {
   auto head = item_head(input, true);
   if (!head.ok()) return head.failure();
   std::string_view s = head.rest();
-  if (!eat_word(s, "struct")) return tag_error(s);
+  if (!eat_word(s, keyword)) return tag_error(s);
   auto name = parser::parse_ident(ws(s));
   if (!name.ok()) return name.failure();
-  ast::StructDef def;
+  Def def;
   def.name = std::move(name).value();
   def.attrs = std::move(head.value().attrs);
   def.pub_ = head.value().pub_;
@@ -114,31 +121,22 @@ NodeResult parse_struct_def(std::string_view input) {
   if (!g.ok()) return g.failure();
   auto w = items::read_where(g.rest(), def.where_clauses);
   if (!w.ok()) return w.failure();
-  auto fields = braced_list(w.rest(), parse_struct_field);
-  if (!fields.ok()) return fields.failure();
-  def.fields = std::move(fields).value();
-  return success(fields.rest(), AstNode(std::move(def)));
+  auto list = braced_list(w.rest(), element);
+  if (!list.ok()) return list.failure();
+  def.*elements = std::move(list).value();
+  return success(list.rest(), AstNode(std::move(def)));
 }
 
+}  // namespace
+
+// struct_def = attrs ["pub"] "struct" ident generics? where? "{" struct_field,* "}"
+NodeResult parse_struct_def(std::string_view input) {
+  return parse_braced_type_def(input, "struct", parse_struct_field, &ast::StructDef::fields);
+}
+
+// enum_def = attrs ["pub"] "enum" ident generics? where? "{" enum_variant,* "}"
 NodeResult parse_enum_def(std::string_view input) {
-  auto head = item_head(input, true);
-  if (!head.ok()) return head.failure();
-  std::string_view s = head.rest();
-  if (!eat_word(s, "enum")) return tag_error(s);
-  auto name = parser::parse_ident(ws(s));
-  if (!name.ok()) return name.failure();
-  ast::EnumDef def;
-  def.name = std::move(name).value();
-  def.attrs = std::move(head.value().attrs);
-  def.pub_ = head.value().pub_;
-  auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
-  if (!g.ok()) return g.failure();
-  auto w = items::read_where(g.rest(), def.where_clauses);
-  if (!w.ok()) return w.failure();
-  auto variants = braced_list(w.rest(), parse_enum_variant);
-  if (!variants.ok()) return variants.failure();
-  def.variants = std::move(variants).value();
-  return success(variants.rest(), AstNode(std::move(def)));
+  return parse_braced_type_def(input, "enum", parse_enum_variant, &ast::EnumDef::variants);
 }
 
 namespace {
