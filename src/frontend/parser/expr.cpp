@@ -51,6 +51,25 @@ size_t brace_close(std::string_view after_open, std::string_view from) {
   return std::string_view::npos;
 }
 
+ParseResult<ast::Nodes> parse_else_part(std::string_view rest,
+                                        ParseResult<ast::Nodes> (*block)(std::string_view),
+                                        NodeResult (*nested_if)(std::string_view)) {
+  ast::Nodes else_;
+  std::string_view e = ws(rest);
+  if (!eat_word(e, "else")) return success(rest, std::move(else_));
+  e = ws(e);
+  auto body = block(e);
+  if (body.ok()) return body;
+  if (!body.failure().recoverable()) return body.failure();
+  auto nested = nested_if(e);
+  if (nested.ok()) {
+    else_.push_back(std::move(nested).value());
+    return success(nested.rest(), std::move(else_));
+  }
+  if (!nested.failure().recoverable()) return nested.failure();
+  return success(rest, std::move(else_));
+}
+
 }  // namespace kivo::frontend::parser::kit
 
 namespace kivo::frontend::parser::expr {

@@ -49,6 +49,16 @@ inline bool eat_word(std::string_view& s, std::string_view word) {
 
 inline ParseFailure tag_error(std::string_view at) { return error(at, ErrorKind::Tag); }
 
+// else_part = [ "else" ( block | if ) ]
+// Shared by the if expression and the if statement, which differ only in the
+// block rule and the nested-if rule they read. Success holds the else branch
+// (empty when there is none) and the rest after it; when neither alternative
+// reads after "else", the else is left unread. A non-recoverable failure of
+// either rule is returned.
+ParseResult<ast::Nodes> parse_else_part(std::string_view rest,
+                                        ParseResult<ast::Nodes> (*block)(std::string_view),
+                                        NodeResult (*nested_if)(std::string_view));
+
 // True when every character of `s` has the Unicode White_Space property.
 bool all_unicode_whitespace(std::string_view s);
 

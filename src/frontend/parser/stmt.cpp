@@ -125,28 +125,10 @@ NodeResult parse_if_stmt(std::string_view input) {
   if (!cond.ok()) return cond;
   auto then = braced_block(cond.rest());
   if (!then.ok()) return then.failure();
-  std::string_view rest = then.rest();
-  ast::Nodes else_;
-  if (std::string_view e = ws(rest); eat_word(e, "else")) {
-    e = ws(e);
-    auto block = braced_block(e);
-    if (block.ok()) {
-      else_ = std::move(block).value();
-      rest = block.rest();
-    } else if (!block.failure().recoverable()) {
-      return block.failure();
-    } else {
-      auto nested = parse_if_stmt(e);
-      if (nested.ok()) {
-        else_.push_back(std::move(nested).value());
-        rest = nested.rest();
-      } else if (!nested.failure().recoverable()) {
-        return nested.failure();
-      }
-    }
-  }
-  AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_)};
-  return success(rest, std::move(node));
+  auto else_ = parse_else_part(then.rest(), braced_block, parse_if_stmt);
+  if (!else_.ok()) return else_.failure();
+  AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_).value()};
+  return success(else_.rest(), std::move(node));
 }
 
 NodeResult parse_for_stmt(std::string_view input) {
