@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/evaluator.hpp"
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 
 namespace {
 

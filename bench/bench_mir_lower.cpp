@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frontend/ast/ast.hpp"
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/mir_gen.hpp"
 
 namespace {
 

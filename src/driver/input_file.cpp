@@ -11,13 +11,13 @@
 
 #include <set>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 #include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
 #include "error_codes/error_codes.hpp"
 #include "middle/ctfe/evaluator.hpp"
-#include "middle/resolver/resolver.h"
-#include "middle/specialization.h"
+#include "middle/resolver/resolver.hpp"
+#include "middle/specialization.hpp"
 #include "runtime/host.hpp"
 #include "support/stack_headroom.hpp"
 

@@ -3,7 +3,7 @@
 // Needs: nothing of the compiler; callers hand in keys made of type strings.
 // Guarantees: the table only grows; a file is taken whole or not at all, and
 // is replaced atomically, so a failed write never loses the previous file.
-#include "middle/specialization.h"
+#include "middle/specialization.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::middle::specialization {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::testing {
 

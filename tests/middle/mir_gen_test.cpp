@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "middle/ast_build.h"
-#include "middle/mir/gen/mir_gen.h"
-#include "middle/mir/mir.h"
-#include "middle/mir_runner.h"
+#include "middle/ast_build.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir/mir.hpp"
+#include "middle/mir_runner.hpp"
 
 namespace kivo::testing {
 namespace {

@@ -2,9 +2,9 @@
 // attribute normalisation, and id-ordered tables.
 #include <gtest/gtest.h>
 
-#include "middle/ast_build.h"
-#include "middle/mir/gen/mir_gen.h"
-#include "middle/mir/mir.h"
+#include "middle/ast_build.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir/mir.hpp"
 
 namespace kivo::testing {
 namespace {

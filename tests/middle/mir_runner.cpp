@@ -1,4 +1,4 @@
-#include "middle/mir_runner.h"
+#include "middle/mir_runner.hpp"
 
 #include <fmt/format.h>
 

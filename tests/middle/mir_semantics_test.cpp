@@ -3,9 +3,9 @@
 
 #include <limits>
 
-#include "middle/ast_build.h"
-#include "middle/mir/gen/mir_gen.h"
-#include "middle/mir_runner.h"
+#include "middle/ast_build.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir_runner.hpp"
 
 namespace kivo::testing {
 namespace {

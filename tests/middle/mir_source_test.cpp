@@ -6,8 +6,8 @@
 
 #include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/evaluator.hpp"
-#include "middle/mir/gen/mir_gen.h"
-#include "middle/mir_runner.h"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir_runner.hpp"
 
 namespace kivo::testing {
 namespace {

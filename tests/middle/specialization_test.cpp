@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "middle/specialization.h"
+#include "middle/specialization.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "middle/resolver/resolver.h"
-#include "middle/resolver/resolver_fixture.h"
+#include "middle/resolver/resolver.hpp"
+#include "middle/resolver/resolver_fixture.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "middle/specialization.h"
+#include "middle/specialization.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "middle/types/type.h"
+#include "middle/types/type.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the second table; a name is bound only when the module has a function of
 // that exact name. Several names reach a host function of another name
 // ("host_mpsc_*" reach the actor channels, not the exported mpsc family).
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 #include "runtime/host.hpp"
 #include "runtime/actor/scheduler.hpp"
 

@@ -3,7 +3,7 @@
 // Guarantees: one zero-initialised i64 slot per id used by a body, created in
 // "entry"; parameters copied into slots 1..n; every block terminated, so a
 // module built from valid MIR verifies; generic functions are skipped.
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 #include <fmt/format.h>
 #include <llvm-c/Analysis.h>
@@ -14,8 +14,8 @@
 #include <functional>
 #include <set>
 
-#include "backend/codegen/runtime_decls.h"
-#include "backend/codegen/struct_storage.h"
+#include "backend/codegen/runtime_decls.hpp"
+#include "backend/codegen/struct_storage.hpp"
 
 namespace kivo::backend::codegen {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cctype>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 

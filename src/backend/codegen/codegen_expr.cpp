@@ -2,7 +2,7 @@
 // builder's position, normally an i64.
 #include <fmt/format.h>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 

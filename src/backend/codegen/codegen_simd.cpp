@@ -1,7 +1,7 @@
 // SIMD calls: names that start like a vector operation are lowered inline,
 // never sent to the runtime. Until vector lowering lands every such call
 // yields 0.
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 

@@ -6,7 +6,7 @@
 // terminated, so the module verifies.
 #include <fmt/format.h>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 

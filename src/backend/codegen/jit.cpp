@@ -11,7 +11,7 @@
 #include <llvm-c/Target.h>
 #include <llvm-c/Transforms/PassBuilder.h>
 
-#include "backend/codegen/codegen.h"
+#include "backend/codegen/codegen.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
 

@@ -3,7 +3,7 @@
 // l i64, p ptr, v void, i i32, b i8, c i1; "..." marks a variadic function.
 // Nine names appear twice; LLVM gives the second copy a suffixed name and
 // every lookup finds the first.
-#include "backend/codegen/runtime_decls.h"
+#include "backend/codegen/runtime_decls.hpp"
 
 namespace kivo::backend::codegen {
 

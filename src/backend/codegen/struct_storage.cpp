@@ -1,4 +1,4 @@
-#include "backend/codegen/struct_storage.h"
+#include "backend/codegen/struct_storage.hpp"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/parser/combinator.hpp"
-#include "middle/types/identity.h"
+#include "middle/types/identity.hpp"
 
 namespace kivo::frontend::parser::identity_type {
 

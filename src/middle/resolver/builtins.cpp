@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 
 namespace kivo::middle::resolver {
 

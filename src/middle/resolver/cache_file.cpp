@@ -6,7 +6,7 @@
 // is ever reported, and neither point can fail.
 #include <exception>
 
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 
 namespace kivo::middle::resolver {
 

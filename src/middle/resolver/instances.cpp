@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "middle/ctfe/visitor.hpp"
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {

@@ -4,9 +4,9 @@
 // Guarantees: creation never fails (a bad cache file is passed over) and
 // destruction writes the cache file without throwing. Every lowering starts
 // from a fresh generator, so one call never sees another's state.
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::resolver {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {

@@ -1,8 +1,8 @@
-#include "middle/types/derive.h"
+#include "middle/types/derive.hpp"
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 
 namespace kivo::middle::types {
 

@@ -3,7 +3,7 @@
 // Needs: the caller's substitution (only read) and its generic scope.
 // Guarantees: failures come back as message texts and nothing of the
 // caller's substitution changes.
-#include "middle/types/generics.h"
+#include "middle/types/generics.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include "middle/types/identity.h"
+#include "middle/types/identity.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
 
 namespace kivo::middle::types::identity {

@@ -1,10 +1,10 @@
-#include "middle/types/kind.h"
+#include "middle/types/kind.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::types::kind {

@@ -1,8 +1,8 @@
-#include "middle/types/lifetime.h"
+#include "middle/types/lifetime.hpp"
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
 
 namespace kivo::middle::types::lifetime {

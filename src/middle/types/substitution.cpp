@@ -3,7 +3,7 @@
 // Needs: types as plain trees; bindings may form chains (and, when built by
 // hand, cycles). Guarantees: unify never rebinds a bound variable and never
 // loops, and reports the first failure it meets without undoing bindings.
-#include "middle/types/substitution.h"
+#include "middle/types/substitution.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "middle/types/type.h"
+#include "middle/types/type.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.h"
+#include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
 
 namespace kivo::middle::types {

@@ -7,8 +7,8 @@
 #include <array>
 #include <optional>
 
-#include "middle/types/text_util.h"
-#include "middle/types/type.h"
+#include "middle/types/text_util.hpp"
+#include "middle/types/type.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::types {

@@ -3,7 +3,7 @@
 // replaced only inside interface-object names, and other names go in as given.
 #include <fmt/format.h>
 
-#include "middle/types/type.h"
+#include "middle/types/type.hpp"
 
 namespace kivo::middle::types {
 

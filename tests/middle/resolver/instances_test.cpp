@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "middle/resolver/resolver.h"
-#include "middle/resolver/resolver_fixture.h"
+#include "middle/resolver/resolver.hpp"
+#include "middle/resolver/resolver_fixture.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "middle/mir/mir.h"
-#include "middle/resolver/resolver.h"
-#include "middle/resolver/resolver_fixture.h"
+#include "middle/mir/mir.hpp"
+#include "middle/resolver/resolver.hpp"
+#include "middle/resolver/resolver_fixture.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "middle/resolver/resolver.h"
+#include "middle/resolver/resolver.hpp"
 
 namespace {
 

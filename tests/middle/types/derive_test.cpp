@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/derive.h"
+#include "middle/types/derive.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/generics.h"
-#include "middle/types/type_test_util.h"
+#include "middle/types/generics.hpp"
+#include "middle/types/type_test_util.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/identity.h"
+#include "middle/types/identity.hpp"
 
 namespace {
 

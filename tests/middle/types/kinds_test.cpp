@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/kind.h"
+#include "middle/types/kind.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/lifetime.h"
+#include "middle/types/lifetime.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "middle/types/type_test_util.h"
+#include "middle/types/type_test_util.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/type_test_util.h"
+#include "middle/types/type_test_util.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "middle/types/substitution.h"
-#include "middle/types/type_test_util.h"
+#include "middle/types/substitution.hpp"
+#include "middle/types/type_test_util.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "middle/mir/gen/gen_types.h"
+#include "middle/mir/gen/gen_types.hpp"
 
 namespace kivo::middle::mir::gen::ty {
 

@@ -4,8 +4,8 @@
 // calls.
 #include <fmt/format.h>
 
-#include "middle/mir/gen/gen_types.h"
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -19,116 +19,116 @@ constexpr int64_t kCellBytes = 8;
 }  // namespace
 
 uint32_t MirGen::new_runtime_array(uint64_t n) {
-    uint32_t a = take_id();
-    uint32_t s = take_id();
-    set_expr(s, MirExpr::Lit{static_cast<int64_t>(n)});
-    emit(MirStmt::Call{"array_new", {s}, {}, a});
-    set_expr(a, MirExpr::Var{a});
-    uint32_t w = take_id();
-    set_expr(w, MirExpr::Lit{static_cast<int64_t>(n)});
-    emit(MirStmt::VoidCall{"array_set_len", {a, w}});
-    return a;
+  uint32_t a = take_id();
+  uint32_t s = take_id();
+  set_expr(s, MirExpr::Lit{static_cast<int64_t>(n)});
+  emit(MirStmt::Call{"array_new", {s}, {}, a});
+  set_expr(a, MirExpr::Var{a});
+  uint32_t w = take_id();
+  set_expr(w, MirExpr::Lit{static_cast<int64_t>(n)});
+  emit(MirStmt::VoidCall{"array_set_len", {a, w}});
+  return a;
 }
 
 uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
-    const uint64_t n = lit.elements.size();
-    mir::IdList ids;
-    if (n <= kInlineLimit) {
-        for (const auto& e : lit.elements) ids.push_back(lower_expr(e));
-        Type element = get_common_element_type(ids);
-        set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
-        return id;
-    }
-    uint32_t a = new_runtime_array(n);
-    for (uint64_t i = 0; i < n; ++i) {
-        uint32_t v = lower_expr(lit.elements[i]);
-        ids.push_back(v);
-        uint32_t k = take_id();
-        set_expr(k, MirExpr::Lit{static_cast<int64_t>(i)});
-        emit(MirStmt::VoidCall{"array_set", {a, k, v}});
-    }
-    set(id, MirExpr::Var{a}, ty::array(get_common_element_type(ids), n));
+  const uint64_t n = lit.elements.size();
+  mir::IdList ids;
+  if (n <= kInlineLimit) {
+    for (const auto& e : lit.elements) ids.push_back(lower_expr(e));
+    Type element = get_common_element_type(ids);
+    set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
+  }
+  uint32_t a = new_runtime_array(n);
+  for (uint64_t i = 0; i < n; ++i) {
+    uint32_t v = lower_expr(lit.elements[i]);
+    ids.push_back(v);
+    uint32_t k = take_id();
+    set_expr(k, MirExpr::Lit{static_cast<int64_t>(i)});
+    emit(MirStmt::VoidCall{"array_set", {a, k, v}});
+  }
+  set(id, MirExpr::Var{a}, ty::array(get_common_element_type(ids), n));
+  return id;
 }
 
 // The count of `[v; N]`: an integer literal, or the name of an integer
 // constant.
 std::optional<int64_t> MirGen::constant_count(const ast::AstNode& size) const {
-    if (auto lit = size.get_if<ast::Lit>()) return lit->value;
-    if (auto var = size.get_if<ast::Var>()) {
-        if (locals.count(var->name)) return std::nullopt;
-        auto c = global_consts.find(var->name);
-        if (c != global_consts.end() && c->second.is_i64()) return c->second.as_i64();
-    }
-    return std::nullopt;
+  if (auto lit = size.get_if<ast::Lit>()) return lit->value;
+  if (auto var = size.get_if<ast::Var>()) {
+    if (locals.count(var->name)) return std::nullopt;
+    auto c = global_consts.find(var->name);
+    if (c != global_consts.end() && c->second.is_i64()) return c->second.as_i64();
+  }
+  return std::nullopt;
 }
 
 uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
-    uint32_t v = lower_expr(*rep.value);
-    Type element = type_or_i64(v);
-    std::optional<int64_t> count = constant_count(*rep.size);
-    if (!count) {
-        set(id, MirExpr::Lit{0}, ty::i64());
-        return id;
-    }
-    // A negative count makes an empty array.
-    const uint64_t n = *count < 0 ? 0 : static_cast<uint64_t>(*count);
-    if (n <= kInlineLimit) {
-        set(id, MirExpr::StackArray{n, mir::IdList(n, v)}, ty::array(std::move(element), n));
-        return id;
-    }
-    uint32_t a = new_runtime_array(n);
-    const MirExpr* value = exprs.get(v);
-    const auto* lit = value ? value->as<MirExpr::Lit>() : nullptr;
-    if (lit && lit->value == 0) {
-        uint32_t bytes = take_id();
-        set_expr(bytes, MirExpr::Lit{static_cast<int64_t>(n) * kCellBytes});
-        emit(MirStmt::VoidCall{"__builtin_memset", {a, v, bytes}});
-    } else {
-        // One loop instead of one statement per element keeps large fills
-        // small and fast to lower.
-        uint32_t zero = next_id_with_lit(0);
-        uint32_t end = next_id_with_lit(static_cast<int64_t>(n));
-        uint32_t i = make_slot(zero, ty::i64());
-        uint32_t range = take_id();
-        set(range, MirExpr::Range{zero, end}, ty::range());
-        MirBody body;
-        body.push_back(MirStmt::VoidCall{"array_set", {a, i, v}});
-        emit(MirStmt::ForRange{"_fill_", std::move(body), range, i});
-    }
-    set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
+  uint32_t v = lower_expr(*rep.value);
+  Type element = type_or_i64(v);
+  std::optional<int64_t> count = constant_count(*rep.size);
+  if (!count) {
+    set(id, MirExpr::Lit{0}, ty::i64());
     return id;
+  }
+  // A negative count makes an empty array.
+  const uint64_t n = *count < 0 ? 0 : static_cast<uint64_t>(*count);
+  if (n <= kInlineLimit) {
+    set(id, MirExpr::StackArray{n, mir::IdList(n, v)}, ty::array(std::move(element), n));
+    return id;
+  }
+  uint32_t a = new_runtime_array(n);
+  const MirExpr* value = exprs.get(v);
+  const auto* lit = value ? value->as<MirExpr::Lit>() : nullptr;
+  if (lit && lit->value == 0) {
+    uint32_t bytes = take_id();
+    set_expr(bytes, MirExpr::Lit{static_cast<int64_t>(n) * kCellBytes});
+    emit(MirStmt::VoidCall{"__builtin_memset", {a, v, bytes}});
+  } else {
+    // One loop instead of one statement per element keeps large fills
+    // small and fast to lower.
+    uint32_t zero = next_id_with_lit(0);
+    uint32_t end = next_id_with_lit(static_cast<int64_t>(n));
+    uint32_t i = make_slot(zero, ty::i64());
+    uint32_t range = take_id();
+    set(range, MirExpr::Range{zero, end}, ty::range());
+    MirBody body;
+    body.push_back(MirStmt::VoidCall{"array_set", {a, i, v}});
+    emit(MirStmt::ForRange{"_fill_", std::move(body), range, i});
+  }
+  set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
+  return id;
 }
 
 uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id) {
-    Type element = ty::from_string(lit.elem_type);
-    uint32_t a = take_id();
-    uint32_t s = take_id();
-    set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
-    emit(MirStmt::Call{"array_new", {s}, {}, a});
-    set(a, MirExpr::Var{a}, ty::dynamic_array(element));
-    for (const auto& e : lit.elements) {
-        uint32_t v = lower_expr(e);
-        uint32_t t = take_id();
-        emit(MirStmt::Call{"array_push", {a, v}, {}, t});
-        set_expr(t, MirExpr::Var{t});
-    }
-    set(id, MirExpr::Var{a}, ty::dynamic_array(std::move(element)));
-    return a;
+  Type element = ty::from_string(lit.elem_type);
+  uint32_t a = take_id();
+  uint32_t s = take_id();
+  set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
+  emit(MirStmt::Call{"array_new", {s}, {}, a});
+  set(a, MirExpr::Var{a}, ty::dynamic_array(element));
+  for (const auto& e : lit.elements) {
+    uint32_t v = lower_expr(e);
+    uint32_t t = take_id();
+    emit(MirStmt::Call{"array_push", {a, v}, {}, t});
+    set_expr(t, MirExpr::Var{t});
+  }
+  set(id, MirExpr::Var{a}, ty::dynamic_array(std::move(element)));
+  return a;
 }
 
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
-    mir::FieldIds fields;
-    for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
-    set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named("Struct"));
-    return id;
+  mir::FieldIds fields;
+  for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
+  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named("Struct"));
+  return id;
 }
 
 uint32_t MirGen::lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id) {
-    mir::FieldIds fields;
-    for (const auto& [name, value] : pat.fields) fields.emplace_back(name, lower_expr(value));
-    set(id, MirExpr::Struct{pat.variant, std::move(fields)}, ty::named(pat.variant));
-    return id;
+  mir::FieldIds fields;
+  for (const auto& [name, value] : pat.fields) fields.emplace_back(name, lower_expr(value));
+  set(id, MirExpr::Struct{pat.variant, std::move(fields)}, ty::named(pat.variant));
+  return id;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "middle/mir/gen/gen_types.h"
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
 #include "support/debug_text.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -19,235 +19,240 @@ namespace {
 
 // Byte width of the element a pointer-arithmetic callee steps over.
 uint8_t pointee_width(std::string_view callee) {
-    struct Width {
-        std::string_view text;
-        uint8_t bytes;
-    };
-    static constexpr Width widths[] = {
-        {"u64", 8}, {"i64", 8}, {"f64", 8}, {"usize", 8}, {"u32", 4}, {"i32", 4}, {"f32", 4},
-        {"u16", 2}, {"i16", 2}, {"u8", 1},  {"i8", 1},    {"bool", 1},
-    };
-    for (const auto& w : widths)
-        if (callee.find(w.text) != std::string_view::npos) return w.bytes;
-    return 8;
+  struct Width {
+    std::string_view text;
+    uint8_t bytes;
+  };
+  static constexpr Width widths[] = {
+      {"u64", 8}, {"i64", 8}, {"f64", 8}, {"usize", 8}, {"u32", 4}, {"i32", 4},
+      {"f32", 4}, {"u16", 2}, {"i16", 2}, {"u8", 1},    {"i8", 1},  {"bool", 1},
+  };
+  for (const auto& w : widths)
+    if (callee.find(w.text) != std::string_view::npos) return w.bytes;
+  return 8;
 }
 
 bool starts_upper(std::string_view text) {
-    if (text.empty()) return false;
-    size_t pos = 0;
-    char32_t cp = support::decode_utf8(text, pos);
-    return u_isUUppercase(static_cast<UChar32>(cp));
+  if (text.empty()) return false;
+  size_t pos = 0;
+  char32_t cp = support::decode_utf8(text, pos);
+  return u_isUUppercase(static_cast<UChar32>(cp));
 }
 
 // The constructors whose values are the runtime's option and result cells.
 bool is_cell_constructor(std::string_view name) {
-    return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
+  return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
 }
 
 }  // namespace
 
 std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
-    std::vector<Type> out;
-    for (const auto& t : type_args) out.push_back(ty::from_string(t));
-    return out;
+  std::vector<Type> out;
+  for (const auto& t : type_args) out.push_back(ty::from_string(t));
+  return out;
 }
 
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
-    if (auto recognised = lower_recognised_call(call, id)) return *recognised;
-    return lower_ordinary_call(call, id);
+  if (auto recognised = lower_recognised_call(call, id)) return *recognised;
+  return lower_ordinary_call(call, id);
 }
 
 // The names with a lowering of their own. Each applies only with the arity
 // (and without the receiver) it is listed with; anything else is an ordinary
 // call.
 std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uint32_t id) {
-    const std::string& m = call.method;
-    const size_t argc = call.args.size();
-    const bool plain = !call.receiver;
-    auto unit_result = [&] {
-        uint32_t r = take_id();
-        set(r, MirExpr::Lit{0}, ty::unit());
-        return r;
-    };
+  const std::string& m = call.method;
+  const size_t argc = call.args.size();
+  const bool plain = !call.receiver;
+  auto unit_result = [&] {
+    uint32_t r = take_id();
+    set(r, MirExpr::Lit{0}, ty::unit());
+    return r;
+  };
 
-    if (plain && (m == "copy" || m == "move") && argc == 1) {
-        uint32_t a = lower_expr(call.args[0]);
-        set(id, value_of(a), type_or_i64(a));
-        return id;
-    }
-    if (plain && m == "syscall" && argc >= 1) {
-        mir::IdList ids;
-        for (const auto& a : call.args) ids.push_back(lower_expr(a));
-        uint32_t number = ids.front();
-        ids.erase(ids.begin());
-        set(id, MirExpr::Syscall{number, std::move(ids)}, ty::i64());
-        return id;
-    }
-    if (plain && m == "__builtin_swap" && argc >= 3) {
-        uint32_t p = lower_expr(call.args[0]);
-        uint32_t q = lower_expr(call.args[1]);
-        uint32_t n = lower_expr(call.args[2]);
-        emit(MirStmt::Swap{p, q, n});
-        return unit_result();
-    }
-    if (plain && m == "sink" && argc == 2) {
-        uint32_t p = lower_expr(call.args[0]);
-        uint32_t v = lower_expr(call.args[1]);
-        emit(MirStmt::PtrStore{p, v, 8});
-        return unit_result();
-    }
-    if (plain && (m == "pre" || m == "post" || m == "invariant") && argc >= 1) {
-        uint32_t c = lower_expr(call.args[0]);
-        std::string message = fmt::format("{} assertion", m);
-        if (argc >= 2)
-            if (auto text = call.args[1].get_if<ast::StringLit>()) message = text->value;
-        if (m == "pre")
-            emit(MirStmt::PreCheck{std::move(message), c});
-        else if (m == "post")
-            emit(MirStmt::PostCheck{std::move(message), c});
-        else
-            emit(MirStmt::InvariantCheck{std::move(message), c});
-        return unit_result();
-    }
-    if (plain && m == "source" && argc == 1) {
-        uint32_t p = lower_expr(call.args[0]);
-        set(id, MirExpr::Deref{p, 8}, ty::i64());
-        return id;
-    }
-    if (plain && (m == "begin" || m == "end" || m == "successor" || m == "predecessor") && argc == 1) {
-        uint32_t x = lower_expr(call.args[0]);
-        uint32_t k = next_id_with_lit(m == "successor" || m == "predecessor" ? 1 : 0);
-        set(id, MirExpr::BinaryOp{x, m == "predecessor" ? "-" : "+", k}, ty::i64());
-        return id;
-    }
-    if (plain && m == "advance" && argc == 2) {
-        uint32_t a = lower_expr(call.args[0]);
-        uint32_t b = lower_expr(call.args[1]);
-        set(id, MirExpr::BinaryOp{a, "+", b}, ty::i64());
-        return id;
-    }
-    if (plain && m == "println") {
-        mir::IdList ids;
-        for (const auto& a : call.args) ids.push_back(lower_expr(a));
-        emit(MirStmt::VoidCall{"println", std::move(ids)});
-        return unit_result();
-    }
-    if (plain && std::string_view(m).substr(0, 7) == "trait::") return lower_trait_answer(call, id);
-    if (m == "call" && call.receiver && (*call.receiver)->is<ast::Var>()) {
-        mir::IdList ids;
-        for (const auto& a : call.args) ids.push_back(lower_expr(a));
-        emit(MirStmt::Call{(*call.receiver)->as<ast::Var>().name, std::move(ids),
-                           lower_type_args(call.type_args), id});
-        set_slot(id, ty::i64());
-        return id;
-    }
-    return std::nullopt;
+  if (plain && (m == "copy" || m == "move") && argc == 1) {
+    uint32_t a = lower_expr(call.args[0]);
+    set(id, value_of(a), type_or_i64(a));
+    return id;
+  }
+  if (plain && m == "syscall" && argc >= 1) {
+    mir::IdList ids;
+    for (const auto& a : call.args) ids.push_back(lower_expr(a));
+    uint32_t number = ids.front();
+    ids.erase(ids.begin());
+    set(id, MirExpr::Syscall{number, std::move(ids)}, ty::i64());
+    return id;
+  }
+  if (plain && m == "__builtin_swap" && argc >= 3) {
+    uint32_t p = lower_expr(call.args[0]);
+    uint32_t q = lower_expr(call.args[1]);
+    uint32_t n = lower_expr(call.args[2]);
+    emit(MirStmt::Swap{p, q, n});
+    return unit_result();
+  }
+  if (plain && m == "sink" && argc == 2) {
+    uint32_t p = lower_expr(call.args[0]);
+    uint32_t v = lower_expr(call.args[1]);
+    emit(MirStmt::PtrStore{p, v, 8});
+    return unit_result();
+  }
+  if (plain && (m == "pre" || m == "post" || m == "invariant") && argc >= 1) {
+    uint32_t c = lower_expr(call.args[0]);
+    std::string message = fmt::format("{} assertion", m);
+    if (argc >= 2)
+      if (auto text = call.args[1].get_if<ast::StringLit>()) message = text->value;
+    if (m == "pre")
+      emit(MirStmt::PreCheck{std::move(message), c});
+    else if (m == "post")
+      emit(MirStmt::PostCheck{std::move(message), c});
+    else
+      emit(MirStmt::InvariantCheck{std::move(message), c});
+    return unit_result();
+  }
+  if (plain && m == "source" && argc == 1) {
+    uint32_t p = lower_expr(call.args[0]);
+    set(id, MirExpr::Deref{p, 8}, ty::i64());
+    return id;
+  }
+  if (plain && (m == "begin" || m == "end" || m == "successor" || m == "predecessor") && argc == 1) {
+    uint32_t x = lower_expr(call.args[0]);
+    uint32_t k = next_id_with_lit(m == "successor" || m == "predecessor" ? 1 : 0);
+    set(id, MirExpr::BinaryOp{x, m == "predecessor" ? "-" : "+", k}, ty::i64());
+    return id;
+  }
+  if (plain && m == "advance" && argc == 2) {
+    uint32_t a = lower_expr(call.args[0]);
+    uint32_t b = lower_expr(call.args[1]);
+    set(id, MirExpr::BinaryOp{a, "+", b}, ty::i64());
+    return id;
+  }
+  if (plain && m == "println") {
+    mir::IdList ids;
+    for (const auto& a : call.args) ids.push_back(lower_expr(a));
+    emit(MirStmt::VoidCall{"println", std::move(ids)});
+    return unit_result();
+  }
+  if (plain && std::string_view(m).substr(0, 7) == "trait::") return lower_trait_answer(call, id);
+  if (m == "call" && call.receiver && (*call.receiver)->is<ast::Var>()) {
+    mir::IdList ids;
+    for (const auto& a : call.args) ids.push_back(lower_expr(a));
+    emit(MirStmt::Call{(*call.receiver)->as<ast::Var>().name, std::move(ids), lower_type_args(call.type_args),
+                       id});
+    set_slot(id, ty::i64());
+    return id;
+  }
+  return std::nullopt;
 }
 
 // An ordinary call: the receiver, when present, is the first operand.
 uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
-    const std::string& m = call.method;
-    mir::IdList ids;
-    std::optional<Type> receiver_type;
-    if (call.receiver) {
-        uint32_t r = lower_expr(**call.receiver);
-        ids.push_back(r);
-        receiver_type = type_or_i64(r);
-    }
-    for (const auto& a : call.args) ids.push_back(lower_expr(a));
+  const std::string& m = call.method;
+  mir::IdList ids;
+  std::optional<Type> receiver_type;
+  if (call.receiver) {
+    uint32_t r = lower_expr(**call.receiver);
+    ids.push_back(r);
+    receiver_type = type_or_i64(r);
+  }
+  for (const auto& a : call.args) ids.push_back(lower_expr(a));
 
-    // The length of a fixed-size array is part of its type.
-    if (receiver_type && m == "len" && ids.size() == 1) {
-        if (auto array = receiver_type->as<Type::Array>()) {
-            if (auto n = std::get_if<types::ArraySize::Literal>(&array->size.v)) {
-                set(id, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::i64());
-                return id;
-            }
-        }
-    }
-
-    std::string base = m;
-    // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
-    if (!call.receiver && m == "Some" && ids.size() == 1) base = "Option::Some";
-    if (receiver_type && ty::is_dynamic_array(*receiver_type)) {
-        if (m == "len")
-            base = "array_len";
-        else if (m == "push")
-            base = "array_push";
-        else
-            base = fmt::format("{}::{}", ty::display_name(*receiver_type), m);
-    }
-
-    bool pointer_receiver = false;
-    if (call.receiver && m == "add") {
-        auto p = param_types.find(ids.front());
-        pointer_receiver = p != param_types.end() && (p->second.find("*mut") != std::string::npos ||
-                                                      p->second.find("*const") != std::string::npos);
-    }
-    bool pointer_arithmetic = std::string_view(base).substr(0, 5) == "add_*" || m == "offset" || pointer_receiver;
-    // With fewer than a base and a count it stays an ordinary call.
-    if (pointer_arithmetic && ids.size() >= 2) {
-        uint8_t w = m == "offset" ? 1 : pointee_width(base);
-        uint32_t s = take_id();
-        set_expr(s, MirExpr::Lit{w});
-        uint32_t scaled = take_id();
-        set_expr(scaled, MirExpr::BinaryOp{ids[1], "*", s});
-        set(id, MirExpr::BinaryOp{ids[0], "+", scaled}, ty::i64());
-        pointer_widths[id] = w;
+  // The length of a fixed-size array is part of its type.
+  if (receiver_type && m == "len" && ids.size() == 1) {
+    if (auto array = receiver_type->as<Type::Array>()) {
+      if (auto n = std::get_if<types::ArraySize::Literal>(&array->size.v)) {
+        set(id, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::i64());
         return id;
+      }
     }
+  }
 
-    std::string callee = fmt::format("{}_{}", base, ids.size());
-    emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-    const bool truth = !call.receiver && returns_bool && returns_bool(m);
-    set_slot(id, base == "array_push" ? ty::unit() : truth ? ty::boolean() : ty::i64());
+  std::string base = m;
+  // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
+  if (!call.receiver && m == "Some" && ids.size() == 1) base = "Option::Some";
+  if (receiver_type && ty::is_dynamic_array(*receiver_type)) {
+    if (m == "len")
+      base = "array_len";
+    else if (m == "push")
+      base = "array_push";
+    else
+      base = fmt::format("{}::{}", ty::display_name(*receiver_type), m);
+  }
+
+  bool pointer_receiver = false;
+  if (call.receiver && m == "add") {
+    auto p = param_types.find(ids.front());
+    pointer_receiver = p != param_types.end() && (p->second.find("*mut") != std::string::npos ||
+                                                  p->second.find("*const") != std::string::npos);
+  }
+  bool pointer_arithmetic =
+      std::string_view(base).substr(0, 5) == "add_*" || m == "offset" || pointer_receiver;
+  // With fewer than a base and a count it stays an ordinary call.
+  if (pointer_arithmetic && ids.size() >= 2) {
+    uint8_t w = m == "offset" ? 1 : pointee_width(base);
+    uint32_t s = take_id();
+    set_expr(s, MirExpr::Lit{w});
+    uint32_t scaled = take_id();
+    set_expr(scaled, MirExpr::BinaryOp{ids[1], "*", s});
+    set(id, MirExpr::BinaryOp{ids[0], "+", scaled}, ty::i64());
+    pointer_widths[id] = w;
     return id;
+  }
+
+  std::string callee = fmt::format("{}_{}", base, ids.size());
+  emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
+  const bool truth = !call.receiver && returns_bool && returns_bool(m);
+  set_slot(id, base == "array_push" ? ty::unit() : truth ? ty::boolean() : ty::i64());
+  return id;
 }
 
 uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
-    struct Answer {
-        std::string_view question;
-        size_t argc;
-        int64_t value;
-        const char* result;  // TraitResult name, or null for a Bool answer
-    };
-    static constexpr Answer answers[] = {
-        {"is_same", 2, 1, nullptr},          {"is_regular", 1, 1, nullptr},
-        {"is_integer", 1, 1, nullptr},       {"is_floating_point", 1, 0, nullptr},
-        {"value_type", 1, 0, "i64"},         {"difference_type", 1, 0, "i64"},
-        {"iterator_category", 1, 0, "RandomAccessIterator"},
-    };
-    std::string_view question = std::string_view(call.method).substr(7);
-    for (const auto& a : answers) {
-        if (a.question == question && a.argc == call.args.size()) {
-            set(id, MirExpr::Lit{a.value}, a.result ? ty::trait_result(a.result) : ty::boolean());
-            return id;
-        }
+  struct Answer {
+    std::string_view question;
+    size_t argc;
+    int64_t value;
+    const char* result;  // TraitResult name, or null for a Bool answer
+  };
+  static constexpr Answer answers[] = {
+      {"is_same", 2, 1, nullptr},
+      {"is_regular", 1, 1, nullptr},
+      {"is_integer", 1, 1, nullptr},
+      {"is_floating_point", 1, 0, nullptr},
+      {"value_type", 1, 0, "i64"},
+      {"difference_type", 1, 0, "i64"},
+      {"iterator_category", 1, 0, "RandomAccessIterator"},
+  };
+  std::string_view question = std::string_view(call.method).substr(7);
+  for (const auto& a : answers) {
+    if (a.question == question && a.argc == call.args.size()) {
+      set(id, MirExpr::Lit{a.value}, a.result ? ty::trait_result(a.result) : ty::boolean());
+      return id;
     }
-    set(id, MirExpr::Lit{0}, ty::i64());
-    return id;
+  }
+  set(id, MirExpr::Lit{0}, ty::i64());
+  return id;
 }
 
 uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
-    std::string name = call.method;
-    if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
+  std::string name = call.method;
+  if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
 
-    // `Enum::Variant(a, b)` builds the variant's payload as a struct. The
-    // option and result constructors build the runtime's cells instead, which
-    // is what `match`, `if let` and `?` test.
-    if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) && !is_cell_constructor(name)) {
-        mir::FieldIds fields;
-        for (size_t i = 0; i < call.args.size(); ++i)
-            fields.emplace_back(fmt::format("f{}", i), lower_expr(call.args[i]));
-        set(id, MirExpr::Struct{call.method, std::move(fields)}, ty::i64());
-        return id;
-    }
-    mir::IdList ids;
-    for (const auto& a : call.args) ids.push_back(lower_expr(a));
-    std::string callee = fmt::format("{}_{}", name, ids.size());
-    emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-    set_slot(id, returns_bool && returns_bool(name) ? ty::boolean() : ty::i64());
+  // `Enum::Variant(a, b)` builds the variant's payload as a struct. The
+  // option and result constructors build the runtime's cells instead, which
+  // is what `match`, `if let` and `?` test.
+  if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) &&
+      !is_cell_constructor(name)) {
+    mir::FieldIds fields;
+    for (size_t i = 0; i < call.args.size(); ++i)
+      fields.emplace_back(fmt::format("f{}", i), lower_expr(call.args[i]));
+    set(id, MirExpr::Struct{call.method, std::move(fields)}, ty::i64());
     return id;
+  }
+  mir::IdList ids;
+  for (const auto& a : call.args) ids.push_back(lower_expr(a));
+  std::string callee = fmt::format("{}_{}", name, ids.size());
+  emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
+  set_slot(id, returns_bool && returns_bool(name) ? ty::boolean() : ty::i64());
+  return id;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -7,14 +7,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
-#include "middle/mir/gen/gen_types.h"
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -23,14 +23,14 @@ namespace {
 
 template <class... F>
 struct Overloaded : F... {
-    using F::operator()...;
+  using F::operator()...;
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 struct IntLimit {
-    std::string_view name;
-    int64_t value;
+  std::string_view name;
+  int64_t value;
 };
 
 // The integer limits that `T::MAX` and `T::MIN` name. Unsigned maxima of 64
@@ -59,203 +59,217 @@ constexpr IntLimit kIntLimits[] = {
 // Decimal float text to a signed integer: truncated toward zero, saturating,
 // NaN and text that is not a number give 0.
 int64_t float_text_to_int(std::string_view text) {
-    double d = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec == std::errc::invalid_argument || end != text.data() + text.size()) return 0;
-    // Out of range: strtod gives the infinity (or zero) the value rounds to.
-    if (ec == std::errc::result_out_of_range) d = std::strtod(std::string(text).c_str(), nullptr);
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
+  double d = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (ec == std::errc::invalid_argument || end != text.data() + text.size()) return 0;
+  // Out of range: strtod gives the infinity (or zero) the value rounds to.
+  if (ec == std::errc::result_out_of_range) d = std::strtod(std::string(text).c_str(), nullptr);
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
 }
 
 bool is_comparison(std::string_view op) {
-    return op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=";
+  return op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=";
 }
 
 }  // namespace
 
 uint32_t MirGen::lower_expr(const ast::AstNode& node) {
-    // Trees built by later stages may nest deeper than the parser allows.
-    if (support::stack_is_low()) {
-        uint32_t result = 0;
-        support::run_on_fresh_stack([&] { result = lower_expr(node); });
-        return result;
-    }
-    const uint32_t id = take_id();
-    auto fallback = [&] {
-        set(id, MirExpr::Lit{0}, ty::i64());
-        return id;
-    };
-    return std::visit(
-        Overloaded{
-            [&](const ast::Call& c) { return lower_call(c, id); },
-            [&](const ast::PathCall& c) { return lower_path_call(c, id); },
-            [&](const ast::Lit&) { return lower_literal(node, id); },
-            [&](const ast::FloatLit&) { return lower_literal(node, id); },
-            [&](const ast::StringLit&) { return lower_literal(node, id); },
-            [&](const ast::FString&) { return lower_literal(node, id); },
-            [&](const ast::Bool&) { return lower_literal(node, id); },
-            [&](const ast::Var& v) { return lower_name(v, id); },
-            [&](const ast::BinaryOp& b) { return lower_binary(b); },
-            [&](const ast::Range& r) {
-                uint32_t s = lower_expr(*r.start);
-                uint32_t e = lower_expr(*r.end);
-                uint32_t n = take_id();
-                set(n, MirExpr::Range{s, e}, ty::range());
-                return n;
-            },
-            [&](const ast::TimingOwned& t) {
-                uint32_t v = lower_expr(*t.inner);
-                set(id, MirExpr::TimingOwned{v}, type_or_i64(v));
-                return id;
-            },
-            [&](const ast::Defer& d) { return lower_expr(*d.stmt); },
-            [&](const ast::Closure& c) { return lower_expr(*c.body); },
-            [&](const ast::OrPattern& o) {
-                if (o.alternatives.empty()) return fallback();
-                return lower_expr(o.alternatives.front());
-            },
-            [&](const ast::TryProp& t) { return lower_try(*t.expr); },
-            [&](const ast::DictLit& d) { return lower_dict(d); },
-            [&](const ast::Subscript& s) { return lower_subscript(s, id); },
-            [&](const ast::FieldAccess& f) {
-                uint32_t b = lower_expr(*f.base);
-                const bool truth = field_is_bool && field_is_bool(f.field);
-                set(id, MirExpr::FieldAccess{b, f.field}, truth ? ty::boolean() : ty::i64());
-                return id;
-            },
-            [&](const ast::If& i) {
-                uint32_t c = lower_expr(*i.cond);
-                return lower_if_expr(c, i.then, i.else_);
-            },
-            [&](const ast::IfLet& i) { return lower_if_let_expr(i); },
-            [&](const ast::UnaryOp& u) { return lower_unary(u); },
-            [&](const ast::Cast& c) {
-                uint32_t v = lower_expr(*c.expr);
-                Type target = ty::from_string(c.ty);
-                set(id, MirExpr::As{v, target}, target);
-                return id;
-            },
-            [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
-            [&](const ast::Unsafe& u) {
-                if (u.body.empty()) return fallback();
-                return lower_block_value(u.body);
-            },
-            [&](const ast::Tuple& t) {
-                mir::IdList ids;
-                for (const auto& e : t.elements) ids.push_back(lower_expr(e));
-                size_t n = ids.size();
-                set(id, MirExpr::StackArray{n, std::move(ids)}, ty::tuple_of_i64(n));
-                return id;
-            },
-            [&](const ast::StructPattern& p) { return lower_struct_pattern_value(p, id); },
-            [&](const ast::StructLit& s) { return lower_struct_lit(s, id); },
-            [&](const ast::ArrayLit& a) { return lower_array_lit(a, id); },
-            [&](const ast::ArrayRepeat& a) { return lower_array_repeat(a, id); },
-            [&](const ast::DynamicArrayLit& a) { return lower_dynamic_array(a, id); },
-            [&](const ast::Match& m) { return lower_match(m, id); },
-            [&](const ast::Await& a) { return lower_await_expr(a, id); },
-            [&](const ast::RangePattern& r) {
-                uint32_t lo = lower_expr(*r.start);
-                uint32_t hi = lower_expr(*r.end);
-                set(id, MirExpr::Range{lo, hi}, ty::range());
-                return id;
-            },
-            [&](const ast::BindPattern& b) {
-                uint32_t v = lower_expr(*b.pattern);
-                locals[b.name] = v;
-                set(id, value_of(v), type_or_i64(v));
-                return id;
-            },
-            // Items, statements and the remaining forms have no value here.
-            [&](const auto&) { return fallback(); },
-        },
-        node.variant());
+  // Trees built by later stages may nest deeper than the parser allows.
+  if (support::stack_is_low()) {
+    uint32_t result = 0;
+    support::run_on_fresh_stack([&] { result = lower_expr(node); });
+    return result;
+  }
+  const uint32_t id = take_id();
+  auto fallback = [&] {
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  };
+  return std::visit(Overloaded{
+                        [&](const ast::Call& c) { return lower_call(c, id); },
+                        [&](const ast::PathCall& c) { return lower_path_call(c, id); },
+                        [&](const ast::Lit&) { return lower_literal(node, id); },
+                        [&](const ast::FloatLit&) { return lower_literal(node, id); },
+                        [&](const ast::StringLit&) { return lower_literal(node, id); },
+                        [&](const ast::FString&) { return lower_literal(node, id); },
+                        [&](const ast::Bool&) { return lower_literal(node, id); },
+                        [&](const ast::Var& v) { return lower_name(v, id); },
+                        [&](const ast::BinaryOp& b) { return lower_binary(b); },
+                        [&](const ast::Range& r) {
+                          uint32_t s = lower_expr(*r.start);
+                          uint32_t e = lower_expr(*r.end);
+                          uint32_t n = take_id();
+                          set(n, MirExpr::Range{s, e}, ty::range());
+                          return n;
+                        },
+                        [&](const ast::TimingOwned& t) {
+                          uint32_t v = lower_expr(*t.inner);
+                          set(id, MirExpr::TimingOwned{v}, type_or_i64(v));
+                          return id;
+                        },
+                        [&](const ast::Defer& d) { return lower_expr(*d.stmt); },
+                        [&](const ast::Closure& c) { return lower_expr(*c.body); },
+                        [&](const ast::OrPattern& o) {
+                          if (o.alternatives.empty()) return fallback();
+                          return lower_expr(o.alternatives.front());
+                        },
+                        [&](const ast::TryProp& t) { return lower_try(*t.expr); },
+                        [&](const ast::DictLit& d) { return lower_dict(d); },
+                        [&](const ast::Subscript& s) { return lower_subscript(s, id); },
+                        [&](const ast::FieldAccess& f) {
+                          uint32_t b = lower_expr(*f.base);
+                          const bool truth = field_is_bool && field_is_bool(f.field);
+                          set(id, MirExpr::FieldAccess{b, f.field}, truth ? ty::boolean() : ty::i64());
+                          return id;
+                        },
+                        [&](const ast::If& i) {
+                          uint32_t c = lower_expr(*i.cond);
+                          return lower_if_expr(c, i.then, i.else_);
+                        },
+                        [&](const ast::IfLet& i) { return lower_if_let_expr(i); },
+                        [&](const ast::UnaryOp& u) { return lower_unary(u); },
+                        [&](const ast::Cast& c) {
+                          uint32_t v = lower_expr(*c.expr);
+                          Type target = ty::from_string(c.ty);
+                          set(id, MirExpr::As{v, target}, target);
+                          return id;
+                        },
+                        [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
+                        [&](const ast::Unsafe& u) {
+                          if (u.body.empty()) return fallback();
+                          return lower_block_value(u.body);
+                        },
+                        [&](const ast::Tuple& t) {
+                          mir::IdList ids;
+                          for (const auto& e : t.elements) ids.push_back(lower_expr(e));
+                          size_t n = ids.size();
+                          set(id, MirExpr::StackArray{n, std::move(ids)}, ty::tuple_of_i64(n));
+                          return id;
+                        },
+                        [&](const ast::StructPattern& p) { return lower_struct_pattern_value(p, id); },
+                        [&](const ast::StructLit& s) { return lower_struct_lit(s, id); },
+                        [&](const ast::ArrayLit& a) { return lower_array_lit(a, id); },
+                        [&](const ast::ArrayRepeat& a) { return lower_array_repeat(a, id); },
+                        [&](const ast::DynamicArrayLit& a) { return lower_dynamic_array(a, id); },
+                        [&](const ast::Match& m) { return lower_match(m, id); },
+                        [&](const ast::Await& a) { return lower_await_expr(a, id); },
+                        [&](const ast::RangePattern& r) {
+                          uint32_t lo = lower_expr(*r.start);
+                          uint32_t hi = lower_expr(*r.end);
+                          set(id, MirExpr::Range{lo, hi}, ty::range());
+                          return id;
+                        },
+                        [&](const ast::BindPattern& b) {
+                          uint32_t v = lower_expr(*b.pattern);
+                          locals[b.name] = v;
+                          set(id, value_of(v), type_or_i64(v));
+                          return id;
+                        },
+                        // Items, statements and the remaining forms have no value here.
+                        [&](const auto&) { return fallback(); },
+                    },
+                    node.variant());
 }
 
 uint32_t MirGen::lower_value(const ast::AstNode& node) {
-    using namespace ast;
-    if (auto e = node.get_if<ExprStmt>()) {
-        if (e->expr->is<Return>()) {
-            lower_ast(node);
-            return next_id_with_lit(0);
-        }
-        return lower_expr(*e->expr);
+  using namespace ast;
+  if (auto e = node.get_if<ExprStmt>()) {
+    if (e->expr->is<Return>()) {
+      lower_ast(node);
+      return next_id_with_lit(0);
     }
-    bool is_expression =
-        std::visit(Overloaded{
-                       [](const Call&) { return true; }, [](const PathCall&) { return true; },
-                       [](const Lit&) { return true; }, [](const FloatLit&) { return true; },
-                       [](const StringLit&) { return true; }, [](const FString&) { return true; },
-                       [](const Var&) { return true; }, [](const BinaryOp&) { return true; },
-                       [](const Range&) { return true; }, [](const TimingOwned&) { return true; },
-                       [](const TryProp&) { return true; }, [](const DictLit&) { return true; },
-                       [](const Subscript&) { return true; }, [](const FieldAccess&) { return true; },
-                       [](const If&) { return true; }, [](const IfLet&) { return true; },
-                       [](const UnaryOp&) { return true; }, [](const Cast&) { return true; },
-                       [](const Closure&) { return true; }, [](const Block&) { return true; },
-                       [](const Unsafe&) { return true; }, [](const Tuple&) { return true; },
-                       [](const StructPattern&) { return true; }, [](const StructLit&) { return true; },
-                       [](const ArrayLit&) { return true; }, [](const ArrayRepeat&) { return true; },
-                       [](const DynamicArrayLit&) { return true; }, [](const Bool&) { return true; },
-                       [](const Match&) { return true; }, [](const Await&) { return true; },
-                       [](const RangePattern&) { return true; },
-                       [](const BindPattern&) { return true; },
-                       [](const OrPattern&) { return true; }, [](const auto&) { return false; },
-                   },
-                   node.variant());
-    if (is_expression) return lower_expr(node);
-    lower_ast(node);
-    return next_id_with_lit(0);
+    return lower_expr(*e->expr);
+  }
+  bool is_expression = std::visit(Overloaded{
+                                      [](const Call&) { return true; },
+                                      [](const PathCall&) { return true; },
+                                      [](const Lit&) { return true; },
+                                      [](const FloatLit&) { return true; },
+                                      [](const StringLit&) { return true; },
+                                      [](const FString&) { return true; },
+                                      [](const Var&) { return true; },
+                                      [](const BinaryOp&) { return true; },
+                                      [](const Range&) { return true; },
+                                      [](const TimingOwned&) { return true; },
+                                      [](const TryProp&) { return true; },
+                                      [](const DictLit&) { return true; },
+                                      [](const Subscript&) { return true; },
+                                      [](const FieldAccess&) { return true; },
+                                      [](const If&) { return true; },
+                                      [](const IfLet&) { return true; },
+                                      [](const UnaryOp&) { return true; },
+                                      [](const Cast&) { return true; },
+                                      [](const Closure&) { return true; },
+                                      [](const Block&) { return true; },
+                                      [](const Unsafe&) { return true; },
+                                      [](const Tuple&) { return true; },
+                                      [](const StructPattern&) { return true; },
+                                      [](const StructLit&) { return true; },
+                                      [](const ArrayLit&) { return true; },
+                                      [](const ArrayRepeat&) { return true; },
+                                      [](const DynamicArrayLit&) { return true; },
+                                      [](const Bool&) { return true; },
+                                      [](const Match&) { return true; },
+                                      [](const Await&) { return true; },
+                                      [](const RangePattern&) { return true; },
+                                      [](const BindPattern&) { return true; },
+                                      [](const OrPattern&) { return true; },
+                                      [](const auto&) { return false; },
+                                  },
+                                  node.variant());
+  if (is_expression) return lower_expr(node);
+  lower_ast(node);
+  return next_id_with_lit(0);
 }
 
 uint32_t MirGen::lower_block_value(const ast::Nodes& body) {
-    if (body.empty()) return next_id_with_lit(0);
-    for (size_t i = 0; i + 1 < body.size(); ++i) lower_ast(body[i]);
-    return lower_value(body.back());
+  if (body.empty()) return next_id_with_lit(0);
+  for (size_t i = 0; i + 1 < body.size(); ++i) lower_ast(body[i]);
+  return lower_value(body.back());
 }
 
 uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
-    if (auto lit = node.get_if<ast::Lit>()) {
-        set(id, MirExpr::Lit{lit->value}, ty::i64());
-    } else if (auto b = node.get_if<ast::Bool>()) {
-        set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
-    } else if (auto f = node.get_if<ast::FloatLit>()) {
-        set(id, MirExpr::Lit{float_text_to_int(f->text)}, ty::f64());
-    } else if (auto s = node.get_if<ast::StringLit>()) {
-        set(id, MirExpr::StringLit{s->value}, ty::str());
-    } else if (auto fs = node.get_if<ast::FString>()) {
-        mir::IdList parts;
-        for (const auto& p : fs->parts) parts.push_back(lower_expr(p));
-        set(id, MirExpr::FString{std::move(parts)}, ty::str());
-    }
-    return id;
+  if (auto lit = node.get_if<ast::Lit>()) {
+    set(id, MirExpr::Lit{lit->value}, ty::i64());
+  } else if (auto b = node.get_if<ast::Bool>()) {
+    set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
+  } else if (auto f = node.get_if<ast::FloatLit>()) {
+    set(id, MirExpr::Lit{float_text_to_int(f->text)}, ty::f64());
+  } else if (auto s = node.get_if<ast::StringLit>()) {
+    set(id, MirExpr::StringLit{s->value}, ty::str());
+  } else if (auto fs = node.get_if<ast::FString>()) {
+    mir::IdList parts;
+    for (const auto& p : fs->parts) parts.push_back(lower_expr(p));
+    set(id, MirExpr::FString{std::move(parts)}, ty::str());
+  }
+  return id;
 }
 
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
-    if (auto local = locals.find(var.name); local != locals.end()) return local->second;
-    if (auto c = global_consts.find(var.name); c != global_consts.end())
-        return lower_const_value(c->second, id);
-    if (auto c = const_exprs.find(var.name); c != const_exprs.end())
-        return lower_const_init(c->first, c->second, id);
-    for (const auto& limit : kIntLimits) {
-        if (limit.name == var.name) {
-            set(id, MirExpr::Lit{limit.value}, ty::i64());
-            return id;
-        }
+  if (auto local = locals.find(var.name); local != locals.end()) return local->second;
+  if (auto c = global_consts.find(var.name); c != global_consts.end())
+    return lower_const_value(c->second, id);
+  if (auto c = const_exprs.find(var.name); c != const_exprs.end())
+    return lower_const_init(c->first, c->second, id);
+  for (const auto& limit : kIntLimits) {
+    if (limit.name == var.name) {
+      set(id, MirExpr::Lit{limit.value}, ty::i64());
+      return id;
     }
-    std::string_view name = var.name;
-    if (name.size() >= 5 && name.substr(name.size() - 5) == "::MAX") {
-        set(id, MirExpr::Lit{-1}, ty::i64());
-    } else if (name == "true" || name == "false") {
-        set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
-    } else {
-        // Nothing binds the name: read 0 rather than a slot nobody wrote.
-        set(id, MirExpr::Lit{0}, ty::i64());
-    }
-    return id;
+  }
+  std::string_view name = var.name;
+  if (name.size() >= 5 && name.substr(name.size() - 5) == "::MAX") {
+    set(id, MirExpr::Lit{-1}, ty::i64());
+  } else if (name == "true" || name == "false") {
+    set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
+  } else {
+    // Nothing binds the name: read 0 rather than a slot nobody wrote.
+    set(id, MirExpr::Lit{0}, ty::i64());
+  }
+  return id;
 }
 
 // A constant that could not be evaluated while compiling is computed where it
@@ -263,172 +277,172 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
 // run time instead of a silent 0. The initialiser sees the top-level names
 // only, never the locals of the function it is lowered into.
 uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
-    if (!expanding_consts_.insert(name).second) {
-        // The constant refers to itself, directly or through other constants.
-        set(id, MirExpr::Lit{0}, ty::i64());
-        return id;
-    }
-    auto outer = std::exchange(locals, {});
-    const uint32_t value = lower_expr(init);
-    locals = std::move(outer);
-    expanding_consts_.erase(name);
-    return value;
+  if (!expanding_consts_.insert(name).second) {
+    // The constant refers to itself, directly or through other constants.
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  auto outer = std::exchange(locals, {});
+  const uint32_t value = lower_expr(init);
+  locals = std::move(outer);
+  expanding_consts_.erase(name);
+  return value;
 }
 
 uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {
-    using K = ctfe::ConstKind;
-    switch (value.kind()) {
-        case K::I64:
-            set(id, MirExpr::Lit{value.as_i64()}, ty::i64());
-            break;
-        case K::U64:
-            set(id, MirExpr::Lit{static_cast<int64_t>(value.as_u64())}, ty::u64());
-            break;
-        case K::Bool:
-            set(id, MirExpr::Lit{value.as_bool() ? 1 : 0}, ty::boolean());
-            break;
-        case K::Unit:
-            set(id, MirExpr::Lit{0}, ty::i64());
-            break;
-        case K::IntArray: {
-            mir::IdList ids;
-            for (int64_t v : value.as_int_array()) ids.push_back(next_id_with_lit(v));
-            size_t n = ids.size();
-            set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(ty::i64(), n));
-            break;
-        }
-        case K::Array: {
-            mir::IdList ids;
-            for (const auto& element : value.as_array()) ids.push_back(lower_const_value(element, take_id()));
-            Type element = get_common_element_type(ids);
-            size_t n = ids.size();
-            set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
-            break;
-        }
+  using K = ctfe::ConstKind;
+  switch (value.kind()) {
+    case K::I64:
+      set(id, MirExpr::Lit{value.as_i64()}, ty::i64());
+      break;
+    case K::U64:
+      set(id, MirExpr::Lit{static_cast<int64_t>(value.as_u64())}, ty::u64());
+      break;
+    case K::Bool:
+      set(id, MirExpr::Lit{value.as_bool() ? 1 : 0}, ty::boolean());
+      break;
+    case K::Unit:
+      set(id, MirExpr::Lit{0}, ty::i64());
+      break;
+    case K::IntArray: {
+      mir::IdList ids;
+      for (int64_t v : value.as_int_array()) ids.push_back(next_id_with_lit(v));
+      size_t n = ids.size();
+      set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(ty::i64(), n));
+      break;
     }
-    return id;
+    case K::Array: {
+      mir::IdList ids;
+      for (const auto& element : value.as_array()) ids.push_back(lower_const_value(element, take_id()));
+      Type element = get_common_element_type(ids);
+      size_t n = ids.size();
+      set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
+      break;
+    }
+  }
+  return id;
 }
 
 uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
-    if (b.op == "&&" || b.op == "||") return lower_logical(b);
-    uint32_t l = lower_expr(*b.left);
-    uint32_t r = lower_expr(*b.right);
-    uint32_t n = take_id();
-    if (b.op == "..") {
-        set(n, MirExpr::Range{l, r}, ty::range());
-    } else if (is_comparison(b.op)) {
-        set(n, MirExpr::BinaryOp{l, b.op, r}, ty::boolean());
-    } else if (b.op == "+" || b.op == "*") {
-        auto op = b.op == "+" ? mir::SemiringOp::Add : mir::SemiringOp::Mul;
-        emit(MirStmt::FoldAssign{{l, r}, n, op});
-        set(n, MirExpr::SemiringFold{op, {l, r}}, ty::i64());
-    } else {
-        emit(MirStmt::Call{b.op, {l, r}, {}, n});
-        set_slot(n, ty::i64());
-    }
-    return n;
+  if (b.op == "&&" || b.op == "||") return lower_logical(b);
+  uint32_t l = lower_expr(*b.left);
+  uint32_t r = lower_expr(*b.right);
+  uint32_t n = take_id();
+  if (b.op == "..") {
+    set(n, MirExpr::Range{l, r}, ty::range());
+  } else if (is_comparison(b.op)) {
+    set(n, MirExpr::BinaryOp{l, b.op, r}, ty::boolean());
+  } else if (b.op == "+" || b.op == "*") {
+    auto op = b.op == "+" ? mir::SemiringOp::Add : mir::SemiringOp::Mul;
+    emit(MirStmt::FoldAssign{{l, r}, n, op});
+    set(n, MirExpr::SemiringFold{op, {l, r}}, ty::i64());
+  } else {
+    emit(MirStmt::Call{b.op, {l, r}, {}, n});
+    set_slot(n, ty::i64());
+  }
+  return n;
 }
 
 // `a && b` and `a || b` evaluate `b` only when `a` does not decide, and give
 // 1 or 0.
 uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
-    bool is_and = b.op == "&&";
-    uint32_t l = lower_expr(*b.left);
-    uint32_t r = take_id();
-    set_slot(r, ty::boolean());
-    MirBody evaluate_right = collect([&] {
-        uint32_t v = lower_expr(*b.right);
-        uint32_t zero = next_id_with_lit(0);
-        uint32_t truth = take_id();
-        set(truth, MirExpr::BinaryOp{v, "!=", zero}, ty::boolean());
-        emit(MirStmt::Assign{r, truth});
-    });
-    MirBody decided = collect([&] { emit(MirStmt::Assign{r, next_id_with_lit(is_and ? 0 : 1)}); });
-    if (is_and)
-        emit(MirStmt::If{std::move(evaluate_right), std::move(decided), r, l});
-    else
-        emit(MirStmt::If{std::move(decided), std::move(evaluate_right), r, l});
-    return r;
+  bool is_and = b.op == "&&";
+  uint32_t l = lower_expr(*b.left);
+  uint32_t r = take_id();
+  set_slot(r, ty::boolean());
+  MirBody evaluate_right = collect([&] {
+    uint32_t v = lower_expr(*b.right);
+    uint32_t zero = next_id_with_lit(0);
+    uint32_t truth = take_id();
+    set(truth, MirExpr::BinaryOp{v, "!=", zero}, ty::boolean());
+    emit(MirStmt::Assign{r, truth});
+  });
+  MirBody decided = collect([&] { emit(MirStmt::Assign{r, next_id_with_lit(is_and ? 0 : 1)}); });
+  if (is_and)
+    emit(MirStmt::If{std::move(evaluate_right), std::move(decided), r, l});
+  else
+    emit(MirStmt::If{std::move(decided), std::move(evaluate_right), r, l});
+  return r;
 }
 
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
-    uint32_t v = lower_expr(*u.expr);
-    uint32_t n = take_id();
-    if (u.op == "-") {
-        emit(MirStmt::Call{"unary_minus", {v}, {}, n});
-        set_slot(n, ty::i64());
-    } else if (u.op == "*") {
-        auto w = pointer_widths.find(v);
-        set(n, MirExpr::Deref{v, w == pointer_widths.end() ? uint8_t{8} : w->second}, ty::i64());
-    } else if (u.op == "!" && has_bool_type(v)) {
-        // A boolean is 0 or 1, so its negation is a test against 0; the
-        // bitwise complement would turn 1 into -2, which is still true.
-        uint32_t zero = next_id_with_lit(0);
-        set(n, MirExpr::BinaryOp{v, "==", zero}, ty::boolean());
-    } else {
-        emit(MirStmt::Call{u.op, {v}, {}, n});
-        set_slot(n, ty::i64());
-    }
-    return n;
+  uint32_t v = lower_expr(*u.expr);
+  uint32_t n = take_id();
+  if (u.op == "-") {
+    emit(MirStmt::Call{"unary_minus", {v}, {}, n});
+    set_slot(n, ty::i64());
+  } else if (u.op == "*") {
+    auto w = pointer_widths.find(v);
+    set(n, MirExpr::Deref{v, w == pointer_widths.end() ? uint8_t{8} : w->second}, ty::i64());
+  } else if (u.op == "!" && has_bool_type(v)) {
+    // A boolean is 0 or 1, so its negation is a test against 0; the
+    // bitwise complement would turn 1 into -2, which is still true.
+    uint32_t zero = next_id_with_lit(0);
+    set(n, MirExpr::BinaryOp{v, "==", zero}, ty::boolean());
+  } else {
+    emit(MirStmt::Call{u.op, {v}, {}, n});
+    set_slot(n, ty::i64());
+  }
+  return n;
 }
 
 bool MirGen::is_array_base(uint32_t b) const {
-    if (const Type* t = types.get(b); t && (ty::is_array(*t) || ty::is_dynamic_array(*t))) return true;
-    if (auto p = param_types.find(b); p != param_types.end()) {
-        std::string_view d = p->second;
-        return d.substr(0, 1) == "[" || d.substr(0, 6) == "*mut [";
-    }
-    return false;
+  if (const Type* t = types.get(b); t && (ty::is_array(*t) || ty::is_dynamic_array(*t))) return true;
+  if (auto p = param_types.find(b); p != param_types.end()) {
+    std::string_view d = p->second;
+    return d.substr(0, 1) == "[" || d.substr(0, 6) == "*mut [";
+  }
+  return false;
 }
 
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
-    uint32_t b = lower_expr(*sub.base);
-    uint32_t i = lower_expr(*sub.index);
-    if (is_array_base(b))
-        emit(MirStmt::Call{"array_get", {b, i}, {}, id});
-    else
-        emit(MirStmt::DictGet{b, i, id});
-    // An element that is itself an array keeps its type, so `grid[1][0]`
-    // indexes the inner array instead of reading it as a map; a boolean
-    // element stays one, so `!flags[i]` negates it.
-    Type element = ty::i64();
-    if (const Type* t = types.get(b)) {
-        const Type* inner = nullptr;
-        if (auto a = t->as<Type::Array>()) inner = &*a->element;
-        if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
-        if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner) || ty::is_bool(*inner)))
-            element = *inner;
-    }
-    set_slot(id, std::move(element));
-    return id;
+  uint32_t b = lower_expr(*sub.base);
+  uint32_t i = lower_expr(*sub.index);
+  if (is_array_base(b))
+    emit(MirStmt::Call{"array_get", {b, i}, {}, id});
+  else
+    emit(MirStmt::DictGet{b, i, id});
+  // An element that is itself an array keeps its type, so `grid[1][0]`
+  // indexes the inner array instead of reading it as a map; a boolean
+  // element stays one, so `!flags[i]` negates it.
+  Type element = ty::i64();
+  if (const Type* t = types.get(b)) {
+    const Type* inner = nullptr;
+    if (auto a = t->as<Type::Array>()) inner = &*a->element;
+    if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
+    if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner) || ty::is_bool(*inner)))
+      element = *inner;
+  }
+  set_slot(id, std::move(element));
+  return id;
 }
 
 // `v?`: the payload of an Ok cell, or a return of the cell itself.
 uint32_t MirGen::lower_try(const ast::AstNode& operand) {
-    uint32_t v = lower_expr(operand);
-    uint32_t k = take_id();
-    emit(MirStmt::Call{"host_result_is_ok", {v}, {}, k});
-    set_slot(k, ty::boolean());
-    uint32_t o = take_id();
-    set_slot(o, ty::i64());
-    MirBody ok;
-    ok.push_back(MirStmt::Call{"host_result_get_data", {v}, {}, o});
-    MirBody err;
-    err.push_back(MirStmt::Return{v});
-    emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, k});
-    return o;
+  uint32_t v = lower_expr(operand);
+  uint32_t k = take_id();
+  emit(MirStmt::Call{"host_result_is_ok", {v}, {}, k});
+  set_slot(k, ty::boolean());
+  uint32_t o = take_id();
+  set_slot(o, ty::i64());
+  MirBody ok;
+  ok.push_back(MirStmt::Call{"host_result_get_data", {v}, {}, o});
+  MirBody err;
+  err.push_back(MirStmt::Return{v});
+  emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, k});
+  return o;
 }
 
 uint32_t MirGen::lower_dict(const ast::DictLit& dict) {
-    uint32_t m = take_id();
-    emit(MirStmt::MapNew{m});
-    for (const auto& [key, value] : dict.entries) {
-        uint32_t k = lower_expr(key);
-        uint32_t w = lower_expr(value);
-        emit(MirStmt::DictInsert{m, k, w});
-    }
-    set_slot(m, ty::named("map"));
-    return m;
+  uint32_t m = take_id();
+  emit(MirStmt::MapNew{m});
+  for (const auto& [key, value] : dict.entries) {
+    uint32_t k = lower_expr(key);
+    uint32_t w = lower_expr(value);
+    emit(MirStmt::DictInsert{m, k, w});
+  }
+  set_slot(m, ty::named("map"));
+  return m;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "middle/ctfe/evaluator.hpp"
-#include "middle/mir/gen/gen_types.h"
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -14,347 +14,346 @@ namespace {
 
 template <class... F>
 struct Overloaded : F... {
-    using F::operator()...;
+  using F::operator()...;
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 bool is_jump(const ast::AstNode& n) {
-    return n.is<ast::Return>() || n.is<ast::Break>() || n.is<ast::Continue>();
+  return n.is<ast::Return>() || n.is<ast::Break>() || n.is<ast::Continue>();
 }
 
 bool any_jump(const ast::Nodes& nodes) {
-    for (const auto& n : nodes)
-        if (is_jump(n)) return true;
-    return false;
+  for (const auto& n : nodes)
+    if (is_jump(n)) return true;
+  return false;
 }
 
 // A name pattern binds; `_` and `Ignore` bind nothing.
 const std::string* bound_name(const ast::AstNode& pattern) {
-    if (auto v = pattern.get_if<ast::Var>(); v && v->name != "_") return &v->name;
-    return nullptr;
+  if (auto v = pattern.get_if<ast::Var>(); v && v->name != "_") return &v->name;
+  return nullptr;
 }
 
 bool is_wildcard(const ast::AstNode& pattern) {
-    if (pattern.is<ast::Ignore>()) return true;
-    auto v = pattern.get_if<ast::Var>();
-    return v && v->name == "_";
+  if (pattern.is<ast::Ignore>()) return true;
+  auto v = pattern.get_if<ast::Var>();
+  return v && v->name == "_";
 }
 
 }  // namespace
 
 void MirGen::lower_ast(const ast::AstNode& node) {
-    if (support::stack_is_low()) {
-        support::run_on_fresh_stack([&] { lower_ast(node); });
-        return;
-    }
-    std::visit(
-        Overloaded{
-            // ---- items ------------------------------------------------------
-            [&](const ast::FuncDef& f) {
-                // A function written inside the one being lowered is compiled
-                // on its own; inlining its body here would run it in place and
-                // return its value from the enclosing function.
-                if (lowering_function_) return;
-                lowering_function_ = true;
-                for (const auto& s : f.body) lower_ast(s);
-                if (f.ret_expr) emit(MirStmt::Return{lower_expr(**f.ret_expr)});
-                lowering_function_ = false;
-            },
-            [&](const ast::Method& m) {
-                if (m.body)
-                    for (const auto& s : *m.body) lower_ast(s);
-            },
-            [&](const ast::ImplBlock& b) {
-                for (const auto& s : b.body) lower_ast(s);
-            },
-            [&](const ast::ConceptDef& c) {
-                for (const auto& s : c.methods) lower_ast(s);
-            },
-            [&](const ast::ModDef& m) {
-                for (const auto& s : m.items) lower_ast(s);
-            },
-            [&](const ast::StructDef& s) {
-                type_decls[s.name] = TypeDecl{TypeDecl::Struct{s.fields, s.generics}};
-            },
-            [&](const ast::EnumDef& e) {
-                type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
-            },
-            [&](const ast::TypeAlias& a) { type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
-            [&](const ast::ConstDef& c) { lower_const_def(c); },
+  if (support::stack_is_low()) {
+    support::run_on_fresh_stack([&] { lower_ast(node); });
+    return;
+  }
+  std::visit(Overloaded{
+                 // ---- items ------------------------------------------------------
+                 [&](const ast::FuncDef& f) {
+                   // A function written inside the one being lowered is compiled
+                   // on its own; inlining its body here would run it in place and
+                   // return its value from the enclosing function.
+                   if (lowering_function_) return;
+                   lowering_function_ = true;
+                   for (const auto& s : f.body) lower_ast(s);
+                   if (f.ret_expr) emit(MirStmt::Return{lower_expr(**f.ret_expr)});
+                   lowering_function_ = false;
+                 },
+                 [&](const ast::Method& m) {
+                   if (m.body)
+                     for (const auto& s : *m.body) lower_ast(s);
+                 },
+                 [&](const ast::ImplBlock& b) {
+                   for (const auto& s : b.body) lower_ast(s);
+                 },
+                 [&](const ast::ConceptDef& c) {
+                   for (const auto& s : c.methods) lower_ast(s);
+                 },
+                 [&](const ast::ModDef& m) {
+                   for (const auto& s : m.items) lower_ast(s);
+                 },
+                 [&](const ast::StructDef& s) {
+                   type_decls[s.name] = TypeDecl{TypeDecl::Struct{s.fields, s.generics}};
+                 },
+                 [&](const ast::EnumDef& e) {
+                   type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
+                 },
+                 [&](const ast::TypeAlias& a) { type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
+                 [&](const ast::ConstDef& c) { lower_const_def(c); },
 
-            // ---- statements -------------------------------------------------
-            [&](const ast::Let& l) { lower_let(l); },
-            [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
-            [&](const ast::AssignOp& a) {
-                ast::AstNode combined = ast::BinaryOp{a.op, *a.target, *a.value};
-                lower_assign(*a.target, combined);
-            },
-            [&](const ast::If& i) {
-                uint32_t c = lower_expr(*i.cond);
-                lower_if_stmt(c, i.then, i.else_);
-            },
-            [&](const ast::IfLet& i) {
-                // The scrutinee is read once, before any branch runs.
-                uint32_t s = make_slot(lower_expr(*i.expr), ty::i64());
-                uint32_t t = lower_pattern_test(*i.pattern, s);
-                lower_if_stmt(t, i.then, i.else_);
-            },
-            [&](const ast::For& f) { lower_for(f); },
-            [&](const ast::While& w) { lower_while(w); },
-            [&](const ast::Loop& l) {
-                MirBody body = lower_body(l.body);
-                uint32_t one = next_id_with_lit(1);
-                emit(MirStmt::While{std::move(body), one});
-            },
-            [&](const ast::Return& r) { emit(MirStmt::Return{lower_expr(*r.value)}); },
-            [&](const ast::Break&) { emit(MirStmt::Break{}); },
-            [&](const ast::Continue&) { emit(MirStmt::Continue{}); },
-            [&](const ast::ExprStmt& e) {
-                if (auto r = e.expr->get_if<ast::Return>()) {
-                    emit(MirStmt::Return{lower_expr(*r->value)});
-                    return;
-                }
-                uint32_t v = lower_expr(*e.expr);
-                make_slot(v, type_or_i64(v));
-            },
-            [&](const ast::Block& b) {
-                for (const auto& s : b.body) lower_ast(s);
-            },
-            [&](const ast::Unsafe& b) {
-                for (const auto& s : b.body) lower_ast(s);
-            },
-            [&](const ast::ComptimeBlock& b) {
-                for (const auto& s : b.body) lower_ast(s);
-            },
-            [&](const ast::Tuple& t) {
-                for (const auto& s : t.elements) lower_ast(s);
-            },
-            [&](const ast::Defer& d) { lower_ast(*d.stmt); },
-            [&](const ast::TryProp&) { lower_expr(node); },
-            [&](const ast::DictLit&) { lower_expr(node); },
-            [&](const ast::Spawn& s) {
-                std::vector<uint32_t> args;
-                for (const auto& a : s.args) args.push_back(lower_expr(a));
-                uint32_t d = take_id();
-                emit(MirStmt::Call{"spawn_" + s.func, std::move(args), {}, d});
-                set_slot(d, ty::i64());
-            },
-            [&](const ast::Await& a) { lower_await_stmt(a); },
-            [&](const ast::Match&) { lower_expr(node); },
-            [&](const ast::Call&) { lower_expr(node); },
-            [&](const ast::PathCall&) { lower_expr(node); },
-            [&](const ast::BinaryOp&) { lower_expr(node); },
-            [&](const ast::Subscript&) { lower_expr(node); },
-            [&](const ast::RangePattern&) { lower_expr(node); },
-            [&](const ast::BindPattern&) { lower_expr(node); },
-            [&](const ast::OrPattern&) { lower_expr(node); },
-            [&](const ast::TimingOwned& t) { lower_expr(*t.inner); },
-            [&](const ast::Closure& c) { lower_expr(*c.body); },
-            // Everything else has no effect as a statement.
-            [&](const auto&) {},
-        },
-        node.variant());
+                 // ---- statements -------------------------------------------------
+                 [&](const ast::Let& l) { lower_let(l); },
+                 [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
+                 [&](const ast::AssignOp& a) {
+                   ast::AstNode combined = ast::BinaryOp{a.op, *a.target, *a.value};
+                   lower_assign(*a.target, combined);
+                 },
+                 [&](const ast::If& i) {
+                   uint32_t c = lower_expr(*i.cond);
+                   lower_if_stmt(c, i.then, i.else_);
+                 },
+                 [&](const ast::IfLet& i) {
+                   // The scrutinee is read once, before any branch runs.
+                   uint32_t s = make_slot(lower_expr(*i.expr), ty::i64());
+                   uint32_t t = lower_pattern_test(*i.pattern, s);
+                   lower_if_stmt(t, i.then, i.else_);
+                 },
+                 [&](const ast::For& f) { lower_for(f); },
+                 [&](const ast::While& w) { lower_while(w); },
+                 [&](const ast::Loop& l) {
+                   MirBody body = lower_body(l.body);
+                   uint32_t one = next_id_with_lit(1);
+                   emit(MirStmt::While{std::move(body), one});
+                 },
+                 [&](const ast::Return& r) { emit(MirStmt::Return{lower_expr(*r.value)}); },
+                 [&](const ast::Break&) { emit(MirStmt::Break{}); },
+                 [&](const ast::Continue&) { emit(MirStmt::Continue{}); },
+                 [&](const ast::ExprStmt& e) {
+                   if (auto r = e.expr->get_if<ast::Return>()) {
+                     emit(MirStmt::Return{lower_expr(*r->value)});
+                     return;
+                   }
+                   uint32_t v = lower_expr(*e.expr);
+                   make_slot(v, type_or_i64(v));
+                 },
+                 [&](const ast::Block& b) {
+                   for (const auto& s : b.body) lower_ast(s);
+                 },
+                 [&](const ast::Unsafe& b) {
+                   for (const auto& s : b.body) lower_ast(s);
+                 },
+                 [&](const ast::ComptimeBlock& b) {
+                   for (const auto& s : b.body) lower_ast(s);
+                 },
+                 [&](const ast::Tuple& t) {
+                   for (const auto& s : t.elements) lower_ast(s);
+                 },
+                 [&](const ast::Defer& d) { lower_ast(*d.stmt); },
+                 [&](const ast::TryProp&) { lower_expr(node); },
+                 [&](const ast::DictLit&) { lower_expr(node); },
+                 [&](const ast::Spawn& s) {
+                   std::vector<uint32_t> args;
+                   for (const auto& a : s.args) args.push_back(lower_expr(a));
+                   uint32_t d = take_id();
+                   emit(MirStmt::Call{"spawn_" + s.func, std::move(args), {}, d});
+                   set_slot(d, ty::i64());
+                 },
+                 [&](const ast::Await& a) { lower_await_stmt(a); },
+                 [&](const ast::Match&) { lower_expr(node); },
+                 [&](const ast::Call&) { lower_expr(node); },
+                 [&](const ast::PathCall&) { lower_expr(node); },
+                 [&](const ast::BinaryOp&) { lower_expr(node); },
+                 [&](const ast::Subscript&) { lower_expr(node); },
+                 [&](const ast::RangePattern&) { lower_expr(node); },
+                 [&](const ast::BindPattern&) { lower_expr(node); },
+                 [&](const ast::OrPattern&) { lower_expr(node); },
+                 [&](const ast::TimingOwned& t) { lower_expr(*t.inner); },
+                 [&](const ast::Closure& c) { lower_expr(*c.body); },
+                 // Everything else has no effect as a statement.
+                 [&](const auto&) {},
+             },
+             node.variant());
 }
 
 void MirGen::lower_const_def(const ast::ConstDef& def) {
-    const ast::AstNode& value = *def.value;
-    std::optional<ctfe::ConstValue> known;
-    if (auto lit = value.get_if<ast::Lit>()) {
-        known = ctfe::ConstValue::i64(lit->value);
-    } else if (auto b = value.get_if<ast::Bool>()) {
-        known = ctfe::ConstValue::boolean(b->value);
-    } else {
-        // Earlier constants are visible to the value.
-        ctfe::ConstContext context;
-        for (const auto& [name, c] : global_consts) context.define_constant(name, c);
-        ctfe::ConstEvaluator evaluator(std::move(context));
-        if (auto evaluated = evaluator.eval_const_expr(value)) known = std::move(*evaluated);
-    }
-    // A constant that does not evaluate is computed where it is used, like a
-    // top-level one; either way it hides a constant of the same name.
-    if (known) {
-        global_consts[def.name] = ctfe::as_declared(def.ty, std::move(*known));
-        const_exprs.erase(def.name);
-    } else {
-        global_consts.erase(def.name);
-        const_exprs.insert_or_assign(def.name, value);
-    }
+  const ast::AstNode& value = *def.value;
+  std::optional<ctfe::ConstValue> known;
+  if (auto lit = value.get_if<ast::Lit>()) {
+    known = ctfe::ConstValue::i64(lit->value);
+  } else if (auto b = value.get_if<ast::Bool>()) {
+    known = ctfe::ConstValue::boolean(b->value);
+  } else {
+    // Earlier constants are visible to the value.
+    ctfe::ConstContext context;
+    for (const auto& [name, c] : global_consts) context.define_constant(name, c);
+    ctfe::ConstEvaluator evaluator(std::move(context));
+    if (auto evaluated = evaluator.eval_const_expr(value)) known = std::move(*evaluated);
+  }
+  // A constant that does not evaluate is computed where it is used, like a
+  // top-level one; either way it hides a constant of the same name.
+  if (known) {
+    global_consts[def.name] = ctfe::as_declared(def.ty, std::move(*known));
+    const_exprs.erase(def.name);
+  } else {
+    global_consts.erase(def.name);
+    const_exprs.insert_or_assign(def.name, value);
+  }
 }
 
 void MirGen::lower_let(const ast::Let& let) { lower_let_pattern(*let.pattern, *let.expr); }
 
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value) {
-    if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-        lower_let_pattern(*annotated->pattern, value);
-        return;
-    }
-    if (auto var = pattern.get_if<ast::Var>()) {
-        uint32_t v = lower_expr(value);
-        uint32_t s = make_slot(v, type_or_i64(v));
-        locals[var->name] = s;
-        return;
-    }
-    if (auto tuple = pattern.get_if<ast::Tuple>()) {
-        uint32_t t = lower_expr(value);
-        for (size_t i = 0; i < tuple->elements.size(); ++i) {
-            auto element = tuple->elements[i].get_if<ast::Var>();
-            if (!element) continue;
-            uint32_t d = take_id();
-            uint32_t index = take_id();
-            set(index, MirExpr::Lit{static_cast<int64_t>(i)}, ty::i64());
-            emit(MirStmt::Call{"stack_array_get", {t, index}, {}, d});
-            locals[element->name] = d;
-            set_slot(d, ty::i64());
-        }
-        return;
-    }
+  if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
+    lower_let_pattern(*annotated->pattern, value);
+    return;
+  }
+  if (auto var = pattern.get_if<ast::Var>()) {
     uint32_t v = lower_expr(value);
-    make_slot(v, ty::i64());
+    uint32_t s = make_slot(v, type_or_i64(v));
+    locals[var->name] = s;
+    return;
+  }
+  if (auto tuple = pattern.get_if<ast::Tuple>()) {
+    uint32_t t = lower_expr(value);
+    for (size_t i = 0; i < tuple->elements.size(); ++i) {
+      auto element = tuple->elements[i].get_if<ast::Var>();
+      if (!element) continue;
+      uint32_t d = take_id();
+      uint32_t index = take_id();
+      set(index, MirExpr::Lit{static_cast<int64_t>(i)}, ty::i64());
+      emit(MirStmt::Call{"stack_array_get", {t, index}, {}, d});
+      locals[element->name] = d;
+      set_slot(d, ty::i64());
+    }
+    return;
+  }
+  uint32_t v = lower_expr(value);
+  make_slot(v, ty::i64());
 }
 
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
-    lower_assign_id(target, lower_expr(value));
+  lower_assign_id(target, lower_expr(value));
 }
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
-    if (auto sub = target.get_if<ast::Subscript>()) {
-        uint32_t b = lower_expr(*sub->base);
-        uint32_t i = lower_expr(*sub->index);
-        if (is_array_base(b))
-            emit(MirStmt::VoidCall{"array_set", {b, i, v}});
-        else
-            emit(MirStmt::DictInsert{b, i, v});
-        return;
-    }
-    if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
-        uint32_t p = lower_expr(*un->expr);
-        auto w = pointer_widths.find(p);
-        emit(MirStmt::PtrStore{p, v, w == pointer_widths.end() ? uint8_t{8} : w->second});
-        return;
-    }
-    uint32_t t = lower_expr(target);
-    emit(MirStmt::Assign{t, v});
+  if (auto sub = target.get_if<ast::Subscript>()) {
+    uint32_t b = lower_expr(*sub->base);
+    uint32_t i = lower_expr(*sub->index);
+    if (is_array_base(b))
+      emit(MirStmt::VoidCall{"array_set", {b, i, v}});
+    else
+      emit(MirStmt::DictInsert{b, i, v});
+    return;
+  }
+  if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
+    uint32_t p = lower_expr(*un->expr);
+    auto w = pointer_widths.find(p);
+    emit(MirStmt::PtrStore{p, v, w == pointer_widths.end() ? uint8_t{8} : w->second});
+    return;
+  }
+  uint32_t t = lower_expr(target);
+  emit(MirStmt::Assign{t, v});
 }
 
 void MirGen::lower_if_stmt(uint32_t c, const ast::Nodes& then, const ast::Nodes& else_) {
-    // A branch that leaves by return, break or continue has no value to give,
-    // so the statement then has no result slot.
-    if (any_jump(then) || any_jump(else_)) {
-        MirBody t = lower_body(then);
-        MirBody e = lower_body(else_);
-        emit(MirStmt::If{std::move(t), std::move(e), std::nullopt, c});
-        return;
-    }
-    uint32_t r = take_id();
-    set_slot(r, ty::i64());
-    auto branch = [&](const ast::Nodes& nodes) {
-        if (nodes.empty()) return MirBody{};
-        return collect([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); });
-    };
-    MirBody t = branch(then);
-    MirBody e = branch(else_);
-    emit(MirStmt::If{std::move(t), std::move(e), r, c});
+  // A branch that leaves by return, break or continue has no value to give,
+  // so the statement then has no result slot.
+  if (any_jump(then) || any_jump(else_)) {
+    MirBody t = lower_body(then);
+    MirBody e = lower_body(else_);
+    emit(MirStmt::If{std::move(t), std::move(e), std::nullopt, c});
+    return;
+  }
+  uint32_t r = take_id();
+  set_slot(r, ty::i64());
+  auto branch = [&](const ast::Nodes& nodes) {
+    if (nodes.empty()) return MirBody{};
+    return collect([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); });
+  };
+  MirBody t = branch(then);
+  MirBody e = branch(else_);
+  emit(MirStmt::If{std::move(t), std::move(e), r, c});
 }
 
 void MirGen::lower_for(const ast::For& loop) {
-    const ast::AstNode& it = *loop.expr;
-    if (auto range = it.get_if<ast::Range>()) {
-        lower_for_range(loop, *range->start, *range->end, range->inclusive);
-    } else if (auto op = it.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
-        lower_for_range(loop, *op->left, *op->right, op->op == "..=");
-    } else if (it.is<ast::Var>()) {
-        lower_for_array(loop);
-    }
-    // Other iterables are not lowered.
+  const ast::AstNode& it = *loop.expr;
+  if (auto range = it.get_if<ast::Range>()) {
+    lower_for_range(loop, *range->start, *range->end, range->inclusive);
+  } else if (auto op = it.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
+    lower_for_range(loop, *op->left, *op->right, op->op == "..=");
+  } else if (it.is<ast::Var>()) {
+    lower_for_array(loop);
+  }
+  // Other iterables are not lowered.
 }
 
 void MirGen::lower_for_range(const ast::For& loop, const ast::AstNode& start, const ast::AstNode& end,
                              bool inclusive) {
-    const std::string* name = bound_name(*loop.pattern);
-    if (!name && !is_wildcard(*loop.pattern)) return;
-    uint32_t a = lower_expr(start);
-    uint32_t z = lower_expr(end);
-    // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
-    // ends at the largest integer runs nothing, as compile-time evaluation does.
-    if (inclusive) {
-        uint32_t one = next_id_with_lit(1);
-        uint32_t past = take_id();
-        set(past, MirExpr::BinaryOp{z, "+", one}, ty::i64());
-        z = past;
-    }
-    uint32_t s = make_slot(a, ty::i64());
-    if (name) locals[*name] = s;
-    uint32_t g = take_id();
-    set(g, MirExpr::Range{a, z}, ty::range());
-    MirBody body = lower_body(loop.body);
-    emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
+  const std::string* name = bound_name(*loop.pattern);
+  if (!name && !is_wildcard(*loop.pattern)) return;
+  uint32_t a = lower_expr(start);
+  uint32_t z = lower_expr(end);
+  // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
+  // ends at the largest integer runs nothing, as compile-time evaluation does.
+  if (inclusive) {
+    uint32_t one = next_id_with_lit(1);
+    uint32_t past = take_id();
+    set(past, MirExpr::BinaryOp{z, "+", one}, ty::i64());
+    z = past;
+  }
+  uint32_t s = make_slot(a, ty::i64());
+  if (name) locals[*name] = s;
+  uint32_t g = take_id();
+  set(g, MirExpr::Range{a, z}, ty::range());
+  MirBody body = lower_body(loop.body);
+  emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
 void MirGen::lower_for_array(const ast::For& loop) {
-    uint32_t x = lower_expr(*loop.expr);
-    uint32_t n = take_id();
-    emit(MirStmt::Call{"array_len", {x}, {}, n});
-    set_slot(n, ty::i64());
+  uint32_t x = lower_expr(*loop.expr);
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"array_len", {x}, {}, n});
+  set_slot(n, ty::i64());
 
-    uint32_t zero = next_id_with_lit(0);
-    const std::string* name = bound_name(*loop.pattern);
-    uint32_t i = take_id();
-    locals[name ? *name : std::string("_i_")] = i;
-    set_slot(i, ty::i64());
-    emit(MirStmt::Assign{i, zero});
+  uint32_t zero = next_id_with_lit(0);
+  const std::string* name = bound_name(*loop.pattern);
+  uint32_t i = take_id();
+  locals[name ? *name : std::string("_i_")] = i;
+  set_slot(i, ty::i64());
+  emit(MirStmt::Assign{i, zero});
 
-    uint32_t c = take_id();
-    set(c, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
+  uint32_t c = take_id();
+  set(c, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
 
-    MirBody body = collect([&] {
-        if (name) {
-            uint32_t e = take_id();
-            emit(MirStmt::Call{"array_get", {x, i}, {}, e});
-            locals[*name] = e;
-            set_slot(e, ty::i64());
-        }
-        // The index moves on before the body runs, so `continue` cannot skip it.
-        uint32_t u = take_id();
-        uint32_t one = next_id_with_lit(1);
-        set(u, MirExpr::BinaryOp{i, "+", one}, ty::i64());
-        emit(MirStmt::Assign{i, u});
-        for (const auto& s : loop.body) lower_ast(s);
-    });
-    emit(MirStmt::While{std::move(body), c});
+  MirBody body = collect([&] {
+    if (name) {
+      uint32_t e = take_id();
+      emit(MirStmt::Call{"array_get", {x, i}, {}, e});
+      locals[*name] = e;
+      set_slot(e, ty::i64());
+    }
+    // The index moves on before the body runs, so `continue` cannot skip it.
+    uint32_t u = take_id();
+    uint32_t one = next_id_with_lit(1);
+    set(u, MirExpr::BinaryOp{i, "+", one}, ty::i64());
+    emit(MirStmt::Assign{i, u});
+    for (const auto& s : loop.body) lower_ast(s);
+  });
+  emit(MirStmt::While{std::move(body), c});
 }
 
 void MirGen::lower_while(const ast::While& loop) {
-    uint32_t c = 0;
-    MirBody cond_stmts = collect([&] { c = lower_expr(*loop.cond); });
-    MirBody body = lower_body(loop.body);
-    if (cond_stmts.empty()) {
-        emit(MirStmt::While{std::move(body), c});
-        return;
-    }
-    // The condition needs statements: compute it at the top of every
-    // iteration (also after `continue`) and leave when it fails.
-    MirBody full = std::move(cond_stmts);
-    full.push_back(MirStmt::If{{}, {MirStmt::Break{}}, std::nullopt, c});
-    for (auto& s : body) full.push_back(std::move(s));
-    uint32_t one = next_id_with_lit(1);
-    emit(MirStmt::While{std::move(full), one});
+  uint32_t c = 0;
+  MirBody cond_stmts = collect([&] { c = lower_expr(*loop.cond); });
+  MirBody body = lower_body(loop.body);
+  if (cond_stmts.empty()) {
+    emit(MirStmt::While{std::move(body), c});
+    return;
+  }
+  // The condition needs statements: compute it at the top of every
+  // iteration (also after `continue`) and leave when it fails.
+  MirBody full = std::move(cond_stmts);
+  full.push_back(MirStmt::If{{}, {MirStmt::Break{}}, std::nullopt, c});
+  for (auto& s : body) full.push_back(std::move(s));
+  uint32_t one = next_id_with_lit(1);
+  emit(MirStmt::While{std::move(full), one});
 }
 
 void MirGen::lower_await_stmt(const ast::Await& await) {
-    uint32_t f = lower_expr(*await.expr);
-    uint32_t q = take_id();
-    uint32_t zero = take_id();
-    set(zero, MirExpr::Lit{0}, ty::i64());
-    uint32_t s = make_slot(f, ty::i64());
-    set_slot(q, ty::i64());
-    uint32_t b = take_id();
-    set(b, MirExpr::BinaryOp{q, "!=", zero}, ty::boolean());
-    MirBody body;
-    body.push_back(MirStmt::Call{"future_poll", {s}, {}, q});
-    body.push_back(MirStmt::If{{MirStmt::Break{}}, {}, std::nullopt, b});
-    uint32_t one = next_id_with_lit(1);
-    emit(MirStmt::While{std::move(body), one});
+  uint32_t f = lower_expr(*await.expr);
+  uint32_t q = take_id();
+  uint32_t zero = take_id();
+  set(zero, MirExpr::Lit{0}, ty::i64());
+  uint32_t s = make_slot(f, ty::i64());
+  set_slot(q, ty::i64());
+  uint32_t b = take_id();
+  set(b, MirExpr::BinaryOp{q, "!=", zero}, ty::boolean());
+  MirBody body;
+  body.push_back(MirStmt::Call{"future_poll", {s}, {}, q});
+  body.push_back(MirStmt::If{{MirStmt::Break{}}, {}, std::nullopt, b});
+  uint32_t one = next_id_with_lit(1);
+  emit(MirStmt::While{std::move(body), one});
 }
 
 }  // namespace kivo::middle::mir::gen

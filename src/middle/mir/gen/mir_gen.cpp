@@ -3,141 +3,141 @@
 //
 // Needs: one item of the evaluated syntax tree. Produces: one `Mir` whose
 // parameters occupy ids 1..n, ending in a `Return` unless the body is empty.
-#include "middle/mir/gen/mir_gen.h"
+#include "middle/mir/gen/mir_gen.hpp"
 
-#include "middle/mir/gen/gen_types.h"
+#include "middle/mir/gen/gen_types.hpp"
 
 namespace kivo::middle::mir::gen {
 
 MirGen MirGen::with_global_consts(ConstTable consts) && {
-    global_consts = std::move(consts);
-    return std::move(*this);
+  global_consts = std::move(consts);
+  return std::move(*this);
 }
 
 MirGen MirGen::with_const_exprs(ConstExprTable exprs) && {
-    const_exprs = std::move(exprs);
-    return std::move(*this);
+  const_exprs = std::move(exprs);
+  return std::move(*this);
 }
 
 MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> calls,
                                  std::function<bool(const std::string&)> fields) && {
-    returns_bool = std::move(calls);
-    field_is_bool = std::move(fields);
-    return std::move(*this);
+  returns_bool = std::move(calls);
+  field_is_bool = std::move(fields);
+  return std::move(*this);
 }
 
 void MirGen::set(uint32_t id, MirExpr expr, Type type) {
-    exprs.insert_or_assign(id, std::move(expr));
-    types.insert_or_assign(id, std::move(type));
+  exprs.insert_or_assign(id, std::move(expr));
+  types.insert_or_assign(id, std::move(type));
 }
 
 void MirGen::set_slot(uint32_t id, Type type) { set(id, MirExpr::Var{id}, std::move(type)); }
 
 uint32_t MirGen::make_slot(uint32_t value, Type type) {
-    uint32_t s = take_id();
-    emit(MirStmt::Assign{s, value});
-    set_slot(s, std::move(type));
-    return s;
+  uint32_t s = take_id();
+  emit(MirStmt::Assign{s, value});
+  set_slot(s, std::move(type));
+  return s;
 }
 
 MirExpr MirGen::value_of(uint32_t id) const {
-    if (const MirExpr* e = exprs.get(id)) return *e;
-    return MirExpr::Lit{0};
+  if (const MirExpr* e = exprs.get(id)) return *e;
+  return MirExpr::Lit{0};
 }
 
 Type MirGen::type_or_i64(uint32_t id) const {
-    if (const Type* t = types.get(id)) return *t;
-    return ty::i64();
+  if (const Type* t = types.get(id)) return *t;
+  return ty::i64();
 }
 
 bool MirGen::has_bool_type(uint32_t id) const {
-    const Type* t = types.get(id);
-    return t && ty::is_bool(*t);
+  const Type* t = types.get(id);
+  return t && ty::is_bool(*t);
 }
 
 uint32_t MirGen::next_id_with_lit(int64_t value) {
-    uint32_t id = take_id();
-    set(id, MirExpr::Lit{value}, ty::i64());
-    return id;
+  uint32_t id = take_id();
+  set(id, MirExpr::Lit{value}, ty::i64());
+  return id;
 }
 
 Type MirGen::get_common_element_type(const std::vector<uint32_t>& ids) const {
-    if (ids.empty()) return ty::i64();
-    return type_or_i64(ids.front());
+  if (ids.empty()) return ty::i64();
+  return type_or_i64(ids.front());
 }
 
 MirBody MirGen::lower_body(const ast::Nodes& nodes) {
-    return collect([&] {
-        for (const auto& node : nodes) lower_ast(node);
-    });
+  return collect([&] {
+    for (const auto& node : nodes) lower_ast(node);
+  });
 }
 
 namespace {
 
 // The slot a function returns when its body ends without a `return`.
 std::optional<uint32_t> final_value(const MirStmt& last) {
-    if (auto s = last.as<MirStmt::Assign>()) return s->dest;
-    if (auto s = last.as<MirStmt::Call>()) return s->dest;
-    if (auto s = last.as<MirStmt::FoldAssign>()) return s->dest;
-    if (auto s = last.as<MirStmt::DictGet>()) return s->dest;
-    if (auto s = last.as<MirStmt::If>()) return s->result;
-    return std::nullopt;
+  if (auto s = last.as<MirStmt::Assign>()) return s->dest;
+  if (auto s = last.as<MirStmt::Call>()) return s->dest;
+  if (auto s = last.as<MirStmt::FoldAssign>()) return s->dest;
+  if (auto s = last.as<MirStmt::DictGet>()) return s->dest;
+  if (auto s = last.as<MirStmt::If>()) return s->result;
+  return std::nullopt;
 }
 
 }  // namespace
 
 Mir MirGen::lower_to_mir(const ast::AstNode& item) {
-    locals.clear();
-    stmts.clear();
-    exprs.clear();
-    param_types.clear();
-    pointer_widths.clear();
-    type_decls.clear();
-    next_id = 1;
+  locals.clear();
+  stmts.clear();
+  exprs.clear();
+  param_types.clear();
+  pointer_widths.clear();
+  type_decls.clear();
+  next_id = 1;
 
-    const auto* func = item.get_if<ast::FuncDef>();
-    bool empty_function = func && func->body.empty() && !func->ret_expr;
-    if (!func) {
-        lower_ast(item);
-    } else if (!empty_function) {
-        for (size_t k = 0; k < func->params.size(); ++k) {
-            const auto& [name, type_text] = func->params[k];
-            uint32_t p = take_id();
-            locals[name] = p;
-            // A parameter declared bool holds 0 or 1, which lets `!` on it be
-            // a logical not.
-            set_slot(p, type_text == "bool" ? ty::boolean() : ty::i64());
-            param_types[p] = type_text;
-            emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
-            if (name == "&self" || name == "&mut self") locals["self"] = p;
-        }
-        lower_ast(item);
+  const auto* func = item.get_if<ast::FuncDef>();
+  bool empty_function = func && func->body.empty() && !func->ret_expr;
+  if (!func) {
+    lower_ast(item);
+  } else if (!empty_function) {
+    for (size_t k = 0; k < func->params.size(); ++k) {
+      const auto& [name, type_text] = func->params[k];
+      uint32_t p = take_id();
+      locals[name] = p;
+      // A parameter declared bool holds 0 or 1, which lets `!` on it be
+      // a logical not.
+      set_slot(p, type_text == "bool" ? ty::boolean() : ty::i64());
+      param_types[p] = type_text;
+      emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
+      if (name == "&self" || name == "&mut self") locals["self"] = p;
     }
+    lower_ast(item);
+  }
 
-    if (!empty_function && (stmts.empty() || !stmts.back().is<MirStmt::Return>())) {
-        std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
-        emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
-    }
+  if (!empty_function && (stmts.empty() || !stmts.back().is<MirStmt::Return>())) {
+    std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
+    emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
+  }
 
-    Mir out;
-    if (func) {
-        out.name = func->name;
-        for (size_t k = 0; k < func->params.size(); ++k)
-            out.params.emplace_back(func->params[k].first, static_cast<uint32_t>(k));
-        out.algebraic_attrs = mir::normalise_algebraic_attrs(func->attrs);
-    }
-    out.stmts = std::move(stmts);
-    out.exprs = std::move(exprs);
-    out.constants = std::move(constants);
-    out.types = std::move(types);
-    out.global_consts = std::move(global_consts);
-    stmts.clear();
-    exprs.clear();
-    constants.clear();
-    types.clear();
-    global_consts.clear();
-    const_exprs.clear();
-    return out;
+  Mir out;
+  if (func) {
+    out.name = func->name;
+    for (size_t k = 0; k < func->params.size(); ++k)
+      out.params.emplace_back(func->params[k].first, static_cast<uint32_t>(k));
+    out.algebraic_attrs = mir::normalise_algebraic_attrs(func->attrs);
+  }
+  out.stmts = std::move(stmts);
+  out.exprs = std::move(exprs);
+  out.constants = std::move(constants);
+  out.types = std::move(types);
+  out.global_consts = std::move(global_consts);
+  stmts.clear();
+  exprs.clear();
+  constants.clear();
+  types.clear();
+  global_consts.clear();
+  const_exprs.clear();
+  return out;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "middle/types/box.h"
-#include "middle/types/kind.h"
-#include "middle/types/substitution.h"
+#include "middle/types/box.hpp"
+#include "middle/types/kind.hpp"
+#include "middle/types/substitution.hpp"
 
 namespace kivo::middle::types {
 

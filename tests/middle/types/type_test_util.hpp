@@ -1,7 +1,7 @@
 // Short builders for types in tests.
 #pragma once
 
-#include "middle/types/type.h"
+#include "middle/types/type.hpp"
 
 namespace kivo::middle::types::testing {
 

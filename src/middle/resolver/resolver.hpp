@@ -24,11 +24,11 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/ctfe/value.hpp"
-#include "middle/mir/mir.h"
-#include "middle/resolver/stand_ins.h"
-#include "middle/resolver/table.h"
-#include "middle/specialization.h"
-#include "middle/types/type.h"
+#include "middle/mir/mir.hpp"
+#include "middle/resolver/stand_ins.hpp"
+#include "middle/resolver/table.hpp"
+#include "middle/specialization.hpp"
+#include "middle/types/type.hpp"
 #include "support/result.hpp"
 
 namespace kivo::middle::resolver {

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "middle/mir/mir.h"
-#include "backend/codegen/struct_storage.h"
+#include "middle/mir/mir.hpp"
+#include "backend/codegen/struct_storage.hpp"
 #include "support/result.hpp"
 
 namespace kivo::backend::codegen {

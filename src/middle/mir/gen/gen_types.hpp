@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "middle/types/type.h"
+#include "middle/types/type.hpp"
 
 namespace kivo::middle::mir::gen::ty {
 

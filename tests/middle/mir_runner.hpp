@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "middle/mir/mir.h"
+#include "middle/mir/mir.hpp"
 
 namespace kivo::testing {
 

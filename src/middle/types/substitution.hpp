@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "middle/types/identity.h"
-#include "middle/types/type.h"
+#include "middle/types/identity.hpp"
+#include "middle/types/type.hpp"
 #include "support/result.hpp"
 
 namespace kivo::middle::types {

@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "middle/mir/mir.h"
+#include "middle/mir/mir.hpp"
 
 namespace kivo::backend::codegen {
 

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "middle/types/box.h"
-#include "middle/types/identity.h"
-#include "middle/types/kind.h"
-#include "middle/types/lifetime.h"
+#include "middle/types/box.hpp"
+#include "middle/types/identity.hpp"
+#include "middle/types/kind.hpp"
+#include "middle/types/lifetime.hpp"
 
 namespace kivo::middle::types {
 

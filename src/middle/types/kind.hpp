@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "middle/types/box.h"
+#include "middle/types/box.hpp"
 #include "support/result.hpp"
 
 namespace kivo::middle::types::kind {

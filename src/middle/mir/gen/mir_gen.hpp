@@ -1,0 +1,201 @@
+// MirGen: lowers one syntax-tree item (normally a function definition) into
+// one `Mir`. A fresh generator serves one `lower_to_mir` call.
+//
+// Needs: the item as the constant evaluator left it (expression statements may
+// have lost their `ExprStmt` wrapper); the caller's constant table installed
+// with `with_global_consts`, and the initialisers of constants without a
+// value with `with_const_exprs`.
+// Guarantees: never fails and reports nothing; every operand id it emits has
+// an expression; parameter k lives in slot k+1; a name that is not bound reads
+// as 0, never as an unwritten slot.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "frontend/ast/ast.hpp"
+#include "middle/mir/mir.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace ast = frontend::ast;
+using mir::Mir;
+using mir::MirBody;
+using mir::MirExpr;
+using mir::MirStmt;
+using types::Type;
+using ConstTable = std::map<std::string, ctfe::ConstValue>;
+// Initialisers of constants that have no compile-time value, by name.
+using ConstExprTable = std::map<std::string, ast::AstNode>;
+
+// What lowering keeps of a named type declaration.
+struct TypeDecl {
+  struct Struct {
+    std::vector<std::pair<std::string, std::string>> fields;  // (name, type string)
+    ast::Generics generics;
+  };
+  struct Enum {
+    std::vector<std::pair<std::string, std::vector<std::string>>> variants;
+    ast::Generics generics;
+  };
+  struct Alias {
+    std::string target;  // type string
+  };
+  std::variant<Struct, Enum, Alias> kind;
+};
+
+class MirGen {
+ public:
+  MirBody stmts;
+  mir::IdTable<MirExpr> exprs;
+  mir::IdTable<int64_t> constants;
+  mir::IdTable<Type> types;
+  std::unordered_map<std::string, uint32_t> locals;
+  ConstTable global_consts;
+  // Constants without a value: a use computes the initialiser in place.
+  ConstExprTable const_exprs;
+  std::unordered_map<uint32_t, std::string> param_types;
+  std::unordered_map<uint32_t, uint8_t> pointer_widths;
+  std::map<std::string, TypeDecl> type_decls;
+  // Whether the function called by this name is declared to return bool;
+  // its result is then a truth value, which `!` negates. Unset: none is.
+  std::function<bool(const std::string&)> returns_bool;
+  // The same for a struct field read by this name.
+  std::function<bool(const std::string&)> field_is_bool;
+  uint32_t next_id = 1;
+
+  static MirGen new_() { return MirGen(); }
+  // Replaces the constant table; the resolver installs its own this way.
+  MirGen with_global_consts(ConstTable consts) &&;
+  // Replaces the initialisers of constants without a value.
+  MirGen with_const_exprs(ConstExprTable exprs) &&;
+  MirGen with_bool_results(std::function<bool(const std::string&)> calls,
+                           std::function<bool(const std::string&)> fields) &&;
+
+  Mir lower_to_mir(const ast::AstNode& item);
+  // Lowers one statement or item, appending to `stmts`.
+  void lower_ast(const ast::AstNode& node);
+  // Lowers one expression and returns the id of its value.
+  uint32_t lower_expr(const ast::AstNode& node);
+
+  // A new id holding `Lit` value, typed I64.
+  uint32_t next_id_with_lit(int64_t value);
+  // The recorded type of the first id, or I64.
+  Type get_common_element_type(const std::vector<uint32_t>& ids) const;
+
+  // ---- shared by the lowering files ------------------------------------
+  uint32_t take_id() { return next_id++; }
+  void emit(MirStmt stmt) { stmts.push_back(std::move(stmt)); }
+  void set(uint32_t id, MirExpr expr, Type type);
+  void set_expr(uint32_t id, MirExpr expr) { exprs.insert_or_assign(id, std::move(expr)); }
+  // id := Var(id) with `type`; for slots written by statements.
+  void set_slot(uint32_t id, Type type);
+  // Takes a slot s, appends Assign(s <- value), records Var(s) with `type`.
+  uint32_t make_slot(uint32_t value, Type type);
+  // The recorded type of `id`, or I64.
+  Type type_or_i64(uint32_t id) const;
+  // An expression with the value of `id`. `Var(id)` would read a slot that
+  // only exists when `id` is one; a copy of its expression is right for
+  // literals and computed values too.
+  MirExpr value_of(uint32_t id) const;
+  bool has_bool_type(uint32_t id) const;
+
+  // Lowers `nodes` as statements into a fresh list and returns it; the
+  // current list is left as it was.
+  MirBody lower_body(const ast::Nodes& nodes);
+  // Runs `fill` with an empty statement list and returns what it appended.
+  template <class F>
+  MirBody collect(F&& fill) {
+    MirBody saved;
+    saved.swap(stmts);
+    fill();
+    saved.swap(stmts);
+    return saved;
+  }
+  // The value of a node in tail position (the last statement of a block or
+  // branch, a match arm body): expressions give their value, any other
+  // statement is lowered as a statement and gives 0.
+  uint32_t lower_value(const ast::AstNode& node);
+  // The value of a statement list: all but the last lowered as statements,
+  // the last through `lower_value`. An empty list gives 0.
+  uint32_t lower_block_value(const ast::Nodes& body);
+
+ private:
+  // Set while a function's body is lowered: a function definition met
+  // inside it emits nothing.
+  bool lowering_function_ = false;
+  // Constants whose initialiser is being lowered in place; a use of one of
+  // them inside its own initialiser reads 0 instead of expanding forever.
+  std::set<std::string> expanding_consts_;
+
+  // statements (lower_stmt.cpp)
+  void lower_let(const ast::Let& let);
+  void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value);
+  void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
+  void lower_assign_id(const ast::AstNode& target, uint32_t value);
+  void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
+  void lower_for(const ast::For& loop);
+  void lower_for_range(const ast::For& loop, const ast::AstNode& start, const ast::AstNode& end,
+                       bool inclusive);
+  void lower_for_array(const ast::For& loop);
+  void lower_while(const ast::While& loop);
+  void lower_await_stmt(const ast::Await& await);
+  void lower_const_def(const ast::ConstDef& def);
+
+  // expressions (lower_expr.cpp)
+  uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
+  uint32_t lower_name(const ast::Var& var, uint32_t id);
+  uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
+  uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
+  uint32_t lower_binary(const ast::BinaryOp& op);
+  uint32_t lower_logical(const ast::BinaryOp& op);
+  uint32_t lower_unary(const ast::UnaryOp& op);
+  uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
+  uint32_t lower_try(const ast::AstNode& operand);
+  uint32_t lower_dict(const ast::DictLit& dict);
+  bool is_array_base(uint32_t base) const;
+
+  // calls (lower_call.cpp)
+  uint32_t lower_call(const ast::Call& call, uint32_t id);
+  std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
+  uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
+  uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
+  uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
+  std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
+
+  // aggregates (lower_aggregate.cpp)
+  uint32_t lower_array_lit(const ast::ArrayLit& lit, uint32_t id);
+  uint32_t lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id);
+  uint32_t lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id);
+  uint32_t lower_struct_lit(const ast::StructLit& lit, uint32_t id);
+  uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
+  std::optional<int64_t> constant_count(const ast::AstNode& size) const;
+  uint32_t new_runtime_array(uint64_t n);
+
+  // control (lower_control.cpp)
+  uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
+  uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
+  // `all_bool`, when given, is cleared unless the stored value is boolean.
+  MirBody process_block(const ast::Nodes& body, uint32_t result, bool* all_bool = nullptr);
+  uint32_t lower_match(const ast::Match& match, uint32_t id);
+  uint32_t lower_if_let_expr(const ast::IfLet& if_let);
+  // Appends the test of `pattern` against the value in `scrutinee`, binds
+  // the pattern's names, and returns the id of the test (non-zero: match).
+  uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee);
+  uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
+  uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee);
+  std::optional<uint32_t> lower_variant_test(const ast::StructPattern& pattern, uint32_t scrutinee);
+  uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
+  uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
+  uint32_t negate_bool(uint32_t k);
+};
+
+}  // namespace kivo::middle::mir::gen

@@ -1,0 +1,284 @@
+// The MIR: one function as an ordered statement list over numbered
+// expression trees, the contract between lowering and the LLVM back end.
+//
+// Ids are u32 values from one counter per function, starting at 1; parameter
+// k lives in the slot of id k+1. An id names an expression tree (its entry in
+// `exprs`) that code generation evaluates where the id is used; ids that name
+// slots hold `Var` of themselves. Every id used as an operand has an `exprs`
+// entry. Tables keyed by id iterate in ascending id order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "middle/ctfe/value.hpp"
+#include "middle/mir/id_table.hpp"
+#include "middle/types/type.hpp"
+
+namespace kivo::middle::mir::mir {
+
+using ctfe::ConstValue;
+using types::Type;
+
+enum class SemiringOp : uint8_t { Add = 0, Mul = 1 };
+
+// "Add" or "Mul".
+std::string_view semiring_op_name(SemiringOp op);
+
+using IdList = std::vector<uint32_t>;
+using FieldIds = std::vector<std::pair<std::string, uint32_t>>;
+
+// A pure value; every id inside it is an operand.
+struct MirExpr {
+  struct Var {
+    uint32_t id = 0;
+  };
+  struct Lit {
+    int64_t value = 0;
+  };
+  struct StringLit {
+    std::string text;
+  };
+  struct FString {
+    IdList parts;
+  };
+  struct ConstEval {
+    int64_t value = 0;
+  };
+  struct TimingOwned {
+    uint32_t id = 0;
+  };
+  // Built in the caller's frame, one 8-byte cell per field in this order.
+  struct Struct {
+    std::string name;
+    FieldIds fields;
+  };
+  struct FieldAccess {
+    uint32_t base = 0;
+    std::string field;
+  };
+  struct Syscall {
+    uint32_t number = 0;
+    IdList args;
+  };
+  // The target is boxed: conversions are rare and a type is large, so the
+  // expression table stays compact.
+  struct As {
+    uint32_t operand = 0;
+    types::Box<Type> target = Type();
+  };
+  // Half-open; used as a plain value it stands for its start.
+  struct Range {
+    uint32_t start = 0;
+    uint32_t end = 0;
+  };
+  struct Deref {
+    uint32_t ptr = 0;
+    uint8_t width = 8;
+  };
+  struct BinaryOp {
+    uint32_t left = 0;
+    std::string op;
+    uint32_t right = 0;
+  };
+  // `size` cells of 8 bytes from the runtime allocator; value is the address.
+  struct StackArray {
+    uint64_t size = 0;
+    IdList elements;
+  };
+  struct SemiringFold {
+    SemiringOp op = SemiringOp::Add;
+    IdList operands;
+  };
+
+  using Kind = std::variant<Var, Lit, StringLit, FString, ConstEval, TimingOwned, Struct, FieldAccess,
+                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold>;
+  Kind kind;
+
+  MirExpr() : kind(Lit{0}) {}
+  template <typename K, typename = std::enable_if_t<!std::is_same_v<std::decay_t<K>, MirExpr>>>
+  MirExpr(K&& k) : kind(std::forward<K>(k)) {}
+
+  template <typename K>
+  bool is() const {
+    return std::holds_alternative<K>(kind);
+  }
+  template <typename K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+  template <typename K>
+  K* as() {
+    return std::get_if<K>(&kind);
+  }
+  size_t index() const { return kind.index(); }
+};
+
+struct MirStmt;
+using MirBody = std::vector<MirStmt>;
+
+struct MirStmt {
+  // Store the value of `value` into slot `dest`.
+  struct Assign {
+    uint32_t dest = 0;
+    uint32_t value = 0;
+  };
+  struct Call {
+    std::string callee;
+    IdList args;
+    std::vector<Type> type_args;
+    uint32_t dest = 0;
+  };
+  struct VoidCall {
+    std::string callee;
+    IdList args;
+  };
+  struct Return {
+    uint32_t value = 0;
+  };
+  struct FoldAssign {
+    IdList operands;
+    uint32_t dest = 0;
+    SemiringOp op = SemiringOp::Add;
+  };
+  // Parameter `position` lives in slot `id`; no code.
+  struct Nop {
+    uint32_t id = 0;
+    uint32_t position = 0;
+  };
+  struct Eval {
+    uint32_t id = 0;
+  };
+  // `result`, when present, is the slot the branches store their value into.
+  struct If {
+    MirBody then_body;
+    MirBody else_body;
+    std::optional<uint32_t> result;
+    uint32_t cond = 0;
+  };
+  struct TryProp {
+    uint32_t value = 0;
+    uint32_t ok_dest = 0;
+    uint32_t err_dest = 0;
+  };
+  struct DictInsert {
+    uint32_t map = 0;
+    uint32_t key = 0;
+    uint32_t value = 0;
+  };
+  struct DictGet {
+    uint32_t map = 0;
+    uint32_t key = 0;
+    uint32_t dest = 0;
+  };
+  struct MapNew {
+    uint32_t dest = 0;
+  };
+  struct StructInit {
+    std::string name;
+    FieldIds fields;
+    uint32_t dest = 0;
+  };
+  // `range` names a `Range` expression; start and end are read once.
+  struct ForRange {
+    std::string var;
+    MirBody body;
+    uint32_t range = 0;
+    uint32_t var_id = 0;
+  };
+  struct While {
+    MirBody body;
+    uint32_t cond = 0;
+  };
+  struct Break {};
+  struct Continue {};
+  struct Swap {
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint32_t size = 0;
+  };
+  struct PreCheck {
+    std::string message;
+    uint32_t cond = 0;
+  };
+  struct PostCheck {
+    std::string message;
+    uint32_t cond = 0;
+  };
+  struct InvariantCheck {
+    std::string message;
+    uint32_t cond = 0;
+  };
+  struct PtrStore {
+    uint32_t ptr = 0;
+    uint32_t value = 0;
+    uint8_t width = 8;
+  };
+
+  using Kind = std::variant<Assign, Call, VoidCall, Return, FoldAssign, Nop, Eval, If, TryProp, DictInsert,
+                            DictGet, MapNew, StructInit, ForRange, While, Break, Continue, Swap, PreCheck,
+                            PostCheck, InvariantCheck, PtrStore>;
+  Kind kind;
+
+  MirStmt() : kind(Break{}) {}
+  template <typename K, typename = std::enable_if_t<!std::is_same_v<std::decay_t<K>, MirStmt>>>
+  MirStmt(K&& k) : kind(std::forward<K>(k)) {}
+
+  template <typename K>
+  bool is() const {
+    return std::holds_alternative<K>(kind);
+  }
+  template <typename K>
+  const K* as() const {
+    return std::get_if<K>(&kind);
+  }
+  template <typename K>
+  K* as() {
+    return std::get_if<K>(&kind);
+  }
+  size_t index() const { return kind.index(); }
+};
+
+// One function. Copies are deep.
+struct Mir {
+  std::optional<std::string> name;                       // absent: not a function ("anon")
+  std::vector<std::pair<std::string, uint32_t>> params;  // name as written, 0-based position
+  MirBody stmts;
+  IdTable<MirExpr> exprs;
+  IdTable<int64_t> constants;
+  IdTable<Type> types;
+  std::map<std::string, ConstValue> global_consts;
+  std::vector<std::string> algebraic_attrs;
+};
+
+// The function attributes that survive into `algebraic_attrs`, in order:
+// "associative" and "commutative" (bare or as "#[...]") and "identity..."
+// texts with their leading '#' removed; all others are dropped.
+std::vector<std::string> normalise_algebraic_attrs(const std::vector<std::string>& attrs);
+std::optional<std::string> normalise_algebraic_attr(std::string_view attr);
+
+// Ids a statement reads (operands) and writes (destinations), not looking
+// into nested bodies. `Nop` has neither.
+IdList stmt_operands(const MirStmt& stmt);
+IdList stmt_destinations(const MirStmt& stmt);
+// Ids an expression reads.
+IdList expr_operands(const MirExpr& expr);
+// Nested statement lists of `If`, `ForRange` and `While`.
+std::vector<const MirBody*> stmt_bodies(const MirStmt& stmt);
+
+// A readable listing of a function: statements (nested bodies indented, with
+// the ids they read and write) then the expression table. For dumps in tests
+// and traces; not a format anything parses.
+std::string mir_text(const Mir& mir);
+
+// Name of the kind, as used in messages ("Assign", "ForRange", "Lit"...).
+std::string_view stmt_kind_name(const MirStmt& stmt);
+std::string_view expr_kind_name(const MirExpr& expr);
+
+}  // namespace kivo::middle::mir::mir
