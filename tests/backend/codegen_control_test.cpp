@@ -41,7 +41,7 @@ MirStmt::If when(uint32_t cond, MirStmt then) {
   return s;
 }
 
-TEST(codegen_control, counted_loops_with_break_and_continue) {
+TEST(CodegenControl, counted_loops_with_break_and_continue) {
   const LoopCase cases[] = {
       {"plain", 0, 10, nullptr, 45},
       {"empty range", 3, 3, nullptr, 0},
@@ -62,7 +62,7 @@ TEST(codegen_control, counted_loops_with_break_and_continue) {
   for (const LoopCase& c : cases) EXPECT_EQ(run_for(c), c.expected) << c.name;
 }
 
-TEST(codegen_control, while_sum_and_dead_statements_after_a_jump) {
+TEST(CodegenControl, while_sum_and_dead_statements_after_a_jump) {
   MirBuilder m("main");
   uint32_t s = m.slot();
   uint32_t i = m.slot();
@@ -83,7 +83,7 @@ TEST(codegen_control, while_sum_and_dead_statements_after_a_jump) {
   EXPECT_EQ(compiled.call("main"), 45);
 }
 
-TEST(codegen_control, a_slot_read_before_any_write_is_zero) {
+TEST(CodegenControl, a_slot_read_before_any_write_is_zero) {
   // f(c) = { if c { x = 5 } x }: with c = 0 the read must see 0, not garbage.
   MirBuilder f("f", 1);
   uint32_t x = f.slot();
@@ -100,7 +100,7 @@ TEST(codegen_control, a_slot_read_before_any_write_is_zero) {
   EXPECT_EQ(compiled.call("main"), 5);
 }
 
-TEST(codegen_control, try_prop_returns_the_error_cell_early) {
+TEST(CodegenControl, try_prop_returns_the_error_cell_early) {
   // f(ok) = { let r = ok ? Ok(5) : Err(9); let v = r?; v + 100 }
   MirBuilder f("f", 1);
   uint32_t five = f.lit(5);
@@ -129,7 +129,7 @@ TEST(codegen_control, try_prop_returns_the_error_cell_early) {
   EXPECT_EQ(compiled.call("main"), 10509);
 }
 
-TEST(codegen_control, swap_of_large_areas_exchanges_every_byte) {
+TEST(CodegenControl, swap_of_large_areas_exchanges_every_byte) {
   // Two 1000-word arrays, swapped as 8000 bytes.
   MirBuilder m("main");
   mm::IdList left(1000, m.lit(1));
@@ -150,7 +150,7 @@ TEST(codegen_control, swap_of_large_areas_exchanges_every_byte) {
   EXPECT_EQ(compiled.call("main"), 21);
 }
 
-TEST(codegen_control, failed_contract_check_stops_with_its_message) {
+TEST(CodegenControl, failed_contract_check_stops_with_its_message) {
   MirBuilder m("main");
   uint32_t x = m.lit(-1);
   m.push(MirStmt::PreCheck{"x must be positive", m.binop(">", x, m.lit(0))});

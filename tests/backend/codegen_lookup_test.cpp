@@ -34,7 +34,7 @@ struct Fixture {
   }
 };
 
-TEST(codegen_lookup, get_function_candidates) {
+TEST(CodegenLookup, get_function_candidates) {
   Fixture f({{"Point__new", 2}, {"show_i64", 1}, {"foo_2", 2}});
   struct Case {
     const char* name;
@@ -51,7 +51,7 @@ TEST(codegen_lookup, get_function_candidates) {
   EXPECT_EQ(f.cg->get_function("bar", 3), bar);
 }
 
-TEST(codegen_lookup, get_or_declare_aliases_instances_and_arity_suffixes) {
+TEST(CodegenLookup, get_or_declare_aliases_instances_and_arity_suffixes) {
   Fixture f({{"foo", 3}, {"max_inst_i64", 2}});
   const std::vector<Type> i64{Type{Type::I64{}}};
   struct Case {

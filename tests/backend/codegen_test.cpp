@@ -16,7 +16,7 @@ std::string describe(LLVMValueRef fn) {
   return out;
 }
 
-TEST(codegen_declarations, module_starts_with_the_runtime_interface_and_first_names_win) {
+TEST(CodegenDeclarations, module_starts_with_the_runtime_interface_and_first_names_win) {
   LLVMContextRef context = LLVMContextCreate();
   {
     LLVMCodegen cg(context, "module");
@@ -112,7 +112,7 @@ TEST(codegen_operators, zero_divisor_stops_with_the_runtime_message) {
   EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
 }
 
-TEST(codegen_expressions, casts_narrow_then_widen_by_signedness) {
+TEST(CodegenExpressions, casts_narrow_then_widen_by_signedness) {
   struct Case {
     Type target;
     int64_t value, expected;
@@ -213,7 +213,7 @@ TEST(codegen_structs, struct_init_statement_local_and_returned) {
   EXPECT_EQ(c.call("main"), 44);
 }
 
-TEST(codegen_calls, generic_call_reaches_its_instance) {
+TEST(CodegenCalls, generic_call_reaches_its_instance) {
   MirBuilder inst("id_inst_i64", 1);
   inst.ret(1);
   MirBuilder main("main");
@@ -226,7 +226,7 @@ TEST(codegen_calls, generic_call_reaches_its_instance) {
   EXPECT_EQ(c.call("main"), 42);
 }
 
-TEST(codegen_calls, undefined_callee_and_arity_clash_fail_finishing_by_name) {
+TEST(CodegenCalls, undefined_callee_and_arity_clash_fail_finishing_by_name) {
   {
     MirBuilder main("main");
     uint32_t v = main.lit(1);
@@ -251,7 +251,7 @@ TEST(codegen_calls, undefined_callee_and_arity_clash_fail_finishing_by_name) {
   }
 }
 
-TEST(codegen_bindings, bound_names_reach_their_host_families) {
+TEST(CodegenBindings, bound_names_reach_their_host_families) {
   // map_get through DictGet reaches the map objects; vec_push_i64 the vectors.
   MirBuilder main("main");
   uint32_t map = main.slot();
