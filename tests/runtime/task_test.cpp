@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +85,39 @@ TEST(runtime_task, channels_report_closure_from_either_end) {
     EXPECT_EQ(rx.recv(), std::nullopt);
     EXPECT_EQ(rx.try_recv().status, TryRecvStatus::Closed);
   }
+}
+
+// Runs `body` on another thread and ends the whole process when it has not
+// finished within `limit`: a deadlocked body can be neither joined nor
+// abandoned (the future's destructor would wait for it too), and ctest would
+// otherwise hang until its own much later timeout.
+template <class F>
+void finish_or_exit(std::chrono::seconds limit, const char* what, F body) {
+  auto done = std::async(std::launch::async, std::move(body));
+  if (done.wait_for(limit) != std::future_status::ready) {
+    std::fprintf(stderr, "%s did not finish within %lld s (deadlock?)\n", what,
+                 static_cast<long long>(limit.count()));
+    std::_Exit(EXIT_FAILURE);
+  }
+  done.get();
+}
+
+// A value that keeps its own channel open.
+struct CarriesItsSender {
+  Sender<CarriesItsSender> tx;
+};
+
+// Dropping the receiver destroys what is still queued, and a queued sender's
+// destructor takes the channel's lock: the queue must not be destroyed while
+// that lock is held.
+TEST(runtime_task, a_channel_carrying_its_own_sender_drops_cleanly) {
+  finish_or_exit(std::chrono::seconds(20), "dropping a channel that carries its own sender", [] {
+    auto [tx, rx] = unbounded_channel<CarriesItsSender>();
+    ASSERT_EQ(tx.try_send(CarriesItsSender{tx}), TrySendStatus::Sent);
+    ASSERT_EQ(tx.send(CarriesItsSender{tx}), std::nullopt);
+    { auto gone = std::move(rx); }
+    EXPECT_EQ(tx.try_send(CarriesItsSender{tx}), TrySendStatus::Closed);
+  });
 }
 
 Task<void> block_inside_a_task(AsyncMutex& m) {

@@ -437,10 +437,13 @@ class Receiver {
   Receiver(const Receiver&) = delete;
   ~Receiver() {
     if (!s_) return;
+    // Values left in the queue are destroyed only after the lock is released:
+    // one may hold a sender of this same channel, whose destructor locks it.
+    std::deque<T> undelivered;
     {
       std::lock_guard guard(s_->lock);
       s_->receiver_alive = false;
-      s_->queue.clear();
+      undelivered.swap(s_->queue);
     }
     s_->changed.notify_all();
   }
