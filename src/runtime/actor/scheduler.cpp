@@ -59,6 +59,11 @@ std::shared_ptr<Scheduler> SCHEDULER() {
   return g_scheduler == nullptr ? nullptr : *g_scheduler;
 }
 
+size_t schedulers_built() {
+  std::lock_guard guard(g_every_scheduler_lock);
+  return g_every_scheduler == nullptr ? 0 : g_every_scheduler->size();
+}
+
 int64_t Scheduler::init() {
   task::Runtime& rt = SINGLETON_RT();
   std::shared_ptr<Scheduler> built = rt.block_on(new_(task::cpu_count()));

@@ -6,6 +6,7 @@
 // workers are suspended until an actor is queued: an idle runtime uses no CPU.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,6 +48,8 @@ class Scheduler {
 task::Runtime& SINGLETON_RT();
 // The first scheduler ever built, or null before init.
 std::shared_ptr<Scheduler> SCHEDULER();
+// How many schedulers this process has built; each lives until it exits.
+size_t schedulers_built();
 
 // Registers the behaviour that host_spawn(id) starts once on its own thread
 // with a fresh actor channel id.
