@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "support/stack_headroom.hpp"
+
 namespace kivo::diagnostics {
 
 void DiagnosticReporter::add_source(std::string_view file, std::string text) {
@@ -94,21 +96,42 @@ ThreadReporter& thread_reporter() {
   return cell;
 }
 
+// On a continuation thread: the cell of the thread it works for, which waits
+// for it meanwhile, so the cell still has one user at a time.
+thread_local ThreadReporter* tl_adopted = nullptr;
+
+// The cell this thread files into; null once its own is destroyed.
+ThreadReporter* filing_cell() {
+  if (tl_adopted != nullptr) return tl_adopted;
+  if (tl_reporter_destroyed) return nullptr;
+  return &thread_reporter();
+}
+
+// Continuations carry the cell whole, its in-use mark included, so a filing
+// from a continuation started inside `with` is caught as the nested use it is.
+[[maybe_unused]] const bool carried_into_continuations = [] {
+  support::carry_into_continuations({
+      [] { return static_cast<void*>(filing_cell()); },
+      [](void* captured) { tl_adopted = static_cast<ThreadReporter*>(captured); },
+  });
+  return true;
+}();
+
 }  // namespace
 
 DiagnosticReporter* borrow_thread_reporter() {
-  if (tl_reporter_destroyed) return nullptr;
-  ThreadReporter& cell = thread_reporter();
-  if (cell.in_use) {
+  ThreadReporter* cell = filing_cell();
+  if (cell == nullptr) return nullptr;
+  if (cell->in_use) {
     std::fputs("internal error: TL_REPORTER used again while already in use on this thread\n", stderr);
     std::abort();
   }
-  cell.in_use = true;
-  return &cell.reporter;
+  cell->in_use = true;
+  return &cell->reporter;
 }
 
 void return_thread_reporter() {
-  if (!tl_reporter_destroyed) thread_reporter().in_use = false;
+  if (ThreadReporter* cell = filing_cell()) cell->in_use = false;
 }
 
 }  // namespace detail

@@ -1,7 +1,9 @@
 // Collecting diagnostics: a reporter applies per-code warning levels as each
 // diagnostic arrives and renders them all with a closing count. Every thread
 // also owns one reporter, TL_REPORTER, that `emit` files into; the pipeline's
-// non-fatal diagnostics land there and nothing prints it.
+// non-fatal diagnostics land there and nothing prints it. A fresh-stack
+// continuation (support/stack_headroom.hpp) files into the reporter of the
+// thread it runs for.
 #pragma once
 
 #include <cstdint>

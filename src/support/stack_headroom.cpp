@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <mutex>
+#include <vector>
+
 namespace kivo::support {
 
 namespace detail {
@@ -38,20 +41,61 @@ bool stack_is_low_slow(std::uintptr_t frame) {
 }  // namespace detail
 
 namespace {
+
+struct Carriers {
+  std::mutex lock;
+  std::vector<ContinuationCarrier> list;
+};
+
+// Function-local, so registrations from other files' static initialisers
+// never find it unconstructed; never destroyed, so a thread still walking
+// while the process exits never finds it gone.
+Carriers& carriers() {
+  static Carriers* all = new Carriers;
+  return *all;
+}
+
+struct Captured {
+  ContinuationCarrier carrier;
+  void* state;
+};
+
+struct Continuation {
+  const std::function<void()>* fn;
+  std::vector<Captured> carried;
+};
+
 void* run_trampoline(void* arg) {
-  (*static_cast<const std::function<void()>*>(arg))();
+  const auto& continuation = *static_cast<const Continuation*>(arg);
+  for (const Captured& c : continuation.carried) c.carrier.adopt(c.state);
+  (*continuation.fn)();
   return nullptr;
 }
+
 }  // namespace
 
+void carry_into_continuations(ContinuationCarrier carrier) {
+  Carriers& all = carriers();
+  std::lock_guard guard(all.lock);
+  all.list.push_back(carrier);
+}
+
 void run_on_fresh_stack(const std::function<void()>& fn, std::size_t stack_bytes) {
+  std::vector<ContinuationCarrier> registered;
+  {
+    Carriers& all = carriers();
+    std::lock_guard guard(all.lock);
+    registered = all.list;
+  }
+  Continuation continuation{&fn, {}};
+  continuation.carried.reserve(registered.size());
+  for (const ContinuationCarrier& carrier : registered) continuation.carried.push_back({carrier, carrier.capture()});
   pthread_attr_t attr;
   pthread_t thread;
   bool started = pthread_attr_init(&attr) == 0;
   if (started) {
     started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
-              pthread_create(&thread, &attr, run_trampoline,
-                             const_cast<std::function<void()>*>(&fn)) == 0;
+              pthread_create(&thread, &attr, run_trampoline, &continuation) == 0;
     pthread_attr_destroy(&attr);
   }
   if (!started) {

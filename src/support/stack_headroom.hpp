@@ -33,8 +33,24 @@ bool stack_is_low_slow(std::uintptr_t frame);
   return frame < detail::t_stack_low_mark && detail::stack_is_low_slow(frame);
 }
 
+// Thread-local state that a continuation must share with the thread it runs
+// for. The continuation is that thread's work carried on elsewhere (the thread
+// waits meanwhile), so what the work reads or files through such state must
+// be the waiting thread's, or it is lost when the continuation ends.
+struct ContinuationCarrier {
+  // Runs on the thread that starts a continuation.
+  void* (*capture)();
+  // Runs on the continuation before `fn`, with what `capture` returned.
+  void (*adopt)(void* captured);
+};
+
+// Makes every continuation started from now on carry this state. Meant for
+// the owner of a thread_local to call during static initialisation.
+void carry_into_continuations(ContinuationCarrier carrier);
+
 // Runs `fn` on a new thread with a stack of `stack_bytes` and waits for it to
-// finish. Runs `fn` in place when no such thread can be started.
+// finish, the registered carriers applied. Runs `fn` in place when no such
+// thread can be started.
 void run_on_fresh_stack(const std::function<void()>& fn,
                         std::size_t stack_bytes = kContinuationStackBytes);
 

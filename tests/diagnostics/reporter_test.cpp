@@ -5,6 +5,7 @@
 #include "diagnostics/env_guard.hpp"
 #include "diagnostics/errors.hpp"
 #include "diagnostics/reporter.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace {
 
@@ -134,6 +135,47 @@ TEST(ThreadReporter, EachThreadKeepsItsOwnDiagnostics) {
   b.join();
   EXPECT_EQ(first, std::vector<std::string>{"A"});
   EXPECT_EQ(second, std::vector<std::string>{"B"});
+}
+
+std::vector<std::string> take_codes() {
+  return TL_REPORTER.with([](DiagnosticReporter& r) {
+    std::vector<std::string> codes;
+    for (const auto& d : r.diagnostics) codes.push_back(d.code.value_or("-"));
+    r.clear();
+    return codes;
+  });
+}
+
+// Recurses, as the compiler's walks do, until the walk has been moved off the
+// thread it started on, and files there.
+int file_once_moved(std::thread::id started_on, std::thread::id& filed_on) {
+  volatile char frame[4096];  // uses up the small stack in few levels
+  frame[0] = 0;
+  if (std::this_thread::get_id() != started_on) {
+    filed_on = std::this_thread::get_id();
+    emit(Diagnostic::warning("W_DEEP", "filed on a fresh stack"));
+    return frame[0];
+  }
+  return kivo::support::with_stack_headroom([&] { return file_once_moved(started_on, filed_on); }) + frame[0];
+}
+
+// A continuation works for the thread that waits on it, so what it files must
+// be in that thread's reporter, however many continuations deep it is.
+TEST(ThreadReporter, FilingsOnAFreshStackReachTheCallersReporter) {
+  take_codes();
+  emit(Diagnostic::warning("W_BEFORE", "m"));
+  std::thread::id walk_started_on;
+  std::thread::id filed_on;
+  kivo::support::run_on_fresh_stack(
+      [&] {
+        walk_started_on = std::this_thread::get_id();
+        file_once_moved(walk_started_on, filed_on);
+      },
+      std::size_t{1} << 20);
+  ASSERT_NE(filed_on, std::thread::id{}) << "the walk never moved to a fresh stack";
+  ASSERT_NE(filed_on, walk_started_on);
+  emit(Diagnostic::warning("W_AFTER", "m"));
+  EXPECT_EQ(take_codes(), (std::vector<std::string>{"W_BEFORE", "W_DEEP", "W_AFTER"}));
 }
 
 // A thread_local built before the reporter is destroyed after it; filing from

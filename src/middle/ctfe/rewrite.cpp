@@ -24,9 +24,9 @@ using Node = CtfeResult<ast::AstNode>;
 
 namespace {
 
-// The one place a failed constant is reported. It runs on the caller's
-// thread: only expression walks move to a fresh stack, and they file nothing,
-// so the warning lands in the reporter of the thread that asked.
+// The one place a failed constant is reported. Wherever the walk has moved
+// by then, the warning lands in the reporter of the thread that asked: fresh
+// stack continuations file into the reporter of the thread they run for.
 void file_constant_warning(const std::string& name, const CtfeError& error) {
   diagnostics::Diagnostic warning;
   warning.code = "WW6001";
