@@ -21,17 +21,16 @@
 #include <vector>
 
 #include "support/debug_text.hpp"
+#include "support/fatal.hpp"
 
 namespace kivo::runtime {
 
 // ---- process-wide services ------------------------------------------------
 
-// Ends the process: flushes stdout, writes `message` and a newline to stderr
-// and exits with `kFatalExitStatus`. No abort, so no core dump.
-[[noreturn]] void fatal(std::string_view message) noexcept;
+using support::fatal;
+using support::kFatalExitStatus;
 // The one message for an impossible size or an exhausted heap.
 [[noreturn]] void fatal_allocation(uint64_t bytes) noexcept;
-inline constexpr int kFatalExitStatus = 70;
 
 // The runtime's standard output: C stdio's stdout, switched to line buffering
 // before its first use so lines reach a pipe as they are printed. Every
