@@ -492,7 +492,7 @@ TomlValue::Table manifest_tree(const Manifest& m) {
 
 }  // namespace
 
-Result<Manifest> Manifest::parse(std::string_view text) {
+Result<Manifest> Manifest::parse(std::string_view text) try {
   toml::table root;
   try {
     root = toml::parse(text);
@@ -505,9 +505,11 @@ Result<Manifest> Manifest::parse(std::string_view text) {
   } catch (const ReadFailure& f) {
     return fail(f.message);
   }
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) {
+Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) try {
   auto text = read_whole_file(path);
   if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error()}};
   if (utf8_lossy(*text) != *text) {
@@ -516,9 +518,11 @@ Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path
   auto manifest = parse(*text);
   if (!manifest) return Failure<LoadError>{{LoadError::Kind::Toml, manifest.error()}};
   return std::move(manifest).value();
+} catch (...) {
+  return Failure<LoadError>{{LoadError::Kind::Io, failure_of_current_exception().error}};
 }
 
-Result<std::string> Manifest::to_toml() const {
+Result<std::string> Manifest::to_toml() const try {
   std::vector<std::string> sections;
   write_table(sections, "", manifest_tree(*this), false);
   std::string out;
@@ -527,6 +531,8 @@ Result<std::string> Manifest::to_toml() const {
     out += sections[i];
   }
   return out;
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 }  // namespace kivo::package::manifest

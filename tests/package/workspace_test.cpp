@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "package/fs_atomic.hpp"
 #include "package/workspace.hpp"
@@ -156,6 +157,10 @@ TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
     if (m.name == "m") return kivo::package::fail("boom");
     return kivo::package::ok_status();
   };
+  auto throw_m = [](const WorkspaceMember& m) -> Status {
+    if (m.name == "m") throw std::runtime_error("step threw");
+    return kivo::package::ok_status();
+  };
 
   struct Case {
     std::string label;
@@ -179,6 +184,8 @@ TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
       {"build ok", true, [&](const Workspace& w, std::ostream& o) { return w.build(succeed, o); }, "",
        "Building workspace with 2 members:\n  Building m...\n  Building n...\n"
        "Workspace build completed successfully\n"},
+      {"build throwing", true, [&](const Workspace& w, std::ostream& o) { return w.build(throw_m, o); },
+       "step threw", "Building workspace with 2 members:\n  Building m...\n"},
       {"test failing", true, [&](const Workspace& w, std::ostream& o) { return w.test(fail_m, o); },
        "Tests failed for m: boom", "Running tests for workspace:\n  Testing m...\n"},
       {"test ok", true, [&](const Workspace& w, std::ostream& o) { return w.test(succeed, o); }, "",
