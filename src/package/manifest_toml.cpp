@@ -13,6 +13,7 @@
 #include "package/manifest.hpp"
 #include "package/fs_atomic.hpp"
 #include "package/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::package::manifest {
 namespace {
@@ -309,7 +310,7 @@ bool is_bare_key(std::string_view key) {
 }
 
 std::string quote(std::string_view raw) {
-  std::string text = utf8_lossy(raw);  // TOML text must be valid UTF-8
+  std::string text = support::utf8_lossy(raw);  // TOML text must be valid UTF-8
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
@@ -512,7 +513,7 @@ Result<Manifest> Manifest::parse(std::string_view text) try {
 Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) try {
   auto text = read_whole_file(path);
   if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error()}};
-  if (utf8_lossy(*text) != *text) {
+  if (!support::is_valid_utf8(*text)) {
     return Failure<LoadError>{{LoadError::Kind::Io, "stream did not contain valid UTF-8"}};
   }
   auto manifest = parse(*text);

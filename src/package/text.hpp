@@ -9,7 +9,4 @@ namespace kivo::package {
 // Removes leading and trailing Unicode white space (UTF-8 encoded).
 std::string_view trim_unicode_space(std::string_view text);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace kivo::package

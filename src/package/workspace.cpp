@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "package/fs_atomic.hpp"
-#include "package/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::package::workspace {
 
@@ -58,7 +58,7 @@ Result<std::vector<std::string>> find_member_directories(const fs::path& dir) {
     if (ec) return fail(fmt::format("Failed to read directory entry: {}", ec.message()));
     std::error_code type_ec;
     if (fs::is_directory(it->path(), type_ec) && fs::exists(it->path() / kManifestFile, type_ec)) {
-      names.push_back(utf8_lossy(it->path().filename().string()));
+      names.push_back(support::utf8_lossy(it->path().filename().string()));
     }
   }
   if (ec) return fail(fmt::format("Failed to read directory entry: {}", ec.message()));

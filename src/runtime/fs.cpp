@@ -115,7 +115,7 @@ char* fs_read_to_string(const char* path) noexcept {
   return no_throw([&]() -> char* {
     auto content = read_whole_file(path_of(path));
     // A NUL would cut the host string short, so such a file is not text here.
-    if (!content || !utf8_valid(*content) || content->find('\0') != std::string::npos) {
+    if (!content || !is_valid_utf8(*content) || content->find('\0') != std::string::npos) {
       return kFailedText;
     }
     return new_host_string(*content);
@@ -218,7 +218,7 @@ char* fs_read_dir(const char* path) noexcept {
       dirent* entry = ::readdir(dir);
       if (entry == nullptr) break;  // the end, or an unreadable rest: skipped
       std::string_view name(entry->d_name);
-      if (name == "." || name == ".." || !utf8_valid(name)) continue;
+      if (name == "." || name == ".." || !is_valid_utf8(name)) continue;
       if (!first) names += ',';
       names += name;
       first = false;

@@ -14,38 +14,11 @@ namespace kivo::runtime::host {
 
 namespace {
 
-// Decodes the scalar starting at `i` of valid UTF-8 and moves past it.
-char32_t next_scalar(std::string_view s, size_t& i) noexcept {
-  auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
-  char32_t c = b(i);
-  if (c < 0x80) { i += 1; return c; }
-  if (c < 0xE0) { char32_t r = ((c & 0x1F) << 6) | (b(i + 1) & 0x3F); i += 2; return r; }
-  if (c < 0xF0) {
-    char32_t r = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-    i += 3;
-    return r;
-  }
-  char32_t r = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
-               (b(i + 3) & 0x3F);
-  i += 4;
-  return r;
-}
-
-// The scalar ending just before `end` of valid UTF-8; `end` moves to its start.
-char32_t prev_scalar(std::string_view s, size_t& end) noexcept {
-  size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  size_t i = start;
-  char32_t c = next_scalar(s, i);
-  end = start;
-  return c;
-}
-
 std::string_view strip_front(std::string_view s) noexcept {
   size_t i = 0;
   while (i < s.size()) {
     size_t at = i;
-    if (!is_white_space(next_scalar(s, i))) return s.substr(at);
+    if (!is_white_space(support::decode_utf8(s, i))) return s.substr(at);
   }
   return {};
 }
@@ -54,7 +27,7 @@ std::string_view strip_back(std::string_view s) noexcept {
   size_t end = s.size();
   while (end > 0) {
     size_t at = end;
-    if (!is_white_space(prev_scalar(s, end))) return s.substr(0, at);
+    if (!is_white_space(support::decode_utf8_before(s, end))) return s.substr(0, at);
   }
   return {};
 }
@@ -95,7 +68,7 @@ void each_match(std::string_view text, std::string_view pattern, OnMatch on_matc
     size_t i = 0;
     while (i < text.size()) {
       on_match(i);
-      next_scalar(text, i);
+      support::decode_utf8(text, i);
     }
     on_match(text.size());
     return;
@@ -118,7 +91,7 @@ int64_t every_char(const char* s, Pred pred) noexcept {
   if (!text || text->empty()) return 0;
   size_t i = 0;
   while (i < text->size()) {
-    if (!pred(next_scalar(*text, i))) return 0;
+    if (!pred(support::decode_utf8(*text, i))) return 0;
   }
   return 1;
 }

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/debug_text.hpp"
 #include "support/fatal.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::runtime {
 
@@ -54,13 +54,9 @@ decltype(auto) no_throw(F&& f) noexcept {
 
 // ---- text -------------------------------------------------------------------
 
-// True when `bytes` is well-formed UTF-8 (no surrogates, overlongs or values
-// above U+10FFFF).
-bool utf8_valid(std::string_view bytes) noexcept;
-// Decodes leniently: each maximal ill-formed subsequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-// Appends the UTF-8 form of a scalar value (the one encoder of the project).
 using support::append_utf8;
+using support::is_valid_utf8;
+using support::utf8_lossy;
 // Number of code points of valid UTF-8 text.
 size_t utf8_count(std::string_view text) noexcept;
 

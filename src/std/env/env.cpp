@@ -49,7 +49,7 @@ std::optional<std::string> read_var(std::string_view name) {
   if (!usable_name(name)) return std::nullopt;
   std::shared_lock guard(runtime::environment_lock());
   const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !runtime::utf8_valid(value)) return std::nullopt;
+  if (value == nullptr || !runtime::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -130,7 +130,7 @@ char* env_temp_dir() noexcept {
     std::shared_lock guard(runtime::environment_lock());
     const char* dir = std::getenv("TMPDIR");
     if (dir == nullptr) return new_heap_text("/tmp");
-    return runtime::utf8_valid(dir) ? new_heap_text(dir) : nullptr;
+    return runtime::is_valid_utf8(dir) ? new_heap_text(dir) : nullptr;
   });
 }
 
