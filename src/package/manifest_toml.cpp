@@ -12,7 +12,6 @@
 
 #include "package/manifest.hpp"
 #include "package/fs_atomic.hpp"
-#include "package/text.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::package::manifest {

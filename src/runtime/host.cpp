@@ -9,28 +9,11 @@
 #include <fmt/format.h>
 
 #include "runtime/host.hpp"
+#include "support/text.hpp"
 
 namespace kivo::runtime::host {
 
 namespace {
-
-std::string_view strip_front(std::string_view s) noexcept {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t at = i;
-    if (!is_white_space(support::decode_utf8(s, i))) return s.substr(at);
-  }
-  return {};
-}
-
-std::string_view strip_back(std::string_view s) noexcept {
-  size_t end = s.size();
-  while (end > 0) {
-    size_t at = end;
-    if (!is_white_space(support::decode_utf8_before(s, end))) return s.substr(0, at);
-  }
-  return {};
-}
 
 // Knuth-Morris-Pratt search: linear in text plus pattern whatever the input,
 // unlike the quadratic worst case of a plain find.
@@ -122,7 +105,7 @@ char* host_str_to_uppercase(const char* s) noexcept {
 char* host_str_strip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_back(strip_front(*text)));
+  return new_host_string(support::trim_white_space(*text));
 }
 
 char* host_str_trim(const char* s) noexcept { return host_str_strip(s); }
@@ -130,13 +113,13 @@ char* host_str_trim(const char* s) noexcept { return host_str_strip(s); }
 char* host_str_lstrip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_front(*text));
+  return new_host_string(support::trim_white_space_front(*text));
 }
 
 char* host_str_rstrip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_back(*text));
+  return new_host_string(support::trim_white_space_back(*text));
 }
 
 int64_t host_str_starts_with(const char* s, const char* prefix) noexcept {

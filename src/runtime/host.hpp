@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/fatal.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::runtime {
@@ -88,7 +89,7 @@ char* new_heap_text(std::string_view text) noexcept;
 bool is_valid_scalar(uint32_t cp) noexcept;
 bool is_alphabetic(char32_t cp) noexcept;
 bool is_numeric(char32_t cp) noexcept;  // general categories Nd, Nl, No
-bool is_white_space(char32_t cp) noexcept;
+using support::is_white_space;
 bool is_lowercase(char32_t cp) noexcept;
 bool is_uppercase(char32_t cp) noexcept;
 // Full case mappings of valid UTF-8 text (final sigma included).

@@ -6,6 +6,7 @@
 
 #include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types::identity {
 
@@ -72,13 +73,13 @@ support::Result<IdentityConstraint> IdentityConstraint::from_str(std::string_vie
       return IdentityConstraint{Pattern{std::string(rest)}};
     }
     if (starts_with(text, kAtMost)) {
-      std::string_view rest = detail::trim(strip_prefix_repeated(text, kAtMost));
+      std::string_view rest = support::trim_white_space(strip_prefix_repeated(text, kAtMost));
       auto n = detail::parse_u64(rest);
       if (!n) return fail(fmt::format("Invalid max length '{}': {}", rest, n.error()));
       return IdentityConstraint{MaxLength{*n}};
     }
     if (starts_with(text, kAtLeast)) {
-      std::string_view rest = detail::trim(strip_prefix_repeated(text, kAtLeast));
+      std::string_view rest = support::trim_white_space(strip_prefix_repeated(text, kAtLeast));
       auto n = detail::parse_u64(rest);
       if (!n) return fail(fmt::format("Invalid min length '{}': {}", rest, n.error()));
       return IdentityConstraint{MinLength{*n}};

@@ -6,6 +6,7 @@
 
 #include "middle/types/text_util.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types::kind {
 
@@ -98,7 +99,7 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 support::Result<TypeExpr> read_type_expr(std::string_view text, int depth);
 
 support::Result<TypeExpr> read_type_expr_here(std::string_view text, int depth) {
-  std::string_view t = detail::trim(text);
+  std::string_view t = support::trim_white_space(text);
   if (t.empty()) return fail("Empty type expression");
   if (depth >= kMaxDepth) return TypeExpr{TypeExpr::Constructor{std::string(t)}};
   if (all_capitals_or_digits(t)) return TypeExpr{TypeExpr::Variable{std::string(t)}};

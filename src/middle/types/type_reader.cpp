@@ -10,6 +10,7 @@
 #include "middle/types/text_util.hpp"
 #include "middle/types/type.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
@@ -72,7 +73,7 @@ std::vector<std::string_view> split_plain(std::string_view text, char sep) {
 std::vector<CapabilityLevel> read_levels(std::string_view text, char sep) {
   std::vector<CapabilityLevel> levels;
   for (std::string_view piece : split_plain(text, sep)) {
-    piece = detail::trim(piece);
+    piece = support::trim_white_space(piece);
     for (const auto& w : kLevelWords) {
       if (piece == w.text) levels.push_back(w.level);
     }
@@ -94,8 +95,11 @@ Type read_identity_call(std::string_view t) {
     }
   }
   // An unclosed parenthesis: the whole body is the inner text.
-  std::string_view inner = detail::trim(close == std::string_view::npos ? body : body.substr(0, close));
-  std::string_view trailing = close == std::string_view::npos ? std::string_view{} : detail::trim(body.substr(close + 1));
+  std::string_view inner =
+      support::trim_white_space(close == std::string_view::npos ? body : body.substr(0, close));
+  std::string_view trailing = close == std::string_view::npos
+                                  ? std::string_view{}
+                                  : support::trim_white_space(body.substr(close + 1));
 
   IdentityType id;
   if (!inner.empty() && inner.front() == '"') {
@@ -105,15 +109,15 @@ Type read_identity_call(std::string_view t) {
     size_t first = inner.find('<');
     size_t last = inner.rfind('>');
     for (std::string_view piece : split_plain(inner.substr(first + 1, last - first - 1), ',')) {
-      piece = detail::trim(piece);
+      piece = support::trim_white_space(piece);
       if (piece.empty()) continue;
       IdentityTypeParam param;
       size_t colon = piece.find(':');
       if (piece.front() == '\'' || colon == std::string_view::npos) {
         param.name = std::string(piece);
       } else {
-        param.name = std::string(detail::trim(piece.substr(0, colon)));
-        auto constraint = IdentityConstraint::from_str(detail::trim(piece.substr(colon + 1)));
+        param.name = std::string(support::trim_white_space(piece.substr(0, colon)));
+        auto constraint = IdentityConstraint::from_str(support::trim_white_space(piece.substr(colon + 1)));
         if (constraint) param.constraint = std::move(constraint).value();
       }
       id.type_params.push_back(std::move(param));
@@ -175,12 +179,12 @@ Type read_array_or_slice(std::string_view t, int depth) {
     if (c == '[') ++level;
     if (c == ']') --level;
     if (c == ';' && level == 0) {
-      Type element = read_type(detail::trim(inner.substr(0, i)), depth + 1);
-      auto count = detail::parse_u64(detail::trim(inner.substr(i + 1)));
+      Type element = read_type(support::trim_white_space(inner.substr(0, i)), depth + 1);
+      auto count = detail::parse_u64(support::trim_white_space(inner.substr(i + 1)));
       return Type::array(std::move(element), ArraySize::literal(count ? *count : 0));
     }
   }
-  return Type::slice(read_type(detail::trim(inner), depth + 1));
+  return Type::slice(read_type(support::trim_white_space(inner), depth + 1));
 }
 
 // lt(Name, A, B): a name and at least one argument, commas not nested.
@@ -188,8 +192,10 @@ std::optional<Type> read_positional_generic(std::string_view t, int depth) {
   auto pieces = split_plain(t.substr(3, t.size() - 4), ',');
   if (pieces.size() < 2) return std::nullopt;
   std::vector<Type> args;
-  for (size_t i = 1; i < pieces.size(); ++i) args.push_back(read_type(detail::trim(pieces[i]), depth + 1));
-  return Type::named(std::string(detail::trim(pieces[0])), std::move(args));
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    args.push_back(read_type(support::trim_white_space(pieces[i]), depth + 1));
+  }
+  return Type::named(std::string(support::trim_white_space(pieces[0])), std::move(args));
 }
 
 // Vector<element, lanes> with a literal lane count.
@@ -201,9 +207,9 @@ std::optional<Type> read_vector(std::string_view t, int depth) {
     if (c == '<') ++level;
     if (c == '>') --level;
     if (c == ',' && level == 0) {
-      auto lanes = detail::parse_u64(detail::trim(inner.substr(i + 1)));
+      auto lanes = detail::parse_u64(support::trim_white_space(inner.substr(i + 1)));
       if (!lanes) return std::nullopt;
-      Type element = read_type(detail::trim(inner.substr(0, i)), depth + 1);
+      Type element = read_type(support::trim_white_space(inner.substr(0, i)), depth + 1);
       return Type{Type::Vector{std::move(element), ArraySize::literal(*lanes)}};
     }
   }
@@ -223,12 +229,12 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
         --level;
         continue;
       }
-      std::string name(detail::trim(t.substr(0, open)));
+      std::string name(support::trim_white_space(t.substr(0, open)));
       std::string_view args = t.substr(open + 1, i - open - 1);
-      std::string_view trimmed = detail::trim(args);
+      std::string_view trimmed = support::trim_white_space(args);
       if (trimmed.size() > 3 && starts_with(trimmed, "dyn ")) {
         std::vector<Type> one;
-        one.push_back(Type{Type::TraitObject{std::string(detail::trim(trimmed.substr(4)))}});
+        one.push_back(Type{Type::TraitObject{std::string(support::trim_white_space(trimmed.substr(4)))}});
         return Type::named(std::move(name), std::move(one));
       }
       int parens = 0;
@@ -247,7 +253,7 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
 }
 
 Type read_type_here(std::string_view text, int depth) {
-  std::string_view t = detail::trim(text);
+  std::string_view t = support::trim_white_space(text);
   const size_t n = t.size();
   if (depth >= kMaxDepth) return Type::named(std::string(t));
 
@@ -277,7 +283,9 @@ Type read_type_here(std::string_view text, int depth) {
   if (starts_with(t, "Vector<") && ends_with(t, ">") && n >= 8) {
     if (auto vec = read_vector(t, depth)) return std::move(*vec);
   }
-  if (n >= 4 && starts_with(t, "dyn ")) return Type{Type::TraitObject{std::string(detail::trim(t.substr(4)))}};
+  if (n >= 4 && starts_with(t, "dyn ")) {
+    return Type{Type::TraitObject{std::string(support::trim_white_space(t.substr(4)))}};
+  }
   if (auto generic = read_generic(t, depth)) return std::move(*generic);
   return Type::named(std::string(t));
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "package/text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::package::dependency {
 namespace {
@@ -53,7 +53,7 @@ std::size_t find_build_plus(std::string_view text) {
 }  // namespace
 
 Result<Version> Version::parse(std::string_view input) try {
-  std::string_view text = trim_unicode_space(input);
+  std::string_view text = support::trim_white_space(input);
   if (text.empty()) return fail("Empty version string");
 
   Version v;
@@ -122,7 +122,7 @@ std::size_t VersionHash::operator()(const Version& v) const {
 }
 
 Result<VersionReq> VersionReq::parse(std::string_view input) try {
-  std::string_view text = trim_unicode_space(input);
+  std::string_view text = support::trim_white_space(input);
   if (text.empty()) return fail("Empty version requirement");
 
   struct Prefix {

@@ -1,0 +1,35 @@
+#include "support/text.hpp"
+
+#include <unicode/uchar.h>
+
+#include "support/utf8.hpp"
+
+namespace kivo::support {
+
+bool is_white_space(char32_t cp) noexcept { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
+
+std::string_view trim_white_space_front(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!is_white_space(decode_utf8(text, next))) break;
+    pos = next;
+  }
+  return text.substr(pos);
+}
+
+std::string_view trim_white_space_back(std::string_view text) noexcept {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end;
+    if (!is_white_space(decode_utf8_before(text, start))) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) noexcept {
+  return trim_white_space_back(trim_white_space_front(text));
+}
+
+}  // namespace kivo::support
