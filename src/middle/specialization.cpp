@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "middle/types/text_util.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::middle::specialization {
@@ -43,12 +44,7 @@ Cache& cache() {
 
 std::string MonoKey::mangle() const {
   if (type_args.empty()) return name;
-  std::string out = name + "_inst_";
-  for (size_t i = 0; i < type_args.size(); ++i) {
-    if (i) out += "_";
-    out += type_args[i];
-  }
-  return out;
+  return name + "_inst_" + support::join(type_args, "_");
 }
 
 bool is_cache_safe(std::string_view type_arg) {

@@ -12,6 +12,7 @@
 
 #include "package/manifest.hpp"
 #include "package/fs_atomic.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::package::manifest {
@@ -351,12 +352,8 @@ std::string inline_text(const TomlValue& value);
 
 std::string inline_table_text(const TomlValue::Table& table) {
   if (table.empty()) return "{}";
-  std::string out = "{ ";
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += key_text(table[i].key) + " = " + inline_text(table[i].value);
-  }
-  return out + " }";
+  auto entry_text = [](const TomlEntry& e) { return key_text(e.key) + " = " + inline_text(e.value); };
+  return "{ " + support::join(table, ", ", entry_text) + " }";
 }
 
 std::string inline_text(const TomlValue& value) {
@@ -367,12 +364,7 @@ std::string inline_text(const TomlValue& value) {
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(const TomlDateTime& d) const { return d.text; }
     std::string operator()(const TomlValue::Array& a) const {
-      std::string out = "[";
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += inline_text(a[i]);
-      }
-      return out + "]";
+      return "[" + support::join(a, ", ", inline_text) + "]";
     }
     std::string operator()(const TomlValue::Table& t) const { return inline_table_text(t); }
   };
@@ -525,12 +517,7 @@ Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path
 Result<std::string> Manifest::to_toml() const try {
   std::vector<std::string> sections;
   write_table(sections, "", manifest_tree(*this), false);
-  std::string out;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    if (i > 0) out += "\n";
-    out += sections[i];
-  }
-  return out;
+  return support::join(sections, "\n");
 } catch (...) {
   return failure_of_current_exception();
 }

@@ -32,4 +32,8 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_white_space_back(trim_white_space_front(text));
 }
 
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  return join(parts, separator, [](const std::string& part) -> const std::string& { return part; });
+}
+
 }  // namespace kivo::support

@@ -1,8 +1,10 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it.
+// trimming by it, and joining pieces with a separator.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivo::support {
 
@@ -17,5 +19,21 @@ bool is_white_space(char32_t cp) noexcept;
 std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+// The parts with `separator` between each two.
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+// The text of each item (`text_of(item)`) with `separator` between each two.
+template <class Range, class TextOf>
+std::string join(const Range& items, std::string_view separator, TextOf text_of) {
+  std::string out;
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += separator;
+    first = false;
+    out += text_of(item);
+  }
+  return out;
+}
 
 }  // namespace kivo::support

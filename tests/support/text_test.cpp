@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -42,6 +43,13 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAndStopsAtOtherBytes) {
     EXPECT_EQ(trim_white_space_back(c.text), c.back) << utf8_lossy(c.text);
     EXPECT_EQ(trim_white_space(c.text), c.both) << utf8_lossy(c.text);
   }
+}
+
+TEST(Join, PutsTheSeparatorBetweenEachTwo) {
+  EXPECT_EQ(join(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(join(std::vector<std::string>{"a"}, ", "), "a");
+  EXPECT_EQ(join(std::vector<std::string>{"a", "", "c"}, "_"), "a__c");
+  EXPECT_EQ(join(std::vector<int>{1, 2, 3}, "+", [](int n) { return std::to_string(n * n); }), "1+4+9");
 }
 
 }  // namespace

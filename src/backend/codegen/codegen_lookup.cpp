@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "backend/codegen/codegen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::backend::codegen {
 
@@ -107,12 +108,7 @@ const std::pair<std::string_view, std::string_view> kCellConstructors[] = {
 };
 
 std::string type_list_debug(const std::vector<Type>& types) {
-  std::string out = "[";
-  for (size_t i = 0; i < types.size(); ++i) {
-    if (i) out += ", ";
-    out += types[i].debug_text();
-  }
-  return out + "]";
+  return "[" + support::join(types, ", ", [](const Type& t) { return t.debug_text(); }) + "]";
 }
 
 }  // namespace

@@ -25,11 +25,6 @@ using identity::IdentityTypeParam;
 // kept as a Named type so no input can exhaust the stack.
 constexpr int kMaxDepth = 1000;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
 struct PrimitiveWord {
   std::string_view text;
   TypeTag tag;
@@ -105,7 +100,7 @@ Type read_identity_call(std::string_view t) {
   if (!inner.empty() && inner.front() == '"') {
     size_t second = inner.find('"', 1);
     if (second != std::string_view::npos) id.value = std::string(inner.substr(1, second - 1));
-  } else if (inner.find('<') != std::string_view::npos && ends_with(inner, ">")) {
+  } else if (inner.find('<') != std::string_view::npos && inner.ends_with(">")) {
     size_t first = inner.find('<');
     size_t last = inner.rfind('>');
     for (std::string_view piece : split_plain(inner.substr(first + 1, last - first - 1), ',')) {
@@ -123,7 +118,7 @@ Type read_identity_call(std::string_view t) {
       id.type_params.push_back(std::move(param));
     }
   }
-  if (starts_with(trailing, "[")) {
+  if (trailing.starts_with("[")) {
     std::string_view group = trailing.substr(1);
     group = group.substr(0, group.find(']'));
     id.capabilities = read_levels(group, ',');
@@ -139,7 +134,7 @@ std::optional<Type> read_identity_group(std::string_view t) {
   std::string_view content = t.substr(open + 1);
   content = content.substr(0, content.find(']'));
   constexpr std::string_view kPrefix = "identity:";
-  if (content.size() < kPrefix.size() || !starts_with(content, kPrefix)) return std::nullopt;
+  if (content.size() < kPrefix.size() || !content.starts_with(kPrefix)) return std::nullopt;
   IdentityType id;
   id.capabilities = read_levels(content.substr(kPrefix.size()), '+');
   return Type::identity(std::move(id));
@@ -232,7 +227,7 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
       std::string name(support::trim_white_space(t.substr(0, open)));
       std::string_view args = t.substr(open + 1, i - open - 1);
       std::string_view trimmed = support::trim_white_space(args);
-      if (trimmed.size() > 3 && starts_with(trimmed, "dyn ")) {
+      if (trimmed.size() > 3 && trimmed.starts_with("dyn ")) {
         std::vector<Type> one;
         one.push_back(Type{Type::TraitObject{std::string(support::trim_white_space(trimmed.substr(4)))}});
         return Type::named(std::move(name), std::move(one));
@@ -262,28 +257,28 @@ Type read_type_here(std::string_view text, int depth) {
       if (t == w.text) return Type::from_tag(w.tag);
     }
   }
-  if (n >= 9 && starts_with(t, "identity(")) return read_identity_call(t);
-  if (starts_with(t, "&mut ")) {
+  if (n >= 9 && t.starts_with("identity(")) return read_identity_call(t);
+  if (t.starts_with("&mut ")) {
     return Type::ref(read_type(t.substr(5), depth + 1), lifetime::Lifetime::static_(), Mutability::Mutable);
   }
-  if (starts_with(t, "&")) {
+  if (t.starts_with("&")) {
     return Type::ref(read_type(t.substr(1), depth + 1), lifetime::Lifetime::static_(), Mutability::Immutable);
   }
   if (auto id = read_identity_group(t)) return std::move(*id);
-  if (starts_with(t, "(") && ends_with(t, ")") && n >= 2) {
+  if (t.starts_with("(") && t.ends_with(")") && n >= 2) {
     return Type::tuple(read_tuple_elements(t.substr(1, n - 2), depth));
   }
-  if (starts_with(t, "[dynamic]")) return Type::dynamic_array(read_type(t.substr(9), depth + 1));
-  if (starts_with(t, "[") && ends_with(t, "]") && n >= 2) return read_array_or_slice(t, depth);
-  if (n > 2 && starts_with(t, "lt(") && ends_with(t, ")") && n >= 4) {
+  if (t.starts_with("[dynamic]")) return Type::dynamic_array(read_type(t.substr(9), depth + 1));
+  if (t.starts_with("[") && t.ends_with("]") && n >= 2) return read_array_or_slice(t, depth);
+  if (n > 2 && t.starts_with("lt(") && t.ends_with(")") && n >= 4) {
     if (auto named = read_positional_generic(t, depth)) return std::move(*named);
   }
-  if (starts_with(t, "*const ")) return Type::ptr(read_type(t.substr(7), depth + 1), Mutability::Immutable);
-  if (starts_with(t, "*mut ")) return Type::ptr(read_type(t.substr(5), depth + 1), Mutability::Mutable);
-  if (starts_with(t, "Vector<") && ends_with(t, ">") && n >= 8) {
+  if (t.starts_with("*const ")) return Type::ptr(read_type(t.substr(7), depth + 1), Mutability::Immutable);
+  if (t.starts_with("*mut ")) return Type::ptr(read_type(t.substr(5), depth + 1), Mutability::Mutable);
+  if (t.starts_with("Vector<") && t.ends_with(">") && n >= 8) {
     if (auto vec = read_vector(t, depth)) return std::move(*vec);
   }
-  if (n >= 4 && starts_with(t, "dyn ")) {
+  if (n >= 4 && t.starts_with("dyn ")) {
     return Type{Type::TraitObject{std::string(support::trim_white_space(t.substr(4)))}};
   }
   if (auto generic = read_generic(t, depth)) return std::move(*generic);

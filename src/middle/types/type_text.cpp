@@ -4,25 +4,17 @@
 #include <fmt/format.h>
 
 #include "middle/types/type.hpp"
+#include "support/overloaded.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 std::string display_list(const std::vector<Type>& types) {
-  std::string out;
-  for (size_t i = 0; i < types.size(); ++i) {
-    if (i) out += ", ";
-    out += types[i].display_name();
-  }
-  return out;
+  return support::join(types, ", ", [](const Type& t) { return t.display_name(); });
 }
 
 // "_" before each element's mangled text.
