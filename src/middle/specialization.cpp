@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "middle/types/text_util.hpp"
+#include "support/file.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -268,25 +269,6 @@ std::optional<CacheEntries> parse_cache_file(std::string_view text) {
 
 namespace {
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -315,7 +297,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 
 void load_cache_file(const std::filesystem::path& path) {
   try {
-    auto text = read_file(path);
+    auto text = support::read_file(path);
     if (!text) return;
     auto entries = parse_cache_file(*text);
     if (!entries) return;

@@ -17,9 +17,6 @@ namespace kivo::package {
 // file is untouched, and the error is the system's message.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole file as bytes, or the system's message.
-Result<std::string> read_whole_file(const std::filesystem::path& path);
-
 namespace testing {
 // Makes the next atomic writes fail after this many bytes (nullopt: never).
 void fail_atomic_writes_after(std::optional<std::size_t> bytes);

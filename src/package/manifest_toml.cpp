@@ -11,7 +11,7 @@
 #include <toml++/toml.h>
 
 #include "package/manifest.hpp"
-#include "package/fs_atomic.hpp"
+#include "support/file.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -502,8 +502,8 @@ Result<Manifest> Manifest::parse(std::string_view text) try {
 }
 
 Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) try {
-  auto text = read_whole_file(path);
-  if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error()}};
+  auto text = support::read_file(path);
+  if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error().message()}};
   if (!support::is_valid_utf8(*text)) {
     return Failure<LoadError>{{LoadError::Kind::Io, "stream did not contain valid UTF-8"}};
   }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 namespace kivo::runtime::fs {
 
@@ -75,21 +76,6 @@ bool create_all(const std::string& path) {
 
 }  // namespace
 
-// The whole content of the file at `path`, nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!fd.ok()) return std::nullopt;
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
-    if (n < 0) return std::nullopt;
-    if (n == 0) return content;
-    content.append(buf, static_cast<size_t>(n));
-  }
-}
-
 // Replaces the file's content with `len` bytes, creating it when missing.
 bool write_whole_file(const std::string& path, const void* data, size_t len) {
   if (path.find('\0') != std::string::npos) return false;
@@ -113,7 +99,7 @@ extern "C" {
 
 char* fs_read_to_string(const char* path) noexcept {
   return no_throw([&]() -> char* {
-    auto content = read_whole_file(path_of(path));
+    auto content = support::read_file(path_of(path));
     // A NUL would cut the host string short, so such a file is not text here.
     if (!content || !is_valid_utf8(*content) || content->find('\0') != std::string::npos) {
       return kFailedText;

@@ -427,7 +427,6 @@ namespace kivo::runtime::fs {
 inline char* const kFailedText = reinterpret_cast<char*>(~uintptr_t{0});
 // Shared with the file record and path_absolute. A path containing a NUL
 // names no file.
-std::optional<std::string> read_whole_file(const std::string& path);
 bool write_whole_file(const std::string& path, const void* data, size_t len);
 std::optional<std::string> canonical_path(const char* path);
 extern "C" {

@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include "package/fs_atomic.hpp"
+#include "support/file.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kivo::package::read_whole_file;
+using kivo::support::read_file;
 using kivo::package::write_file_atomically;
 
 struct TempDir {
@@ -25,14 +26,14 @@ TEST(package_manifest_files, AtomicWriteReplacesOrLeavesTheOldFile) {
   fs::path file = dir.path / "Cargo.toml";
   ASSERT_TRUE(write_file_atomically(file, "old content\n").ok());
   ASSERT_TRUE(write_file_atomically(file, "new").ok());
-  EXPECT_EQ(*read_whole_file(file), "new");
+  EXPECT_EQ(*read_file(file), "new");
 
   for (std::size_t cut : {std::size_t{0}, std::size_t{5}}) {
     kivo::package::testing::fail_atomic_writes_after(cut);
     auto written = write_file_atomically(file, std::string(100000, 'x'));
     kivo::package::testing::fail_atomic_writes_after(std::nullopt);
     EXPECT_FALSE(written.ok()) << "cut after " << cut;
-    EXPECT_EQ(*read_whole_file(file), "new") << "cut after " << cut;
+    EXPECT_EQ(*read_file(file), "new") << "cut after " << cut;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Cargo.toml"}) << "cut after " << cut;

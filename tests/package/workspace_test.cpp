@@ -8,6 +8,7 @@
 
 #include "package/fs_atomic.hpp"
 #include "package/workspace.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Scratch {
     fs::create_directories((root / rel).parent_path());
     ASSERT_TRUE(kivo::package::write_file_atomically(root / rel, text).ok()) << rel;
   }
-  std::string read(const std::string& rel) const { return *kivo::package::read_whole_file(root / rel); }
+  std::string read(const std::string& rel) const { return *kivo::support::read_file(root / rel); }
 };
 
 std::string crate_manifest(const std::string& name) {

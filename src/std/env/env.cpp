@@ -8,13 +8,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/handle_table.hpp"
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 namespace kivo::runtime {
 
@@ -155,8 +154,8 @@ char* env_arch() noexcept { return new_heap_text("x86_64"); }
 namespace kivo::runtime {
 
 std::vector<std::string> process_command_line() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto read = support::read_file("/proc/self/cmdline");
+  std::string raw = read ? std::move(read).value() : std::string();
   std::vector<std::string> args;
   size_t start = 0;
   while (start < raw.size()) {
