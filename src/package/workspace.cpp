@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "package/fs_atomic.hpp"
+#include "support/file.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::package::workspace {
@@ -179,12 +179,13 @@ Status Workspace::create_crate(const std::string& crate_name, const std::string&
   manifest::Manifest crate_manifest = manifest::Manifest::default_for_crate(crate_name);
   auto text = crate_manifest.to_toml();
   if (!text) return fail(fmt::format("Failed to serialize manifest: {}", text.error()));
-  if (auto written = write_file_atomically(crate_dir / kManifestFile, *text); !written) {
+  if (auto written = support::write_file_atomically(crate_dir / kManifestFile, *text); !written) {
     return fail(fmt::format("Failed to write manifest: {}", written.error()));
   }
   fs::create_directory(crate_dir / "src", ec);
   if (ec) return fail(fmt::format("Failed to create src directory: {}", ec.message()));
-  if (auto written = write_file_atomically(crate_dir / "src" / kLibraryFile, library_source(crate_name)); !written) {
+  auto library = library_source(crate_name);
+  if (auto written = support::write_file_atomically(crate_dir / "src" / kLibraryFile, library); !written) {
     return fail(fmt::format("Failed to write src/{}: {}", kLibraryFile, written.error()));
   }
 
@@ -193,7 +194,7 @@ Status Workspace::create_crate(const std::string& crate_name, const std::string&
     listed.push_back(member_path);
     auto root_text = manifest.to_toml();
     if (!root_text) return fail(fmt::format("Failed to serialize workspace manifest: {}", root_text.error()));
-    if (auto written = write_file_atomically(root / kManifestFile, *root_text); !written) {
+    if (auto written = support::write_file_atomically(root / kManifestFile, *root_text); !written) {
       return fail(fmt::format("Failed to update workspace manifest: {}", written.error()));
     }
   }

@@ -1,9 +1,11 @@
 #include "support/file.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +14,9 @@
 namespace kivo::support {
 
 namespace {
+
+std::atomic<long long> g_fail_after{-1};
+std::atomic<unsigned> g_counter{0};
 
 std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
@@ -26,6 +31,12 @@ class Fd {
   }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
+  // Closes now, for callers that must see close's own error; returns errno or 0.
+  int close() {
+    int err = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return err;
+  }
 
  private:
   int fd_;
@@ -37,6 +48,61 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// Writes everything, retrying short writes and interrupts; returns errno or 0.
+int write_all(int fd, std::string_view bytes) {
+  long long limit = g_fail_after.load();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    if (limit >= 0) {
+      if (static_cast<long long>(done) >= limit) return EIO;
+      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(limit) - done);
+    }
+    ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The file a chain of symbolic links ends at: renaming over a link would
+// replace the link itself and leave the file it names untouched. Each
+// relative link is read against the directory holding it.
+Result<std::filesystem::path> final_target(std::filesystem::path path) {
+  // The system's own limit on links followed in one lookup (Linux: 40).
+  constexpr int kMaxLinks = 40;
+  for (int followed = 0;; ++followed) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;  // a new file, or the end of a dangling link
+      return fail(os_error(errno));
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    if (followed == kMaxLinks) return fail(os_error(ELOOP));
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return fail(os_error(errno));
+    link.resize(static_cast<std::size_t>(n));
+    std::filesystem::path next(link);
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+// A name for the temporary in `dir` that no other writer uses. It carries
+// the target's name when that fits the directory's name limit; a long target
+// name would push it past the limit, so then it is short and unrelated.
+std::filesystem::path temporary_beside(const std::filesystem::path& dir, const std::filesystem::path& target) {
+  unsigned n = g_counter++;
+  std::string name = fmt::format(".{}.tmp.{}.{}", target.filename().string(), ::getpid(), n);
+  long name_max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = NAME_MAX;
+  if (name.size() > static_cast<std::size_t>(name_max)) name = fmt::format(".tmp.{}.{}", ::getpid(), n);
+  return dir / name;
 }
 
 }  // namespace
@@ -76,5 +142,39 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path) {
   }
   return out;
 }
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.native().find('\0') != std::string::npos) return fail(os_error(EINVAL));
+  auto resolved = final_target(path);
+  if (!resolved) return fail(resolved.error());
+  const std::filesystem::path& target = *resolved;
+  std::filesystem::path dir = target.parent_path();
+  std::filesystem::path temp = temporary_beside(dir, target);
+  Fd fd(open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.ok()) return fail(os_error(errno));
+
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd.get(), old.st_mode & 07777);
+
+  int err = write_all(fd.get(), bytes);
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  int close_err = fd.close();
+  if (err == 0) err = close_err;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return fail(os_error(err));
+  }
+  // Without this the rename itself may be lost in a crash.
+  Fd dir_fd(open_retrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.ok()) ::fsync(dir_fd.get());
+  return ok_status();
+}
+
+namespace testing {
+void fail_atomic_writes_after(std::optional<std::size_t> bytes) {
+  g_fail_after = bytes ? static_cast<long long>(*bytes) : -1;
+}
+}  // namespace testing
 
 }  // namespace kivo::support

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "package/fs_atomic.hpp"
 #include "package/workspace.hpp"
 #include "support/file.hpp"
 
@@ -28,7 +27,7 @@ struct Scratch {
   ~Scratch() { fs::remove_all(root); }
   void write(const std::string& rel, const std::string& text) const {
     fs::create_directories((root / rel).parent_path());
-    ASSERT_TRUE(kivo::package::write_file_atomically(root / rel, text).ok()) << rel;
+    ASSERT_TRUE(kivo::support::write_file_atomically(root / rel, text).ok()) << rel;
   }
   std::string read(const std::string& rel) const { return *kivo::support::read_file(root / rel); }
 };
@@ -143,6 +142,28 @@ TEST(package_workspace, CreatesCrates) {
   ASSERT_TRUE(ws->create_crate("listed", "listed", out).ok());
   EXPECT_EQ(s.read("Cargo.toml"), root_before + "# keep this comment\n");
   EXPECT_TRUE(fs::exists(s.root / "listed/src/lib.k"));
+}
+
+// The root manifest may be a link to a file kept elsewhere: adding a member
+// rewrites that file and leaves the link in place.
+TEST(package_workspace, CreatingACrateKeepsALinkedRootManifest) {
+  Scratch s("linked");
+  s.write("shared/root.toml", "[workspace]\nmembers = [\"a\"]\n" + crate_manifest("root"));
+  s.write("ws/a/Cargo.toml", crate_manifest("a"));
+  fs::create_symlink("../shared/root.toml", s.root / "ws/Cargo.toml");
+  auto ws = Workspace::discover(s.root / "ws");
+  ASSERT_TRUE(ws.ok()) << ws.error();
+
+  std::ostringstream out;
+  auto created = ws->create_crate("util", "util", out);
+  ASSERT_TRUE(created.ok()) << created.error();
+  EXPECT_TRUE(fs::is_symlink(s.root / "ws/Cargo.toml"));
+  auto shared = kivo::package::manifest::Manifest::load_from_file(s.root / "shared/root.toml");
+  ASSERT_TRUE(shared.ok()) << shared.error().what();
+  EXPECT_EQ(shared->workspace.members, (std::vector<std::string>{"a", "util"}));
+  auto again = Workspace::discover(s.root / "ws");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->member_names(), (std::vector<std::string>{"a", "util"}));
 }
 
 TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
