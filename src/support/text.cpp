@@ -32,6 +32,15 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_white_space_back(trim_white_space_front(text));
 }
 
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
   return join(parts, separator, [](const std::string& part) -> const std::string& { return part; });
 }

@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it, and joining pieces with a separator.
+// trimming by it, replacing and joining.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ bool is_white_space(char32_t cp) noexcept;
 std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+// `text` with every occurrence of `from` (not empty) replaced by `to`, left to
+// right; replacements are not searched again.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
 // The parts with `separator` between each two.
 std::string join(const std::vector<std::string>& parts, std::string_view separator);

@@ -45,6 +45,22 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAndStopsAtOtherBytes) {
   }
 }
 
+TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
+  struct Case {
+    std::string text, from, to, expected;
+  };
+  const Case cases[] = {
+      {"a::b::c", "::", "__", "a__b__c"},
+      {"::", "::", "_", "_"},
+      {"aaa", "a", "aa", "aaaaaa"},  // the replacement is not searched again
+      {"abc", "x", "y", "abc"},
+      {"", "x", "y", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(replace_all(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from << " -> " << c.to;
+  }
+}
+
 TEST(Join, PutsTheSeparatorBetweenEachTwo) {
   EXPECT_EQ(join(std::vector<std::string>{}, ", "), "");
   EXPECT_EQ(join(std::vector<std::string>{"a"}, ", "), "a");

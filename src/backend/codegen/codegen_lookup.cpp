@@ -16,15 +16,7 @@ namespace kivo::backend::codegen {
 namespace {
 
 using middle::types::TypeTag;
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
+using support::replace_all;
 
 std::string after_last_colons(const std::string& name) {
   size_t at = name.rfind("::");

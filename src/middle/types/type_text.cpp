@@ -12,6 +12,7 @@ namespace kivo::middle::types {
 namespace {
 
 using support::Overloaded;
+using support::replace_all;
 
 std::string display_list(const std::vector<Type>& types) {
   return support::join(types, ", ", [](const Type& t) { return t.display_name(); });
@@ -22,15 +23,6 @@ std::string mangled_suffixes(const std::vector<Type>& types) {
   std::string out;
   for (const Type& t : types) out += "_" + t.mangled_name();
   return out;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
 }
 
 std::string mangled_identity(const identity::IdentityType& id) {
