@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runtime/host.hpp"
+#include "support/fd.hpp"
 #include "support/file.hpp"
 
 namespace kivo::runtime::fs {
@@ -23,37 +24,7 @@ namespace {
 
 std::string path_of(const char* p) { return utf8_lossy(host_bytes(p)); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports whether the close succeeded (a deferred write
-  // error can surface only here).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = retry_on_eintr([&] { return ::write(fd, data, std::min<size_t>(len, SSIZE_MAX)); });
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using support::Fd;
 
 bool stat_of(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
@@ -81,8 +52,9 @@ bool write_whole_file(const std::string& path, const void* data, size_t len) {
   if (path.find('\0') != std::string::npos) return false;
   Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
   if (!fd.ok()) return false;
-  bool written = write_all(fd.get(), static_cast<const char*>(data), len);
-  return fd.close() && written;
+  int err = support::write_all(fd.get(), std::string_view(static_cast<const char*>(data), len));
+  int close_err = fd.close();
+  return err == 0 && close_err == 0;
 }
 
 // realpath, decoded leniently; nullopt when the path does not resolve.
@@ -157,11 +129,11 @@ int64_t fs_copy(const char* from, const char* to) noexcept {
       ssize_t n = retry_on_eintr([&] { return ::read(in.get(), buf, sizeof buf); });
       if (n < 0) return -1;
       if (n == 0) break;
-      if (!write_all(out.get(), buf, static_cast<size_t>(n))) return -1;
+      if (support::write_all(out.get(), std::string_view(buf, static_cast<size_t>(n))) != 0) return -1;
     }
     // The target may have existed with other permission bits.
     if (::fchmod(out.get(), st.st_mode & 07777) != 0) return -1;
-    return out.close() ? 0 : -1;
+    return out.close() == 0 ? 0 : -1;
   });
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/fatal.hpp"
+#include "support/fd.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -65,15 +66,7 @@ size_t utf8_count(std::string_view text) noexcept;
 // call; an argument that is not UTF-8 keeps U+FFFD in place of its bad bytes.
 std::vector<std::string> process_command_line();
 
-// Calls a system function again while a signal interrupts it.
-template <class F>
-auto retry_on_eintr(F f) {
-  decltype(f()) r;
-  do {
-    r = f();
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
+using support::retry_on_eintr;
 
 // The bytes of a host string up to its NUL; empty for null.
 std::string_view host_bytes(const char* s) noexcept;

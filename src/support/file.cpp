@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "support/fd.hpp"
+
 namespace kivo::support {
 
 namespace {
@@ -19,56 +21,6 @@ std::atomic<long long> g_fail_after{-1};
 std::atomic<unsigned> g_counter{0};
 
 std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
-
-// Closes on every path out of a function.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now, for callers that must see close's own error; returns errno or 0.
-  int close() {
-    int err = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return err;
-  }
-
- private:
-  int fd_;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Writes everything, retrying short writes and interrupts; returns errno or 0.
-int write_all(int fd, std::string_view bytes) {
-  long long limit = g_fail_after.load();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t chunk = bytes.size() - done;
-    if (limit >= 0) {
-      if (static_cast<long long>(done) >= limit) return EIO;
-      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(limit) - done);
-    }
-    ssize_t n = ::write(fd, bytes.data() + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 // The file a chain of symbolic links ends at: renaming over a link would
 // replace the link itself and leave the file it names untouched. Each
@@ -117,7 +69,7 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos) return failure(FileError::Kind::Unreadable, EINVAL);
   // O_NONBLOCK so that opening a pipe without a writer does not wait; it
   // changes nothing for a regular file.
-  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
   if (!fd.ok()) {
     int err = errno;
     return failure(err == ENOENT || err == ENOTDIR ? FileError::Kind::NotFound : FileError::Kind::Unreadable, err);
@@ -132,11 +84,8 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path) {
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(FileError::Kind::Unreadable, errno);
-    }
+    ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+    if (n < 0) return failure(FileError::Kind::Unreadable, errno);
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
@@ -150,13 +99,18 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   const std::filesystem::path& target = *resolved;
   std::filesystem::path dir = target.parent_path();
   std::filesystem::path temp = temporary_beside(dir, target);
-  Fd fd(open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  Fd fd(retry_on_eintr([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
   if (!fd.ok()) return fail(os_error(errno));
 
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) ::fchmod(fd.get(), old.st_mode & 07777);
 
-  int err = write_all(fd.get(), bytes);
+  // A test may cut the write short to see a failure mid-file.
+  long long limit = g_fail_after.load();
+  std::string_view written = bytes;
+  if (limit >= 0 && static_cast<std::size_t>(limit) < bytes.size()) written = bytes.substr(0, limit);
+  int err = write_all(fd.get(), written);
+  if (err == 0 && written.size() < bytes.size()) err = EIO;
   if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
   int close_err = fd.close();
   if (err == 0) err = close_err;
@@ -166,7 +120,8 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
     return fail(os_error(err));
   }
   // Without this the rename itself may be lost in a crash.
-  Fd dir_fd(open_retrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const char* dir_name = dir.empty() ? "." : dir.c_str();
+  Fd dir_fd(retry_on_eintr([&] { return ::open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (dir_fd.ok()) ::fsync(dir_fd.get());
   return ok_status();
 }
