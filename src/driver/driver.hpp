@@ -105,7 +105,9 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 // --- helpers shared by the modes --------------------------------------------
 
 // The whole file as UTF-8 text, byte for byte (nothing stripped). Fails with
-// the Os error of the failing call, or invalid_utf8 for bytes that are not text.
+// the Os error of the failing call (EISDIR for a directory), invalid_data for
+// another file that is not a regular one, or invalid_utf8 for bytes that are
+// not text.
 support::Result<std::string, Error> read_source_file(const std::string& path);
 
 // Writes a diagnostic the way the modes show them: rendered without source

@@ -19,6 +19,7 @@
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
 #include "runtime/host.hpp"
+#include "support/ordered_map.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::driver {
@@ -29,7 +30,6 @@ namespace ast = frontend::ast;
 using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
-using middle::resolver::Table;
 using middle::specialization::MonoKey;
 
 // Syntax trees may be as deep as the parser allows (1000 nested levels, or
@@ -37,7 +37,7 @@ using middle::specialization::MonoKey;
 // destruction included: the stages run on a stack sized for that.
 constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
 
-using FunctionTable = Table<std::string, Mir>;
+using FunctionTable = support::OrderedMap<std::string, Mir>;
 
 // The evaluated items without `comptime` functions, or the parsed items
 // (WW0001 filed) when evaluation fails.

@@ -37,33 +37,28 @@ std::string_view to_string(ErrorCategory category) {
 }
 
 ErrorCodeRegistry::ErrorCodeRegistry() {
-  entries_.reserve(error_code_table().size());
   for (const auto& row : error_code_table()) {
     ErrorCode entry;
     entry.code = std::string(row.code);
     entry.title = std::string(row.title);
     entry.suggestion = std::string(row.suggestion);
     entry.category = row.category;
-    index_.emplace(entry.code, entries_.size());
-    entries_.push_back(std::move(entry));
+    entries_.try_emplace(std::string(row.code), std::move(entry));
   }
 }
 
-const ErrorCode* ErrorCodeRegistry::get(std::string_view code) const {
-  auto it = index_.find(std::string(code));
-  return it == index_.end() ? nullptr : &entries_[it->second];
-}
+const ErrorCode* ErrorCodeRegistry::get(std::string_view code) const { return entries_.find(std::string(code)); }
 
 std::vector<const ErrorCode*> ErrorCodeRegistry::all_codes() const {
   std::vector<const ErrorCode*> out;
   out.reserve(entries_.size());
-  for (const auto& entry : entries_) out.push_back(&entry);
+  for (const auto& [code, entry] : entries_) out.push_back(&entry);
   return out;
 }
 
 std::vector<const ErrorCode*> ErrorCodeRegistry::by_category(ErrorCategory category) const {
   std::vector<const ErrorCode*> out;
-  for (const auto& entry : entries_) {
+  for (const auto& [code, entry] : entries_) {
     if (entry.category == category) out.push_back(&entry);
   }
   return out;

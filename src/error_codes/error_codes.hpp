@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
+#include "support/ordered_map.hpp"
 
 namespace kivo::error_codes {
 
@@ -55,8 +55,7 @@ class ErrorCodeRegistry {
   std::string format_error(std::string_view code, std::string_view context) const;
 
  private:
-  std::vector<ErrorCode> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  support::OrderedMap<std::string, ErrorCode> entries_;
 };
 
 // The process-wide registry, built once on first use (thread-safe) and only

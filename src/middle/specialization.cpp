@@ -5,11 +5,6 @@
 // is replaced atomically, so a failed write never loses the previous file.
 #include "middle/specialization.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -17,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "middle/types/text_util.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::middle::specialization {
@@ -43,12 +40,7 @@ Cache& cache() {
 
 std::string MonoKey::mangle() const {
   if (type_args.empty()) return name;
-  std::string out = name + "_inst_";
-  for (size_t i = 0; i < type_args.size(); ++i) {
-    if (i) out += "_";
-    out += type_args[i];
-  }
-  return out;
+  return name + "_inst_" + support::join(type_args, "_");
 }
 
 bool is_cache_safe(std::string_view type_arg) {
@@ -270,56 +262,9 @@ std::optional<CacheEntries> parse_cache_file(std::string_view text) {
 
 // ---- reading and writing the file ------------------------------------------
 
-namespace {
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// A temporary file beside `target`, renamed over it once complete, so the old
-// file survives any failure. The temporary never outlives a failure.
-bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  static std::atomic<unsigned> sequence{0};
-  std::string temp = target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
-}  // namespace
-
 void load_cache_file(const std::filesystem::path& path) {
   try {
-    auto text = read_file(path);
+    auto text = support::read_file(path);
     if (!text) return;
     auto entries = parse_cache_file(*text);
     if (!entries) return;
@@ -337,7 +282,7 @@ void save_cache_file(const std::filesystem::path& path) {
       std::shared_lock lock(c.mutex);
       snapshot.insert(c.table.begin(), c.table.end());
     }
-    write_file_atomically(path, render_cache_file(snapshot));
+    static_cast<void>(support::write_file_atomically(path, render_cache_file(snapshot)));
   } catch (...) {
     // Writing the cache is best effort; the old file stays.
   }

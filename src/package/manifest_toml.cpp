@@ -11,8 +11,9 @@
 #include <toml++/toml.h>
 
 #include "package/manifest.hpp"
-#include "package/fs_atomic.hpp"
-#include "package/text.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::package::manifest {
 namespace {
@@ -309,7 +310,7 @@ bool is_bare_key(std::string_view key) {
 }
 
 std::string quote(std::string_view raw) {
-  std::string text = utf8_lossy(raw);  // TOML text must be valid UTF-8
+  std::string text = support::utf8_lossy(raw);  // TOML text must be valid UTF-8
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
@@ -351,12 +352,8 @@ std::string inline_text(const TomlValue& value);
 
 std::string inline_table_text(const TomlValue::Table& table) {
   if (table.empty()) return "{}";
-  std::string out = "{ ";
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += key_text(table[i].key) + " = " + inline_text(table[i].value);
-  }
-  return out + " }";
+  auto entry_text = [](const TomlEntry& e) { return key_text(e.key) + " = " + inline_text(e.value); };
+  return "{ " + support::join(table, ", ", entry_text) + " }";
 }
 
 std::string inline_text(const TomlValue& value) {
@@ -367,12 +364,7 @@ std::string inline_text(const TomlValue& value) {
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(const TomlDateTime& d) const { return d.text; }
     std::string operator()(const TomlValue::Array& a) const {
-      std::string out = "[";
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += inline_text(a[i]);
-      }
-      return out + "]";
+      return "[" + support::join(a, ", ", inline_text) + "]";
     }
     std::string operator()(const TomlValue::Table& t) const { return inline_table_text(t); }
   };
@@ -492,7 +484,7 @@ TomlValue::Table manifest_tree(const Manifest& m) {
 
 }  // namespace
 
-Result<Manifest> Manifest::parse(std::string_view text) {
+Result<Manifest> Manifest::parse(std::string_view text) try {
   toml::table root;
   try {
     root = toml::parse(text);
@@ -505,28 +497,29 @@ Result<Manifest> Manifest::parse(std::string_view text) {
   } catch (const ReadFailure& f) {
     return fail(f.message);
   }
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) {
-  auto text = read_whole_file(path);
-  if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error()}};
-  if (utf8_lossy(*text) != *text) {
+Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path& path) try {
+  auto text = support::read_file(path);
+  if (!text) return Failure<LoadError>{{LoadError::Kind::Io, text.error().message()}};
+  if (!support::is_valid_utf8(*text)) {
     return Failure<LoadError>{{LoadError::Kind::Io, "stream did not contain valid UTF-8"}};
   }
   auto manifest = parse(*text);
   if (!manifest) return Failure<LoadError>{{LoadError::Kind::Toml, manifest.error()}};
   return std::move(manifest).value();
+} catch (...) {
+  return Failure<LoadError>{{LoadError::Kind::Io, failure_of_current_exception().error}};
 }
 
-Result<std::string> Manifest::to_toml() const {
+Result<std::string> Manifest::to_toml() const try {
   std::vector<std::string> sections;
   write_table(sections, "", manifest_tree(*this), false);
-  std::string out;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    if (i > 0) out += "\n";
-    out += sections[i];
-  }
-  return out;
+  return support::join(sections, "\n");
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 }  // namespace kivo::package::manifest

@@ -61,7 +61,7 @@ DependencySource source_of(const manifest::DependencySpec& spec) {
 
 }  // namespace
 
-Result<ResolutionResult> DependencyResolver::resolve(const manifest::Manifest& manifest) const {
+Result<ResolutionResult> DependencyResolver::resolve(const manifest::Manifest& manifest) const try {
   ResolutionResult result;
   auto root_version = Version::parse(manifest.package.version);
   if (!root_version) return fail(fmt::format("Invalid root package version: {}", root_version.error()));
@@ -83,10 +83,12 @@ Result<ResolutionResult> DependencyResolver::resolve(const manifest::Manifest& m
   }
   if (result.graph.has_cycles()) return fail("Cyclic dependencies detected");
   return result;
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 Status DependencyResolver::resolve_dependency(const std::string& name, const manifest::DependencySpec& spec,
-                                              dependency::DependencyGraph& graph, SelectedMap& selected) const {
+                                              dependency::DependencyGraph& graph, SelectedMap& selected) const try {
   auto req = VersionReq::parse(spec.requirement());
   if (!req) return fail(fmt::format("Invalid version requirement for {}: {}", name, req.error()));
 
@@ -116,6 +118,8 @@ Status DependencyResolver::resolve_dependency(const std::string& name, const man
     if (auto status = resolve_dependency(dep_name, dep_spec, graph, selected); !status) return status;
   }
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 bool ResolutionResult::is_satisfied() const {

@@ -8,8 +8,8 @@
 #include "package/dependency/graph.hpp"
 #include "package/dependency/version.hpp"
 #include "package/manifest.hpp"
-#include "package/ordered_map.hpp"
 #include "package/result.hpp"
+#include "support/ordered_map.hpp"
 
 namespace kivo::package::resolver {
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "package/fs_atomic.hpp"
-#include "package/text.hpp"
+#include "support/file.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::package::workspace {
 
@@ -58,7 +58,7 @@ Result<std::vector<std::string>> find_member_directories(const fs::path& dir) {
     if (ec) return fail(fmt::format("Failed to read directory entry: {}", ec.message()));
     std::error_code type_ec;
     if (fs::is_directory(it->path(), type_ec) && fs::exists(it->path() / kManifestFile, type_ec)) {
-      names.push_back(utf8_lossy(it->path().filename().string()));
+      names.push_back(support::utf8_lossy(it->path().filename().string()));
     }
   }
   if (ec) return fail(fmt::format("Failed to read directory entry: {}", ec.message()));
@@ -68,7 +68,7 @@ Result<std::vector<std::string>> find_member_directories(const fs::path& dir) {
 
 }  // namespace
 
-Result<Workspace> Workspace::discover(const fs::path& dir) {
+Result<Workspace> Workspace::discover(const fs::path& dir) try {
   if (!has_metadata(dir / kManifestFile)) return fail("No Cargo.toml found in directory");
   auto root_manifest = manifest::Manifest::load_from_file(dir / kManifestFile);
   if (!root_manifest) return fail(fmt::format("Failed to load workspace manifest: {}", root_manifest.error().what()));
@@ -91,9 +91,11 @@ Result<Workspace> Workspace::discover(const fs::path& dir) {
     ws.members.insert_or_assign(name, WorkspaceMember{name, std::move(*loaded), std::nullopt});
   }
   return ws;
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Status Workspace::validate() const {
+Status Workspace::validate() const try {
   std::vector<std::string> seen;
   for (const auto& [name, member] : members) {
     const std::string& package = member.manifest.package.name;
@@ -103,6 +105,8 @@ Status Workspace::validate() const {
     seen.push_back(package);
   }
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 const WorkspaceMember* Workspace::get_member(const std::string& name) const { return members.find(name); }
@@ -120,7 +124,7 @@ Status Workspace::resolve_all() {
   return ok_status();
 }
 
-Status Workspace::build(const MemberStep& step, std::ostream& out) const {
+Status Workspace::build(const MemberStep& step, std::ostream& out) const try {
   if (!step) return fail("No build step configured");
   if (members.empty()) return fail("No members to build");
   out << fmt::format("Building workspace with {} members:\n", members.size());
@@ -131,9 +135,11 @@ Status Workspace::build(const MemberStep& step, std::ostream& out) const {
   }
   out << "Workspace build completed successfully\n";
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Status Workspace::test(const MemberStep& step, std::ostream& out) const {
+Status Workspace::test(const MemberStep& step, std::ostream& out) const try {
   if (!step) return fail("No test step configured");
   out << "Running tests for workspace:\n";
   for (const auto& [name, member] : members) {
@@ -142,9 +148,11 @@ Status Workspace::test(const MemberStep& step, std::ostream& out) const {
   }
   out << "All tests passed\n";
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Status Workspace::publish(const std::string& registry, const MemberStep& step, std::ostream& out) const {
+Status Workspace::publish(const std::string& registry, const MemberStep& step, std::ostream& out) const try {
   if (!step) return fail("No publish step configured");
   out << fmt::format("Publishing to registry: {}\n", registry);
   for (const auto& [name, member] : members) {
@@ -156,9 +164,12 @@ Status Workspace::publish(const std::string& registry, const MemberStep& step, s
   }
   out << "Publish completed\n";
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
-Status Workspace::create_crate(const std::string& crate_name, const std::string& member_path, std::ostream& out) {
+Status Workspace::create_crate(const std::string& crate_name, const std::string& member_path,
+                               std::ostream& out) try {
   fs::path crate_dir = root / member_path;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(crate_dir, ec))) return fail(fmt::format("Path already exists: {}", member_path));
@@ -168,12 +179,13 @@ Status Workspace::create_crate(const std::string& crate_name, const std::string&
   manifest::Manifest crate_manifest = manifest::Manifest::default_for_crate(crate_name);
   auto text = crate_manifest.to_toml();
   if (!text) return fail(fmt::format("Failed to serialize manifest: {}", text.error()));
-  if (auto written = write_file_atomically(crate_dir / kManifestFile, *text); !written) {
+  if (auto written = support::write_file_atomically(crate_dir / kManifestFile, *text); !written) {
     return fail(fmt::format("Failed to write manifest: {}", written.error()));
   }
   fs::create_directory(crate_dir / "src", ec);
   if (ec) return fail(fmt::format("Failed to create src directory: {}", ec.message()));
-  if (auto written = write_file_atomically(crate_dir / "src" / kLibraryFile, library_source(crate_name)); !written) {
+  auto library = library_source(crate_name);
+  if (auto written = support::write_file_atomically(crate_dir / "src" / kLibraryFile, library); !written) {
     return fail(fmt::format("Failed to write src/{}: {}", kLibraryFile, written.error()));
   }
 
@@ -182,7 +194,7 @@ Status Workspace::create_crate(const std::string& crate_name, const std::string&
     listed.push_back(member_path);
     auto root_text = manifest.to_toml();
     if (!root_text) return fail(fmt::format("Failed to serialize workspace manifest: {}", root_text.error()));
-    if (auto written = write_file_atomically(root / kManifestFile, *root_text); !written) {
+    if (auto written = support::write_file_atomically(root / kManifestFile, *root_text); !written) {
       return fail(fmt::format("Failed to update workspace manifest: {}", written.error()));
     }
   }
@@ -190,6 +202,8 @@ Status Workspace::create_crate(const std::string& crate_name, const std::string&
   members.insert_or_assign(member_path, WorkspaceMember{member_path, std::move(crate_manifest), std::nullopt});
   out << fmt::format("Created crate '{}' at {}\n", crate_name, member_path);
   return ok_status();
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 }  // namespace kivo::package::workspace

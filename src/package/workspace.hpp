@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "package/manifest.hpp"
-#include "package/ordered_map.hpp"
 #include "package/resolver.hpp"
 #include "package/result.hpp"
+#include "support/ordered_map.hpp"
 
 namespace kivo::package::workspace {
 

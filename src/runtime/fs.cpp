@@ -15,6 +15,8 @@
 #include <string>
 
 #include "runtime/host.hpp"
+#include "support/fd.hpp"
+#include "support/file.hpp"
 
 namespace kivo::runtime::fs {
 
@@ -22,37 +24,7 @@ namespace {
 
 std::string path_of(const char* p) { return utf8_lossy(host_bytes(p)); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports whether the close succeeded (a deferred write
-  // error can surface only here).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = retry_on_eintr([&] { return ::write(fd, data, std::min<size_t>(len, SSIZE_MAX)); });
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using support::Fd;
 
 bool stat_of(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
@@ -75,28 +47,14 @@ bool create_all(const std::string& path) {
 
 }  // namespace
 
-// The whole content of the file at `path`, nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!fd.ok()) return std::nullopt;
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), buf, sizeof buf); });
-    if (n < 0) return std::nullopt;
-    if (n == 0) return content;
-    content.append(buf, static_cast<size_t>(n));
-  }
-}
-
 // Replaces the file's content with `len` bytes, creating it when missing.
 bool write_whole_file(const std::string& path, const void* data, size_t len) {
   if (path.find('\0') != std::string::npos) return false;
   Fd fd(retry_on_eintr([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
   if (!fd.ok()) return false;
-  bool written = write_all(fd.get(), static_cast<const char*>(data), len);
-  return fd.close() && written;
+  int err = support::write_all(fd.get(), std::string_view(static_cast<const char*>(data), len));
+  int close_err = fd.close();
+  return err == 0 && close_err == 0;
 }
 
 // realpath, decoded leniently; nullopt when the path does not resolve.
@@ -113,9 +71,9 @@ extern "C" {
 
 char* fs_read_to_string(const char* path) noexcept {
   return no_throw([&]() -> char* {
-    auto content = read_whole_file(path_of(path));
+    auto content = support::read_file(path_of(path));
     // A NUL would cut the host string short, so such a file is not text here.
-    if (!content || !utf8_valid(*content) || content->find('\0') != std::string::npos) {
+    if (!content || !is_valid_utf8(*content) || content->find('\0') != std::string::npos) {
       return kFailedText;
     }
     return new_host_string(*content);
@@ -171,11 +129,11 @@ int64_t fs_copy(const char* from, const char* to) noexcept {
       ssize_t n = retry_on_eintr([&] { return ::read(in.get(), buf, sizeof buf); });
       if (n < 0) return -1;
       if (n == 0) break;
-      if (!write_all(out.get(), buf, static_cast<size_t>(n))) return -1;
+      if (support::write_all(out.get(), std::string_view(buf, static_cast<size_t>(n))) != 0) return -1;
     }
     // The target may have existed with other permission bits.
     if (::fchmod(out.get(), st.st_mode & 07777) != 0) return -1;
-    return out.close() ? 0 : -1;
+    return out.close() == 0 ? 0 : -1;
   });
 }
 
@@ -218,7 +176,7 @@ char* fs_read_dir(const char* path) noexcept {
       dirent* entry = ::readdir(dir);
       if (entry == nullptr) break;  // the end, or an unreadable rest: skipped
       std::string_view name(entry->d_name);
-      if (name == "." || name == ".." || !utf8_valid(name)) continue;
+      if (name == "." || name == ".." || !is_valid_utf8(name)) continue;
       if (!first) names += ',';
       names += name;
       first = false;

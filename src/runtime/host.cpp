@@ -9,55 +9,11 @@
 #include <fmt/format.h>
 
 #include "runtime/host.hpp"
+#include "support/text.hpp"
 
 namespace kivo::runtime::host {
 
 namespace {
-
-// Decodes the scalar starting at `i` of valid UTF-8 and moves past it.
-char32_t next_scalar(std::string_view s, size_t& i) noexcept {
-  auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
-  char32_t c = b(i);
-  if (c < 0x80) { i += 1; return c; }
-  if (c < 0xE0) { char32_t r = ((c & 0x1F) << 6) | (b(i + 1) & 0x3F); i += 2; return r; }
-  if (c < 0xF0) {
-    char32_t r = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-    i += 3;
-    return r;
-  }
-  char32_t r = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
-               (b(i + 3) & 0x3F);
-  i += 4;
-  return r;
-}
-
-// The scalar ending just before `end` of valid UTF-8; `end` moves to its start.
-char32_t prev_scalar(std::string_view s, size_t& end) noexcept {
-  size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  size_t i = start;
-  char32_t c = next_scalar(s, i);
-  end = start;
-  return c;
-}
-
-std::string_view strip_front(std::string_view s) noexcept {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t at = i;
-    if (!is_white_space(next_scalar(s, i))) return s.substr(at);
-  }
-  return {};
-}
-
-std::string_view strip_back(std::string_view s) noexcept {
-  size_t end = s.size();
-  while (end > 0) {
-    size_t at = end;
-    if (!is_white_space(prev_scalar(s, end))) return s.substr(0, at);
-  }
-  return {};
-}
 
 // Knuth-Morris-Pratt search: linear in text plus pattern whatever the input,
 // unlike the quadratic worst case of a plain find.
@@ -95,7 +51,7 @@ void each_match(std::string_view text, std::string_view pattern, OnMatch on_matc
     size_t i = 0;
     while (i < text.size()) {
       on_match(i);
-      next_scalar(text, i);
+      support::decode_utf8(text, i);
     }
     on_match(text.size());
     return;
@@ -118,7 +74,7 @@ int64_t every_char(const char* s, Pred pred) noexcept {
   if (!text || text->empty()) return 0;
   size_t i = 0;
   while (i < text->size()) {
-    if (!pred(next_scalar(*text, i))) return 0;
+    if (!pred(support::decode_utf8(*text, i))) return 0;
   }
   return 1;
 }
@@ -149,7 +105,7 @@ char* host_str_to_uppercase(const char* s) noexcept {
 char* host_str_strip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_back(strip_front(*text)));
+  return new_host_string(support::trim_white_space(*text));
 }
 
 char* host_str_trim(const char* s) noexcept { return host_str_strip(s); }
@@ -157,13 +113,13 @@ char* host_str_trim(const char* s) noexcept { return host_str_strip(s); }
 char* host_str_lstrip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_front(*text));
+  return new_host_string(support::trim_white_space_front(*text));
 }
 
 char* host_str_rstrip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
-  return new_host_string(strip_back(*text));
+  return new_host_string(support::trim_white_space_back(*text));
 }
 
 int64_t host_str_starts_with(const char* s, const char* prefix) noexcept {

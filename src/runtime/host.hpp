@@ -20,18 +20,19 @@
 #include <string_view>
 #include <vector>
 
-#include "support/debug_text.hpp"
+#include "support/fatal.hpp"
+#include "support/fd.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::runtime {
 
 // ---- process-wide services ------------------------------------------------
 
-// Ends the process: flushes stdout, writes `message` and a newline to stderr
-// and exits with `kFatalExitStatus`. No abort, so no core dump.
-[[noreturn]] void fatal(std::string_view message) noexcept;
+using support::fatal;
+using support::kFatalExitStatus;
 // The one message for an impossible size or an exhausted heap.
 [[noreturn]] void fatal_allocation(uint64_t bytes) noexcept;
-inline constexpr int kFatalExitStatus = 70;
 
 // The runtime's standard output: C stdio's stdout, switched to line buffering
 // before its first use so lines reach a pipe as they are printed. Every
@@ -55,13 +56,9 @@ decltype(auto) no_throw(F&& f) noexcept {
 
 // ---- text -------------------------------------------------------------------
 
-// True when `bytes` is well-formed UTF-8 (no surrogates, overlongs or values
-// above U+10FFFF).
-bool utf8_valid(std::string_view bytes) noexcept;
-// Decodes leniently: each maximal ill-formed subsequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-// Appends the UTF-8 form of a scalar value (the one encoder of the project).
 using support::append_utf8;
+using support::is_valid_utf8;
+using support::utf8_lossy;
 // Number of code points of valid UTF-8 text.
 size_t utf8_count(std::string_view text) noexcept;
 
@@ -69,15 +66,7 @@ size_t utf8_count(std::string_view text) noexcept;
 // call; an argument that is not UTF-8 keeps U+FFFD in place of its bad bytes.
 std::vector<std::string> process_command_line();
 
-// Calls a system function again while a signal interrupts it.
-template <class F>
-auto retry_on_eintr(F f) {
-  decltype(f()) r;
-  do {
-    r = f();
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
+using support::retry_on_eintr;
 
 // The bytes of a host string up to its NUL; empty for null.
 std::string_view host_bytes(const char* s) noexcept;
@@ -93,7 +82,7 @@ char* new_heap_text(std::string_view text) noexcept;
 bool is_valid_scalar(uint32_t cp) noexcept;
 bool is_alphabetic(char32_t cp) noexcept;
 bool is_numeric(char32_t cp) noexcept;  // general categories Nd, Nl, No
-bool is_white_space(char32_t cp) noexcept;
+using support::is_white_space;
 bool is_lowercase(char32_t cp) noexcept;
 bool is_uppercase(char32_t cp) noexcept;
 // Full case mappings of valid UTF-8 text (final sigma included).
@@ -431,7 +420,6 @@ namespace kivo::runtime::fs {
 inline char* const kFailedText = reinterpret_cast<char*>(~uintptr_t{0});
 // Shared with the file record and path_absolute. A path containing a NUL
 // names no file.
-std::optional<std::string> read_whole_file(const std::string& path);
 bool write_whole_file(const std::string& path, const void* data, size_t len);
 std::optional<std::string> canonical_path(const char* path);
 extern "C" {

@@ -31,12 +31,8 @@ int64_t first_of_mapping(int64_t c, std::string (*map)(std::string_view)) noexce
     append_utf8(one, *cp);
     std::string mapped = map(one);
     if (mapped.empty()) return *cp;
-    auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(mapped[k])); };
-    char32_t lead = b(0);
-    if (lead < 0x80) return lead;
-    if (lead < 0xE0) return ((lead & 0x1F) << 6) | (b(1) & 0x3F);
-    if (lead < 0xF0) return ((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    size_t pos = 0;
+    return support::decode_utf8(mapped, pos);
   });
 }
 

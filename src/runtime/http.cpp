@@ -151,7 +151,7 @@ int64_t fetch(const char* url) {
 }  // namespace
 
 extern "C" int64_t host_http_get(const char* url) noexcept {
-  if (url == nullptr || !utf8_valid(url)) return -1;
+  if (url == nullptr || !is_valid_utf8(url)) return -1;
   return no_throw([&] { return fetch(url); });
 }
 

@@ -1,7 +1,5 @@
-// The runtime's stdout stream and its one way of ending the process on a
-// fault that compiled code cannot recover from.
-#include <cstdlib>
-
+// The runtime's stdout stream and the message of a failed allocation, the
+// runtime's own use of the fatal path.
 #include "runtime/host.hpp"
 
 namespace kivo::runtime {
@@ -27,16 +25,6 @@ void print_result_line(int64_t value) noexcept {
   std::FILE* f = out();
   std::fprintf(f, "Result: %lld\n", static_cast<long long>(value));
   std::fflush(f);
-}
-
-void fatal(std::string_view message) noexcept {
-  std::fflush(out());
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  // _Exit, not exit: other threads may hold runtime locks that exit-time
-  // destructors would need.
-  std::_Exit(kFatalExitStatus);
 }
 
 void fatal_allocation(uint64_t bytes) noexcept {

@@ -28,10 +28,6 @@ bool is_numeric(char32_t cp) noexcept {
   }
 }
 
-bool is_white_space(char32_t cp) noexcept {
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
-}
-
 bool is_lowercase(char32_t cp) noexcept {
   if (cp < 0x80) return cp >= 'a' && cp <= 'z';
   return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_LOWERCASE);

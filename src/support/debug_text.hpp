@@ -5,21 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.hpp"
+
 namespace kivo::support {
 
 // Wraps `text` in double quotes, escaping \\ \" \n \r \t \0, and writing
 // non-printable characters and combining marks as \u{hex}. Bytes that are not
-// valid UTF-8 read as U+FFFD.
+// valid UTF-8 read as U+FFFD, one per maximal ill-formed subsequence.
 std::string debug_quoted(std::string_view text);
 
 // True when a code point is written escaped inside debug text.
 bool needs_debug_escape(char32_t cp);
-
-// Decodes one UTF-8 code point at `pos`, advancing it; invalid sequences give
-// U+FFFD and advance by one byte.
-char32_t decode_utf8(std::string_view text, size_t& pos);
-
-// Appends the UTF-8 encoding of `cp`.
-void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace kivo::support

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "package/fs_atomic.hpp"
 #include "package/manifest.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -264,12 +264,12 @@ TEST(package_manifest, LoadFromFileSeparatesFileAndContentErrors) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, LoadError::Kind::Io);
 
-  ASSERT_TRUE(kivo::package::write_file_atomically(dir / "bad.toml", "[package]\nname = 1\n").ok());
+  ASSERT_TRUE(kivo::support::write_file_atomically(dir / "bad.toml", "[package]\nname = 1\n").ok());
   auto bad = Manifest::load_from_file(dir / "bad.toml");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().kind, LoadError::Kind::Toml);
 
-  ASSERT_TRUE(kivo::package::write_file_atomically(dir / "good.toml", *Manifest::default_for_crate("g").to_toml()).ok());
+  ASSERT_TRUE(kivo::support::write_file_atomically(dir / "good.toml", *Manifest::default_for_crate("g").to_toml()).ok());
   auto good = Manifest::load_from_file(dir / "good.toml");
   ASSERT_TRUE(good.ok()) << good.error().message;
   EXPECT_EQ(*good, Manifest::default_for_crate("g"));

@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
-#include "package/fs_atomic.hpp"
 #include "package/workspace.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct Scratch {
   ~Scratch() { fs::remove_all(root); }
   void write(const std::string& rel, const std::string& text) const {
     fs::create_directories((root / rel).parent_path());
-    ASSERT_TRUE(kivo::package::write_file_atomically(root / rel, text).ok()) << rel;
+    ASSERT_TRUE(kivo::support::write_file_atomically(root / rel, text).ok()) << rel;
   }
-  std::string read(const std::string& rel) const { return *kivo::package::read_whole_file(root / rel); }
+  std::string read(const std::string& rel) const { return *kivo::support::read_file(root / rel); }
 };
 
 std::string crate_manifest(const std::string& name) {
@@ -143,6 +144,28 @@ TEST(package_workspace, CreatesCrates) {
   EXPECT_TRUE(fs::exists(s.root / "listed/src/lib.k"));
 }
 
+// The root manifest may be a link to a file kept elsewhere: adding a member
+// rewrites that file and leaves the link in place.
+TEST(package_workspace, CreatingACrateKeepsALinkedRootManifest) {
+  Scratch s("linked");
+  s.write("shared/root.toml", "[workspace]\nmembers = [\"a\"]\n" + crate_manifest("root"));
+  s.write("ws/a/Cargo.toml", crate_manifest("a"));
+  fs::create_symlink("../shared/root.toml", s.root / "ws/Cargo.toml");
+  auto ws = Workspace::discover(s.root / "ws");
+  ASSERT_TRUE(ws.ok()) << ws.error();
+
+  std::ostringstream out;
+  auto created = ws->create_crate("util", "util", out);
+  ASSERT_TRUE(created.ok()) << created.error();
+  EXPECT_TRUE(fs::is_symlink(s.root / "ws/Cargo.toml"));
+  auto shared = kivo::package::manifest::Manifest::load_from_file(s.root / "shared/root.toml");
+  ASSERT_TRUE(shared.ok()) << shared.error().what();
+  EXPECT_EQ(shared->workspace.members, (std::vector<std::string>{"a", "util"}));
+  auto again = Workspace::discover(s.root / "ws");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->member_names(), (std::vector<std::string>{"a", "util"}));
+}
+
 TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
   Scratch s("steps");
   s.write("Cargo.toml", "[workspace]\nmembers = [\"m\", \"n\"]\n" + crate_manifest("root"));
@@ -154,6 +177,10 @@ TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
   auto succeed = [](const WorkspaceMember&) -> Status { return kivo::package::ok_status(); };
   auto fail_m = [](const WorkspaceMember& m) -> Status {
     if (m.name == "m") return kivo::package::fail("boom");
+    return kivo::package::ok_status();
+  };
+  auto throw_m = [](const WorkspaceMember& m) -> Status {
+    if (m.name == "m") throw std::runtime_error("step threw");
     return kivo::package::ok_status();
   };
 
@@ -179,6 +206,8 @@ TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
       {"build ok", true, [&](const Workspace& w, std::ostream& o) { return w.build(succeed, o); }, "",
        "Building workspace with 2 members:\n  Building m...\n  Building n...\n"
        "Workspace build completed successfully\n"},
+      {"build throwing", true, [&](const Workspace& w, std::ostream& o) { return w.build(throw_m, o); },
+       "step threw", "Building workspace with 2 members:\n  Building m...\n"},
       {"test failing", true, [&](const Workspace& w, std::ostream& o) { return w.test(fail_m, o); },
        "Tests failed for m: boom", "Running tests for workspace:\n  Testing m...\n"},
       {"test ok", true, [&](const Workspace& w, std::ostream& o) { return w.test(succeed, o); }, "",

@@ -133,6 +133,23 @@ TEST_F(SpecializationFile, SavedTableReadsBack) {
   EXPECT_EQ(back->at(MonoKey{"saved", {"&str", "Map_i64_str"}}), (MonoValue{"saved_inst_&str_Map_i64_str", true}));
 }
 
+// A cache file kept elsewhere and linked into the project gets the new
+// table; the link stays.
+TEST_F(SpecializationFile, SaveThroughALinkKeepsTheLink) {
+  record_specialization({"linked", {"i64"}}, {"linked_inst_i64", true});
+  fs::create_directory("real");
+  std::ofstream("real/cache.json") << "{\"entries\": {}}";
+  fs::create_symlink("real/cache.json", kCacheFileName);
+  save_cache_file();
+  EXPECT_TRUE(fs::is_symlink(kCacheFileName));
+  std::ifstream in("real/cache.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto back = parse_cache_file(text.str());
+  ASSERT_TRUE(back) << text.str();
+  EXPECT_EQ(back->at(MonoKey{"linked", {"i64"}}), (MonoValue{"linked_inst_i64", true}));
+}
+
 TEST_F(SpecializationFile, FailedSaveLeavesNoTrace) {
   record_specialization({"s", {}}, {"s", true});
   fs::create_directory("target");

@@ -21,6 +21,9 @@ TEST(DebugQuoted, EscapesLikeTheSystemPrintsStrings) {
       {"tab\there\r", R"("tab\there\r")"},
       {"it's", R"("it's")"},
       {"\xE3\x80\x80", R"("\u{3000}")"},
+      // One U+FFFD per maximal ill-formed subsequence, as everywhere else.
+      {"\xE2\x82" "a", "\"\xEF\xBF\xBD" "a\""},
+      {"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kivo::support::debug_quoted(c.input), c.expected) << "input: " << c.input;

@@ -26,24 +26,6 @@ namespace mm = middle::mir::mir;
   std::abort();
 }
 
-// ---- StructFieldLists ------------------------------------------------------
-
-void StructFieldLists::clear() {
-  entries_.clear();
-  index_.clear();
-}
-
-void StructFieldLists::record(const std::string& key, std::vector<std::string> fields) {
-  if (index_.count(key)) return;
-  index_.emplace(key, entries_.size());
-  entries_.emplace_back(key, std::move(fields));
-}
-
-const std::vector<std::string>* StructFieldLists::find(const std::string& key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &entries_[it->second].second;
-}
-
 // ---- construction ----------------------------------------------------------
 
 LLVMCodegen::LLVMCodegen(LLVMContextRef ctx, std::string_view name) : context(ctx) {
@@ -285,7 +267,7 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
   auto record = [&](const std::string& name, const middle::mir::mir::FieldIds& fields) {
     std::vector<std::string> names;
     for (const auto& field : fields) names.push_back(field.first);
-    struct_fields.record(fmt::format("struct_{}_{}", name, fields.size()), std::move(names));
+    struct_fields.try_emplace(fmt::format("struct_{}_{}", name, fields.size()), std::move(names));
   };
   std::function<void(const MirBody&)> record_inits = [&](const MirBody& body) {
     for (const MirStmt& stmt : body) {
@@ -389,7 +371,7 @@ std::optional<uint32_t> read_u32(std::string_view text) {
 std::optional<uint32_t> read_field_number(std::string_view text) { return read_u32(text); }
 
 uint32_t LLVMCodegen::resolve_struct_field_index(std::string_view field) const {
-  for (const auto& [key, names] : struct_fields.entries()) {
+  for (const auto& [key, names] : struct_fields) {
     for (size_t i = 0; i < names.size(); ++i) {
       if (names[i] == field) return static_cast<uint32_t>(i);
     }

@@ -23,6 +23,7 @@
 
 #include "middle/mir/mir.hpp"
 #include "backend/codegen/struct_storage.hpp"
+#include "support/ordered_map.hpp"
 #include "support/result.hpp"
 
 namespace kivo::backend::codegen {
@@ -35,19 +36,8 @@ using middle::types::Type;
 
 // Field-name lists of struct literals keyed "struct_{name}_{count}", kept in
 // the order they were first recorded so that field lookups by name are
-// deterministic.
-class StructFieldLists {
- public:
-  void clear();
-  // Records `fields` under `key` unless the key is already known.
-  void record(const std::string& key, std::vector<std::string> fields);
-  const std::vector<std::string>* find(const std::string& key) const;
-  const std::vector<std::pair<std::string, std::vector<std::string>>>& entries() const { return entries_; }
-
- private:
-  std::vector<std::pair<std::string, std::vector<std::string>>> entries_;
-  std::unordered_map<std::string, size_t> index_;
-};
+// deterministic; the first list recorded under a key stays.
+using StructFieldLists = support::OrderedMap<std::string, std::vector<std::string>>;
 
 // A finished JIT engine; owns the module and releases it with the engine.
 class JitEngine {

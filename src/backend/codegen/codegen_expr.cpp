@@ -116,7 +116,7 @@ LLVMValueRef LLVMCodegen::field_address(const MirExpr::FieldAccess& e, const Mir
   if (const Type* type = mir.types.get(e.base); type != nullptr) {
     if (auto named = type->as<Type::Named>()) {
       const std::string prefix = fmt::format("struct_{}_", named->name);
-      for (const auto& [key, list] : cg.struct_fields.entries()) {
+      for (const auto& [key, list] : cg.struct_fields) {
         if (key.rfind(prefix, 0) == 0 && key.find('_', prefix.size()) == std::string::npos) {
           name = named->name;
           n = list.size();
@@ -152,7 +152,7 @@ LLVMValueRef LLVMCodegen::field_address(const MirExpr::FieldAccess& e, const Mir
     // Unknown struct: take the shape of the first recorded list that has the
     // field, so the load stays inside the object.
     bool listed = false;
-    for (const auto& [key, list] : cg.struct_fields.entries()) {
+    for (const auto& [key, list] : cg.struct_fields) {
       auto it = std::find(list.begin(), list.end(), e.field);
       if (it != list.end()) {
         n = list.size();

@@ -9,21 +9,14 @@
 #include <cstdio>
 
 #include "backend/codegen/codegen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::backend::codegen {
 
 namespace {
 
 using middle::types::TypeTag;
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
+using support::replace_all;
 
 std::string after_last_colons(const std::string& name) {
   size_t at = name.rfind("::");
@@ -107,12 +100,7 @@ const std::pair<std::string_view, std::string_view> kCellConstructors[] = {
 };
 
 std::string type_list_debug(const std::vector<Type>& types) {
-  std::string out = "[";
-  for (size_t i = 0; i < types.size(); ++i) {
-    if (i) out += ", ";
-    out += types[i].debug_text();
-  }
-  return out + "]";
+  return "[" + support::join(types, ", ", [](const Type& t) { return t.debug_text(); }) + "]";
 }
 
 }  // namespace

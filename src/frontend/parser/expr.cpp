@@ -7,24 +7,13 @@
 // is capped because the tree it builds is as deep as the chain is long.
 #include "frontend/parser/expr.hpp"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <vector>
 
 #include "frontend/parser/rule_kit.hpp"
-#include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser::kit {
-
-bool all_unicode_whitespace(std::string_view s) {
-  size_t pos = 0;
-  while (pos < s.size()) {
-    char32_t c = support::decode_utf8(s, pos);
-    if (!u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE)) return false;
-  }
-  return true;
-}
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -114,12 +103,12 @@ NodeResult parse_expr_no_if(std::string_view input) {
       abandon = true;
     } else {
       size_t end = session.end_of(left_text);
-      abandon = !all_unicode_whitespace(session.source().substr(known->rest, end - known->rest));
+      abandon = !support::trim_white_space(session.source().substr(known->rest, end - known->rest)).empty();
     }
   }
   if (!abandon) {
     auto left = parse_logical_or(left_text);
-    if (left.ok() && all_unicode_whitespace(left.rest())) {
+    if (left.ok() && support::trim_white_space(left.rest()).empty()) {
       auto right = parse_logical_or(ws(input.substr(at + 2)));
       if (!right.ok()) return right.failure();
       AstNode node = ast::BinaryOp{"||", std::move(left).value(), std::move(right.value())};

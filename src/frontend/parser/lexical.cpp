@@ -5,6 +5,7 @@
 
 #include "frontend/parser/parser.hpp"
 #include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser {
 
@@ -163,26 +164,6 @@ ParseResult<std::vector<std::string>> parse_path(std::string_view input) {
 
 // ---- attributes ------------------------------------------------------------
 
-namespace {
-
-std::string_view trim_unicode_space(std::string_view text) {
-  size_t begin = text.size();
-  size_t end = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t start = pos;
-    char32_t c = decode_utf8(text, pos);
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) {
-      if (begin == text.size()) begin = start;
-      end = pos;
-    }
-  }
-  if (begin >= end) return {};
-  return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 ParseResult<std::string> parse_attribute(std::string_view input) {
   if (!starts_with(input, "#[")) return error(input, ErrorKind::Tag);
   std::string_view body = input.substr(2);
@@ -203,7 +184,7 @@ ParseResult<std::string> parse_attribute(std::string_view input) {
       ++depth;
     } else if (c == ']') {
       if (depth == 0) {
-        return success(body.substr(i + 1), std::string(trim_unicode_space(body.substr(0, i))));
+        return success(body.substr(i + 1), std::string(support::trim_white_space(body.substr(0, i))));
       }
       --depth;
     }

@@ -59,9 +59,6 @@ ParseResult<ast::Nodes> parse_else_part(std::string_view rest,
                                         ParseResult<ast::Nodes> (*block)(std::string_view),
                                         NodeResult (*nested_if)(std::string_view));
 
-// True when every character of `s` has the Unicode White_Space property.
-bool all_unicode_whitespace(std::string_view s);
-
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
 // For `after_open`, the text right after a "{", and `from`, a suffix of it

@@ -6,7 +6,7 @@
 #include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/top_level.hpp"
-#include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser::stmt {
 
@@ -71,14 +71,7 @@ NodeResult keyword_block(std::string_view input, std::string_view keyword, Build
 
 bool starts_with_let(std::string_view s) {
   // Any further Unicode white space may stand before the `let`.
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t next = pos;
-    support::decode_utf8(s, next);
-    if (!all_unicode_whitespace(s.substr(pos, next - pos))) break;
-    pos = next;
-  }
-  return at_word(s.substr(pos), "let");
+  return at_word(support::trim_white_space_front(s), "let");
 }
 
 }  // namespace

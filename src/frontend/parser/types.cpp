@@ -3,15 +3,13 @@
 // part of that contract: primitive and string words come before paths, so
 // "String<T>" is "String" with "<T>" left over, and SIMD short forms come
 // before primitive words, so "i64x2" is a vector.
-#include <unicode/uchar.h>
-
 #include <array>
 #include <charconv>
 
 #include "frontend/parser/identity_type.hpp"
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/source_session.hpp"
-#include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser::parser {
 
@@ -221,14 +219,7 @@ Str element_first_array(std::string_view input) {
 // The look-ahead for the foreign prefix skips Unicode white space only, so a
 // comment before "extern" sends the rule down the plain branch.
 bool starts_with_extern(std::string_view input) {
-  size_t pos = 0;
-  while (pos < input.size()) {
-    size_t next = pos;
-    char32_t c = support::decode_utf8(input, next);
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) break;
-    pos = next;
-  }
-  return starts_with(input.substr(pos), "extern");
+  return starts_with(support::trim_white_space_front(input), "extern");
 }
 
 Str simd_short_form(std::string_view input) {

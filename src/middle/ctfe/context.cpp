@@ -53,9 +53,8 @@ CtfeStatus ConstContext::assign_variable(std::string_view name, ConstValue value
   return ok_status();
 }
 
-CtfeStatus ConstContext::define_constant(std::string name, ConstValue value) {
+void ConstContext::define_constant(std::string name, ConstValue value) {
   constants.insert_or_assign(std::move(name), std::move(value));
-  return ok_status();
 }
 
 std::optional<ConstValue> ConstContext::get_constant(std::string_view name) const {

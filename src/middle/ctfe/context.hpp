@@ -59,7 +59,7 @@ struct ConstContext {
   CtfeStatus define_variable(std::string name, ConstValue value);
   std::optional<ConstValue> get_variable(std::string_view name) const;
   CtfeStatus assign_variable(std::string_view name, ConstValue value);
-  CtfeStatus define_constant(std::string name, ConstValue value);
+  void define_constant(std::string name, ConstValue value);
   std::optional<ConstValue> get_constant(std::string_view name) const;
   void register_function(std::string name, frontend::ast::AstNode definition);
   const frontend::ast::AstNode* get_function(std::string_view name) const;

@@ -1,6 +1,6 @@
 // Errors of compile-time evaluation: one kind per way an evaluation can fail,
 // each with a fixed message text. Evaluation reports them as values
-// (`CtfeResult`), never by throwing.
+// (`CtfeResult`, the project's Result with this error), never by throwing.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "support/result.hpp"
 
 namespace kivo::middle::ctfe {
 
@@ -72,27 +74,18 @@ struct CtfeError {
   }
 };
 
-// A value or the error that prevented it.
+}  // namespace kivo::middle::ctfe
+
+namespace kivo::support {
+template <>
+inline constexpr bool kErrorStandsForFailure<middle::ctfe::CtfeError> = true;
+}  // namespace kivo::support
+
+namespace kivo::middle::ctfe {
+
+// A value or the error that prevented it; `return CtfeError::...` fails.
 template <class T>
-class CtfeResult {
- public:
-  CtfeResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  CtfeResult(CtfeError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  CtfeError& error() { return std::get<1>(v_); }
-  const CtfeError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, CtfeError> v_;
-};
+using CtfeResult = support::Result<T, CtfeError>;
 
 // Success without a value.
 struct Done {};

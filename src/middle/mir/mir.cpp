@@ -2,16 +2,13 @@
 
 #include <array>
 
+#include "support/overloaded.hpp"
+
 namespace kivo::middle::mir::mir {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 std::string_view trim_blanks(std::string_view s) {
   auto blank = [](char c) {

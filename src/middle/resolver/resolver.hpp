@@ -26,9 +26,9 @@
 #include "middle/ctfe/value.hpp"
 #include "middle/mir/mir.hpp"
 #include "middle/resolver/stand_ins.hpp"
-#include "middle/resolver/table.hpp"
 #include "middle/specialization.hpp"
 #include "middle/types/type.hpp"
+#include "support/ordered_map.hpp"
 #include "support/result.hpp"
 
 namespace kivo::middle::resolver {
@@ -37,7 +37,17 @@ namespace ast = frontend::ast;
 using ctfe::ConstValue;
 using mir::mir::Mir;
 using specialization::MonoKey;
+using support::OrderedMap;
 using types::Type;
+
+// Hash of a pair of texts, for the impl table's (concept, type) keys.
+struct TextPairHash {
+  std::size_t operator()(const std::pair<std::string, std::string>& p) const {
+    std::size_t a = std::hash<std::string>{}(p.first);
+    std::size_t b = std::hash<std::string>{}(p.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
 
 // One row of the signature table. The checkers read the parameters and the
 // return type; `flag` is set for async functions and extern declarations.
@@ -56,23 +66,23 @@ struct Guarded {
 };
 
 // Type-argument lists per called name, one list per call site in walk order.
-using UsedSpecializations = Table<std::string, std::vector<std::vector<std::string>>>;
+using UsedSpecializations = OrderedMap<std::string, std::vector<std::vector<std::string>>>;
 
 class Resolver {
  public:
   using ImplKey = std::pair<std::string, std::string>;  // (concept, implementing type)
 
   // Fields in their fixed order; see resolver.cpp for how `new_` fills them.
-  Table<ImplKey, ast::Nodes, TextPairHash> impls;
-  Table<MonoKey, Mir> mono_mirs;
+  OrderedMap<ImplKey, ast::Nodes, TextPairHash> impls;
+  OrderedMap<MonoKey, Mir> mono_mirs;
   Guarded<BorrowChecker> borrow_checker;
-  Table<std::string, ConstValue> consts;
+  OrderedMap<std::string, ConstValue> consts;
   // The initialiser of each constant registered without a value (an unset
   // entry: a later definition of the name has one). Lowering computes such a
   // constant where it is used.
-  Table<std::string, std::optional<ast::AstNode>> const_exprs;
-  Table<std::string, Signature> signatures;
-  Table<std::string, ast::AstNode> functions;  // every value is a FuncDef named by its key
+  OrderedMap<std::string, std::optional<ast::AstNode>> const_exprs;
+  OrderedMap<std::string, Signature> signatures;
+  OrderedMap<std::string, ast::AstNode> functions;  // every value is a FuncDef named by its key
   ModuleResolver module_resolver;
   MacroExpander macro_expander;
 

@@ -13,6 +13,7 @@
 
 #include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -22,37 +23,7 @@ using types::Mutability;
 using types::identity::CapabilityLevel;
 namespace lifetime = types::lifetime;
 
-// Length of the Unicode white-space character at the start of `s`, or 0.
-size_t white_space_prefix(std::string_view s) {
-  if (s.empty()) return 0;
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  // Multi-byte white space: U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
-  // U+2029, U+202F, U+205F, U+3000.
-  static constexpr std::array<std::string_view, 18> kWide = {
-      "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
-      "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
-      "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f"};
-  for (std::string_view w : kWide)
-    if (s.starts_with(w)) return w.size();
-  if (s.starts_with("\xe3\x80\x80")) return 3;
-  return 0;
-}
-
-size_t white_space_suffix(std::string_view s) {
-  if (s.empty()) return 0;
-  unsigned char c = static_cast<unsigned char>(s.back());
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  for (size_t n : {2, 3})
-    if (s.size() >= n && white_space_prefix(s.substr(s.size() - n)) == n) return n;
-  return 0;
-}
-
-std::string_view trim(std::string_view s) {
-  while (size_t n = white_space_prefix(s)) s.remove_prefix(n);
-  while (size_t n = white_space_suffix(s)) s.remove_suffix(n);
-  return s;
-}
+using support::trim_white_space;
 
 Type named(std::string_view name) { return Type::named(std::string(name)); }
 
@@ -127,7 +98,8 @@ std::optional<Type> identity_string(std::string_view t) {
   size_t start = 0;
   while (true) {
     size_t plus = inner.find('+', start);
-    std::string_view word = trim(inner.substr(start, plus == std::string_view::npos ? plus : plus - start));
+    std::string_view word =
+        trim_white_space(inner.substr(start, plus == std::string_view::npos ? plus : plus - start));
     for (const auto& [text, level] : kLevels)
       if (word == text) id.capabilities.push_back(level);
     if (plus == std::string_view::npos) break;
@@ -144,7 +116,8 @@ Type lifetime_form(std::string_view t) {
   size_t start = 0;
   while (true) {
     size_t comma = inner.find(',', start);
-    pieces.push_back(trim(inner.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+    pieces.push_back(
+        trim_white_space(inner.substr(start, comma == std::string_view::npos ? comma : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -172,7 +145,7 @@ std::optional<Type> generic_path(std::string_view t) {
 Type string_to_type(std::string_view text) {
   // Nested references and tuples recurse once per level.
   if (support::stack_is_low()) return support::with_stack_headroom([&] { return string_to_type(text); });
-  const std::string_view t = trim(text);
+  const std::string_view t = trim_white_space(text);
 
   if (auto p = primitive(t)) return *p;
   if (t.starts_with("&mut "))
@@ -188,7 +161,7 @@ Type string_to_type(std::string_view text) {
     std::string_view inner = t.substr(1, t.size() - 2);
     size_t semi = inner.find(';');
     if (semi == std::string_view::npos) return Type::slice(string_to_type(inner));
-    if (auto n = decimal_count(trim(inner.substr(semi + 1))))
+    if (auto n = decimal_count(trim_white_space(inner.substr(semi + 1))))
       return Type::array(string_to_type(inner.substr(0, semi)), types::ArraySize::literal(*n));
     // A length that is not a number falls through to the later rules.
   } else if (t.starts_with('(')) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "middle/types/text_util.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
@@ -45,8 +45,8 @@ support::Result<std::vector<std::string>> handle_derive_attribute(std::string_vi
   size_t start = 0;
   while (true) {
     size_t comma = inner.find(',', start);
-    std::string_view piece =
-        detail::trim(inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    std::string_view piece = support::trim_white_space(
+        inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     const DeriveText* found = nullptr;
     for (const auto& d : kDeriveTexts) {
       if (d.trait == piece) found = &d;

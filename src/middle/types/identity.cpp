@@ -6,6 +6,7 @@
 
 #include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types::identity {
 
@@ -17,11 +18,9 @@ constexpr std::string_view kLevelWords[] = {"immutable", "read", "write", "execu
 constexpr std::string_view kLevelNames[] = {"Immutable", "Read", "Write", "Execute", "Owned"};
 constexpr std::string_view kOpWords[] = {"create", "verify", "delegate", "revoke", "combine", "split"};
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // Every leading repetition of `prefix` removed.
 std::string_view strip_prefix_repeated(std::string_view s, std::string_view prefix) {
-  while (!prefix.empty() && starts_with(s, prefix)) s.remove_prefix(prefix.size());
+  while (!prefix.empty() && s.starts_with(prefix)) s.remove_prefix(prefix.size());
   return s;
 }
 
@@ -35,12 +34,7 @@ std::string ascii_lower(std::string_view s) {
 
 template <class T, class F>
 std::string debug_list(const std::vector<T>& items, F&& one) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += ", ";
-    out += one(items[i]);
-  }
-  return out + "]";
+  return "[" + support::join(items, ", ", one) + "]";
 }
 
 }  // namespace
@@ -66,19 +60,19 @@ support::Result<IdentityConstraint> IdentityConstraint::from_str(std::string_vie
     constexpr std::string_view kMatches = "matches '";
     constexpr std::string_view kAtMost = "length <=";
     constexpr std::string_view kAtLeast = "length >=";
-    if (starts_with(text, kMatches) && text.back() == '\'') {
+    if (text.starts_with(kMatches) && text.back() == '\'') {
       std::string_view rest = strip_prefix_repeated(text, kMatches);
       while (!rest.empty() && rest.back() == '\'') rest.remove_suffix(1);
       return IdentityConstraint{Pattern{std::string(rest)}};
     }
-    if (starts_with(text, kAtMost)) {
-      std::string_view rest = detail::trim(strip_prefix_repeated(text, kAtMost));
+    if (text.starts_with(kAtMost)) {
+      std::string_view rest = support::trim_white_space(strip_prefix_repeated(text, kAtMost));
       auto n = detail::parse_u64(rest);
       if (!n) return fail(fmt::format("Invalid max length '{}': {}", rest, n.error()));
       return IdentityConstraint{MaxLength{*n}};
     }
-    if (starts_with(text, kAtLeast)) {
-      std::string_view rest = detail::trim(strip_prefix_repeated(text, kAtLeast));
+    if (text.starts_with(kAtLeast)) {
+      std::string_view rest = support::trim_white_space(strip_prefix_repeated(text, kAtLeast));
       auto n = detail::parse_u64(rest);
       if (!n) return fail(fmt::format("Invalid min length '{}': {}", rest, n.error()));
       return IdentityConstraint{MinLength{*n}};
@@ -149,20 +143,11 @@ size_t IdentityTypeParam::hash() const {
 std::string IdentityType::display_name() const {
   std::string out = value ? fmt::format("identity(\"{}\")", *value) : "identity";
   if (!type_params.empty()) {
-    out += "<";
-    for (size_t i = 0; i < type_params.size(); ++i) {
-      if (i) out += ", ";
-      out += type_params[i].display_name();
-    }
-    out += ">";
+    auto param_text = [](const IdentityTypeParam& p) { return p.display_name(); };
+    out += "<" + support::join(type_params, ", ", param_text) + ">";
   }
   if (!capabilities.empty()) {
-    out += "[";
-    for (size_t i = 0; i < capabilities.size(); ++i) {
-      if (i) out += ", ";
-      out += display_word(capabilities[i]);
-    }
-    out += "]";
+    out += "[" + support::join(capabilities, ", ", [](CapabilityLevel l) { return display_word(l); }) + "]";
   }
   if (delegatable) out += "+delegatable";
   return out;

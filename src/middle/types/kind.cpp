@@ -6,6 +6,7 @@
 
 #include "middle/types/text_util.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types::kind {
 
@@ -93,21 +94,19 @@ bool all_capitals_or_digits(std::string_view t) {
   return true;
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 support::Result<TypeExpr> read_type_expr(std::string_view text, int depth);
 
 support::Result<TypeExpr> read_type_expr_here(std::string_view text, int depth) {
-  std::string_view t = detail::trim(text);
+  std::string_view t = support::trim_white_space(text);
   if (t.empty()) return fail("Empty type expression");
   if (depth >= kMaxDepth) return TypeExpr{TypeExpr::Constructor{std::string(t)}};
   if (all_capitals_or_digits(t)) return TypeExpr{TypeExpr::Variable{std::string(t)}};
 
   constexpr std::string_view kForall = "forall ";
   constexpr std::string_view kForallSign = "\xE2\x88\x80";  // ∀
-  if (starts_with(t, kForall) || starts_with(t, kForallSign)) {
-    while (starts_with(t, kForall)) t.remove_prefix(kForall.size());
-    while (starts_with(t, kForallSign)) t.remove_prefix(kForallSign.size());
+  if (t.starts_with(kForall) || t.starts_with(kForallSign)) {
+    while (t.starts_with(kForall)) t.remove_prefix(kForall.size());
+    while (t.starts_with(kForallSign)) t.remove_prefix(kForallSign.size());
     return TypeExpr{TypeExpr::Variable{std::string(t)}};
   }
 

@@ -1,4 +1,4 @@
-// Small text helpers shared by the type model's readers and hashing.
+// Number reading and hashing shared by the type model's readers.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "support/result.hpp"
 
 namespace kivo::middle::types::detail {
-
-// Removes leading and trailing Unicode white space.
-std::string_view trim(std::string_view text);
 
 // Reads an unsigned decimal number: an optional leading "+", then digits only,
 // fitting 64 bits. Failures carry the reason texts that constraint messages

@@ -8,6 +8,8 @@
 
 #include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
+#include "support/overloaded.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
@@ -28,20 +30,10 @@ std::atomic<uint32_t> fresh_counter{0};
 std::string_view mutability_name(Mutability m) { return m == Mutability::Mutable ? "Mutable" : "Immutable"; }
 
 std::string debug_list(const std::vector<Type>& types) {
-  std::string out = "[";
-  for (size_t i = 0; i < types.size(); ++i) {
-    if (i) out += ", ";
-    out += types[i].debug_text();
-  }
-  return out + "]";
+  return "[" + support::join(types, ", ", [](const Type& t) { return t.debug_text(); }) + "]";
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "middle/types/text_util.hpp"
 #include "middle/types/type.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
@@ -23,11 +24,6 @@ using identity::IdentityTypeParam;
 // Far deeper than any type a program writes; past it the remaining text is
 // kept as a Named type so no input can exhaust the stack.
 constexpr int kMaxDepth = 1000;
-
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 
 struct PrimitiveWord {
   std::string_view text;
@@ -72,7 +68,7 @@ std::vector<std::string_view> split_plain(std::string_view text, char sep) {
 std::vector<CapabilityLevel> read_levels(std::string_view text, char sep) {
   std::vector<CapabilityLevel> levels;
   for (std::string_view piece : split_plain(text, sep)) {
-    piece = detail::trim(piece);
+    piece = support::trim_white_space(piece);
     for (const auto& w : kLevelWords) {
       if (piece == w.text) levels.push_back(w.level);
     }
@@ -94,32 +90,35 @@ Type read_identity_call(std::string_view t) {
     }
   }
   // An unclosed parenthesis: the whole body is the inner text.
-  std::string_view inner = detail::trim(close == std::string_view::npos ? body : body.substr(0, close));
-  std::string_view trailing = close == std::string_view::npos ? std::string_view{} : detail::trim(body.substr(close + 1));
+  std::string_view inner =
+      support::trim_white_space(close == std::string_view::npos ? body : body.substr(0, close));
+  std::string_view trailing = close == std::string_view::npos
+                                  ? std::string_view{}
+                                  : support::trim_white_space(body.substr(close + 1));
 
   IdentityType id;
   if (!inner.empty() && inner.front() == '"') {
     size_t second = inner.find('"', 1);
     if (second != std::string_view::npos) id.value = std::string(inner.substr(1, second - 1));
-  } else if (inner.find('<') != std::string_view::npos && ends_with(inner, ">")) {
+  } else if (inner.find('<') != std::string_view::npos && inner.ends_with(">")) {
     size_t first = inner.find('<');
     size_t last = inner.rfind('>');
     for (std::string_view piece : split_plain(inner.substr(first + 1, last - first - 1), ',')) {
-      piece = detail::trim(piece);
+      piece = support::trim_white_space(piece);
       if (piece.empty()) continue;
       IdentityTypeParam param;
       size_t colon = piece.find(':');
       if (piece.front() == '\'' || colon == std::string_view::npos) {
         param.name = std::string(piece);
       } else {
-        param.name = std::string(detail::trim(piece.substr(0, colon)));
-        auto constraint = IdentityConstraint::from_str(detail::trim(piece.substr(colon + 1)));
+        param.name = std::string(support::trim_white_space(piece.substr(0, colon)));
+        auto constraint = IdentityConstraint::from_str(support::trim_white_space(piece.substr(colon + 1)));
         if (constraint) param.constraint = std::move(constraint).value();
       }
       id.type_params.push_back(std::move(param));
     }
   }
-  if (starts_with(trailing, "[")) {
+  if (trailing.starts_with("[")) {
     std::string_view group = trailing.substr(1);
     group = group.substr(0, group.find(']'));
     id.capabilities = read_levels(group, ',');
@@ -135,7 +134,7 @@ std::optional<Type> read_identity_group(std::string_view t) {
   std::string_view content = t.substr(open + 1);
   content = content.substr(0, content.find(']'));
   constexpr std::string_view kPrefix = "identity:";
-  if (content.size() < kPrefix.size() || !starts_with(content, kPrefix)) return std::nullopt;
+  if (content.size() < kPrefix.size() || !content.starts_with(kPrefix)) return std::nullopt;
   IdentityType id;
   id.capabilities = read_levels(content.substr(kPrefix.size()), '+');
   return Type::identity(std::move(id));
@@ -175,12 +174,12 @@ Type read_array_or_slice(std::string_view t, int depth) {
     if (c == '[') ++level;
     if (c == ']') --level;
     if (c == ';' && level == 0) {
-      Type element = read_type(detail::trim(inner.substr(0, i)), depth + 1);
-      auto count = detail::parse_u64(detail::trim(inner.substr(i + 1)));
+      Type element = read_type(support::trim_white_space(inner.substr(0, i)), depth + 1);
+      auto count = detail::parse_u64(support::trim_white_space(inner.substr(i + 1)));
       return Type::array(std::move(element), ArraySize::literal(count ? *count : 0));
     }
   }
-  return Type::slice(read_type(detail::trim(inner), depth + 1));
+  return Type::slice(read_type(support::trim_white_space(inner), depth + 1));
 }
 
 // lt(Name, A, B): a name and at least one argument, commas not nested.
@@ -188,8 +187,10 @@ std::optional<Type> read_positional_generic(std::string_view t, int depth) {
   auto pieces = split_plain(t.substr(3, t.size() - 4), ',');
   if (pieces.size() < 2) return std::nullopt;
   std::vector<Type> args;
-  for (size_t i = 1; i < pieces.size(); ++i) args.push_back(read_type(detail::trim(pieces[i]), depth + 1));
-  return Type::named(std::string(detail::trim(pieces[0])), std::move(args));
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    args.push_back(read_type(support::trim_white_space(pieces[i]), depth + 1));
+  }
+  return Type::named(std::string(support::trim_white_space(pieces[0])), std::move(args));
 }
 
 // Vector<element, lanes> with a literal lane count.
@@ -201,9 +202,9 @@ std::optional<Type> read_vector(std::string_view t, int depth) {
     if (c == '<') ++level;
     if (c == '>') --level;
     if (c == ',' && level == 0) {
-      auto lanes = detail::parse_u64(detail::trim(inner.substr(i + 1)));
+      auto lanes = detail::parse_u64(support::trim_white_space(inner.substr(i + 1)));
       if (!lanes) return std::nullopt;
-      Type element = read_type(detail::trim(inner.substr(0, i)), depth + 1);
+      Type element = read_type(support::trim_white_space(inner.substr(0, i)), depth + 1);
       return Type{Type::Vector{std::move(element), ArraySize::literal(*lanes)}};
     }
   }
@@ -223,12 +224,12 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
         --level;
         continue;
       }
-      std::string name(detail::trim(t.substr(0, open)));
+      std::string name(support::trim_white_space(t.substr(0, open)));
       std::string_view args = t.substr(open + 1, i - open - 1);
-      std::string_view trimmed = detail::trim(args);
-      if (trimmed.size() > 3 && starts_with(trimmed, "dyn ")) {
+      std::string_view trimmed = support::trim_white_space(args);
+      if (trimmed.size() > 3 && trimmed.starts_with("dyn ")) {
         std::vector<Type> one;
-        one.push_back(Type{Type::TraitObject{std::string(detail::trim(trimmed.substr(4)))}});
+        one.push_back(Type{Type::TraitObject{std::string(support::trim_white_space(trimmed.substr(4)))}});
         return Type::named(std::move(name), std::move(one));
       }
       int parens = 0;
@@ -247,7 +248,7 @@ std::optional<Type> read_generic(std::string_view t, int depth) {
 }
 
 Type read_type_here(std::string_view text, int depth) {
-  std::string_view t = detail::trim(text);
+  std::string_view t = support::trim_white_space(text);
   const size_t n = t.size();
   if (depth >= kMaxDepth) return Type::named(std::string(t));
 
@@ -256,28 +257,30 @@ Type read_type_here(std::string_view text, int depth) {
       if (t == w.text) return Type::from_tag(w.tag);
     }
   }
-  if (n >= 9 && starts_with(t, "identity(")) return read_identity_call(t);
-  if (starts_with(t, "&mut ")) {
+  if (n >= 9 && t.starts_with("identity(")) return read_identity_call(t);
+  if (t.starts_with("&mut ")) {
     return Type::ref(read_type(t.substr(5), depth + 1), lifetime::Lifetime::static_(), Mutability::Mutable);
   }
-  if (starts_with(t, "&")) {
+  if (t.starts_with("&")) {
     return Type::ref(read_type(t.substr(1), depth + 1), lifetime::Lifetime::static_(), Mutability::Immutable);
   }
   if (auto id = read_identity_group(t)) return std::move(*id);
-  if (starts_with(t, "(") && ends_with(t, ")") && n >= 2) {
+  if (t.starts_with("(") && t.ends_with(")") && n >= 2) {
     return Type::tuple(read_tuple_elements(t.substr(1, n - 2), depth));
   }
-  if (starts_with(t, "[dynamic]")) return Type::dynamic_array(read_type(t.substr(9), depth + 1));
-  if (starts_with(t, "[") && ends_with(t, "]") && n >= 2) return read_array_or_slice(t, depth);
-  if (n > 2 && starts_with(t, "lt(") && ends_with(t, ")") && n >= 4) {
+  if (t.starts_with("[dynamic]")) return Type::dynamic_array(read_type(t.substr(9), depth + 1));
+  if (t.starts_with("[") && t.ends_with("]") && n >= 2) return read_array_or_slice(t, depth);
+  if (n > 2 && t.starts_with("lt(") && t.ends_with(")") && n >= 4) {
     if (auto named = read_positional_generic(t, depth)) return std::move(*named);
   }
-  if (starts_with(t, "*const ")) return Type::ptr(read_type(t.substr(7), depth + 1), Mutability::Immutable);
-  if (starts_with(t, "*mut ")) return Type::ptr(read_type(t.substr(5), depth + 1), Mutability::Mutable);
-  if (starts_with(t, "Vector<") && ends_with(t, ">") && n >= 8) {
+  if (t.starts_with("*const ")) return Type::ptr(read_type(t.substr(7), depth + 1), Mutability::Immutable);
+  if (t.starts_with("*mut ")) return Type::ptr(read_type(t.substr(5), depth + 1), Mutability::Mutable);
+  if (t.starts_with("Vector<") && t.ends_with(">") && n >= 8) {
     if (auto vec = read_vector(t, depth)) return std::move(*vec);
   }
-  if (n >= 4 && starts_with(t, "dyn ")) return Type{Type::TraitObject{std::string(detail::trim(t.substr(4)))}};
+  if (n >= 4 && t.starts_with("dyn ")) {
+    return Type{Type::TraitObject{std::string(support::trim_white_space(t.substr(4)))}};
+  }
   if (auto generic = read_generic(t, depth)) return std::move(*generic);
   return Type::named(std::string(t));
 }

@@ -4,25 +4,18 @@
 #include <fmt/format.h>
 
 #include "middle/types/type.hpp"
+#include "support/overloaded.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::types {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
+using support::replace_all;
 
 std::string display_list(const std::vector<Type>& types) {
-  std::string out;
-  for (size_t i = 0; i < types.size(); ++i) {
-    if (i) out += ", ";
-    out += types[i].display_name();
-  }
-  return out;
+  return support::join(types, ", ", [](const Type& t) { return t.display_name(); });
 }
 
 // "_" before each element's mangled text.
@@ -30,15 +23,6 @@ std::string mangled_suffixes(const std::vector<Type>& types) {
   std::string out;
   for (const Type& t : types) out += "_" + t.mangled_name();
   return out;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
 }
 
 std::string mangled_identity(const identity::IdentityType& id) {

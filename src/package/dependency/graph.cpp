@@ -33,7 +33,7 @@ Status DependencyGraph::visit(const std::string& name, std::set<std::string>& vi
   return ok_status();
 }
 
-Result<std::vector<std::string>> DependencyGraph::topological_order() const {
+Result<std::vector<std::string>> DependencyGraph::topological_order() const try {
   std::set<std::string> visited;
   std::set<std::string> in_progress;
   std::vector<std::string> order;
@@ -41,6 +41,8 @@ Result<std::vector<std::string>> DependencyGraph::topological_order() const {
     if (auto status = visit(root, visited, in_progress, order); !status) return fail(status.error());
   }
   return order;
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 bool DependencyGraph::has_cycles() const { return !topological_order().ok(); }

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "package/dependency/version.hpp"
-#include "package/ordered_map.hpp"
 #include "package/result.hpp"
+#include "support/ordered_map.hpp"
+
+namespace kivo::package {
+using support::OrderedMap;
+}  // namespace kivo::package
 
 namespace kivo::package::dependency {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "package/text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::package::dependency {
 namespace {
@@ -52,8 +52,8 @@ std::size_t find_build_plus(std::string_view text) {
 
 }  // namespace
 
-Result<Version> Version::parse(std::string_view input) {
-  std::string_view text = trim_unicode_space(input);
+Result<Version> Version::parse(std::string_view input) try {
+  std::string_view text = support::trim_white_space(input);
   if (text.empty()) return fail("Empty version string");
 
   Version v;
@@ -87,6 +87,8 @@ Result<Version> Version::parse(std::string_view input) {
     *parts[i] = *number;
   }
   return v;
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 std::string Version::to_version_string() const {
@@ -119,8 +121,8 @@ std::size_t VersionHash::operator()(const Version& v) const {
   return h;
 }
 
-Result<VersionReq> VersionReq::parse(std::string_view input) {
-  std::string_view text = trim_unicode_space(input);
+Result<VersionReq> VersionReq::parse(std::string_view input) try {
+  std::string_view text = support::trim_white_space(input);
   if (text.empty()) return fail("Empty version requirement");
 
   struct Prefix {
@@ -145,6 +147,8 @@ Result<VersionReq> VersionReq::parse(std::string_view input) {
   auto version = Version::parse(rest);
   if (!version) return fail(version.error());
   return VersionReq{std::string(text), std::move(*version), op};
+} catch (...) {
+  return failure_of_current_exception();
 }
 
 bool VersionReq::matches(const Version& v) const {

@@ -8,13 +8,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/handle_table.hpp"
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 namespace kivo::runtime {
 
@@ -49,7 +48,7 @@ std::optional<std::string> read_var(std::string_view name) {
   if (!usable_name(name)) return std::nullopt;
   std::shared_lock guard(runtime::environment_lock());
   const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !runtime::utf8_valid(value)) return std::nullopt;
+  if (value == nullptr || !runtime::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -130,7 +129,7 @@ char* env_temp_dir() noexcept {
     std::shared_lock guard(runtime::environment_lock());
     const char* dir = std::getenv("TMPDIR");
     if (dir == nullptr) return new_heap_text("/tmp");
-    return runtime::utf8_valid(dir) ? new_heap_text(dir) : nullptr;
+    return runtime::is_valid_utf8(dir) ? new_heap_text(dir) : nullptr;
   });
 }
 
@@ -155,8 +154,8 @@ char* env_arch() noexcept { return new_heap_text("x86_64"); }
 namespace kivo::runtime {
 
 std::vector<std::string> process_command_line() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto read = support::read_file("/proc/self/cmdline");
+  std::string raw = read ? std::move(read).value() : std::string();
   std::vector<std::string> args;
   size_t start = 0;
   while (start < raw.size()) {

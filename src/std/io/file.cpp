@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 namespace kivo::stdlib::io {
 
@@ -34,7 +35,7 @@ File* file_open(const char* path, uint64_t len) noexcept {
 int64_t file_read(File* file, void* buf, uint64_t cap) noexcept {
   if (file == nullptr) return -1;
   return runtime::no_throw([&]() -> int64_t {
-    auto content = runtime::fs::read_whole_file(path_of(*file));
+    auto content = support::read_file(path_of(*file));
     if (!content) return -1;
     size_t count = std::min<uint64_t>(cap, content->size());
     if (count == 0) return 0;

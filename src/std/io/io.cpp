@@ -58,12 +58,12 @@ void println_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", 
 
 void print_str(const char* s) noexcept {
   std::string_view bytes = runtime::host_bytes(s);
-  if (runtime::utf8_valid(bytes)) write_locked(bytes, false);
+  if (runtime::is_valid_utf8(bytes)) write_locked(bytes, false);
 }
 
 void println_str(const char* s) noexcept {
   std::string_view bytes = runtime::host_bytes(s);
-  if (runtime::utf8_valid(bytes)) write_locked(bytes, true);
+  if (runtime::is_valid_utf8(bytes)) write_locked(bytes, true);
 }
 
 void println() noexcept { write_locked({}, true); }
@@ -92,7 +92,7 @@ int64_t io_read_line(char* buf, uint64_t cap) noexcept {
   }
   std::string_view text(line, static_cast<size_t>(n));
   int64_t result = -1;
-  if (runtime::utf8_valid(text)) {
+  if (runtime::is_valid_utf8(text)) {
     size_t count = std::min<uint64_t>(cap, text.size());
     if (count > 0) std::memcpy(buf, text.data(), count);
     result = static_cast<int64_t>(count);

@@ -223,8 +223,8 @@ nlohmann::json to_nlohmann(const Value& v);
 
 // ---- writing ----------------------------------------------------------------
 // One byte form everywhere: escapes \" \\ \b \t \n \f \r, other control
-// characters as \u00xx in lower case, other text as raw UTF-8 with invalid
-// bytes written as U+FFFD; floats in the shortest text that reads back the same,
+// characters as \u00xx in lower case, other text as raw UTF-8 with each
+// maximal ill-formed subsequence written as one U+FFFD; floats in the shortest text that reads back the same,
 // with ".0" when that text would look like an integer; NaN and infinities as
 // null. Pretty output indents by 2 spaces, separates keys by ": ", writes empty
 // containers as {} and [], and ends without a line feed.

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "support/debug_text.hpp"
+#include "support/utf8.hpp"
 #include "support/json/json.hpp"
 
 namespace kivo::support::json {
@@ -191,8 +191,7 @@ class Parser {
           continue;
         }
         std::size_t next = pos_;
-        char32_t cp = decode_utf8(text_, next);
-        if (cp == 0xFFFD && next == pos_ + 1) return error("invalid UTF-8 in string");
+        if (!next_scalar(text_, next)) return error("invalid UTF-8 in string");
         pos_ = next;
       }
       out.append(text_.data() + run, pos_ - run);

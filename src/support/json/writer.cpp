@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/debug_text.hpp"
+#include "support/utf8.hpp"
 #include "support/json/json.hpp"
 
 namespace kivo::support::json {
@@ -166,9 +166,8 @@ void append_quoted(std::string& out, std::string_view text) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       std::size_t next = i;
-      char32_t cp = decode_utf8(text, next);
-      if (cp == 0xFFFD && next == i + 1) out += "\xEF\xBF\xBD";
-      else out.append(text.data() + i, next - i);
+      if (next_scalar(text, next)) out.append(text.data() + i, next - i);
+      else append_utf8(out, kReplacementCharacter);
       i = next;
       continue;
     }

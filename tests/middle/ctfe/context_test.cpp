@@ -43,9 +43,9 @@ TEST(ctfe_context, AssignmentNeverReachesConstantsOrCreatesVariables) {
 
 TEST(ctfe_context, ArrayElementsByName) {
   ConstContext cx;
-  cx.define_variable("n", ConstValue::i64(4));
-  cx.define_variable("xs", ConstValue::int_array({5, 6}));
-  cx.define_variable("ys", ConstValue::array({ConstValue::boolean(true)}));
+  ASSERT_TRUE(cx.define_variable("n", ConstValue::i64(4)).ok());
+  ASSERT_TRUE(cx.define_variable("xs", ConstValue::int_array({5, 6})).ok());
+  ASSERT_TRUE(cx.define_variable("ys", ConstValue::array({ConstValue::boolean(true)})).ok());
   struct Case {
     const char* name;
     uint64_t index;

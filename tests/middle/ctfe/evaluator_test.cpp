@@ -82,12 +82,12 @@ TEST(ctfe_evaluator, VariablesLiveInTheirScopes) {
   EXPECT_EQ(show(ev.eval_const_expr(var("a"))), "undefined variable: a");
 
   // Outside any block a `let` lands in the global scope and stays.
-  ev.eval_const_expr(let("b", lit(1)));
-  ev.eval_const_expr(assign(var("b"), bin("+", var("b"), lit(1))));
-  ev.eval_const_expr(ast::AssignOp{"*", var("b"), lit(5)});
+  ASSERT_TRUE(ev.eval_const_expr(let("b", lit(1))).ok());
+  ASSERT_TRUE(ev.eval_const_expr(assign(var("b"), bin("+", var("b"), lit(1)))).ok());
+  ASSERT_TRUE(ev.eval_const_expr(ast::AssignOp{"*", var("b"), lit(5)}).ok());
   EXPECT_EQ(show(ev.eval_const_expr(var("b"))), "i64:10");
 
-  ev.eval_const_expr(let("xs", array({lit(1), lit(2)})));
+  ASSERT_TRUE(ev.eval_const_expr(let("xs", array({lit(1), lit(2)}))).ok());
   EXPECT_EQ(show(ev.eval_const_expr(assign(index(var("xs"), lit(1)), lit(5)))), "i64:5");
   EXPECT_EQ(show(ev.eval_const_expr(var("xs"))), "int_array[1,5]");
   EXPECT_EQ(show(ev.eval_const_expr(index(var("xs"), lit(2)))), "index out of bounds: index 2, length 2");
@@ -101,7 +101,7 @@ TEST(ctfe_evaluator, VariablesLiveInTheirScopes) {
 
 TEST(ctfe_evaluator, ForLoopVariableOutlivesTheLoop) {
   ConstEvaluator ev;
-  ev.eval_const_expr(let("s", lit(0)));
+  ASSERT_TRUE(ev.eval_const_expr(let("s", lit(0))).ok());
   auto r = ev.eval_const_expr(for_("i", range(0, lit(3)), {stmt(assign(var("s"), bin("+", var("s"), var("i"))))}));
   EXPECT_EQ(show(r), "unit");
   EXPECT_EQ(show(ev.eval_const_expr(var("s"))), "i64:3");
@@ -134,7 +134,7 @@ TEST(ctfe_evaluator, ForLoopIterationLimit) {
 // Separate tests so the two long loops run in parallel.
 TEST(ctfe_evaluator, WhileLoopFailsRightAfterItsLimitIteration) {
   ConstEvaluator ev;
-  ev.eval_const_expr(let("n", lit(0)));
+  ASSERT_TRUE(ev.eval_const_expr(let("n", lit(0))).ok());
   auto counted = ev.eval_const_expr(while_(boolean(true), {assign(var("n"), bin("+", var("n"), lit(1)))}));
   EXPECT_EQ(show(counted), "loop exceeded maximum allowed iterations");
   // The failing iteration's statements ran, and their effects remain.

@@ -237,6 +237,7 @@ TEST(JsonWriter, EscapesTextAndFormatsNumbers) {
   const Case cases[] = {
       {"\"\\\b\t\n\f\r\x1f/\x7f", "\"\\\"\\\\\\b\\t\\n\\f\\r\\u001f/\x7f\""},
       {"a\xFF" "b\xC3", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      {"\xE2\x82" "x", "\"\xEF\xBF\xBD" "x\""},
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
       {1.0, "1.0"},
       {100.0, "100.0"},

@@ -15,18 +15,14 @@
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 struct IntLimit {
   std::string_view name;

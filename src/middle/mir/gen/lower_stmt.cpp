@@ -6,18 +6,14 @@
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 bool is_jump(const ast::AstNode& n) {
   return n.is<ast::Return>() || n.is<ast::Break>() || n.is<ast::Continue>();

@@ -1,17 +1,17 @@
-// A map that iterates in insertion order. The package manager's maps use it so
-// that written manifests keep the user's order and every run walks entries the
-// same way; replacing a value keeps the entry's place.
+// A hash map that iterates in insertion order, so that whatever is handed out
+// of it (registered functions, manifest entries, struct field lists) comes in
+// the order it went in and every run does the same work in the same order.
+// Replacing a value keeps the entry's place; erasing closes the gap.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
-#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-namespace kivo::package {
+namespace kivo::support {
 
 template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
@@ -25,20 +25,27 @@ class OrderedMap {
     for (const auto& [k, v] : init) insert_or_assign(k, v);
   }
 
-  // Inserts at the end, or replaces the value in place when the key is present.
+  // Inserts at the end, or replaces the value in place under an equal key.
   V& insert_or_assign(K key, V value) {
     if (auto it = index_.find(key); it != index_.end()) {
       entries_[it->second].second = std::move(value);
       return entries_[it->second].second;
     }
-    index_.emplace(key, entries_.size());
-    entries_.emplace_back(std::move(key), std::move(value));
-    return entries_.back().second;
+    return append(std::move(key), std::move(value));
   }
 
+  // Inserts at the end unless the key is present; the first value stays.
+  // True when it inserted.
+  bool try_emplace(K key, V value) {
+    if (index_.count(key) != 0) return false;
+    append(std::move(key), std::move(value));
+    return true;
+  }
+
+  // The value under `key`, default-made at the end when missing.
   V& operator[](const K& key) {
     if (auto it = index_.find(key); it != index_.end()) return entries_[it->second].second;
-    return insert_or_assign(key, V{});
+    return append(key, V{});
   }
 
   V* find(const K& key) {
@@ -67,6 +74,7 @@ class OrderedMap {
     index_.clear();
   }
 
+  // Iteration may change values but never keys: the index is keyed by them.
   iterator begin() { return entries_.begin(); }
   iterator end() { return entries_.end(); }
   const_iterator begin() const { return entries_.begin(); }
@@ -84,8 +92,14 @@ class OrderedMap {
   }
 
  private:
+  V& append(K key, V value) {
+    index_.emplace(key, entries_.size());
+    entries_.emplace_back(std::move(key), std::move(value));
+    return entries_.back().second;
+  }
+
   std::vector<value_type> entries_;
   std::unordered_map<K, std::size_t, Hash> index_;
 };
 
-}  // namespace kivo::package
+}  // namespace kivo::support
