@@ -35,11 +35,11 @@ struct Record {
   std::condition_variable changed;
   std::vector<int64_t> ids;
 
+  // Notifies under the lock: a waiter that sees its count may destroy the
+  // record as soon as it holds the lock, so the notification must be over by then.
   void add(int64_t id) {
-    {
-      std::lock_guard guard(lock);
-      ids.push_back(id);
-    }
+    std::lock_guard guard(lock);
+    ids.push_back(id);
     changed.notify_all();
   }
   bool wait_for_count(size_t n) {
