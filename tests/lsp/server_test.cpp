@@ -51,11 +51,15 @@ std::vector<std::string> split_frames(const std::string& out) {
   return replies;
 }
 
-Outcome serve(LspServer& server, const std::string& input) {
-  std::istringstream in(input);
+Outcome serve(LspServer& server, std::istream& in) {
   std::ostringstream out;
   auto r = server.run(in, out);
   return {split_frames(out.str()), r.ok() ? "ok" : r.error().display()};
+}
+
+Outcome serve(LspServer& server, const std::string& input) {
+  std::istringstream in(input);
+  return serve(server, in);
 }
 
 Outcome serve(const std::string& input) {
@@ -160,12 +164,46 @@ TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
   }
 }
 
+// Input made of pieces, each a text repeated a number of times, produced as it
+// is read: a frame past the size cap costs no memory.
+class RepeatedPieces : public std::streambuf {
+ public:
+  struct Piece {
+    std::string text;
+    std::size_t times;
+  };
+  explicit RepeatedPieces(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+
+ protected:
+  int_type underflow() override {
+    while (next_ < pieces_.size()) {
+      Piece& piece = pieces_[next_];
+      if (piece.times == 0 || piece.text.empty()) {
+        ++next_;
+        continue;
+      }
+      --piece.times;
+      setg(piece.text.data(), piece.text.data(), piece.text.data() + piece.text.size());
+      return traits_type::to_int_type(*gptr());
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::vector<Piece> pieces_;
+  std::size_t next_ = 0;
+};
+
 TEST(LspServerLoop, SkipsContentOverTheCapAndGoesOn) {
   const std::size_t length = kivo::lsp::server::kMaxContentLength + 1;
-  std::string input = "Content-Length: " + std::to_string(length) + "\r\n\r\n";
-  input.append(length, ' ');
-  input += frame(kShutdown);
-  Outcome got = serve(input);
+  const std::string block(64 * 1024, ' ');
+  RepeatedPieces input({{"Content-Length: " + std::to_string(length) + "\r\n\r\n", 1},
+                        {block, length / block.size()},
+                        {std::string(length % block.size(), ' '), 1},
+                        {frame(kShutdown), 1}});
+  std::istream in(&input);
+  LspServer server = LspServer::new_();
+  Outcome got = serve(server, in);
   ASSERT_EQ(got.replies.size(), 2u) << got.end;
   EXPECT_EQ(got.replies[0], error_reply("null", "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
   EXPECT_EQ(got.replies[1], kShutdownReply);

@@ -45,13 +45,24 @@ TEST(runtime_exports, kivoc_exports_every_listed_host_function) {
   }
 }
 
+// kivoc exports only what the JIT looks up by name; LLVM, linked into it,
+// keeps its symbols to itself.
+TEST(runtime_exports, kivoc_exports_no_llvm_symbol) {
+  int count = 0;
+  std::string first;
+  for (const std::string& name : kivoc_exports()) {
+    if (!name.starts_with("LLVM") && name.find("4llvm") == std::string::npos) continue;
+    if (++count <= 5) first += " " + name;
+  }
+  EXPECT_EQ(count, 0) << "LLVM symbols exported, among them:" << first;
+}
+
 // kivoc exports its own argument-less timerfd_create, which interposes on the
 // C library's; no library kivoc loads may rely on the C library's version.
 TEST(runtime_exports, no_loaded_library_calls_the_c_timerfd_create) {
-  std::string command = std::string("for l in ") + KIVOC_PATH +
-                        " $(ldd " + KIVOC_PATH + " | awk '{print $3}' | grep '^/'); do "
-                        "nm -D --undefined-only \"$l\" 2>/dev/null | grep -qw timerfd_create && "
-                        "echo \"$l\"; done";
+  // One nm over kivoc and all its libraries; -A starts each line with its file.
+  std::string command = std::string("nm -A -D --undefined-only ") + KIVOC_PATH + " $(ldd " + KIVOC_PATH +
+                        " | awk '{print $3}' | grep '^/') 2>/dev/null | grep -w timerfd_create";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string users;

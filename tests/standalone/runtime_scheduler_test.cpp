@@ -2,6 +2,7 @@
 // process of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,7 +13,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -32,11 +35,11 @@ struct Record {
   std::condition_variable changed;
   std::vector<int64_t> ids;
 
+  // Notifies under the lock: a waiter that sees its count may destroy the
+  // record as soon as it holds the lock, so the notification must be over by then.
   void add(int64_t id) {
-    {
-      std::lock_guard guard(lock);
-      ids.push_back(id);
-    }
+    std::lock_guard guard(lock);
+    ids.push_back(id);
     changed.notify_all();
   }
   bool wait_for_count(size_t n) {
@@ -81,42 +84,109 @@ TEST(runtime_scheduler, idle_runtime_uses_no_cpu) {
   EXPECT_LT(used, 0.05) << "CPU seconds used by an idle runtime over 0.5 s";
 }
 
-// kivoc starts the runtime before anything else; a compiled program that only
-// sleeps must leave the whole process idle, not spinning in its workers.
-TEST(runtime_scheduler, sleeping_program_leaves_kivoc_idle) {
-  char dir_template[] = "/tmp/kivo_idle_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
-  std::ofstream(dir + "/sleep.k") << "fn main() -> i64 {\n    thread_sleep_ms(1000);\n    0\n}\n";
+// CPU seconds (user and system, all threads) a live process has used so far.
+double process_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces; the fields after it are fixed: state is
+  // the first, utime the 12th and stime the 13th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
+// kivoc run on one file in a fresh directory, its standard output read line by
+// line through a pipe.
+class KivocChild {
+ public:
+  explicit KivocChild(const std::string& program) {
+    char dir_template[] = "/tmp/kivo_idle_XXXXXX";
+    if (mkdtemp(dir_template) == nullptr) return;
+    dir_ = dir_template;
+    std::ofstream(dir_ + "/main.k") << program;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null_fd = open("/dev/null", O_WRONLY);
+      if (chdir(dir_.c_str()) != 0 || null_fd < 0) _exit(127);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(null_fd, STDERR_FILENO);
+      execl(KIVOC_PATH, KIVOC_PATH, "main.k", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~KivocChild() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The next line of output without its newline; empty at the end of output or
+  // when none comes within 60 s.
+  std::string next_line() {
+    for (;;) {
+      if (auto newline = buffered_.find('\n'); newline != std::string::npos) {
+        std::string line = buffered_.substr(0, newline);
+        buffered_.erase(0, newline + 1);
+        return line;
+      }
+      pollfd ready{out_, POLLIN, 0};
+      char chunk[256];
+      ssize_t n = poll(&ready, 1, 60'000) == 1 ? read(out_, chunk, sizeof chunk) : 0;
+      if (n <= 0) return "";
+      buffered_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // The exit status, or -1 when the process does not end within 60 s.
+  int wait_for_exit() {
+    for (int waited_ms = 0; waited_ms < 60'000; waited_ms += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
+
+// kivoc starts the runtime before anything else; a compiled program that only
+// sleeps must leave the whole process idle, not spinning in its workers. Only
+// the sleep is measured: it lies between the two lines the program prints,
+// after compilation and before the process winds down.
+TEST(runtime_scheduler, sleeping_program_leaves_kivoc_idle) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (chdir(dir.c_str()) != 0 || null_fd < 0) _exit(127);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    execl(KIVOC_PATH, KIVOC_PATH, "sleep.k", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  rusage usage{};
-  pid_t done = 0;
-  while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() - start < 60s) {
-    std::this_thread::sleep_for(10ms);
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    wait4(pid, &status, 0, &usage);
-  }
+  KivocChild kivoc("fn main() -> i64 {\n    println(\"asleep\");\n    thread_sleep_ms(1000);\n"
+                   "    println(\"awake\");\n    0\n}\n");
+  ASSERT_GT(kivoc.pid(), 0);
+  ASSERT_EQ(kivoc.next_line(), "asleep");
+  const double before = process_cpu_seconds(kivoc.pid());
+  ASSERT_EQ(kivoc.next_line(), "awake");
+  const double used = process_cpu_seconds(kivoc.pid()) - before;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::filesystem::remove_all(dir);
-  ASSERT_EQ(done, pid) << "kivoc did not finish within 60 s";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  EXPECT_GE(elapsed, 1.0);
-  const double user = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
-  EXPECT_LT(user, 0.2) << "user CPU seconds of kivoc over " << elapsed << " s";
+  EXPECT_EQ(kivoc.wait_for_exit(), 0);
+  EXPECT_GE(elapsed, 1.0) << "the program did not sleep";
+  EXPECT_LT(used, 0.1) << "CPU seconds kivoc used while its program slept for 1 s";
 }
 
 TEST(runtime_scheduler, actors_run_once_each_in_queue_order) {
