@@ -85,9 +85,11 @@ NodeResult parse_expr(std::string_view input) {
   auto r = parse_if(input);
   if (r.ok()) return r;
   r = parse_expr_no_if(input);
-  // Expressions that fail after reading some text are often asked for
-  // again at the same place by the next alternative of an enclosing rule.
-  if (!r.ok() && r.failure().input.data() > input.data()) session.remember_failure(MemoRule::Expr, input, r.failure());
+  // The next alternative of an enclosing rule often asks for the same
+  // expression at the same place. Every failure is kept, not only those
+  // that end past the start: a choice reports its last alternative's error,
+  // at the start, however much an earlier alternative read.
+  if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
   return r;
 }
 
