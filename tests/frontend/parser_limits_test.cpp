@@ -122,6 +122,7 @@ TEST(parser_limits, WorkGrowsLinearly) {
       {"closures ending at an index", [](size_t n) { return in_main(repeat("||", n) + "[1][" + repeat("||", n) + "[" + repeat("||", n) + "[1][g,[["); }, 30},
       {"unclosed closures", [](size_t n) { return in_main("nn" + repeat("||", n) + "|"); }, 40},
       {"closures assigned unclosed arrays", [](size_t n) { return in_main(repeat("a = [2,b||||||", n)); }, 6},
+      {"prefix operators on unclosed calls", [](size_t n) { return in_main("let x = " + repeat("f(|x|-", n)); }, 6},
       {"deeper patterns", [](size_t n) { return in_main("let " + repeat("S(", n) + "a, .." + repeat(")", n) + " = 1;"); }, 200},
   };
   for (const Growth& g : cases) {

@@ -233,7 +233,10 @@ NodeResult parse_path_expr(std::string_view input) {
     pos = id.rest();
   }
 
-  if (std::string_view t = ws(pos); eat(t, "(")) {
+  // Arguments that failed here before, read by this rule or by the postfix
+  // call of the same name, fail again: under a chain of prefix operators
+  // an unclosed call would otherwise be read once per operator.
+  if (std::string_view t = ws(pos); eat(t, "(") && !failed_before(MemoRule::CallArgs, t)) {
     auto args = parse_expr_list0(ws(t));
     if (!args.ok() && !args.failure().recoverable()) return args.failure();
     std::string_view s = args.ok() ? ws(args.rest()) : t;

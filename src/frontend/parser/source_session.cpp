@@ -213,6 +213,12 @@ void SourceSession::forget() {
   deposits_ = 0;
 }
 
+bool failed_before(MemoRule rule, std::string_view input) {
+  SourceSession* s = SourceSession::current();
+  const MemoEntry* known = s ? s->lookup(rule, input) : nullptr;
+  return known && !known->ok;
+}
+
 SessionScope::SessionScope(std::string_view input) {
   SourceSession* s = SourceSession::current();
   if (s && s->covers(input)) {

@@ -146,6 +146,9 @@ class SourceSession {
   void build_angle();
 };
 
+// True when the running parse remembers a failure of `rule` at `input`.
+bool failed_before(MemoRule rule, std::string_view input);
+
 // Opens a session over `input` when no session covers it.
 class SessionScope {
  public:
