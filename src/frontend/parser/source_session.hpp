@@ -47,6 +47,7 @@ enum class MemoRule : std::uint8_t {
   Stmt,        // failures
   CallArgs,    // failures of "(" args ")" after a name or an expression
   Index,       // failures of "[" expr "]" after an expression
+  MacroCall,   // failures of "!" and the delimited arguments after a name
 };
 
 struct MemoEntry {
