@@ -143,6 +143,7 @@ struct Level {
   // The operator is not taken when this says so (e.g. "|" of "||").
   bool (*refuse)(std::string_view at, std::string_view op);
   bool or_level;
+  MemoRule tail;  // failed tails of this level's chains
 };
 
 bool never(std::string_view, std::string_view) { return false; }
@@ -164,13 +165,28 @@ std::string_view match_op(std::string_view at, const Level& level) {
   return {};
 }
 
+// How a chain goes on from the end of one of its operands depends only on
+// the text from there: a later operator whose operand fails fails the whole
+// chain, whatever came before. So a failed tail is remembered at every
+// operand end it passed, and a chain started further left (an operand that
+// ended early, such as a closure whose `return` found no value) stops
+// there instead of reading the tail again. With the failure goes the count
+// of operands the tail read, so the operand cap trips exactly as before.
 NodeResult binary_level(std::string_view input, const Level& level) {
   count_rule_entry();
   auto first = level.operand(input);
   if (!first.ok()) return first;
+  SourceSession* session = SourceSession::current();
   AstNode node = std::move(first).value();
   std::string_view rest = first.rest();
   size_t operands = 1;
+  std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
+  auto fail = [&](const ParseFailure& f, size_t tail_operands) -> NodeResult {
+    if (session && f.recoverable()) {
+      for (auto [end, count] : passed) session->remember_failure(level.tail, end, f, operands - count + tail_operands);
+    }
+    return f;
+  };
   for (;;) {
     std::string_view at = rest;
     std::string_view op = match_op(at, level);
@@ -179,10 +195,15 @@ NodeResult binary_level(std::string_view input, const Level& level) {
       op = match_op(at, level);
     }
     if (op.empty()) return success(rest, std::move(node));
+    if (const MemoEntry* known = session ? session->lookup(level.tail, rest) : nullptr;
+        known && !known->ok && operands + known->operands <= kMaxChainOperands) {
+      return fail(known->failure, known->operands);
+    }
+    passed.emplace_back(rest, operands);
     auto next = level.operand(ws(at.substr(op.size())));
     if (!next.ok()) {
-      if (level.or_level && next.failure().recoverable()) return error(rest, ErrorKind::Fail);
-      return next.failure();
+      if (level.or_level && next.failure().recoverable()) return fail(error(rest, ErrorKind::Fail), 0);
+      return fail(next.failure(), 0);
     }
     if (++operands > kMaxChainOperands) return trip_too_deep(at);
     node = ast::BinaryOp{std::string(op), std::move(node), std::move(next.value())};
@@ -202,7 +223,7 @@ NodeResult parse_logical_or(std::string_view input) {
       return known->failure;
     }
   }
-  static const Level level{parse_logical_and, {"||"}, never, true};
+  static const Level level{parse_logical_and, {"||"}, never, true, MemoRule::OrTail};
   auto r = binary_level(input, level);
   if (cut) {
     if (r.ok()) {
@@ -215,42 +236,42 @@ NodeResult parse_logical_or(std::string_view input) {
 }
 
 NodeResult parse_logical_and(std::string_view input) {
-  static const Level level{parse_comparison, {"&&"}, never, false};
+  static const Level level{parse_comparison, {"&&"}, never, false, MemoRule::AndTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_comparison(std::string_view input) {
-  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false};
+  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false, MemoRule::ComparisonTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_additive(std::string_view input) {
-  static const Level level{parse_bitwise_or, {"+", "-"}, never, false};
+  static const Level level{parse_bitwise_or, {"+", "-"}, never, false, MemoRule::AdditiveTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_or(std::string_view input) {
-  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false};
+  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false, MemoRule::BitOrTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_xor(std::string_view input) {
-  static const Level level{parse_bitwise_and, {"^"}, never, false};
+  static const Level level{parse_bitwise_and, {"^"}, never, false, MemoRule::XorTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_and(std::string_view input) {
-  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false};
+  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false, MemoRule::BitAndTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_multiplicative(std::string_view input) {
-  static const Level level{parse_shift, {"%", "*", "/"}, never, false};
+  static const Level level{parse_shift, {"%", "*", "/"}, never, false, MemoRule::MultiplicativeTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_shift(std::string_view input) {
-  static const Level level{parse_range, {"<<", ">>"}, never, false};
+  static const Level level{parse_range, {"<<", ">>"}, never, false, MemoRule::ShiftTail};
   return binary_level(input, level);
 }
 

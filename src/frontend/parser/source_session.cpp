@@ -169,11 +169,13 @@ const MemoEntry* SourceSession::lookup(MemoRule rule, std::string_view input) co
   return it == memo_.end() ? nullptr : &it->second;
 }
 
-void SourceSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure) {
+void SourceSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
+                                     size_t operands) {
   if (!covers(input)) return;
   MemoEntry& e = entry(rule, input);
   e.ok = false;
   e.failure = failure;
+  e.operands = operands;
   if (e.node) --deposits_;
   e.node.reset();
 }

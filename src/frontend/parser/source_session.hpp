@@ -48,12 +48,19 @@ enum class MemoRule : std::uint8_t {
   CallArgs,    // failures of "(" args ")" after a name or an expression
   Index,       // failures of "[" expr "]" after an expression
   MacroCall,   // failures of "!" and the delimited arguments after a name
+  // Failed tails of binary operator chains, one rule per level, each kept
+  // at the operand ends the chain passed (with the operands it read).
+  OrTail, AndTail, ComparisonTail, AdditiveTail, BitOrTail, XorTail, BitAndTail,
+  MultiplicativeTail, ShiftTail,
 };
+
+inline constexpr size_t kMemoRules = size_t(MemoRule::ShiftTail) + 1;
 
 struct MemoEntry {
   bool ok = false;
   size_t rest = 0;  // offset of the rest after a success
   ParseFailure failure;
+  size_t operands = 0;  // a failed chain tail: the operands it read before failing
   std::optional<ast::AstNode> node;  // a deposited result, handed out once
 };
 
@@ -86,7 +93,8 @@ class SourceSession {
 
   // ---- memo ----
   const MemoEntry* lookup(MemoRule rule, std::string_view input) const;
-  void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure);
+  void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
+                        size_t operands = 0);
   void remember_success(MemoRule rule, std::string_view input, std::string_view rest);
   // Keeps a result that its caller is about to drop, for the alternative
   // that will ask for the same rule at the same text next.
@@ -139,7 +147,7 @@ class SourceSession {
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
   size_t deposits_ = 0;  // nodes deposited and not yet taken
   // Entries per rule, so rules with none skip the lookup.
-  std::array<size_t, 16> entries_{};
+  std::array<size_t, kMemoRules> entries_{};
   MemoEntry& entry(MemoRule rule, std::string_view input);
 
   void build_split();
