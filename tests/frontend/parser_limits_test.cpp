@@ -125,6 +125,7 @@ TEST(parser_limits, WorkGrowsLinearly) {
       {"prefix operators on unclosed calls", [](size_t n) { return in_main("let x = " + repeat("f(|x|-", n)); }, 6},
       {"unclosed macro calls", [](size_t n) { return in_main("x = " + repeat("{m! ", n)); }, 16},
       {"operand tails after early returns", [](size_t n) { return in_main(repeat("||return- ", n)); }, 16},
+      {"prefixed closures as statements", [](size_t n) { return in_main(repeat("||-||&||c", n)); }, 8},
       {"deeper patterns", [](size_t n) { return in_main("let " + repeat("S(", n) + "a, .." + repeat(")", n) + " = 1;"); }, 200},
   };
   for (const Growth& g : cases) {

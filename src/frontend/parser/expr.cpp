@@ -304,6 +304,10 @@ NodeResult parse_unary(std::string_view input) {
   SessionScope scope(input);
   SourceSession& session = scope.session();
   count_rule_entry();
+  // An assignment target left here for the expression statement; taken
+  // before the prefix operators too, or an operand holding closures that
+  // hold prefixed operands would be read twice per level.
+  if (auto kept = session.take(MemoRule::Unary, input)) return std::move(*kept);
   std::string_view op;
   if (starts_with(input, "!") && !starts_with(input, "!=")) {
     op = "!";
@@ -326,7 +330,6 @@ NodeResult parse_unary(std::string_view input) {
     return success(ws(operand.rest()), std::move(node));
   }
 
-  if (auto kept = session.take(MemoRule::Unary, input)) return std::move(*kept);
   auto postfix = parse_postfix(ws(input));
   NodeResult r = postfix.ok() ? NodeResult(ws(postfix.rest()), std::move(postfix).value())
                               : NodeResult(postfix.failure());
