@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frontend/ast/ast.hpp"
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "support/stack_headroom.hpp"
 

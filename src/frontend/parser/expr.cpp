@@ -38,7 +38,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 size_t brace_close(std::string_view after_open, std::string_view from) {
   size_t skipped = after_open.size() - from.size();
   bool plain = after_open.substr(0, skipped).find_first_of("{}") == std::string_view::npos;
-  SourceSession* s = SourceSession::current();
+  ParseSession* s = ParseSession::current();
   if (plain && s && s->covers(after_open)) {
     size_t close = s->find_brace_close(after_open);
     return close == std::string_view::npos ? close : close - skipped;
@@ -79,7 +79,7 @@ using namespace kit;
 NodeResult parse_expr(std::string_view input) {
   SessionScope scope(input);
   count_rule_entry();
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::Expr, input); known && !known->ok) return known->failure;
   if (auto kept = session.take(MemoRule::Expr, input)) return std::move(*kept);
   auto r = parse_if(input);
@@ -102,7 +102,7 @@ NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
 // ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
 NodeResult parse_expr_no_if(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
   size_t at = session.find_split(input);
   if (at == std::string_view::npos) return parse_logical_or(input);
@@ -176,7 +176,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
   count_rule_entry();
   auto first = level.operand(input);
   if (!first.ok()) return first;
-  SourceSession* session = SourceSession::current();
+  ParseSession* session = ParseSession::current();
   AstNode node = std::move(first).value();
   std::string_view rest = first.rest();
   size_t operands = 1;
@@ -215,7 +215,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
 
 NodeResult parse_logical_or(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   // Text cut before a "||" may come back as the left part of a split.
   bool cut = session.end_of(input) != session.source().size();
   if (cut) {
@@ -302,7 +302,7 @@ NodeResult parse_range(std::string_view input) {
 
 NodeResult parse_unary(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
   // An assignment target left here for the expression statement; taken
   // before the prefix operators too, or an operand holding closures that

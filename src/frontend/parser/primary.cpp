@@ -220,7 +220,7 @@ NodeResult parse_path_expr(std::string_view input) {
     // A failed macro call usually leaves its name to be read as a variable,
     // so the enclosing expression succeeds and is not remembered: without
     // this, every enclosing statement would read the arguments again.
-    SourceSession* session = SourceSession::current();
+    ParseSession* session = ParseSession::current();
     if (const MemoEntry* known = session ? session->lookup(MemoRule::MacroCall, after) : nullptr;
         known && !known->ok) {
       return known->failure;
@@ -259,7 +259,7 @@ NodeResult parse_path_expr(std::string_view input) {
     if (args.ok() && eat(s, ",")) s = ws(s);
     if (!args.ok() || !starts_with(s, ")")) {
       // The postfix call of the variable reads the same arguments next.
-      SourceSession* session = SourceSession::current();
+      ParseSession* session = ParseSession::current();
       if (session) session->remember_failure(MemoRule::CallArgs, t, tag_error(s));
     }
     if (args.ok()) {
@@ -423,7 +423,7 @@ NodeResult parse_dict_expr(std::string_view input) {
   count_rule_entry();
   if (!starts_with(ws(input), "{")) return tag_error(ws(input));
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::Dict, input); known && !known->ok) {
     return known->failure;
   }
