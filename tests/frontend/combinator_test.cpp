@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/parser.hpp"
 #include "parse_check.hpp"
 

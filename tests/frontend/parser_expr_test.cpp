@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/parser/expr.hpp"
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
 #include "parse_tree.hpp"
 
 namespace kivo::test {

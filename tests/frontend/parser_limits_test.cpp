@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frontend/ast/ast.hpp"
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "support/stack_headroom.hpp"
 
@@ -121,6 +121,11 @@ TEST(parser_limits, WorkGrowsLinearly) {
       {"closures ending at a call", [](size_t n) { return in_main(repeat("||", n) + "()(" + repeat("||", n) + "(" + repeat("||", n) + "()(g,(("); }, 30},
       {"closures ending at an index", [](size_t n) { return in_main(repeat("||", n) + "[1][" + repeat("||", n) + "[" + repeat("||", n) + "[1][g,[["); }, 30},
       {"unclosed closures", [](size_t n) { return in_main("nn" + repeat("||", n) + "|"); }, 40},
+      {"closures assigned unclosed arrays", [](size_t n) { return in_main(repeat("a = [2,b||||||", n)); }, 6},
+      {"prefix operators on unclosed calls", [](size_t n) { return in_main("let x = " + repeat("f(|x|-", n)); }, 6},
+      {"unclosed macro calls", [](size_t n) { return in_main("x = " + repeat("{m! ", n)); }, 16},
+      {"operand tails after early returns", [](size_t n) { return in_main(repeat("||return- ", n)); }, 16},
+      {"prefixed closures as statements", [](size_t n) { return in_main(repeat("||-||&||c", n)); }, 8},
       {"deeper patterns", [](size_t n) { return in_main("let " + repeat("S(", n) + "a, .." + repeat(")", n) + " = 1;"); }, 200},
   };
   for (const Growth& g : cases) {

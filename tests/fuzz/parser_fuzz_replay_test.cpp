@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -53,18 +54,40 @@ std::string mutate(std::string text, std::mt19937& rng) {
   return text;
 }
 
-TEST(parser_fuzz_replay, CorpusAndSeededMutations) {
+// The seeded mutations, split into shards of disjoint seed ranges so that
+// ctest runs them side by side. Each mutation draws from a generator seeded
+// with its own number, so the inputs checked do not depend on the number
+// of shards.
+constexpr std::uint32_t kFirstSeed = 20261214;
+constexpr int kMutations = 20000;
+constexpr int kShards = 4;
+
+std::string seeded_mutation(const std::vector<std::string>& corpus, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  const std::string& base = corpus[rng() % corpus.size()];
+  return mutate(base, rng);
+}
+
+class ParserFuzzReplay : public ::testing::TestWithParam<int> {};
+
+// Shard `s` also replays every kShards-th corpus file from the s-th.
+TEST_P(ParserFuzzReplay, CorpusAndSeededMutations) {
+  const int shard = GetParam();
   const std::vector<std::string> corpus = load_corpus();
   ASSERT_FALSE(corpus.empty());
+  const int per_shard = (kMutations + kShards - 1) / kShards;
+  const int first = shard * per_shard;
+  const int last = std::min(kMutations, first + per_shard);
   kivo::support::run_on_fresh_stack(
       [&] {
-        for (const std::string& text : corpus) kivo::fuzz::check_parse(text);
-        std::mt19937 rng(20261214);
-        for (int i = 0; i < 20000; ++i) {
-          kivo::fuzz::check_parse(mutate(corpus[rng() % corpus.size()], rng));
+        for (size_t i = size_t(shard); i < corpus.size(); i += kShards) kivo::fuzz::check_parse(corpus[i]);
+        for (int i = first; i < last; ++i) {
+          kivo::fuzz::check_parse(seeded_mutation(corpus, kFirstSeed + std::uint32_t(i)));
         }
       },
       size_t(1) << 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ParserFuzzReplay, ::testing::Range(0, kShards));
 
 }  // namespace

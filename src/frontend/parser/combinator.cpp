@@ -47,33 +47,4 @@ ParseResult<std::string_view> tag(std::string_view input, std::string_view liter
   return success(input.substr(literal.size()), input.substr(0, literal.size()));
 }
 
-// ---- per-parse context -----------------------------------------------------
-
-namespace {
-thread_local ParseContext current_context;
-}  // namespace
-
-ParseContext& parse_context() { return current_context; }
-
-ParseSession::ParseSession(size_t max_depth) : saved_(current_context) {
-  current_context = ParseContext{};
-  current_context.max_depth = max_depth;
-  current_context.in_session = true;
-}
-
-ParseSession::~ParseSession() { current_context = std::move(saved_); }
-
-NestingGuard::NestingGuard(std::string_view input) : input_(input) {
-  ParseContext& ctx = current_context;
-  ++ctx.depth;
-  if (ctx.depth > ctx.max_depth) ctx.too_deep = true;
-  tripped_ = ctx.too_deep;
-}
-
-NestingGuard::~NestingGuard() {
-  ParseContext& ctx = current_context;
-  --ctx.depth;
-  if (ctx.depth == 0 && !ctx.in_session) ctx.too_deep = false;
-}
-
 }  // namespace kivo::frontend::parser

@@ -116,57 +116,8 @@ inline ParseResult<Unit> success(std::string_view rest) { return ParseResult<Uni
 template <class Rule>
 using rule_value_t = typename std::invoke_result_t<Rule&, std::string_view>::value_type;
 
-// ---- per-parse context -----------------------------------------------------
-// Rules keep no state between parses. Within one parse they share a context
-// on the current thread: the nesting depth, whose overflow is an
-// unrecoverable `TooDeep` failure that stays tripped for the rest of the
-// parse (so a rule that swallows failures cannot walk back into the same
-// depth), plus whatever caches the grammar keeps per parse.
-
-inline constexpr size_t kDefaultMaxNesting = 256;
-
-struct ParseContext {
-  size_t depth = 0;
-  size_t max_depth = kDefaultMaxNesting;
-  bool too_deep = false;  // sticky until the parse (or session) ends
-  bool in_session = false;
-  // Per-parse caches of the expression, statement and item rules live here.
-};
-
-// The context of the parse running on this thread.
-ParseContext& parse_context();
-
-// Gives one whole parse a fresh context (restoring the outer one afterwards).
-// Without a session, a context still exists; its trip is cleared whenever the
-// outermost guarded rule returns.
-class ParseSession {
- public:
-  explicit ParseSession(size_t max_depth = kDefaultMaxNesting);
-  ~ParseSession();
-  ParseSession(const ParseSession&) = delete;
-  ParseSession& operator=(const ParseSession&) = delete;
-
- private:
-  ParseContext saved_;
-};
-
-// One level of nesting for the rule that creates it:
-//   NestingGuard guard(input);
-//   if (!guard) return guard.failure();
-class NestingGuard {
- public:
-  explicit NestingGuard(std::string_view input);
-  ~NestingGuard();
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
-  explicit operator bool() const { return !tripped_; }
-  ParseFailure failure() const { return parser::failure(input_, ErrorKind::TooDeep); }
-
- private:
-  std::string_view input_;
-  bool tripped_ = false;
-};
+// The nesting limit and the rest of a parse's state live in the parse
+// session (parse_session.hpp).
 
 // ---- basic helpers ---------------------------------------------------------
 

@@ -27,7 +27,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 size_t brace_close(std::string_view after_open, std::string_view from) {
   size_t skipped = after_open.size() - from.size();
   bool plain = after_open.substr(0, skipped).find_first_of("{}") == std::string_view::npos;
-  SourceSession* s = SourceSession::current();
+  ParseSession* s = ParseSession::current();
   if (plain && s && s->covers(after_open)) {
     size_t close = s->find_brace_close(after_open);
     return close == std::string_view::npos ? close : close - skipped;
@@ -68,15 +68,17 @@ using namespace kit;
 NodeResult parse_expr(std::string_view input) {
   SessionScope scope(input);
   count_rule_entry();
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::Expr, input); known && !known->ok) return known->failure;
   if (auto kept = session.take(MemoRule::Expr, input)) return std::move(*kept);
   auto r = parse_if(input);
   if (r.ok()) return r;
   r = parse_expr_no_if(input);
-  // Expressions that fail after reading some text are often asked for
-  // again at the same place by the next alternative of an enclosing rule.
-  if (!r.ok() && r.failure().input.data() > input.data()) session.remember_failure(MemoRule::Expr, input, r.failure());
+  // The next alternative of an enclosing rule often asks for the same
+  // expression at the same place. Every failure is kept, not only those
+  // that end past the start: a choice reports its last alternative's error,
+  // at the start, however much an earlier alternative read.
+  if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
   return r;
 }
 
@@ -89,7 +91,7 @@ NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
 // ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
 NodeResult parse_expr_no_if(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
   size_t at = session.find_split(input);
   if (at == std::string_view::npos) return parse_logical_or(input);
@@ -130,6 +132,7 @@ struct Level {
   // The operator is not taken when this says so (e.g. "|" of "||").
   bool (*refuse)(std::string_view at, std::string_view op);
   bool or_level;
+  MemoRule tail;  // failed tails of this level's chains
 };
 
 bool never(std::string_view, std::string_view) { return false; }
@@ -151,13 +154,28 @@ std::string_view match_op(std::string_view at, const Level& level) {
   return {};
 }
 
+// How a chain goes on from the end of one of its operands depends only on
+// the text from there: a later operator whose operand fails fails the whole
+// chain, whatever came before. So a failed tail is remembered at every
+// operand end it passed, and a chain started further left (an operand that
+// ended early, such as a closure whose `return` found no value) stops
+// there instead of reading the tail again. With the failure goes the count
+// of operands the tail read, so the operand cap trips exactly as before.
 NodeResult binary_level(std::string_view input, const Level& level) {
   count_rule_entry();
   auto first = level.operand(input);
   if (!first.ok()) return first;
+  ParseSession* session = ParseSession::current();
   AstNode node = std::move(first).value();
   std::string_view rest = first.rest();
   size_t operands = 1;
+  std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
+  auto fail = [&](const ParseFailure& f, size_t tail_operands) -> NodeResult {
+    if (session && f.recoverable()) {
+      for (auto [end, count] : passed) session->remember_failure(level.tail, end, f, operands - count + tail_operands);
+    }
+    return f;
+  };
   for (;;) {
     std::string_view at = rest;
     std::string_view op = match_op(at, level);
@@ -166,10 +184,15 @@ NodeResult binary_level(std::string_view input, const Level& level) {
       op = match_op(at, level);
     }
     if (op.empty()) return success(rest, std::move(node));
+    if (const MemoEntry* known = session ? session->lookup(level.tail, rest) : nullptr;
+        known && !known->ok && operands + known->operands <= kMaxChainOperands) {
+      return fail(known->failure, known->operands);
+    }
+    passed.emplace_back(rest, operands);
     auto next = level.operand(ws(at.substr(op.size())));
     if (!next.ok()) {
-      if (level.or_level && next.failure().recoverable()) return error(rest, ErrorKind::Fail);
-      return next.failure();
+      if (level.or_level && next.failure().recoverable()) return fail(error(rest, ErrorKind::Fail), 0);
+      return fail(next.failure(), 0);
     }
     if (++operands > kMaxChainOperands) return trip_too_deep(at);
     node = ast::BinaryOp{std::string(op), std::move(node), std::move(next.value())};
@@ -181,7 +204,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
 
 NodeResult parse_logical_or(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   // Text cut before a "||" may come back as the left part of a split.
   bool cut = session.end_of(input) != session.source().size();
   if (cut) {
@@ -189,7 +212,7 @@ NodeResult parse_logical_or(std::string_view input) {
       return known->failure;
     }
   }
-  static const Level level{parse_logical_and, {"||"}, never, true};
+  static const Level level{parse_logical_and, {"||"}, never, true, MemoRule::OrTail};
   auto r = binary_level(input, level);
   if (cut) {
     if (r.ok()) {
@@ -202,42 +225,42 @@ NodeResult parse_logical_or(std::string_view input) {
 }
 
 NodeResult parse_logical_and(std::string_view input) {
-  static const Level level{parse_comparison, {"&&"}, never, false};
+  static const Level level{parse_comparison, {"&&"}, never, false, MemoRule::AndTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_comparison(std::string_view input) {
-  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false};
+  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false, MemoRule::ComparisonTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_additive(std::string_view input) {
-  static const Level level{parse_bitwise_or, {"+", "-"}, never, false};
+  static const Level level{parse_bitwise_or, {"+", "-"}, never, false, MemoRule::AdditiveTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_or(std::string_view input) {
-  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false};
+  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false, MemoRule::BitOrTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_xor(std::string_view input) {
-  static const Level level{parse_bitwise_and, {"^"}, never, false};
+  static const Level level{parse_bitwise_and, {"^"}, never, false, MemoRule::XorTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_and(std::string_view input) {
-  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false};
+  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false, MemoRule::BitAndTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_multiplicative(std::string_view input) {
-  static const Level level{parse_shift, {"%", "*", "/"}, never, false};
+  static const Level level{parse_shift, {"%", "*", "/"}, never, false, MemoRule::MultiplicativeTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_shift(std::string_view input) {
-  static const Level level{parse_range, {"<<", ">>"}, never, false};
+  static const Level level{parse_range, {"<<", ">>"}, never, false, MemoRule::ShiftTail};
   return binary_level(input, level);
 }
 
@@ -268,8 +291,12 @@ NodeResult parse_range(std::string_view input) {
 
 NodeResult parse_unary(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
+  // An assignment target left here for the expression statement; taken
+  // before the prefix operators too, or an operand holding closures that
+  // hold prefixed operands would be read twice per level.
+  if (auto kept = session.take(MemoRule::Unary, input)) return std::move(*kept);
   std::string_view op;
   if (starts_with(input, "!") && !starts_with(input, "!=")) {
     op = "!";
@@ -292,7 +319,6 @@ NodeResult parse_unary(std::string_view input) {
     return success(ws(operand.rest()), std::move(node));
   }
 
-  if (auto kept = session.take(MemoRule::Unary, input)) return std::move(*kept);
   auto postfix = parse_postfix(ws(input));
   NodeResult r = postfix.ok() ? NodeResult(ws(postfix.rest()), std::move(postfix).value())
                               : NodeResult(postfix.failure());

@@ -1,6 +1,7 @@
 // Generic parameter lists, bounds and where clauses. The live forms build
 // `GenericParam` records and where-clause pairs for the item rules; the text
 // forms serve library callers.
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/parser.hpp"
 
 namespace kivo::frontend::parser::parser {

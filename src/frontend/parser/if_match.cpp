@@ -29,7 +29,7 @@ NodeResult parse_if(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat_word(s, "if")) return tag_error(s);
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   // The if statement at this text already failed: this rule, which reads
   // the same condition and blocks, fails as well.
   if (const MemoEntry* known = session.lookup(MemoRule::If, input); known && !known->ok) {
@@ -51,7 +51,7 @@ NodeResult parse_match_expr(std::string_view input) {
   count_rule_entry();
   if (!at_word(ws(input), "match")) return tag_error(ws(input));
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::MatchExpr, input); known && !known->ok) {
     return known->failure;
   }

@@ -34,7 +34,7 @@ NodeResult parse_ident_pattern(std::string_view input) {
 template <NodeResult (*Rule)(std::string_view)>
 NodeResult remembered(MemoRule which, std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
   auto r = Rule(input);
   if (!r.ok() && r.failure().input.data() > ws(input).data()) session.remember_failure(which, input, r.failure());

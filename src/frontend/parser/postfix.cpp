@@ -85,7 +85,7 @@ NodeResult parse_postfix(std::string_view input) {
     }
 
     if (std::string_view t = s; eat(t, "[")) {
-      SourceSession* session = SourceSession::current();
+      ParseSession* session = ParseSession::current();
       const MemoEntry* known = session ? session->lookup(MemoRule::Index, t) : nullptr;
       if (known && !known->ok) break;
       DepthGuard guard(t);
@@ -105,7 +105,7 @@ NodeResult parse_postfix(std::string_view input) {
     }
 
     if (std::string_view t = s; eat(t, "(")) {
-      SourceSession* session = SourceSession::current();
+      ParseSession* session = ParseSession::current();
       if (const MemoEntry* known = session ? session->lookup(MemoRule::CallArgs, t) : nullptr; known && !known->ok) {
         break;
       }

@@ -117,6 +117,25 @@ NodeResult parse_quoted_string(std::string_view input) {
 
 NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }
 
+// macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ exprs [","] ]
+// (read after the macro's name, which `after` follows)
+NodeResult macro_call(std::string name, std::string_view after) {
+  std::string_view s = ws(after);
+  eat(s, "!");
+  s = ws(s);
+  char close = 0;
+  if (eat(s, "(")) close = ')';
+  else if (eat(s, "[")) close = ']';
+  else if (eat(s, "{")) close = '}';
+  else return tag_error(s);
+  auto args = parse_expr_list0(ws(s));
+  if (!args.ok()) return args.failure();
+  s = ws(args.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, std::string_view(&close, 1))) return tag_error(s);
+  return success(ws(s), AstNode(ast::MacroCall{std::move(name), std::move(args).value()}));
+}
+
 }  // namespace
 
 NodeResult parse_primary(std::string_view input) {
@@ -198,20 +217,17 @@ NodeResult parse_path_expr(std::string_view input) {
   std::string name = join(segments, "::");
 
   if (starts_with(after, "!") && !starts_with(after, "!=")) {
-    std::string_view s = ws(after);
-    eat(s, "!");
-    s = ws(s);
-    char close = 0;
-    if (eat(s, "(")) close = ')';
-    else if (eat(s, "[")) close = ']';
-    else if (eat(s, "{")) close = '}';
-    else return tag_error(s);
-    auto args = parse_expr_list0(ws(s));
-    if (!args.ok()) return args.failure();
-    s = ws(args.rest());
-    if (eat(s, ",")) s = ws(s);
-    if (!eat(s, std::string_view(&close, 1))) return tag_error(s);
-    return success(ws(s), AstNode(ast::MacroCall{std::move(name), std::move(args).value()}));
+    // A failed macro call usually leaves its name to be read as a variable,
+    // so the enclosing expression succeeds and is not remembered: without
+    // this, every enclosing statement would read the arguments again.
+    ParseSession* session = ParseSession::current();
+    if (const MemoEntry* known = session ? session->lookup(MemoRule::MacroCall, after) : nullptr;
+        known && !known->ok) {
+      return known->failure;
+    }
+    auto call = macro_call(std::move(name), after);
+    if (!call.ok() && session) session->remember_failure(MemoRule::MacroCall, after, call.failure());
+    return call;
   }
 
   ast::Strings type_args;
@@ -233,14 +249,17 @@ NodeResult parse_path_expr(std::string_view input) {
     pos = id.rest();
   }
 
-  if (std::string_view t = ws(pos); eat(t, "(")) {
+  // Arguments that failed here before, read by this rule or by the postfix
+  // call of the same name, fail again: under a chain of prefix operators
+  // an unclosed call would otherwise be read once per operator.
+  if (std::string_view t = ws(pos); eat(t, "(") && !failed_before(MemoRule::CallArgs, t)) {
     auto args = parse_expr_list0(ws(t));
     if (!args.ok() && !args.failure().recoverable()) return args.failure();
     std::string_view s = args.ok() ? ws(args.rest()) : t;
     if (args.ok() && eat(s, ",")) s = ws(s);
     if (!args.ok() || !starts_with(s, ")")) {
       // The postfix call of the variable reads the same arguments next.
-      SourceSession* session = SourceSession::current();
+      ParseSession* session = ParseSession::current();
       if (session) session->remember_failure(MemoRule::CallArgs, t, tag_error(s));
     }
     if (args.ok()) {
@@ -404,7 +423,7 @@ NodeResult parse_dict_expr(std::string_view input) {
   count_rule_entry();
   if (!starts_with(ws(input), "{")) return tag_error(ws(input));
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::Dict, input); known && !known->ok) {
     return known->failure;
   }

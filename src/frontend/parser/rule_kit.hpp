@@ -9,7 +9,7 @@
 #include "frontend/ast/ast.hpp"
 #include "frontend/parser/combinator.hpp"
 #include "frontend/parser/parser.hpp"
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
 
 namespace kivo::frontend::parser::kit {
 

@@ -183,7 +183,7 @@ NodeResult parse_let_stmt(std::string_view input) {
 
 NodeResult parse_assignment(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   static constexpr std::array<std::string_view, 11> kOps = {"+=", "-=", "*=", "/=", "%=", "&=",
                                                           "|=", "^=", "<<=", ">>=", "="};
   auto find_op = [](std::string_view after_target, std::string_view& op) -> std::string_view {
@@ -241,7 +241,7 @@ NodeResult parse_expr_stmt(std::string_view input) {
 
 NodeResult parse_stmt(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
   using Rule = NodeResult (*)(std::string_view);
   static constexpr std::array<Rule, 16> kForms = {
@@ -269,7 +269,7 @@ NodeResult parse_stmt(std::string_view input) {
 
 ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   count_rule_entry();
   if (const MemoEntry* known = session.lookup(MemoRule::BlockBody, input); known && !known->ok) {
     return known->failure;

@@ -23,22 +23,21 @@ namespace {
 
 constexpr size_t kParseStackBytes = size_t(256) << 20;
 
-// The size of the calling thread's stack (0 when unknown).
+// The size of the calling thread's stack (0 when unknown). Asked once per
+// file: on the main thread the answer comes from reading the process map,
+// on others from the thread's attributes.
 size_t stack_bytes() {
-  thread_local size_t known = [] {
-    pthread_attr_t attr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      pthread_attr_getstacksize(&attr, &size);
-      pthread_attr_destroy(&attr);
-    }
-    return size;
-  }();
-  return known;
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size;
 }
 
 ParseResult<ast::Nodes> parse_source(std::string_view input) {
-  SourceSession session(input, /*fresh_nesting=*/true);
+  ParseSession session(input);
   ast::Nodes items;
   std::string_view at = ws(input);
   for (;;) {
@@ -68,7 +67,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input) {
   }
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
-  if (too_deep()) return failure(session.too_deep_at.value_or(at), ErrorKind::TooDeep);
+  if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
   return success(at, std::move(items));
 }
 
@@ -77,7 +76,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input) {
 template <class Rule>
 NodeResult remembered(MemoRule which, std::string_view input, Rule&& rule) {
   SessionScope scope(input);
-  SourceSession& session = scope.session();
+  ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(which, input); known && !known->ok) return known->failure;
   NodeResult r = rule(input);
   // Failing at the very first token is cheap to find again; only failures

@@ -8,7 +8,8 @@
 
 #include "frontend/parser/identity_type.hpp"
 #include "frontend/parser/parser.hpp"
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
+#include "support/debug_text.hpp"
 #include "support/text.hpp"
 
 namespace kivo::frontend::parser::parser {

@@ -1,12 +1,17 @@
-#include "frontend/parser/source_session.hpp"
+#include "frontend/parser/parse_session.hpp"
+
+#include <atomic>
 
 namespace kivo::frontend::parser {
 
 namespace {
 
-thread_local SourceSession* current_session = nullptr;
-thread_local std::uint64_t rule_entries = 0;
-thread_local bool literal_split_scan = false;
+// The one piece of thread state: which session the running parse installed.
+thread_local ParseSession* current_session = nullptr;
+// Process-wide, not per parse: the work count of ended sessions and the
+// test switch that new sessions copy.
+std::atomic<std::uint64_t> ended_rule_entries{0};
+std::atomic<bool> literal_split_scan{false};
 
 constexpr size_t npos = std::string_view::npos;
 
@@ -30,23 +35,37 @@ size_t scan_split(std::string_view view) {
 
 }  // namespace
 
-SourceSession::SourceSession(std::string_view source, bool fresh_nesting)
-    : source_(source), outer_(current_session) {
-  // Nested sessions (a rule called on text outside the running parse) keep
-  // the outer nesting count; only a new parse starts a fresh count.
-  if (fresh_nesting || !outer_) nesting_.emplace(kMaxNesting);
+ParseSession::ParseSession(std::string_view source, size_t max_depth)
+    : source_(source),
+      outer_(current_session),
+      nesting_(&own_nesting_),
+      literal_split_scan_(literal_split_scan.load(std::memory_order_relaxed)) {
+  own_nesting_.max_depth = max_depth;
   current_session = this;
 }
 
-SourceSession::~SourceSession() { current_session = outer_; }
+ParseSession::ParseSession(std::string_view source, ParseSession& outer)
+    : source_(source),
+      outer_(current_session),
+      nesting_(outer.nesting_),
+      literal_split_scan_(outer.literal_split_scan_) {
+  current_session = this;
+}
 
-SourceSession* SourceSession::current() { return current_session; }
+ParseSession::ParseSession(size_t max_depth) : ParseSession(std::string_view(), max_depth) {}
 
-bool SourceSession::covers(std::string_view view) const {
+ParseSession::~ParseSession() {
+  ended_rule_entries.fetch_add(rule_entries, std::memory_order_relaxed);
+  current_session = outer_;
+}
+
+ParseSession* ParseSession::current() { return current_session; }
+
+bool ParseSession::covers(std::string_view view) const {
   return view.data() >= source_.data() && view.data() + view.size() <= source_.data() + source_.size();
 }
 
-void SourceSession::build_split() {
+void ParseSession::build_split() {
   // split_[p] is the first depth-zero "||" of a scan starting at p. A "("
   // hides everything up to its matching ")", after which the scan is at
   // depth zero again; an unmatched "(" hides the rest of the text.
@@ -75,7 +94,7 @@ void SourceSession::build_split() {
   split_built_ = true;
 }
 
-void SourceSession::build_brace() {
+void ParseSession::build_brace() {
   const size_t n = source_.size();
   brace_.assign(n, npos);
   std::vector<size_t> open;
@@ -90,7 +109,7 @@ void SourceSession::build_brace() {
   brace_built_ = true;
 }
 
-void SourceSession::build_angle() {
+void ParseSession::build_angle() {
   const size_t n = source_.size();
   angle_.assign(n, npos);
   std::vector<size_t> open;
@@ -105,10 +124,10 @@ void SourceSession::build_angle() {
   angle_built_ = true;
 }
 
-size_t SourceSession::find_angle_close(std::string_view view) const {
+size_t ParseSession::find_angle_close(std::string_view view) const {
   size_t open_at = offset_of(view);
   if (!covers(view) || open_at == 0 || source_[open_at - 1] != '<') return npos;
-  auto* self = const_cast<SourceSession*>(this);
+  auto* self = const_cast<ParseSession*>(this);
   if (!angle_built_) self->build_angle();
   size_t close = angle_[open_at - 1];
   if (close == npos || close >= end_of(view)) return npos;
@@ -118,7 +137,7 @@ size_t SourceSession::find_angle_close(std::string_view view) const {
 size_t angle_close(std::string_view after_open, std::string_view from) {
   size_t skipped = after_open.size() - from.size();
   bool plain = after_open.substr(0, skipped).find_first_of("<>") == std::string_view::npos;
-  SourceSession* s = SourceSession::current();
+  ParseSession* s = ParseSession::current();
   if (plain && s && s->covers(after_open) && after_open.data() > s->source().data() && after_open.data()[-1] == '<') {
     size_t close = s->find_angle_close(after_open);
     return close == npos ? close : close - skipped;
@@ -131,16 +150,16 @@ size_t angle_close(std::string_view after_open, std::string_view from) {
   return npos;
 }
 
-size_t SourceSession::find_split(std::string_view view) const {
-  if (literal_split_scan || !covers(view)) return scan_split(view);
-  auto* self = const_cast<SourceSession*>(this);
+size_t ParseSession::find_split(std::string_view view) const {
+  if (literal_split_scan_ || !covers(view)) return scan_split(view);
+  auto* self = const_cast<ParseSession*>(this);
   if (!split_built_) self->build_split();
   size_t at = split_[offset_of(view)];
   if (at == npos || at + 1 >= end_of(view)) return npos;
   return at - offset_of(view);
 }
 
-size_t SourceSession::find_brace_close(std::string_view view) const {
+size_t ParseSession::find_brace_close(std::string_view view) const {
   size_t open_at = offset_of(view);
   if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{') {
     size_t depth = 1;
@@ -150,42 +169,44 @@ size_t SourceSession::find_brace_close(std::string_view view) const {
     }
     return npos;
   }
-  auto* self = const_cast<SourceSession*>(this);
+  auto* self = const_cast<ParseSession*>(this);
   if (!brace_built_) self->build_brace();
   size_t close = brace_[open_at - 1];
   if (close == npos || close >= end_of(view)) return npos;
   return close + 1 - open_at;
 }
 
-MemoEntry& SourceSession::entry(MemoRule rule, std::string_view input) {
+MemoEntry& ParseSession::entry(MemoRule rule, std::string_view input) {
   auto [it, inserted] = memo_.try_emplace(key(rule, input));
   if (inserted) ++entries_[size_t(rule)];
   return it->second;
 }
 
-const MemoEntry* SourceSession::lookup(MemoRule rule, std::string_view input) const {
+const MemoEntry* ParseSession::lookup(MemoRule rule, std::string_view input) const {
   if (entries_[size_t(rule)] == 0 || !covers(input)) return nullptr;
   auto it = memo_.find(key(rule, input));
   return it == memo_.end() ? nullptr : &it->second;
 }
 
-void SourceSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure) {
+void ParseSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
+                                     size_t operands) {
   if (!covers(input)) return;
   MemoEntry& e = entry(rule, input);
   e.ok = false;
   e.failure = failure;
+  e.operands = operands;
   if (e.node) --deposits_;
   e.node.reset();
 }
 
-void SourceSession::remember_success(MemoRule rule, std::string_view input, std::string_view rest) {
+void ParseSession::remember_success(MemoRule rule, std::string_view input, std::string_view rest) {
   if (!covers(input)) return;
   MemoEntry& e = entry(rule, input);
   e.ok = true;
   e.rest = offset_of(rest);
 }
 
-void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_view rest, ast::AstNode node) {
+void ParseSession::deposit(MemoRule rule, std::string_view input, std::string_view rest, ast::AstNode node) {
   if (!covers(input)) return;
   MemoEntry& e = entry(rule, input);
   e.ok = true;
@@ -194,7 +215,7 @@ void SourceSession::deposit(MemoRule rule, std::string_view input, std::string_v
   e.node = std::move(node);
 }
 
-std::optional<ParseResult<ast::AstNode>> SourceSession::take(MemoRule rule, std::string_view input) {
+std::optional<ParseResult<ast::AstNode>> ParseSession::take(MemoRule rule, std::string_view input) {
   if (deposits_ == 0 || entries_[size_t(rule)] == 0 || !covers(input)) return std::nullopt;
   auto it = memo_.find(key(rule, input));
   if (it == memo_.end() || !it->second.node) return std::nullopt;
@@ -206,42 +227,78 @@ std::optional<ParseResult<ast::AstNode>> SourceSession::take(MemoRule rule, std:
   return ParseResult<ast::AstNode>(rest, std::move(node));
 }
 
-void SourceSession::forget() {
+void ParseSession::forget() {
   if (memo_.empty()) return;
   memo_.clear();
   entries_.fill(0);
   deposits_ = 0;
 }
 
+bool failed_before(MemoRule rule, std::string_view input) {
+  ParseSession* s = ParseSession::current();
+  const MemoEntry* known = s ? s->lookup(rule, input) : nullptr;
+  return known && !known->ok;
+}
+
 SessionScope::SessionScope(std::string_view input) {
-  SourceSession* s = SourceSession::current();
+  ParseSession* s = ParseSession::current();
   if (s && s->covers(input)) {
     session_ = s;
   } else {
-    own_.emplace(input);
+    // Inside a parse (a session with text) the new text shares the parse's
+    // nesting count; a text-less session only counts the nesting of
+    // toolkit rules, and these rules start their own count as a parse does.
+    if (s && s->source().data()) {
+      own_.emplace(input, *s);
+    } else {
+      own_.emplace(input);
+    }
     session_ = &*own_;
   }
 }
 
+NestingGuard::NestingGuard(std::string_view input) : input_(input) {
+  ParseSession* s = ParseSession::current();
+  if (!s) s = &own_.emplace(kDefaultMaxNesting);
+  nesting_ = &s->nesting();
+  ++nesting_->depth;
+  if (nesting_->depth > nesting_->max_depth) nesting_->too_deep = true;
+  tripped_ = nesting_->too_deep;
+}
+
+NestingGuard::~NestingGuard() { --nesting_->depth; }
+
 DepthGuard::DepthGuard(std::string_view input) : guard_(input) {
   if (!guard_) {
-    SourceSession* s = SourceSession::current();
-    if (s && !s->too_deep_at) s->too_deep_at = input;
+    Nesting& n = ParseSession::current()->nesting();
+    if (!n.too_deep_at) n.too_deep_at = input;
   }
 }
 
 ParseFailure trip_too_deep(std::string_view at) {
-  parse_context().too_deep = true;
-  SourceSession* s = SourceSession::current();
-  if (s && !s->too_deep_at) s->too_deep_at = at;
+  if (ParseSession* s = ParseSession::current()) {
+    Nesting& n = s->nesting();
+    n.too_deep = true;
+    if (!n.too_deep_at) n.too_deep_at = at;
+  }
   return failure(at, ErrorKind::TooDeep);
 }
 
-bool too_deep() { return parse_context().too_deep; }
+bool too_deep() {
+  ParseSession* s = ParseSession::current();
+  return s && s->nesting().too_deep;
+}
 
-void count_rule_entry() { ++rule_entries; }
-std::uint64_t rule_entry_count() { return rule_entries; }
+void count_rule_entry() {
+  if (ParseSession* s = current_session) {
+    ++s->rule_entries;
+  } else {
+    ended_rule_entries.fetch_add(1, std::memory_order_relaxed);
+  }
+}
 
-void set_literal_split_scan(bool on) { literal_split_scan = on; }
+std::uint64_t rule_entry_count() { return ended_rule_entries.load(std::memory_order_relaxed); }
+
+void set_literal_split_scan(bool on) { literal_split_scan.store(on, std::memory_order_relaxed); }
 
 }  // namespace kivo::frontend::parser

@@ -1,12 +1,16 @@
-// The per-parse state of the expression, statement and item rules: indexes
-// built once over the source text and a memo of rule outcomes, so that no
-// rule rescans the rest of the file and no alternative re-parses the same
-// text over and over. Rules stay functions of their input view; the state
-// only answers questions those views could answer by scanning, faster.
+// Everything one parse keeps besides the rules' own arguments, in one
+// object installed for the duration of the parse: the nesting depth and its
+// limit, indexes built once over the source text, a memo of rule outcomes
+// (so that no rule rescans the rest of the file and no alternative re-parses
+// the same text over and over) and a count of rule entries. Rules stay
+// functions of their input view; the session only answers questions those
+// views could answer by scanning, faster, and stops runaway nesting.
 //
-// A session covers one source text. Every public rule entry opens one (via
-// `SessionScope`) when none covers its input, so rules called on their own,
-// as the tests do, get the same indexes, memo and nesting limit.
+// `parse_kivo` installs a session for the whole file. Every public rule
+// entry opens one (via `SessionScope`) when none covers its input, and a
+// nesting guard opens a text-less one when no session is installed, so
+// rules called on their own, as the tests do, get the same indexes, memo
+// and nesting limit.
 #pragma once
 
 #include <array>
@@ -25,6 +29,9 @@ namespace kivo::frontend::parser {
 // Nesting allowed per parse: brackets, blocks, prefix operators, `else if`
 // links, nested items and types.
 inline constexpr size_t kMaxNesting = 1000;
+// Nesting allowed to toolkit rules (types, generic parameters) called
+// outside any session.
+inline constexpr size_t kDefaultMaxNesting = 256;
 // Operands allowed in one flat chain of binary operators. The chain itself
 // is a loop, but the tree it builds is as deep as the chain is long, and
 // later stages walk trees recursively.
@@ -34,7 +41,7 @@ inline constexpr size_t kMaxChainOperands = 100000;
 enum class MemoRule : std::uint8_t {
   LogicalOr,   // decisions, for the left part of the `||` split
   Unary,       // decisions while speculating; nodes of abandoned assignment targets
-  Expr,        // nodes of abandoned dictionary keys
+  Expr,        // failures; nodes of abandoned dictionary keys
   If,          // failures known from the if statement at the same text
   BlockBody,   // failures
   MatchExpr,   // failures
@@ -47,29 +54,57 @@ enum class MemoRule : std::uint8_t {
   Stmt,        // failures
   CallArgs,    // failures of "(" args ")" after a name or an expression
   Index,       // failures of "[" expr "]" after an expression
+  MacroCall,   // failures of "!" and the delimited arguments after a name
+  // Failed tails of binary operator chains, one rule per level, each kept
+  // at the operand ends the chain passed (with the operands it read).
+  OrTail, AndTail, ComparisonTail, AdditiveTail, BitOrTail, XorTail, BitAndTail,
+  MultiplicativeTail, ShiftTail,
 };
+
+inline constexpr size_t kMemoRules = size_t(MemoRule::ShiftTail) + 1;
 
 struct MemoEntry {
   bool ok = false;
   size_t rest = 0;  // offset of the rest after a success
   ParseFailure failure;
+  size_t operands = 0;  // a failed chain tail: the operands it read before failing
   std::optional<ast::AstNode> node;  // a deposited result, handed out once
 };
 
-class SourceSession {
+// The nesting count of a parse. A session over more text inside a running
+// parse shares the count of the session it is nested in.
+struct Nesting {
+  size_t depth = 0;
+  size_t max_depth = kMaxNesting;
+  bool too_deep = false;  // sticky until the session that owns the count ends
+  // The first place where the limit tripped, for the failure that
+  // `parse_kivo` returns.
+  std::optional<std::string_view> too_deep_at;
+};
+
+class ParseSession {
  public:
-  // `fresh_nesting` starts a new nesting count even inside another parse.
-  explicit SourceSession(std::string_view source, bool fresh_nesting = false);
-  ~SourceSession();
-  SourceSession(const SourceSession&) = delete;
-  SourceSession& operator=(const SourceSession&) = delete;
+  // A session for one parse of `source`, with a fresh nesting count.
+  explicit ParseSession(std::string_view source, size_t max_depth = kMaxNesting);
+  // A session over `source` inside the running parse `outer`, sharing its
+  // nesting count.
+  ParseSession(std::string_view source, ParseSession& outer);
+  // A session that covers no text: a nesting count only.
+  explicit ParseSession(size_t max_depth);
+  // Reinstalls the session that was current before, and adds this
+  // session's rule entries to the process-wide count.
+  ~ParseSession();
+  ParseSession(const ParseSession&) = delete;
+  ParseSession& operator=(const ParseSession&) = delete;
 
   // The session of the parse running on this thread, if any.
-  static SourceSession* current();
+  static ParseSession* current();
   bool covers(std::string_view view) const;
   std::string_view source() const { return source_; }
   size_t offset_of(std::string_view view) const { return size_t(view.data() - source_.data()); }
   size_t end_of(std::string_view view) const { return offset_of(view) + view.size(); }
+
+  Nesting& nesting() { return *nesting_; }
 
   // Offset, within `view`, of the first "||" outside parentheses counted
   // from the start of `view` (")" at depth zero is ignored), or npos.
@@ -85,7 +120,8 @@ class SourceSession {
 
   // ---- memo ----
   const MemoEntry* lookup(MemoRule rule, std::string_view input) const;
-  void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure);
+  void remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
+                        size_t operands = 0);
   void remember_success(MemoRule rule, std::string_view input, std::string_view rest);
   // Keeps a result that its caller is about to drop, for the alternative
   // that will ask for the same rule at the same text next.
@@ -100,9 +136,8 @@ class SourceSession {
   // Speculation: while above zero, decisions of `Unary` are remembered.
   int speculating = 0;
 
-  // The first place where the nesting limit tripped, for the failure that
-  // `parse_kivo` returns.
-  std::optional<std::string_view> too_deep_at;
+  // Rule entries of this session (a deterministic measure of work).
+  std::uint64_t rule_entries = 0;
 
  private:
   struct Key {
@@ -127,8 +162,10 @@ class SourceSession {
   }
 
   std::string_view source_;
-  SourceSession* outer_;
-  std::optional<ParseSession> nesting_;  // the nesting counter of this parse
+  ParseSession* outer_;
+  Nesting own_nesting_;
+  Nesting* nesting_;             // own_nesting_, or the outer session's count
+  bool literal_split_scan_;      // the test switch, as it was when the session began
   std::vector<size_t> split_;    // per offset: first depth-zero "||" from there
   std::vector<size_t> brace_;    // per "{" offset: offset of its matching "}"
   std::vector<size_t> angle_;    // per "<" offset: offset of its matching ">"
@@ -138,7 +175,7 @@ class SourceSession {
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
   size_t deposits_ = 0;  // nodes deposited and not yet taken
   // Entries per rule, so rules with none skip the lookup.
-  std::array<size_t, 16> entries_{};
+  std::array<size_t, kMemoRules> entries_{};
   MemoEntry& entry(MemoRule rule, std::string_view input);
 
   void build_split();
@@ -146,15 +183,41 @@ class SourceSession {
   void build_angle();
 };
 
+// True when the running parse remembers a failure of `rule` at `input`.
+bool failed_before(MemoRule rule, std::string_view input);
+
 // Opens a session over `input` when no session covers it.
 class SessionScope {
  public:
   explicit SessionScope(std::string_view input);
-  SourceSession& session() { return *session_; }
+  ParseSession& session() { return *session_; }
 
  private:
-  std::optional<SourceSession> own_;
-  SourceSession* session_;
+  std::optional<ParseSession> own_;
+  ParseSession* session_;
+};
+
+// One level of nesting for the rule that creates it:
+//   NestingGuard guard(input);
+//   if (!guard) return guard.failure();
+// Past the limit the guard fails with an unrecoverable `TooDeep`, and the
+// trip stays for the rest of the session, so a rule that swallows failures
+// cannot walk back into the same depth.
+class NestingGuard {
+ public:
+  explicit NestingGuard(std::string_view input);
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+  explicit operator bool() const { return !tripped_; }
+  ParseFailure failure() const { return frontend::parser::failure(input_, ErrorKind::TooDeep); }
+
+ private:
+  std::optional<ParseSession> own_;  // when no session was installed
+  Nesting* nesting_;
+  std::string_view input_;
+  bool tripped_ = false;
 };
 
 // A nesting level that also records where the limit tripped.
@@ -181,10 +244,12 @@ bool too_deep();
 
 // Counts one rule entry (a deterministic measure of parsing work).
 void count_rule_entry();
+// Rule entries counted in this process so far; a session's own count joins
+// in when the session ends.
 std::uint64_t rule_entry_count();
 
-// Test switch: find the `||` split by scanning the text each time instead
-// of through the index.
+// Test switch, read by each session as it begins: find the `||` split by
+// scanning the text each time instead of through the index.
 void set_literal_split_scan(bool on);
 
 
