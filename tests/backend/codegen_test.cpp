@@ -67,7 +67,7 @@ int64_t run_binary(const std::string& op, int64_t a, int64_t b) {
   return c.engine ? c.call("main") : 0;
 }
 
-TEST(codegen_operators, call_names_expand_inline_with_their_meaning) {
+TEST(CodegenOperators, call_names_expand_inline_with_their_meaning) {
   struct Case {
     const char* callee;
     int64_t a, b, expected;
@@ -93,7 +93,7 @@ TEST(codegen_operators, call_names_expand_inline_with_their_meaning) {
   }
 }
 
-TEST(codegen_operators, binary_expressions_are_signed) {
+TEST(CodegenOperators, binary_expressions_are_signed) {
   struct Case {
     const char* op;
     int64_t a, b, expected;
@@ -107,7 +107,7 @@ TEST(codegen_operators, binary_expressions_are_signed) {
   }
 }
 
-TEST(codegen_operators, zero_divisor_stops_with_the_runtime_message) {
+TEST(CodegenOperators, zero_divisor_stops_with_the_runtime_message) {
   EXPECT_EXIT(run_binary("/", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
   EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
 }
@@ -132,7 +132,7 @@ TEST(CodegenExpressions, casts_narrow_then_widen_by_signedness) {
   }
 }
 
-TEST(codegen_structs, field_index_by_name_number_or_zero) {
+TEST(CodegenStructs, field_index_by_name_number_or_zero) {
   LLVMContextRef context = LLVMContextCreate();
   {
     LLVMCodegen cg(context, "module");
@@ -175,7 +175,7 @@ Mir make_struct_builder() {
   return m.mir;
 }
 
-TEST(codegen_structs, returned_struct_outlives_its_frame_and_local_ones_reuse_one_slot) {
+TEST(CodegenStructs, returned_struct_outlives_its_frame_and_local_ones_reuse_one_slot) {
   MirBuilder main("main");
   uint32_t five = main.lit(5);
   uint32_t p = main.call("mk", {five});
@@ -191,7 +191,7 @@ TEST(codegen_structs, returned_struct_outlives_its_frame_and_local_ones_reuse_on
   EXPECT_EQ(c.call("main"), 67);
 }
 
-TEST(codegen_structs, struct_init_statement_local_and_returned) {
+TEST(CodegenStructs, struct_init_statement_local_and_returned) {
   // pair(a, b) returns a StructInit value; main reads one local and one
   // returned instance.
   MirBuilder pair("pair", 2);

@@ -43,7 +43,7 @@ KivocRun run_kivoc(const std::string& file, const std::string& source) {
 
 const std::string kMain = "fn main() -> i64 { 1 }";
 
-TEST(kivoc_parse_errors, UnreadTextIsReportedExactly) {
+TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
   KivocRun r = run_kivoc("t.k", kMain + "\nfn broken( {");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
@@ -53,7 +53,7 @@ TEST(kivoc_parse_errors, UnreadTextIsReportedExactly) {
             "Error: \"Parse failed\"\n");
 }
 
-TEST(kivoc_parse_errors, WhereAndWhat) {
+TEST(KivocParseErrors, WhereAndWhat) {
   struct Case {
     std::string file, source;
     std::string expected;  // in stderr; empty: no E1001 at all

@@ -14,7 +14,7 @@ struct Case {
   std::string expected;  // tree and rest, or the failure
 };
 
-TEST(parser_expr, PrecedenceGroupingAndSplit) {
+TEST(ParserExpr, PrecedenceGroupingAndSplit) {
   const Case cases[] = {
       {"1 << 2 + 3", rest_of(bin("+", bin("<<", lit(1), lit(2)), lit(3)), "")},
       {"a + b | c", rest_of(bin("+", var("a"), bin("|", var("b"), var("c"))), "")},

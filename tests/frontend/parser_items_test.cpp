@@ -13,7 +13,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(parser_items, SourceFiles) {
+TEST(ParserItems, SourceFiles) {
   const std::string main_fn =
       "FuncDef { name: \"main\", generics: [], lifetimes: [], params: [], ret: \"i64\", body: [], attrs: [], "
       "ret_expr: Some(Lit(1)), single_line: false, doc: \"\", pub_: false, async_: false, const_: false, "
@@ -68,7 +68,7 @@ TEST(parser_items, SourceFiles) {
   }
 }
 
-TEST(parser_items, UnreadTextExcerpt) {
+TEST(ParserItems, UnreadTextExcerpt) {
   const Case cases[] = {
       {"fn broken( {\nnext", "\"fn broken( {\""},
       {"é @", "\"é @\""},

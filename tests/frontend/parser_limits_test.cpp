@@ -60,7 +60,7 @@ std::string parse_outcome(const std::string& source, bool* whole = nullptr) {
   return outcome;
 }
 
-TEST(parser_limits, FiveHundredLevelsOfEveryShapeParse) {
+TEST(ParserLimits, FiveHundredLevelsOfEveryShapeParse) {
   for (const Shape& shape : kShapes) {
     bool whole = false;
     EXPECT_EQ(parse_outcome(in_main(shape.build(500)), &whole), "ok") << "shape: " << shape.name;
@@ -71,7 +71,7 @@ TEST(parser_limits, FiveHundredLevelsOfEveryShapeParse) {
   EXPECT_TRUE(whole);
 }
 
-TEST(parser_limits, AbsurdDepthIsTooDeep) {
+TEST(ParserLimits, AbsurdDepthIsTooDeep) {
   for (const Shape& shape : kShapes) {
     std::string outcome = parse_outcome(in_main(shape.build(100000)));
     EXPECT_NE(outcome.find("Failure("), std::string::npos) << "shape: " << shape.name << " got " << outcome;
@@ -79,7 +79,7 @@ TEST(parser_limits, AbsurdDepthIsTooDeep) {
   }
 }
 
-TEST(parser_limits, FlatChainsUpToTheOperandCap) {
+TEST(ParserLimits, FlatChainsUpToTheOperandCap) {
   bool whole = false;
   EXPECT_EQ(parse_outcome(in_main("1" + repeat(" + 1", parser::kMaxChainOperands - 1)), &whole), "ok");
   EXPECT_TRUE(whole);
@@ -101,7 +101,7 @@ uint64_t work(const std::string& source) {
   return entries;
 }
 
-TEST(parser_limits, WorkGrowsLinearly) {
+TEST(ParserLimits, WorkGrowsLinearly) {
   const std::string fn =
       "fn f(a: i64) -> i64 {\n  let x = a + 1;\n  if x > 2 { return x * 2; }\n"
       "  match x { 1 => { g(x) }, _ => h(|y| y + 1) }\n  v[x] = w.m(x, [1, 2]);\n  x\n}\n";
@@ -136,7 +136,7 @@ TEST(parser_limits, WorkGrowsLinearly) {
 }
 
 // The split index must find exactly what a scan of the text finds.
-TEST(parser_limits, SplitIndexAgreesWithTheLiteralScan) {
+TEST(ParserLimits, SplitIndexAgreesWithTheLiteralScan) {
   const std::string sources[] = {
       "fn main() { let a = x || y; let b = (p || q) && r; f(|| 1, |x| x || z); }",
       "fn f() { \"a || b\" == s; [a || b]; { a || b }; (a) || (b); ) || c; }\nx || y",

@@ -13,7 +13,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(parser_primary, LiteralsNamesAndBrackets) {
+TEST(ParserPrimary, LiteralsNamesAndBrackets) {
   const Case cases[] = {
       {"0x_ff", rest_of(lit(255), "")},
       {"0b1010", rest_of(lit(10), "")},
@@ -69,7 +69,7 @@ TEST(parser_primary, LiteralsNamesAndBrackets) {
   }
 }
 
-TEST(parser_primary, IntegerThatDoesNotFitIsRefusedAsDigit) {
+TEST(ParserPrimary, IntegerThatDoesNotFitIsRefusedAsDigit) {
   for (std::string_view input : {"9223372036854775808", "0xFFFFFFFFFFFFFFFF", "0x", "0b2"}) {
     EXPECT_EQ(show_tree(frontend::parser::expr::parse_lit(input)),
               fmt::format("Error(Error {{ input: {}, code: Digit }})", support::debug_quoted(input)))

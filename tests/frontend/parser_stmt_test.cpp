@@ -14,7 +14,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(parser_pattern, Forms) {
+TEST(ParserPattern, Forms) {
   const Case cases[] = {
       {"1 | 2 | 3", rest_of("OrPattern([Lit(1), Lit(2), Lit(3)])", "")},
       {"1 | x", rest_of("OrPattern([Lit(1), Var(\"x\")])", "")},
@@ -37,7 +37,7 @@ TEST(parser_pattern, Forms) {
   }
 }
 
-TEST(parser_stmt, Forms) {
+TEST(ParserStmt, Forms) {
   const std::string if_x = "If { cond: Var(\"x\"), then: [], else_: [] }";
   const Case cases[] = {
       {"return;", rest_of("Return(Lit(0))", "")},
@@ -77,7 +77,7 @@ TEST(parser_stmt, Forms) {
   }
 }
 
-TEST(parser_stmt, BlockBodyStopsAndFails) {
+TEST(ParserStmt, BlockBodyStopsAndFails) {
   const Case cases[] = {
       {"a; b) c", rest_of("[" + expr_stmt(var("a")) + ", " + expr_stmt(var("b")) + "]", ") c")},
       {" ; }", "Error(Error { input: \"; }\", code: Many0 })"},

@@ -24,7 +24,7 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
-TEST(package_graph, TopologicalOrderAndCycles) {
+TEST(PackageGraph, TopologicalOrderAndCycles) {
   struct Case {
     std::string label;
     std::vector<std::string> roots;
@@ -47,7 +47,7 @@ TEST(package_graph, TopologicalOrderAndCycles) {
   }
 }
 
-TEST(package_graph, TransitiveDependencies) {
+TEST(PackageGraph, TransitiveDependencies) {
   struct Case {
     std::vector<Edge> edges;
     std::set<std::string> expected;
@@ -63,7 +63,7 @@ TEST(package_graph, TransitiveDependencies) {
   }
 }
 
-TEST(package_graph, RootsAndNodesReplace) {
+TEST(PackageGraph, RootsAndNodesReplace) {
   DependencyGraph g = graph_of({"b", "a", "b"}, {{"a", {"x"}}});
   EXPECT_EQ(g.roots, (std::vector<std::string>{"b", "a"}));
   g.add_dependency(Dependency{"a", *Version::parse("2.0.0"), {}, {}, true}, {});

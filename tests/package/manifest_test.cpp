@@ -23,7 +23,7 @@ std::string toml_of(const Manifest& m) {
   return text.ok() ? *text : "";
 }
 
-TEST(package_manifest, DefaultForCrateWritesTheNewCrateLayout) {
+TEST(PackageManifest, DefaultForCrateWritesTheNewCrateLayout) {
   EXPECT_EQ(toml_of(Manifest::default_for_crate("demo")),
             "[package]\n"
             "name = \"demo\"\n"
@@ -47,7 +47,7 @@ TEST(package_manifest, DefaultForCrateWritesTheNewCrateLayout) {
             "[workspace.dependencies]\n");
 }
 
-TEST(package_manifest, WritesDetailedDependenciesAsSections) {
+TEST(PackageManifest, WritesDetailedDependenciesAsSections) {
   Manifest m = Manifest::default_for_crate("demo");
   m.add_dependency("a", "^1.0");
   DependencyDetails b;
@@ -71,7 +71,7 @@ TEST(package_manifest, WritesDetailedDependenciesAsSections) {
   EXPECT_EQ(toml_of(m).find("description"), std::string::npos);
 }
 
-TEST(package_manifest, ModelOperations) {
+TEST(PackageManifest, ModelOperations) {
   Manifest m = Manifest::default_for_crate("");
   DependencyDetails d;
   d.version = "0.5";
@@ -94,7 +94,7 @@ TEST(package_manifest, ModelOperations) {
   EXPECT_EQ((*m.all_dependencies().find("x"))->requirement(), "dev");
 }
 
-TEST(package_manifest, ReadsDocuments) {
+TEST(PackageManifest, ReadsDocuments) {
   const std::string package = "[package]\nname = \"p\"\nversion = \"1.0.0\"\n";
 
   Manifest minimal = parse_ok(package);
@@ -138,7 +138,7 @@ TEST(package_manifest, ReadsDocuments) {
   EXPECT_EQ(pkg_array.package.description, std::optional<std::string>("d"));
 }
 
-TEST(package_manifest, ReadErrors) {
+TEST(PackageManifest, ReadErrors) {
   const std::string package = "[package]\nname = \"p\"\nversion = \"1.0.0\"\n";
   const std::string untagged = "data did not match any variant of untagged enum DependencySpec";
   struct Case {
@@ -174,7 +174,7 @@ TEST(package_manifest, ReadErrors) {
   }
 }
 
-TEST(package_manifest, UnknownKeysSurviveARewrite) {
+TEST(PackageManifest, UnknownKeysSurviveARewrite) {
   const std::string text =
       "cargo-features = [\"x\"]\n"
       "[package]\n"
@@ -218,7 +218,7 @@ TEST(package_manifest, UnknownKeysSurviveARewrite) {
   EXPECT_EQ(toml_of(second), written);
 }
 
-TEST(package_manifest, RoundTripsEveryShape) {
+TEST(PackageManifest, RoundTripsEveryShape) {
   Manifest full = Manifest::default_for_crate("full name");
   full.package.authors = {"A <a@x>", "B"};
   full.package.description = "line\nbreak \"quoted\" \\ tab\t";
@@ -257,7 +257,7 @@ TEST(package_manifest, RoundTripsEveryShape) {
   }
 }
 
-TEST(package_manifest, LoadFromFileSeparatesFileAndContentErrors) {
+TEST(PackageManifest, LoadFromFileSeparatesFileAndContentErrors) {
   fs::path dir = fs::temp_directory_path() / ("kivo_manifest_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   auto missing = Manifest::load_from_file(dir / "absent.toml");

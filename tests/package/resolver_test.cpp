@@ -34,7 +34,7 @@ Manifest root_needing(std::vector<std::pair<std::string, std::string>> deps, std
   return m;
 }
 
-TEST(package_resolver, SelectsOrFails) {
+TEST(PackageResolver, SelectsOrFails) {
   struct Case {
     std::string label;
     std::vector<Pkg> registry;
@@ -80,7 +80,7 @@ TEST(package_resolver, SelectsOrFails) {
   }
 }
 
-TEST(package_resolver, RegistryLookups) {
+TEST(PackageResolver, RegistryLookups) {
   PackageRegistry r = PackageRegistry::new_();
   PackageMetadata first;
   first.features.insert_or_assign("f", {});
@@ -109,7 +109,7 @@ TEST(package_resolver, RegistryLookups) {
   EXPECT_EQ(missing.error(), "No metadata for pkg version 1.0.0");
 }
 
-TEST(package_resolver, RecordsSourcesRootAndLocks) {
+TEST(PackageResolver, RecordsSourcesRootAndLocks) {
   Manifest m = root_needing({});
   DependencyDetails both;
   both.version = "1";
@@ -142,7 +142,7 @@ TEST(package_resolver, RecordsSourcesRootAndLocks) {
   EXPECT_EQ(resolver.locked, result->selected);
 }
 
-TEST(package_lockfile, WritesSelectedPackagesInNameOrder) {
+TEST(PackageLockfile, WritesSelectedPackagesInNameOrder) {
   auto resolver = DependencyResolver::new_(registry_of({{"a", "1.0.0", {{"b", "^2"}}}, {"b", "2.1.0", {}}}));
   auto result = resolver.resolve(root_needing({{"a", "^1.0"}}));
   ASSERT_TRUE(result.ok()) << result.error();

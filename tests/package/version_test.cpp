@@ -13,7 +13,7 @@ Version v(const char* text) {
   return parsed.ok() ? *parsed : Version{};
 }
 
-TEST(package_version, ParsesAndWritesTexts) {
+TEST(PackageVersion, ParsesAndWritesTexts) {
   struct Case {
     std::string input;
     std::string expected;  // text form, or "error: " and the message
@@ -55,7 +55,7 @@ TEST(package_version, ParsesAndWritesTexts) {
   EXPECT_EQ(v("1.0.0+b").pre, std::nullopt);
 }
 
-TEST(package_version, RequirementParseErrors) {
+TEST(PackageVersion, RequirementParseErrors) {
   struct Case {
     std::string input;
     std::string expected;
@@ -77,7 +77,7 @@ TEST(package_version, RequirementParseErrors) {
   EXPECT_EQ(spaced->text, ">= 1.2");
 }
 
-TEST(package_version, OrderIgnoresBuildButEqualityDoesNot) {
+TEST(PackageVersion, OrderIgnoresBuildButEqualityDoesNot) {
   const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.10", "1.0.0-alpha.2", "1.0.0-beta",
                              "1.0.0",       "1.0.1",          "1.1.0",         "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
@@ -91,7 +91,7 @@ TEST(package_version, OrderIgnoresBuildButEqualityDoesNot) {
   EXPECT_NE(std::hash<Version>{}(x), std::hash<Version>{}(y));
 }
 
-TEST(package_version, RequirementMatching) {
+TEST(PackageVersion, RequirementMatching) {
   struct Case {
     std::string req;
     std::vector<std::string> matching;

@@ -41,7 +41,7 @@ std::string discover_error(const Scratch& s) {
   return ws.ok() ? "ok" : ws.error();
 }
 
-TEST(package_workspace, DiscoverErrors) {
+TEST(PackageWorkspace, DiscoverErrors) {
   struct Case {
     std::string label;
     std::vector<std::pair<std::string, std::string>> files;
@@ -74,7 +74,7 @@ TEST(package_workspace, DiscoverErrors) {
   }
 }
 
-TEST(package_workspace, DiscoversMembersAndValidates) {
+TEST(PackageWorkspace, DiscoversMembersAndValidates) {
   Scratch s("discover");
   s.write("Cargo.toml", crate_manifest("root"));
   s.write("b/Cargo.toml", crate_manifest("util"));
@@ -98,7 +98,7 @@ TEST(package_workspace, DiscoversMembersAndValidates) {
   EXPECT_EQ(clash.error(), "Duplicate crate name: util (in b)");
 }
 
-TEST(package_workspace, CreatesCrates) {
+TEST(PackageWorkspace, CreatesCrates) {
   Scratch s("create");
   s.write("Cargo.toml",
           "[workspace]\nmembers = [\"a\", \"listed\"]\n" + crate_manifest("root") + "[profile.release]\nopt-level = 3\n");
@@ -146,7 +146,7 @@ TEST(package_workspace, CreatesCrates) {
 
 // The root manifest may be a link to a file kept elsewhere: adding a member
 // rewrites that file and leaves the link in place.
-TEST(package_workspace, CreatingACrateKeepsALinkedRootManifest) {
+TEST(PackageWorkspace, CreatingACrateKeepsALinkedRootManifest) {
   Scratch s("linked");
   s.write("shared/root.toml", "[workspace]\nmembers = [\"a\"]\n" + crate_manifest("root"));
   s.write("ws/a/Cargo.toml", crate_manifest("a"));
@@ -166,7 +166,7 @@ TEST(package_workspace, CreatingACrateKeepsALinkedRootManifest) {
   EXPECT_EQ(again->member_names(), (std::vector<std::string>{"a", "util"}));
 }
 
-TEST(package_workspace, BuildTestPublishRunTheCallersSteps) {
+TEST(PackageWorkspace, BuildTestPublishRunTheCallersSteps) {
   Scratch s("steps");
   s.write("Cargo.toml", "[workspace]\nmembers = [\"m\", \"n\"]\n" + crate_manifest("root"));
   s.write("m/Cargo.toml", crate_manifest("pm"));

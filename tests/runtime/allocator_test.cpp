@@ -17,13 +17,13 @@ bool all_zero(const void* p, size_t n) {
   return true;
 }
 
-TEST(runtime_allocator, zero_size_gives_null_and_records_nothing) {
+TEST(RuntimeAllocator, zero_size_gives_null_and_records_nothing) {
   EXPECT_EQ(std_malloc(0), nullptr);
   EXPECT_EQ(runtime_calloc(0, 8), nullptr);
   EXPECT_EQ(std_calloc(8, 0), nullptr);
 }
 
-TEST(runtime_allocator, blocks_are_zeroed_and_recorded_with_requested_size) {
+TEST(RuntimeAllocator, blocks_are_zeroed_and_recorded_with_requested_size) {
   void* one = std_malloc(1);
   ASSERT_NE(one, nullptr);
   EXPECT_TRUE(all_zero(one, 4));
@@ -39,7 +39,7 @@ TEST(runtime_allocator, blocks_are_zeroed_and_recorded_with_requested_size) {
   EXPECT_EQ(tracked_size(one), std::nullopt);
 }
 
-TEST(runtime_allocator, release_ignores_null_unknown_and_second_release) {
+TEST(RuntimeAllocator, release_ignores_null_unknown_and_second_release) {
   int64_t on_stack[4] = {1, 2, 3, 4};
   std_free(nullptr);
   std_free(on_stack);
@@ -50,7 +50,7 @@ TEST(runtime_allocator, release_ignores_null_unknown_and_second_release) {
   EXPECT_EQ(tracked_size(p), std::nullopt);
 }
 
-TEST(runtime_allocator, resize_copies_the_smaller_size_and_moves_the_record) {
+TEST(RuntimeAllocator, resize_copies_the_smaller_size_and_moves_the_record) {
   struct Case {
     int64_t to;
     size_t copied;
@@ -70,7 +70,7 @@ TEST(runtime_allocator, resize_copies_the_smaller_size_and_moves_the_record) {
   }
 }
 
-TEST(runtime_allocator, resize_to_nothing_keeps_the_block_live) {
+TEST(RuntimeAllocator, resize_to_nothing_keeps_the_block_live) {
   void* p = std_malloc(16);
   for (int64_t n : {0, -1}) {
     EXPECT_EQ(std_realloc(p, n), nullptr) << "n = " << n;
@@ -82,7 +82,7 @@ TEST(runtime_allocator, resize_to_nothing_keeps_the_block_live) {
   std_free(fresh);
 }
 
-TEST(runtime_allocator_death, impossible_sizes_end_the_process) {
+TEST(RuntimeAllocatorDeathTest, impossible_sizes_end_the_process) {
   EXPECT_EXIT(runtime_calloc(1ULL << 62, 8), testing::ExitedWithCode(kFatalExitStatus),
               "allocation failure");
   EXPECT_EXIT(std_calloc(1ULL << 62, 8), testing::ExitedWithCode(kFatalExitStatus),

@@ -12,7 +12,7 @@ using namespace kivo::runtime::host;
 using kivo::test::capture_stdout;
 
 // A checked array of capacity 4 holding 10, 20 with length 2.
-class runtime_checked_array : public testing::Test {
+class RuntimeCheckedArray : public testing::Test {
  protected:
   void SetUp() override {
     a = reinterpret_cast<int64_t*>(array_new(4, 0));
@@ -27,7 +27,7 @@ class runtime_checked_array : public testing::Test {
   int64_t* a = nullptr;
 };
 
-TEST_F(runtime_checked_array, get_checks_bounds_and_traces) {
+TEST_F(RuntimeCheckedArray, get_checks_bounds_and_traces) {
   struct Case {
     int64_t index;
     uint64_t length;
@@ -53,7 +53,7 @@ TEST_F(runtime_checked_array, get_checks_bounds_and_traces) {
   length_word() = 2;
 }
 
-TEST_F(runtime_checked_array, damaged_canary_blocks_every_access) {
+TEST_F(RuntimeCheckedArray, damaged_canary_blocks_every_access) {
   canary_word() = 0;
   const char* found = "Expected canary: 0xDEADBEEFCAFEBABE, Found: 0x0\n";
   int64_t got = 0;
@@ -69,7 +69,7 @@ TEST_F(runtime_checked_array, damaged_canary_blocks_every_access) {
   canary_word() = 0xDEADBEEFCAFEBABEULL;
 }
 
-TEST_F(runtime_checked_array, set_traces_its_call_twice_and_stores_within_length) {
+TEST_F(RuntimeCheckedArray, set_traces_its_call_twice_and_stores_within_length) {
   std::string trace = capture_stdout([&] { array_set(a, 1, 7); });
   std::string called = "[ARRAY_SET] Called with ptr = " +
                        std::to_string(reinterpret_cast<int64_t>(a)) + ", index = 1, value = 7\n";
@@ -81,7 +81,7 @@ TEST_F(runtime_checked_array, set_traces_its_call_twice_and_stores_within_length
   EXPECT_EQ(a[3], 0) << "write beyond the length must be dropped";
 }
 
-TEST_F(runtime_checked_array, push_and_set_len_respect_capacity) {
+TEST_F(RuntimeCheckedArray, push_and_set_len_respect_capacity) {
   array_push(a, 30);
   array_push(a, 40);
   EXPECT_EQ(array_len(a), 4);
@@ -104,7 +104,7 @@ TEST_F(runtime_checked_array, push_and_set_len_respect_capacity) {
   }
 }
 
-TEST(runtime_array, new_makes_a_real_checked_array) {
+TEST(RuntimeArray, new_makes_a_real_checked_array) {
   auto* a = reinterpret_cast<int64_t*>(array_new(5, 0));
   EXPECT_EQ(array_len(a), 0);
   array_set_len(a, 5);
@@ -113,7 +113,7 @@ TEST(runtime_array, new_makes_a_real_checked_array) {
   array_free(a);
 }
 
-TEST(runtime_array, plain_arrays_are_used_unchecked) {
+TEST(RuntimeArray, plain_arrays_are_used_unchecked) {
   int64_t words[6] = {0, 0, 0, 0, 11, 12};  // four readable words before element 0
   int64_t* plain = words + 4;
   int64_t got = 0;
@@ -132,7 +132,7 @@ TEST(runtime_array, plain_arrays_are_used_unchecked) {
   EXPECT_EQ(array_len(nullptr), 0);
 }
 
-TEST(runtime_array, tracked_literals_are_never_probed_below_their_start) {
+TEST(RuntimeArray, tracked_literals_are_never_probed_below_their_start) {
   auto* lit = static_cast<int64_t*>(stdlib::runtime_malloc(24));
   lit[2] = 33;
   int64_t got = 0;
@@ -144,7 +144,7 @@ TEST(runtime_array, tracked_literals_are_never_probed_below_their_start) {
   EXPECT_EQ(tracked_size(lit), std::nullopt) << "array_free must release a tracked literal";
 }
 
-TEST(runtime_array, placeholders_keep_their_fixed_values) {
+TEST(RuntimeArray, placeholders_keep_their_fixed_values) {
   EXPECT_EQ(dynamic_array_new(1), 0x4000);
   EXPECT_EQ(dynamic_array_get(1, 2), 0);
   EXPECT_EQ(dynamic_array_len(1), 0);

@@ -12,7 +12,7 @@ namespace {
 using namespace kivo::runtime;
 using namespace kivo::runtime::host;
 
-TEST(runtime_atomic, bool_cells) {
+TEST(RuntimeAtomic, bool_cells) {
   kivo::test::NeverReleased by_design;
   void* b = atomic_bool_new(5);
   EXPECT_EQ(atomic_bool_load(b), 1);
@@ -29,7 +29,7 @@ TEST(runtime_atomic, bool_cells) {
   EXPECT_EQ(atomic_bool_load(b), 1);
 }
 
-TEST(runtime_atomic, integer_cells_wrap_and_report_what_they_found) {
+TEST(RuntimeAtomic, integer_cells_wrap_and_report_what_they_found) {
   kivo::test::NeverReleased by_design;
   void* c32 = atomic_i32_new(0x1FFFFFFFF);
   EXPECT_EQ(atomic_i32_load(c32), -1);
@@ -56,7 +56,7 @@ TEST(runtime_atomic, integer_cells_wrap_and_report_what_they_found) {
   EXPECT_EQ(atomic_i64_load(bits), 0b0110);
 }
 
-TEST(runtime_atomic, null_cells_are_no_ops) {
+TEST(RuntimeAtomic, null_cells_are_no_ops) {
   EXPECT_EQ(atomic_bool_load(nullptr), 0);
   EXPECT_EQ(atomic_bool_cas(nullptr, 0, 1), 0);
   EXPECT_EQ(atomic_i32_load(nullptr), 0);
@@ -68,7 +68,7 @@ TEST(runtime_atomic, null_cells_are_no_ops) {
   atomic_bool_store(nullptr, 1);
 }
 
-TEST(runtime_atomic, concurrent_adds_are_not_lost) {
+TEST(RuntimeAtomic, concurrent_adds_are_not_lost) {
   kivo::test::NeverReleased by_design;
   void* counter = sync::host_atomic_usize_new(0);
   std::vector<std::thread> threads;
@@ -81,7 +81,7 @@ TEST(runtime_atomic, concurrent_adds_are_not_lost) {
   EXPECT_EQ(sync::host_atomic_usize_load(counter), 40'000u);
 }
 
-TEST(runtime_atomic, wrappers_report_success_and_the_value_held) {
+TEST(RuntimeAtomic, wrappers_report_success_and_the_value_held) {
   kivo::test::NeverReleased by_design;
   using sync::Ordering;
   sync::KivoAtomicUsize n(3);
@@ -97,7 +97,7 @@ TEST(runtime_atomic, wrappers_report_success_and_the_value_held) {
   EXPECT_TRUE(flag.load(Ordering::SeqCst));
 }
 
-TEST(runtime_atomic_death, invalid_orderings_end_the_process) {
+TEST(RuntimeAtomicDeathTest, invalid_orderings_end_the_process) {
   using sync::Ordering;
   sync::KivoAtomicBool flag;
   EXPECT_EXIT(flag.load(Ordering::Release), testing::ExitedWithCode(kFatalExitStatus), "load");
@@ -115,7 +115,7 @@ int64_t count_to_three(int64_t* state) {
   return 1;
 }
 
-TEST(runtime_future, states_poll_until_complete) {
+TEST(RuntimeFuture, states_poll_until_complete) {
   struct Case {
     int64_t asked;
     uint64_t words;

@@ -10,7 +10,7 @@ namespace {
 using namespace kivo::runtime;
 using namespace kivo::runtime::host;
 
-TEST(runtime_cells, options_and_results_keep_tag_and_value) {
+TEST(RuntimeCells, options_and_results_keep_tag_and_value) {
   void* some0 = option_make_some(0);
   void* none = option_make_none();
   EXPECT_EQ(option_is_some(some0), 1);
@@ -36,7 +36,7 @@ TEST(runtime_cells, options_and_results_keep_tag_and_value) {
   host_result_free(nullptr);
 }
 
-TEST(runtime_map_object, insert_replaces_and_missing_reads_zero) {
+TEST(RuntimeMapObject, insert_replaces_and_missing_reads_zero) {
   using namespace kivo::runtime::actor::map;
   void* m = kivo_rt_map_new();
   kivo_rt_map_insert(m, 1, 10);
@@ -49,7 +49,7 @@ TEST(runtime_map_object, insert_replaces_and_missing_reads_zero) {
   kivo_rt_map_free(nullptr);
 }
 
-TEST(runtime_map_store, unknown_ids_change_nothing) {
+TEST(RuntimeMapStore, unknown_ids_change_nothing) {
   using namespace kivo::runtime::map;
   int64_t id = map_new();
   map_insert(id, 4, 40);
@@ -62,7 +62,7 @@ TEST(runtime_map_store, unknown_ids_change_nothing) {
   EXPECT_EQ(map_get(id, 4), 0);
 }
 
-TEST(runtime_text_map, keys_decode_leniently) {
+TEST(RuntimeTextMap, keys_decode_leniently) {
   kivo::test::NeverReleased by_design;
   using namespace kivo::stdlib::collections;
   void* m = hashmap_new();
@@ -82,7 +82,7 @@ TEST(runtime_text_map, keys_decode_leniently) {
   EXPECT_EQ(hashmap_len(nullptr), 0u);
 }
 
-TEST(runtime_boxed_string, decodes_leniently_and_concatenates) {
+TEST(RuntimeBoxedString, decodes_leniently_and_concatenates) {
   kivo::test::NeverReleased by_design;
   using namespace kivo::stdlib::collections;
   struct Text {

@@ -19,7 +19,7 @@ using namespace kivo::stdlib::io;
 using namespace kivo::stdlib::fmt;
 using kivo::test::run_in_child;
 
-TEST(runtime_console, prints_into_a_pipe) {
+TEST(RuntimeConsole, prints_into_a_pipe) {
   struct Case {
     const char* what;
     std::function<void()> body;
@@ -48,7 +48,7 @@ TEST(runtime_console, prints_into_a_pipe) {
   }
 }
 
-TEST(runtime_console, lines_reach_a_pipe_before_exit) {
+TEST(RuntimeConsole, lines_reach_a_pipe_before_exit) {
   // The child prints one line and then stays alive; with a fully buffered
   // stdout the line would sit in its buffer and the bounded read would fail.
   std::fflush(nullptr);
@@ -77,7 +77,7 @@ TEST(runtime_console, lines_reach_a_pipe_before_exit) {
   EXPECT_EQ(got, "1\n");
 }
 
-TEST(runtime_console, read_line_copies_up_to_cap) {
+TEST(RuntimeConsole, read_line_copies_up_to_cap) {
   struct Case {
     std::string input;
     uint64_t cap;
@@ -101,7 +101,7 @@ TEST(runtime_console, read_line_copies_up_to_cap) {
   }
 }
 
-TEST(runtime_streams, write_then_read_in_pieces) {
+TEST(RuntimeStreams, write_then_read_in_pieces) {
   kivo::test::NeverReleased by_design;
   void* s = stream_new();
   EXPECT_EQ(stream_write(s, "hello", 5), 5);
@@ -120,7 +120,7 @@ TEST(runtime_streams, write_then_read_in_pieces) {
   EXPECT_EQ(back, big);
 }
 
-TEST(runtime_format, specs) {
+TEST(RuntimeFormat, specs) {
   kivo::test::NeverReleased by_design;
   struct Case {
     std::string spec;
@@ -149,7 +149,7 @@ TEST(runtime_format, specs) {
   EXPECT_EQ(f.text(), "\xC3\xA9\xF0\x9F\x98\x80-8");
 }
 
-TEST(runtime_console, args_end_with_null) {
+TEST(RuntimeConsole, args_end_with_null) {
   char** args = std_args();
   ASSERT_NE(args, nullptr);
   ASSERT_NE(args[0], nullptr);

@@ -50,7 +50,7 @@ void set(const char* name, const char* value) {
 }
 std::optional<std::string> var(std::string_view name) { return text(env_var(name.data(), name.size())); }
 
-TEST(runtime_env, arguments_are_the_command_line) {
+TEST(RuntimeEnv, arguments_are_the_command_line) {
   kivo::test::NeverReleased texts;
   const auto& argv = testing::internal::GetArgvs();
   ASSERT_EQ(env_arg_count(), argv.size());
@@ -62,7 +62,7 @@ TEST(runtime_env, arguments_are_the_command_line) {
   EXPECT_EQ(all[argv.size()], nullptr) << "the array ends with a null pointer";
 }
 
-TEST(runtime_env, home_and_temp_directories) {
+TEST(RuntimeEnv, home_and_temp_directories) {
   in_child({
       [] { setenv("HOME", "/home/me", 1); return std::string(); },
       expect("HOME set", [] { return text(env_home_dir()); }, "/home/me"),
@@ -83,7 +83,7 @@ TEST(runtime_env, home_and_temp_directories) {
   });
 }
 
-TEST(runtime_env, variables_set_and_read) {
+TEST(RuntimeEnv, variables_set_and_read) {
   in_child({
       expect("unset", [] { return var("KIVO_ENV_TEST"); }, std::nullopt),
       [] { return env_var_exists("KIVO_ENV_TEST", 13) ? std::string("exists before set\n") : ""; },
@@ -114,7 +114,7 @@ TEST(runtime_env, variables_set_and_read) {
   });
 }
 
-TEST(runtime_env, working_directory_and_system) {
+TEST(RuntimeEnv, working_directory_and_system) {
   in_child({
       [] {
         return env_set_current_dir("/tmp", 4) ? std::string() : "chdir /tmp failed\n";

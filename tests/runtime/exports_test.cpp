@@ -25,7 +25,7 @@ std::set<std::string> kivoc_exports() {
   return names;
 }
 
-TEST(runtime_exports, kivoc_exports_every_listed_host_function) {
+TEST(RuntimeExports, kivoc_exports_every_listed_host_function) {
   std::set<std::string> exported = kivoc_exports();
   ASSERT_FALSE(exported.empty()) << "nm found no dynamic symbols in " << KIVOC_PATH;
   std::set<std::string> seen;
@@ -47,7 +47,7 @@ TEST(runtime_exports, kivoc_exports_every_listed_host_function) {
 
 // kivoc exports only what the JIT looks up by name; LLVM, linked into it,
 // keeps its symbols to itself.
-TEST(runtime_exports, kivoc_exports_no_llvm_symbol) {
+TEST(RuntimeExports, kivoc_exports_no_llvm_symbol) {
   int count = 0;
   std::string first;
   for (const std::string& name : kivoc_exports()) {
@@ -59,7 +59,7 @@ TEST(runtime_exports, kivoc_exports_no_llvm_symbol) {
 
 // kivoc exports its own argument-less timerfd_create, which interposes on the
 // C library's; no library kivoc loads may rely on the C library's version.
-TEST(runtime_exports, no_loaded_library_calls_the_c_timerfd_create) {
+TEST(RuntimeExports, no_loaded_library_calls_the_c_timerfd_create) {
   // One nm over kivoc and all its libraries; -A starts each line with its file.
   std::string command = std::string("nm -A -D --undefined-only ") + KIVOC_PATH + " $(ldd " + KIVOC_PATH +
                         " | awk '{print $3}' | grep '^/') 2>/dev/null | grep -w timerfd_create";

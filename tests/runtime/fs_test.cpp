@@ -21,7 +21,7 @@ using namespace kivo::stdlib::io;
 namespace stdfs = std::filesystem;
 
 // A fresh directory per test, removed afterwards.
-class runtime_fs : public testing::Test {
+class RuntimeFs : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (stdfs::temp_directory_path() / "kivo_fs_XXXXXX").string();
@@ -53,7 +53,7 @@ std::optional<std::string> take(char* s) {
   return text;
 }
 
-TEST_F(runtime_fs, whole_file_reads_and_writes) {
+TEST_F(RuntimeFs, whole_file_reads_and_writes) {
   std::string file = at("f.txt");
   EXPECT_EQ(fs_write(file.c_str(), "hello", 5), 0);
   EXPECT_EQ(take(fs_read_to_string(file.c_str())), "hello");
@@ -82,7 +82,7 @@ TEST_F(runtime_fs, whole_file_reads_and_writes) {
   EXPECT_EQ(fs_metadata_len(at("missing").c_str()), -1);
 }
 
-TEST_F(runtime_fs, directories) {
+TEST_F(RuntimeFs, directories) {
   EXPECT_EQ(take(fs_read_dir(dir_.c_str())), "") << "an empty directory lists as the empty text";
   EXPECT_EQ(take(fs_read_dir(at("missing").c_str())), std::nullopt);
 
@@ -117,7 +117,7 @@ TEST_F(runtime_fs, directories) {
   EXPECT_EQ(fs_remove_file(at("plain").c_str()), -1);
 }
 
-TEST_F(runtime_fs, metadata_queries_follow_links) {
+TEST_F(RuntimeFs, metadata_queries_follow_links) {
   put(at("f"), "abc");
   ASSERT_EQ(symlink(at("f").c_str(), at("link").c_str()), 0);
   ASSERT_EQ(symlink(at("nowhere").c_str(), at("dangling").c_str()), 0);
@@ -138,7 +138,7 @@ TEST_F(runtime_fs, metadata_queries_follow_links) {
   EXPECT_EQ(fs_metadata_len(at("link").c_str()), 3);
 }
 
-TEST_F(runtime_fs, rename_and_copy) {
+TEST_F(RuntimeFs, rename_and_copy) {
   put(at("a"), "first");
   put(at("b"), "second");
   EXPECT_EQ(fs_rename(at("a").c_str(), at("b").c_str()), 0) << "replaces the target";
@@ -165,7 +165,7 @@ TEST_F(runtime_fs, rename_and_copy) {
   EXPECT_EQ(fs_exists(at("d").c_str()), 0);
 }
 
-TEST_F(runtime_fs, canonical_paths) {
+TEST_F(RuntimeFs, canonical_paths) {
   put(at("f"), "");
   ASSERT_EQ(mkdir(at("d").c_str(), 0755), 0);
   std::string real = stdfs::canonical(at("f")).string();
@@ -180,7 +180,7 @@ TEST_F(runtime_fs, canonical_paths) {
   EXPECT_EQ(path_absolute(at("missing").c_str()), nullptr);
 }
 
-TEST_F(runtime_fs, file_record_reads_and_writes_the_whole_file) {
+TEST_F(RuntimeFs, file_record_reads_and_writes_the_whole_file) {
   std::string path = at("ten");
   put(path, "0123456789");
   File* file = file_open(path.data(), path.size());

@@ -7,7 +7,7 @@ namespace {
 using namespace kivo::runtime;
 using namespace kivo::runtime::host;
 
-TEST(runtime_char, classification_and_mapping) {
+TEST(RuntimeChar, classification_and_mapping) {
   struct Case {
     const char* call;
     int64_t (*fn)(int64_t);
@@ -42,7 +42,7 @@ TEST(runtime_char, classification_and_mapping) {
   }
 }
 
-TEST(runtime_char, to_digit) {
+TEST(RuntimeChar, to_digit) {
   struct Case {
     int64_t c, radix, expected;
   };
@@ -54,7 +54,7 @@ TEST(runtime_char, to_digit) {
   }
 }
 
-TEST(runtime_char_death, invalid_radix_ends_the_program) {
+TEST(RuntimeCharDeathTest, invalid_radix_ends_the_program) {
   for (int64_t radix : {1, 37}) {
     EXPECT_EXIT(char_to_digit('1', radix), testing::ExitedWithCode(kFatalExitStatus),
                 "to_digit: invalid radix -- radix must be in the range 2 to 36 inclusive");

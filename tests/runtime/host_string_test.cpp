@@ -19,7 +19,7 @@ std::string take(char* p) {
   return s;
 }
 
-TEST(runtime_host_string, text_results) {
+TEST(RuntimeHostString, text_results) {
   struct Case {
     const char* what;
     std::function<char*()> call;
@@ -59,7 +59,7 @@ TEST(runtime_host_string, text_results) {
   }
 }
 
-TEST(runtime_host_string, number_results) {
+TEST(RuntimeHostString, number_results) {
   struct Case {
     const char* what;
     std::function<int64_t()> call;
@@ -99,7 +99,7 @@ TEST(runtime_host_string, number_results) {
   }
 }
 
-TEST(runtime_host_string, search_is_linear_on_adversarial_input) {
+TEST(RuntimeHostString, search_is_linear_on_adversarial_input) {
   // A quadratic search would take on the order of 10^11 steps here.
   std::string text(1'000'000, 'a');
   std::string pattern(200'000, 'a');
@@ -108,7 +108,7 @@ TEST(runtime_host_string, search_is_linear_on_adversarial_input) {
   EXPECT_EQ(host_str_count(text.c_str(), "aa"), 500'000);
 }
 
-TEST(runtime_host_string_death, zero_divisor_ends_the_program) {
+TEST(RuntimeHostStringDeathTest, zero_divisor_ends_the_program) {
   EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
   EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
 }

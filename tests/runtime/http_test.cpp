@@ -80,13 +80,13 @@ class CannedServer {
   std::thread thread_;
 };
 
-class runtime_net_http : public testing::Test {
+class RuntimeNetHttp : public testing::Test {
  protected:
   // Loopback requests must not go through a proxy of the environment.
   void SetUp() override { setenv("no_proxy", "*", 1); }
 };
 
-TEST_F(runtime_net_http, answers_from_a_loopback_server) {
+TEST_F(RuntimeNetHttp, answers_from_a_loopback_server) {
   struct Case {
     const char* what;
     std::string answer;
@@ -116,7 +116,7 @@ TEST_F(runtime_net_http, answers_from_a_loopback_server) {
   EXPECT_TRUE(server.request().starts_with("GET /path?q=1 HTTP/1.1\r\n")) << server.request();
 }
 
-TEST_F(runtime_net_http, urls_that_are_not_requests) {
+TEST_F(RuntimeNetHttp, urls_that_are_not_requests) {
   std::string file = testing::TempDir() + "kivo_http_file.txt";
   std::ofstream(file) << "local data";
   int closed_port = 0;
@@ -143,7 +143,7 @@ TEST_F(runtime_net_http, urls_that_are_not_requests) {
 
 // A TLS server with a self-signed certificate must be refused: certificates
 // are always checked.
-TEST_F(runtime_net_http, unverifiable_certificates_are_refused) {
+TEST_F(RuntimeNetHttp, unverifiable_certificates_are_refused) {
   if (system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl tool";
   std::string dir = testing::TempDir() + "kivo_tls_" + std::to_string(getpid());
   std::string make = "mkdir -p " + dir + " && openssl req -x509 -newkey rsa:2048 -nodes -days 1 "

@@ -37,7 +37,7 @@ std::optional<std::string> apply(const Case& c) {
   return std::nullopt;
 }
 
-TEST(runtime_path, components_decide_every_text_operation) {
+TEST(RuntimePath, components_decide_every_text_operation) {
   const std::optional<std::string> null;
   const Case cases[] = {
       {"extension", "archive.tar.gz", nullptr, "gz"},
@@ -88,7 +88,7 @@ TEST(runtime_path, components_decide_every_text_operation) {
   }
 }
 
-TEST(runtime_path, extension_tests_and_absolute_paths) {
+TEST(RuntimePath, extension_tests_and_absolute_paths) {
   struct Truth {
     const char* p;
     const char* ext;
@@ -109,7 +109,7 @@ TEST(runtime_path, extension_tests_and_absolute_paths) {
   EXPECT_EQ(path_as_str(p), p) << "path_as_str must hand back its argument, not a copy";
 }
 
-TEST(runtime_path, invalid_utf8_is_read_leniently) {
+TEST(RuntimePath, invalid_utf8_is_read_leniently) {
   // "a\xff.b\xfe": each bad byte becomes U+FFFD before the path is split.
   EXPECT_EQ(take(path_extension("a\xff.b\xfe")), "b\xEF\xBF\xBD");
   EXPECT_EQ(take(path_file_name("d/\xff")), "\xEF\xBF\xBD");

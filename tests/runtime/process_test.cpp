@@ -27,7 +27,7 @@ int64_t command(const char* program, std::vector<const char*> args) {
   return id;
 }
 
-TEST(runtime_process, exit_codes) {
+TEST(RuntimeProcess, exit_codes) {
   struct Case {
     const char* program;
     std::vector<const char*> args;
@@ -58,7 +58,7 @@ TEST(runtime_process, exit_codes) {
   EXPECT_EQ(process_command_output(1'000'000), -1);
 }
 
-TEST(runtime_process, captured_output) {
+TEST(RuntimeProcess, captured_output) {
   int64_t id = command("echo", {"hi"});
   int64_t second_run_id = id;
   int64_t output = process_command_output(id);
@@ -97,7 +97,7 @@ TEST(runtime_process, captured_output) {
   EXPECT_EQ(process_output_status(1'000'000), -1);
 }
 
-TEST(runtime_process, a_waiting_run_does_not_hold_the_tables) {
+TEST(RuntimeProcess, a_waiting_run_does_not_hold_the_tables) {
   // The first child waits until a second child, started by this thread while
   // the first is being waited for, writes to a fifo. Were a table locked
   // during the wait, the second could not start and `timeout` would end the

@@ -24,7 +24,7 @@ struct Reactor {
   ~Reactor() { reactor_destroy(fd); }
 };
 
-TEST(runtime_reactor, woken_waker_is_reported_readable) {
+TEST(RuntimeReactor, woken_waker_is_reported_readable) {
   Reactor ep;
   ASSERT_GE(ep.fd, 0);
   int64_t w = waker_create();
@@ -41,7 +41,7 @@ TEST(runtime_reactor, woken_waker_is_reported_readable) {
   waker_destroy(w);
 }
 
-TEST(runtime_reactor, event_accessors_refuse_out_of_range) {
+TEST(RuntimeReactor, event_accessors_refuse_out_of_range) {
   for (int64_t index : {1024, -1}) {
     EXPECT_EQ(reactor_event_fd(nullptr, index), -1) << "index " << index;
     EXPECT_EQ(reactor_event_flags(nullptr, index), -1) << "index " << index;
@@ -50,7 +50,7 @@ TEST(runtime_reactor, event_accessors_refuse_out_of_range) {
   EXPECT_EQ(reactor_event_flags(caller_buffer, 0), -1);
 }
 
-TEST(runtime_reactor, idle_connected_socket_is_only_writable) {
+TEST(RuntimeReactor, idle_connected_socket_is_only_writable) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Reactor ep;
@@ -64,7 +64,7 @@ TEST(runtime_reactor, idle_connected_socket_is_only_writable) {
   close(pair[1]);
 }
 
-TEST(runtime_reactor, wakers_keep_what_one_consume_leaves) {
+TEST(RuntimeReactor, wakers_keep_what_one_consume_leaves) {
   int64_t w = waker_create();
   EXPECT_EQ(waker_consume(w), -1) << "nothing pending";
   for (int i = 0; i < 10; ++i) ASSERT_EQ(waker_wake(w), 0);
@@ -80,7 +80,7 @@ TEST(runtime_reactor, wakers_keep_what_one_consume_leaves) {
   EXPECT_EQ(waker_wake(w), -1) << "destroyed waker";
 }
 
-TEST(runtime_reactor, run_reactor_drains_ready_wakers) {
+TEST(RuntimeReactor, run_reactor_drains_ready_wakers) {
   Reactor ep;
   int64_t a = waker_create(), b = waker_create();
   ASSERT_EQ(scheduler_register_waker(ep.fd, a), 0);
@@ -96,7 +96,7 @@ TEST(runtime_reactor, run_reactor_drains_ready_wakers) {
   waker_destroy(b);
 }
 
-TEST(runtime_reactor, one_shot_timer_fires_once) {
+TEST(RuntimeReactor, one_shot_timer_fires_once) {
   int64_t t = timerfd_create();
   ASSERT_GE(t, 0);
   ASSERT_EQ(timerfd_set(t, 50'000'000), 0);
@@ -114,7 +114,7 @@ TEST(runtime_reactor, one_shot_timer_fires_once) {
   close(static_cast<int>(t));
 }
 
-TEST(runtime_reactor, set_nonblocking_makes_reads_return_at_once) {
+TEST(RuntimeReactor, set_nonblocking_makes_reads_return_at_once) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(set_nonblocking(ends[0]), 0);
@@ -138,7 +138,7 @@ int64_t count_job() {
   return 5;
 }
 
-TEST(runtime_blocking_pool, sized_by_parallelism_and_runs_jobs) {
+TEST(RuntimeBlockingPool, sized_by_parallelism_and_runs_jobs) {
   EXPECT_EQ(blocking_spawn(count_job), 0);
   EXPECT_EQ(blocking_spawn(count_job), 0);
   EXPECT_EQ(blocking_spawn(nullptr), -1);
@@ -148,7 +148,7 @@ TEST(runtime_blocking_pool, sized_by_parallelism_and_runs_jobs) {
   EXPECT_TRUE(g_job_done.wait_for(guard, std::chrono::seconds(10), [] { return g_jobs_run == 2; }));
 }
 
-TEST(runtime_tls, handshake_reports_failure) {
+TEST(RuntimeTls, handshake_reports_failure) {
   EXPECT_EQ(kivo::runtime::host::host_tls_handshake(nullptr), -1);
 }
 

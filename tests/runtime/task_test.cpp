@@ -28,7 +28,7 @@ Task<void> fail() {
   co_return;
 }
 
-TEST(runtime_task, spawn_join_and_nested_awaits) {
+TEST(RuntimeTask, spawn_join_and_nested_awaits) {
   Runtime rt(2);
   EXPECT_EQ(rt.worker_count(), 2u);
   EXPECT_EQ(rt.block_on(add_twice(3)), 12);
@@ -52,7 +52,7 @@ Task<void> bump_all(AsyncMutex& m, int64_t& counter) {
   for (auto& h : handles) co_await h;
 }
 
-TEST(runtime_task, async_mutex_excludes_across_suspension) {
+TEST(RuntimeTask, async_mutex_excludes_across_suspension) {
   Runtime rt(3);
   AsyncMutex m;
   int64_t counter = 0;
@@ -64,7 +64,7 @@ TEST(runtime_task, async_mutex_excludes_across_suspension) {
   }
 }
 
-TEST(runtime_task, channels_report_closure_from_either_end) {
+TEST(RuntimeTask, channels_report_closure_from_either_end) {
   {
     auto [tx, rx] = channel<int64_t>(1);
     EXPECT_EQ(tx.try_send(1), TrySendStatus::Sent);
@@ -110,7 +110,7 @@ struct CarriesItsSender {
 // Dropping the receiver destroys what is still queued, and a queued sender's
 // destructor takes the channel's lock: the queue must not be destroyed while
 // that lock is held.
-TEST(runtime_task, a_channel_carrying_its_own_sender_drops_cleanly) {
+TEST(RuntimeTask, a_channel_carrying_its_own_sender_drops_cleanly) {
   finish_or_exit(std::chrono::seconds(20), "dropping a channel that carries its own sender", [] {
     auto [tx, rx] = unbounded_channel<CarriesItsSender>();
     ASSERT_EQ(tx.try_send(CarriesItsSender{tx}), TrySendStatus::Sent);
@@ -125,7 +125,7 @@ Task<void> block_inside_a_task(AsyncMutex& m) {
   co_return;
 }
 
-TEST(runtime_task_death, blocking_on_a_worker_thread_ends_the_process) {
+TEST(RuntimeTaskDeathTest, blocking_on_a_worker_thread_ends_the_process) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -35,7 +35,7 @@ void expect_duration(const char* what, const Duration* got, std::optional<Expect
       << what << ": expected {" << want->secs << ", " << want->nanos << "}, got " << show(got);
 }
 
-TEST(runtime_time, duration_arithmetic) {
+TEST(RuntimeTime, duration_arithmetic) {
   kivo::test::NeverReleased records;
   struct Case {
     const char* what;
@@ -64,7 +64,7 @@ TEST(runtime_time, duration_arithmetic) {
   for (const Case& c : cases) expect_duration(c.what, c.got, c.want);
 }
 
-TEST(runtime_time, conversions_and_comparisons) {
+TEST(RuntimeTime, conversions_and_comparisons) {
   kivo::test::NeverReleased records;
   Duration* d = duration_from_millis(1500);
   EXPECT_EQ(duration_as_secs(d), 1u);
@@ -85,7 +85,7 @@ TEST(runtime_time, conversions_and_comparisons) {
   EXPECT_EQ(duration_lt(nullptr, dur(1, 5)), 0);
 }
 
-TEST(runtime_time, clocks) {
+TEST(RuntimeTime, clocks) {
   kivo::test::NeverReleased records;
   EXPECT_EQ(static_cast<uint64_t>(system_time_since_epoch(unix_epoch())), 0u);
   EXPECT_EQ(static_cast<uint64_t>(system_time_since_epoch(nullptr)), 0u);
@@ -108,7 +108,7 @@ TEST(runtime_time, clocks) {
   EXPECT_EQ(static_cast<uint64_t>(instant_elapsed(nullptr)), 0u);
 }
 
-TEST(runtime_time, overflow_and_bad_factors_are_fatal) {
+TEST(RuntimeTime, overflow_and_bad_factors_are_fatal) {
   struct Case {
     const char* what;
     uint64_t secs;

@@ -8,7 +8,7 @@ namespace {
 using namespace kivo::runtime;
 using namespace kivo::stdlib::collections;
 
-TEST(runtime_vector, small_capacities_round_up_to_four) {
+TEST(RuntimeVector, small_capacities_round_up_to_four) {
   struct Case {
     int64_t asked;
     int64_t capacity;
@@ -22,7 +22,7 @@ TEST(runtime_vector, small_capacities_round_up_to_four) {
   }
 }
 
-TEST(runtime_vector, fifth_push_moves_the_vector_once) {
+TEST(RuntimeVector, fifth_push_moves_the_vector_once) {
   int64_t* v = kivo_vec_new(0);
   int64_t* first = v;
   for (int64_t i = 1; i <= 4; ++i) {
@@ -37,7 +37,7 @@ TEST(runtime_vector, fifth_push_moves_the_vector_once) {
   kivo_vec_free(v);
 }
 
-TEST(runtime_vector, out_of_range_reads_give_zero_and_writes_drop) {
+TEST(RuntimeVector, out_of_range_reads_give_zero_and_writes_drop) {
   int64_t* v = kivo_vec_push(nullptr, 7);
   EXPECT_EQ(kivo_vec_capacity(v), 4);
   EXPECT_EQ(kivo_vec_len(v), 1);
@@ -53,12 +53,12 @@ TEST(runtime_vector, out_of_range_reads_give_zero_and_writes_drop) {
   kivo_vec_free(nullptr);
 }
 
-TEST(runtime_vector_death, capacity_beyond_the_address_space_ends_the_process) {
+TEST(RuntimeVectorDeathTest, capacity_beyond_the_address_space_ends_the_process) {
   EXPECT_EXIT(kivo_vec_new(INT64_MAX / 4), testing::ExitedWithCode(kFatalExitStatus),
               "allocation failure");
 }
 
-TEST(runtime_counting_vector, counts_without_storing) {
+TEST(RuntimeCountingVector, counts_without_storing) {
   kivo::test::NeverReleased by_design;
   uint64_t* r = vec_new();
   struct Step {

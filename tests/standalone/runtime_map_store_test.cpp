@@ -12,7 +12,7 @@ namespace {
 
 using namespace kivo::runtime::map;
 
-TEST(runtime_map_store_fresh, ids_start_at_one_and_are_never_reused) {
+TEST(RuntimeMapStoreFresh, ids_start_at_one_and_are_never_reused) {
   EXPECT_EQ(map_new(), 1);
   EXPECT_EQ(map_get(2, 0), 0);
   EXPECT_EQ(map_new(), 2);

@@ -7,7 +7,7 @@ namespace {
 
 using namespace kivo::runtime::mpsc;
 
-TEST(runtime_mpsc, ids_clones_and_disconnection) {
+TEST(RuntimeMpsc, ids_clones_and_disconnection) {
   EXPECT_EQ(host_mpsc_clone_sender(0), -1) << "clone before any channel";
   EXPECT_EQ(host_mpsc_try_recv(0), 0);
   int64_t c = host_mpsc_channel();
@@ -28,7 +28,7 @@ TEST(runtime_mpsc, ids_clones_and_disconnection) {
   EXPECT_EQ(host_mpsc_send(99, 1), -1);
 }
 
-TEST(runtime_mpsc, unbounded) {
+TEST(RuntimeMpsc, unbounded) {
   int64_t c = host_mpsc_channel();
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(host_mpsc_send(c, i), 0) << "send " << i;
   EXPECT_EQ(host_mpsc_recv(c), 0);

@@ -60,7 +60,7 @@ std::string read_some(int64_t stream) {
   return n < 0 ? "<error>" : std::string(buf, static_cast<size_t>(n));
 }
 
-TEST(runtime_net_fresh, ids_round_trip_and_close) {
+TEST(RuntimeNetFresh, ids_round_trip_and_close) {
   int64_t port = free_port();
   ASSERT_GT(port, 0);
   int64_t listener = tcp_bind("127.0.0.1", port);
@@ -103,7 +103,7 @@ TEST(runtime_net_fresh, ids_round_trip_and_close) {
   tcp_close(accepted);
 }
 
-TEST(runtime_net_fresh, addresses) {
+TEST(RuntimeNetFresh, addresses) {
   struct Case {
     const char* host;
     int64_t port;
@@ -142,7 +142,7 @@ TEST(runtime_net_fresh, addresses) {
   tcp_close(v6_client);
 }
 
-TEST(runtime_net_fresh, a_blocked_accept_holds_up_no_other_socket) {
+TEST(RuntimeNetFresh, a_blocked_accept_holds_up_no_other_socket) {
   int64_t idle_port = free_port(), busy_port = free_port();
   int64_t idle = tcp_bind("127.0.0.1", idle_port);
   int64_t busy = tcp_bind("127.0.0.1", busy_port);

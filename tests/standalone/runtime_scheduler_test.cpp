@@ -55,11 +55,11 @@ double cpu_seconds() {
   return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
-TEST(runtime_scheduler, spawn_fails_while_nothing_is_registered) {
+TEST(RuntimeScheduler, spawn_fails_while_nothing_is_registered) {
   for (int64_t id : {0, 1, -1}) EXPECT_EQ(kivo_rt_host_spawn(id), -1) << "id " << id;
 }
 
-TEST(runtime_scheduler, init_builds_one_runtime_and_keeps_the_first_scheduler) {
+TEST(RuntimeScheduler, init_builds_one_runtime_and_keeps_the_first_scheduler) {
   EXPECT_EQ(kivo_rt_init_runtime(), 0);
   std::shared_ptr<Scheduler> first = SCHEDULER();
   ASSERT_NE(first, nullptr);
@@ -75,7 +75,7 @@ TEST(runtime_scheduler, init_builds_one_runtime_and_keeps_the_first_scheduler) {
   EXPECT_EQ(first->worker_count(), cpus);
 }
 
-TEST(runtime_scheduler, idle_runtime_uses_no_cpu) {
+TEST(RuntimeScheduler, idle_runtime_uses_no_cpu) {
   ASSERT_EQ(kivo_rt_init_runtime(), 0);
   ASSERT_EQ(kivo_rt_init_runtime(), 0);  // a second scheduler must idle as well
   double before = cpu_seconds();
@@ -174,7 +174,7 @@ class KivocChild {
 // sleeps must leave the whole process idle, not spinning in its workers. Only
 // the sleep is measured: it lies between the two lines the program prints,
 // after compilation and before the process winds down.
-TEST(runtime_scheduler, sleeping_program_leaves_kivoc_idle) {
+TEST(RuntimeScheduler, sleeping_program_leaves_kivoc_idle) {
   const auto start = std::chrono::steady_clock::now();
   KivocChild kivoc("fn main() -> i64 {\n    println(\"asleep\");\n    thread_sleep_ms(1000);\n"
                    "    println(\"awake\");\n    0\n}\n");
@@ -189,7 +189,7 @@ TEST(runtime_scheduler, sleeping_program_leaves_kivoc_idle) {
   EXPECT_LT(used, 0.1) << "CPU seconds kivoc used while its program slept for 1 s";
 }
 
-TEST(runtime_scheduler, actors_run_once_each_in_queue_order) {
+TEST(RuntimeScheduler, actors_run_once_each_in_queue_order) {
   auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(1));
   Record record;
   for (int64_t id : {1, 2, 3}) {
@@ -201,7 +201,7 @@ TEST(runtime_scheduler, actors_run_once_each_in_queue_order) {
   EXPECT_EQ(record.ids, (std::vector<int64_t>{1, 2, 3}));
 }
 
-TEST(runtime_scheduler, at_most_n_behaviours_run_at_once) {
+TEST(RuntimeScheduler, at_most_n_behaviours_run_at_once) {
   auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(2));
   std::atomic<int> running{0}, peak{0};
   Record record;
@@ -221,7 +221,7 @@ TEST(runtime_scheduler, at_most_n_behaviours_run_at_once) {
   EXPECT_LE(peak.load(), 2);
 }
 
-TEST(runtime_scheduler, a_throwing_actor_is_dropped_and_the_next_runs) {
+TEST(RuntimeScheduler, a_throwing_actor_is_dropped_and_the_next_runs) {
   auto scheduler = SINGLETON_RT().block_on(Scheduler::new_(1));
   Record record;
   scheduler->enqueue(Actor{[](int64_t) { throw std::runtime_error("actor failed"); }, 1});
@@ -230,7 +230,7 @@ TEST(runtime_scheduler, a_throwing_actor_is_dropped_and_the_next_runs) {
   EXPECT_EQ(record.ids.front(), 2);
 }
 
-TEST(runtime_scheduler, registered_behaviour_runs_once_on_its_own_thread) {
+TEST(RuntimeScheduler, registered_behaviour_runs_once_on_its_own_thread) {
   Record record;
   std::thread::id ran_on;
   register_spawn_behavior(7, [&](int64_t channel) {

@@ -12,7 +12,7 @@ int64_t plus_one(int64_t x) { return x + 1; }
 // Spawns and joins a thread of its own: joins may nest.
 int64_t spawn_and_join(int64_t x) { return thread_join(thread_spawn(plus_one, x)) * 2; }
 
-TEST(runtime_thread_fresh, spawn_and_join_by_id) {
+TEST(RuntimeThreadFresh, spawn_and_join_by_id) {
   int64_t first = thread_spawn(plus_one, 41);
   EXPECT_EQ(first, 1) << "the first thread id of a process";
   EXPECT_EQ(thread_join(first), 42);

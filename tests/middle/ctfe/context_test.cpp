@@ -9,7 +9,7 @@ using kivo::middle::ctfe::ConstContext;
 using ctfe_test::ConstValue;
 using ctfe_test::show;
 
-TEST(ctfe_context, NewContextHasOnlyTheGlobalScope) {
+TEST(CtfeContext, NewContextHasOnlyTheGlobalScope) {
   ConstContext cx;
   auto exit = cx.exit_scope();
   ASSERT_FALSE(exit.ok());
@@ -19,7 +19,7 @@ TEST(ctfe_context, NewContextHasOnlyTheGlobalScope) {
   EXPECT_EQ(show(cx.get_array_element("x", 0)), "undefined variable: x");
 }
 
-TEST(ctfe_context, InnerDefinitionShadowsUntilItsScopeEnds) {
+TEST(CtfeContext, InnerDefinitionShadowsUntilItsScopeEnds) {
   ConstContext cx;
   ASSERT_TRUE(cx.define_variable("v", ConstValue::i64(1)).ok());
   ASSERT_TRUE(cx.enter_scope().ok());
@@ -31,7 +31,7 @@ TEST(ctfe_context, InnerDefinitionShadowsUntilItsScopeEnds) {
   EXPECT_EQ(show(*cx.get_variable("v")), "i64:1");
 }
 
-TEST(ctfe_context, AssignmentNeverReachesConstantsOrCreatesVariables) {
+TEST(CtfeContext, AssignmentNeverReachesConstantsOrCreatesVariables) {
   ConstContext cx;
   cx.define_constant("K", ConstValue::i64(7));
   auto status = cx.assign_variable("K", ConstValue::i64(8));
@@ -41,7 +41,7 @@ TEST(ctfe_context, AssignmentNeverReachesConstantsOrCreatesVariables) {
   EXPECT_FALSE(cx.get_variable("K").has_value());
 }
 
-TEST(ctfe_context, ArrayElementsByName) {
+TEST(CtfeContext, ArrayElementsByName) {
   ConstContext cx;
   ASSERT_TRUE(cx.define_variable("n", ConstValue::i64(4)).ok());
   ASSERT_TRUE(cx.define_variable("xs", ConstValue::int_array({5, 6})).ok());
@@ -71,7 +71,7 @@ TEST(ctfe_context, ArrayElementsByName) {
             "undefined variable: zs");
 }
 
-TEST(ctfe_context, RegisteringAgainReplacesTheFunction) {
+TEST(CtfeContext, RegisteringAgainReplacesTheFunction) {
   ConstContext cx;
   cx.register_function("f", ctfe_test::const_fn("f", {}, {}, ctfe_test::lit(1)));
   cx.register_function("f", ctfe_test::const_fn("f", {"a"}, {}, ctfe_test::lit(2)));

@@ -13,7 +13,7 @@ using kivo::middle::ctfe::ConstEvaluator;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-TEST(ctfe_evaluator, SingleExpressions) {
+TEST(CtfeEvaluator, SingleExpressions) {
   struct Case {
     const char* source;  // what the node reads as
     ast::AstNode node;
@@ -76,7 +76,7 @@ TEST(ctfe_evaluator, SingleExpressions) {
   }
 }
 
-TEST(ctfe_evaluator, VariablesLiveInTheirScopes) {
+TEST(CtfeEvaluator, VariablesLiveInTheirScopes) {
   ConstEvaluator ev;
   EXPECT_EQ(show(ev.eval_const_expr(block({let("a", lit(2)), bin("*", var("a"), lit(3))}))), "i64:6");
   EXPECT_EQ(show(ev.eval_const_expr(var("a"))), "undefined variable: a");
@@ -99,7 +99,7 @@ TEST(ctfe_evaluator, VariablesLiveInTheirScopes) {
   EXPECT_EQ(show(ev.eval_const_expr(var("b"))), "i64:10");
 }
 
-TEST(ctfe_evaluator, ForLoopVariableOutlivesTheLoop) {
+TEST(CtfeEvaluator, ForLoopVariableOutlivesTheLoop) {
   ConstEvaluator ev;
   ASSERT_TRUE(ev.eval_const_expr(let("s", lit(0))).ok());
   auto r = ev.eval_const_expr(for_("i", range(0, lit(3)), {stmt(assign(var("s"), bin("+", var("s"), var("i"))))}));
@@ -114,7 +114,7 @@ TEST(ctfe_evaluator, ForLoopVariableOutlivesTheLoop) {
 
 // The limits are exact: a for loop completes 10,000,000 iterations, a while
 // loop fails when its 10,000,000th iteration has run.
-TEST(ctfe_evaluator, ForLoopIterationLimit) {
+TEST(CtfeEvaluator, ForLoopIterationLimit) {
   struct Case {
     const char* source;
     ast::AstNode loop;
@@ -132,7 +132,7 @@ TEST(ctfe_evaluator, ForLoopIterationLimit) {
 }
 
 // Separate tests so the two long loops run in parallel.
-TEST(ctfe_evaluator, WhileLoopFailsRightAfterItsLimitIteration) {
+TEST(CtfeEvaluator, WhileLoopFailsRightAfterItsLimitIteration) {
   ConstEvaluator ev;
   ASSERT_TRUE(ev.eval_const_expr(let("n", lit(0))).ok());
   auto counted = ev.eval_const_expr(while_(boolean(true), {assign(var("n"), bin("+", var("n"), lit(1)))}));
@@ -141,12 +141,12 @@ TEST(ctfe_evaluator, WhileLoopFailsRightAfterItsLimitIteration) {
   EXPECT_EQ(show(ev.eval_const_expr(var("n"))), "i64:10000000");
 }
 
-TEST(ctfe_evaluator, WhileLoopWithEmptyBodyHitsTheLimit) {
+TEST(CtfeEvaluator, WhileLoopWithEmptyBodyHitsTheLimit) {
   ConstEvaluator ev;
   EXPECT_EQ(show(ev.eval_const_expr(while_(boolean(true), {}))), "loop exceeded maximum allowed iterations");
 }
 
-TEST(ctfe_evaluator, UserFunctionCalls) {
+TEST(CtfeEvaluator, UserFunctionCalls) {
   ConstEvaluator ev;
   ev.context.register_function("sq", const_fn("sq", {"x"}, {}, bin("*", var("x"), var("x"))));
   ev.context.register_function("five", const_fn("five", {}, {while_(lit(1), {ret(lit(5))})}));
@@ -193,7 +193,7 @@ TEST(ctfe_evaluator, UserFunctionCalls) {
 
 // The call-depth limit must be reachable without overflowing the C++ stack,
 // also on a thread whose stack is small.
-TEST(ctfe_evaluator, CallDepthLimitOnASmallStack) {
+TEST(CtfeEvaluator, CallDepthLimitOnASmallStack) {
   ConstEvaluator ev;
   ev.context.register_function("forever", const_fn("forever", {"n"}, {}, call("forever", {bin("+", var("n"), lit(1))})));
   std::string got;
@@ -204,7 +204,7 @@ TEST(ctfe_evaluator, CallDepthLimitOnASmallStack) {
   EXPECT_EQ(ev.context.scopes.size(), 1u);
 }
 
-TEST(ctfe_evaluator, FreeFunctionUsesAFreshEvaluator) {
+TEST(CtfeEvaluator, FreeFunctionUsesAFreshEvaluator) {
   EXPECT_EQ(show(kivo::middle::ctfe::evaluator::eval_const_expr(bin("+", lit(2), lit(3)))), "i64:5");
   EXPECT_EQ(show(kivo::middle::ctfe::evaluator::eval_const_expr(call("sq", {lit(2)}))), "function not found: sq");
 }

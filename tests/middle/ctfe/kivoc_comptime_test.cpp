@@ -9,7 +9,7 @@ namespace {
 
 // A comptime function is evaluated before lowering and then dropped, so the
 // generated module (dumped on standard error) defines no function for it.
-TEST(ctfe_kivoc, ComptimeFunctionLeavesNoCode) {
+TEST(CtfeKivoc, ComptimeFunctionLeavesNoCode) {
   const auto dir = std::filesystem::path(KIVO_BUILD_DIR) / "ctfe_kivoc_test";
   std::filesystem::create_directories(dir);
   const auto source = dir / "fact.k";

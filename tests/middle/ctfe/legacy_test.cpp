@@ -9,7 +9,7 @@ using namespace ctfe_test;
 using kivo::middle::const_eval::LegacyCompatConstEvaluator;
 using kivo::middle::const_eval::legacy_evaluate_constants;
 
-TEST(const_eval_legacy, ErrorsAreTheirTexts) {
+TEST(ConstEvalLegacy, ErrorsAreTheirTexts) {
   LegacyCompatConstEvaluator ev;
   auto division = ev.eval_const_expr(bin("/", lit(10), lit(0)));
   ASSERT_FALSE(division.ok());
@@ -25,7 +25,7 @@ TEST(const_eval_legacy, ErrorsAreTheirTexts) {
             ast::debug_text(ast::Nodes{ast::ConstDef{"A", "i64", lit(5), {}, false, false}}));
 }
 
-TEST(const_eval_legacy, FirstRegisteredDefinitionWins) {
+TEST(ConstEvalLegacy, FirstRegisteredDefinitionWins) {
   LegacyCompatConstEvaluator ev;
   auto first = ev.try_eval_const_call(const_fn("f", {"x"}, {}, bin("+", var("x"), lit(1))), {lit(1)});
   auto second = ev.try_eval_const_call(const_fn("f", {"x"}, {}, bin("*", var("x"), lit(10))), {lit(2)});

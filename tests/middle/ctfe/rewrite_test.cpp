@@ -46,7 +46,7 @@ std::string body_shape(ast::Nodes body, std::optional<ast::AstNode> ret_expr = s
   return ast::debug_text(body) + " => " + (ret_expr ? ast::debug_text(*ret_expr) : "None");
 }
 
-TEST(ctfe_rewrite, FoldsConstantsCallsAndBranches) {
+TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
   struct Case {
     const char* source;
     size_t item;  // the item whose rewrite is checked
@@ -98,7 +98,7 @@ TEST(ctfe_rewrite, FoldsConstantsCallsAndBranches) {
   EXPECT_TRUE(evaluate_constants({})->empty());
 }
 
-TEST(ctfe_rewrite, UnevaluableConstantFilesOneWarningAndStays) {
+TEST(CtfeRewrite, UnevaluableConstantFilesOneWarningAndStays) {
   take_warnings();
   ast::Nodes items = parse("const C: i64 = 10 / 0; const G: i64 = 1;");
   auto got = evaluate_constants(items);
@@ -116,7 +116,7 @@ TEST(ctfe_rewrite, UnevaluableConstantFilesOneWarningAndStays) {
 
 // A constant inside a function must not read a top-level constant that a
 // local of the same name hides: it stays as written.
-TEST(ctfe_rewrite, LocalHidesTopLevelConstantInsideFunctionConstants) {
+TEST(CtfeRewrite, LocalHidesTopLevelConstantInsideFunctionConstants) {
   take_warnings();
   ast::Nodes items = parse(
       "const N: i64 = 5;"

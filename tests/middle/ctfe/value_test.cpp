@@ -31,7 +31,7 @@ ConstValue I(int64_t v) { return ConstValue::i64(v); }
 ConstValue U(uint64_t v) { return ConstValue::u64(v); }
 ConstValue B(bool v) { return ConstValue::boolean(v); }
 
-TEST(ctfe_value, BinaryOperatorsWrapDivideShiftAndCompare) {
+TEST(CtfeValue, BinaryOperatorsWrapDivideShiftAndCompare) {
   struct Case {
     ConstValue left;
     const char* op;
@@ -81,7 +81,7 @@ TEST(ctfe_value, BinaryOperatorsWrapDivideShiftAndCompare) {
   }
 }
 
-TEST(ctfe_value, UnaryOperatorsKeepTheOperandKind) {
+TEST(CtfeValue, UnaryOperatorsKeepTheOperandKind) {
   struct Case {
     ConstValue operand;
     const char* op;
@@ -104,7 +104,7 @@ TEST(ctfe_value, UnaryOperatorsKeepTheOperandKind) {
   }
 }
 
-TEST(ctfe_value, ElementAccessChecksKindAndBounds) {
+TEST(CtfeValue, ElementAccessChecksKindAndBounds) {
   const ConstValue ints = ConstValue::int_array({10, 20, 30});
   const ConstValue mixed = ConstValue::array({B(true), I(4)});
   struct Case {
@@ -126,7 +126,7 @@ TEST(ctfe_value, ElementAccessChecksKindAndBounds) {
             "type mismatch: expected int_array, found array");
 }
 
-TEST(ctfe_value, FailedArraySetLeavesTheArrayUnchanged) {
+TEST(CtfeValue, FailedArraySetLeavesTheArrayUnchanged) {
   struct Case {
     ConstValue target;
     uint64_t index;
@@ -153,7 +153,7 @@ TEST(ctfe_value, FailedArraySetLeavesTheArrayUnchanged) {
   EXPECT_EQ(ints.as_int_array(), (ConstValue::IntArray{1, 9}));
 }
 
-TEST(ctfe_value, CopiesAreDeep) {
+TEST(CtfeValue, CopiesAreDeep) {
   ConstValue outer = ConstValue::array({ConstValue::int_array({1, 2}), I(3)});
   ConstValue copy = outer;
   ASSERT_TRUE(copy.as_array()[0].array_set(0, I(7)).ok());
@@ -161,7 +161,7 @@ TEST(ctfe_value, CopiesAreDeep) {
   EXPECT_EQ(copy.as_array()[0].as_int_array()[0], 7);
 }
 
-TEST(ctfe_value, ErrorTexts) {
+TEST(CtfeValue, ErrorTexts) {
   using kivo::middle::ctfe::CtfeError;
   struct Case {
     CtfeError error;
