@@ -1,10 +1,11 @@
-// File-system and console steps that every workflow generator shares, each
-// failing with WorkflowError::FileSystem and the system's error text.
+// File-system, console and text steps that every workflow generator shares;
+// file steps fail with WorkflowError::FileSystem and the system's error text.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workflows/error.hpp"
 
@@ -23,6 +24,11 @@ WorkflowResult<bool> create_new_file(const std::filesystem::path& path, std::str
 
 // A path as text for messages: bytes that are not UTF-8 read as U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+
+// The lines of `text`: each ends at LF, a CR just before the LF goes with
+// it, a last line without LF counts, and the empty rest after a final LF is
+// no line.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // Writes a progress line to standard output and flushes it, so lines keep
 // their order with anything the caller prints.

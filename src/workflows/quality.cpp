@@ -37,24 +37,6 @@ constexpr std::string_view kCheckNames[] = {"unused_variables", "dead_code",    
 constexpr std::size_t kMaxFileLines = 1000;
 constexpr std::size_t kMaxFunctionLines = 50;
 
-// Lines end at LF; a CR just before the LF goes with it; the empty rest
-// after a final LF is no line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back(text.substr(start, end - start));
-    start = lf + 1;
-  }
-  return lines;
-}
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 QualityIssue issue_at(std::string rule, const std::string& file, std::size_t index, std::string message,
