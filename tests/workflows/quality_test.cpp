@@ -98,6 +98,12 @@ TEST(WorkflowsQuality, IssuesCarryThePathAsPassedAndTheSuggestion) {
   EXPECT_EQ(issues[0].severity, IssueSeverity::Medium);
   EXPECT_EQ(issues[0].suggestion, "Address the TODO comment or remove it");
   EXPECT_FALSE(issues[0].column);
+
+  // A file name that is not UTF-8 is shown with U+FFFD in its place.
+  s.write("b\xFF.k", "// TODO\n");
+  issues = CodeQualityChecker::new_().check_file(s / "b\xFF.k");
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].file, (s / "b\xEF\xBF\xBD.k").string());
 }
 
 TEST(WorkflowsQuality, UnreadableOrNonUtf8FilesGiveNothing) {
