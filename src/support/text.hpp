@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it, replacing and joining.
+// trimming by it, Unicode lower case, replacing and joining.
 #pragma once
 
 #include <string>
@@ -19,6 +19,12 @@ bool is_white_space(char32_t cp) noexcept;
 std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+// The full Unicode lower-case mapping of `text` (UTF-8), independent of any
+// locale: one character may become several ("İ" gives "i" and U+0307) and a
+// final capital sigma becomes "ς". Bytes that are not UTF-8 come out as
+// U+FFFD.
+std::string to_lower_case(std::string_view text);
 
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.
