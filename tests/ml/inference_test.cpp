@@ -77,10 +77,11 @@ TEST(MlInference, CachedInference) {
 TEST(MlInference, DenseModelOutputsDifferForDifferentTails) {
   InferenceEngine engine = InferenceEngine::new_(std::make_unique<Dense>(Dense::new_(5, 2, true)), 4);
   Tensor a, b;
-  (void)capture_stdout([&] {
-    a = engine.infer(row({1, 2, 3, 4, 5}));
-    b = engine.infer(row({1, 2, 3, 4, 9}));
-  });
+  const std::regex line("Inference: shape=\\[1×5\\], time=\\d+\\.\\d{2}ms\n");
+  std::string first = capture_stdout([&] { a = engine.infer(row({1, 2, 3, 4, 5})); });
+  std::string second = capture_stdout([&] { b = engine.infer(row({1, 2, 3, 4, 9})); });
+  EXPECT_TRUE(std::regex_match(first, line)) << first;
+  EXPECT_TRUE(std::regex_match(second, line)) << second;
   EXPECT_NE(a.data, b.data);
 }
 
