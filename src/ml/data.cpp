@@ -78,8 +78,8 @@ std::pair<MemoryDataset, MemoryDataset> MemoryDataset::train_test_split(float te
   uint64_t n = len();
   std::vector<uint64_t> order = identity_order(n);
   if (shuffle) shuffle_in_place(order);
-  // f32 arithmetic as specified; n rounded to f32 can exceed n itself, so
-  // the split is kept within the samples.
+  // Computed in f32; n rounded to f32 can exceed n itself, so the split is
+  // kept within the samples.
   uint64_t split = std::min(n, saturating_u64((1.0f - test_ratio) * static_cast<float>(n)));
   auto take = [&](uint64_t from, uint64_t to, std::string_view suffix) {
     std::vector<Tensor> f, l;

@@ -16,7 +16,7 @@ using kivo::ml::nn::Dense;
 using kivo::ml::nn::Dropout;
 using kivo::ml::tensor::Shape;
 
-// One short text per layer: "Dense(4→16)", "Drop(0.5)", "Conv(1→32)",
+// One short text per layer: "4→16" for a Dense, "Drop(0.5)", "Conv(1→32)",
 // "BN(32)", "RNN(100, 128, 2)", "LSTM(…)", or the layer's name.
 std::string layer_list(const Sequential& s) {
   return kivo::support::join(s.layers, ", ", [](const auto& layer) -> std::string {
