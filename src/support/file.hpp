@@ -32,6 +32,9 @@ struct FileError {
   std::string message() const;
 };
 
+// The system's text for an errno value: "No such file or directory (os error 2)".
+std::string os_error(int err);
+
 // The whole content of the regular file at `path`. A path holding a NUL byte
 // is refused (the system would read a different file). Other kinds of file
 // are refused before they are read, so a pipe or a device never blocks here.
