@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace kivo::distributed {
 
@@ -53,6 +54,32 @@ Result<std::vector<uint8_t>> read_bytes(const json::Value& v) {
     }
     return static_cast<uint8_t>(*n);
   });
+}
+
+nlohmann::ordered_json to_json(const TextMap& map) {
+  auto out = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : map) out[key] = value;
+  return out;
+}
+
+Result<TextMap> read_text_map(const json::Value& v) {
+  if (v.kind() != json::Kind::Object) return fail(json::invalid_type(v, "a map"));
+  TextMap out;
+  for (const json::Member& m : v.members()) {
+    auto value = json::get_string(m.value);
+    if (!value.ok()) return fail(value.error());
+    out.insert_or_assign(m.key, std::move(value).value());
+  }
+  return out;
+}
+
+nlohmann::ordered_json to_json(const support::SocketAddr& address) { return address.to_string(); }
+
+Result<support::SocketAddr> read_socket_addr(const json::Value& v) {
+  if (v.kind() != json::Kind::String) return fail(json::invalid_type(v, "socket address"));
+  auto address = support::SocketAddr::parse(v.as_string());
+  if (!address) return fail(json::error_at("invalid socket address syntax", v.location()));
+  return *address;
 }
 
 }  // namespace kivo::distributed

@@ -3,6 +3,7 @@
 
 #include "distributed/actor.hpp"
 #include "distributed/cluster/node_id.hpp"
+#include "distributed/transaction.hpp"
 
 namespace {
 
@@ -11,6 +12,8 @@ TEST(DistributedIds, EveryCounterStartsAtOne) {
   EXPECT_EQ(kivo::distributed::actor::ActorId::new_().value, 2u);
   EXPECT_EQ(kivo::distributed::cluster::NodeId::new_().value, 1u);
   EXPECT_EQ(kivo::distributed::cluster::NodeId::new_().value, 2u);
+  EXPECT_EQ(kivo::distributed::transaction::TransactionId::new_().value, 1u);
+  EXPECT_EQ(kivo::distributed::transaction::TransactionId::new_().value, 2u);
 }
 
 }  // namespace
