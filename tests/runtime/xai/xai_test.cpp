@@ -147,6 +147,10 @@ TEST_F(XAIClientTest, ReadsRepliesStrictly) {
       {"error status with an error body", http_answer("401 Unauthorized", R"({"error":{"message":"bad key"}})"),
        decoding + "missing field `choices` at line 1 column 1"},
       {"no choices", http_ok(R"({"choices":[]})"), "error: reply holds no choices"},
+      // Members that are skipped are still read: the nesting limit holds for them too.
+      {"skipped member nested too deep",
+       http_ok(R"({"choices":[],"x":)" + std::string(128, '[') + std::string(128, ']') + "}"),
+       decoding + "recursion limit exceeded at line 1 column 146"},
   };
   for (const Case& c : cases) {
     CannedServer server({c.answer, http_ok(reply_with(R"("again")"))});
