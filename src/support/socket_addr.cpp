@@ -23,6 +23,8 @@ std::optional<uint16_t> parse_port(std::string_view text) {
 
 // '127.0.0.1:80' or '[::1]:80' (with '%scope' inside the brackets).
 std::optional<SocketAddr> SocketAddr::parse(std::string_view text) {
+  // inet_pton reads up to a NUL, which would accept "1.2.3.4\0junk".
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   SocketAddr out;
   if (text.starts_with('[')) {
     size_t close = text.find(']');

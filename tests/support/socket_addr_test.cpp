@@ -10,7 +10,7 @@ using kivo::support::SocketAddr;
 
 TEST(SocketAddr, ReadsAndWritesLiterals) {
   struct Case {
-    const char* input;
+    std::string input;
     const char* expected;  // written form, or "" when refused
   };
   const Case cases[] = {
@@ -30,10 +30,13 @@ TEST(SocketAddr, ReadsAndWritesLiterals) {
       {"[fe80::1%]:1", ""},
       {"1.2.3.4:+1", ""},
       {"", ""},
+      // The system reader stops at a NUL; the literal must not.
+      {std::string("127.0.0.1\0junk:80", 17), ""},
+      {std::string("[::1\0junk]:80", 13), ""},
   };
   for (const Case& c : cases) {
     auto a = SocketAddr::parse(c.input);
-    EXPECT_EQ(a ? a->to_string() : "", c.expected) << "input: " << c.input;
+    EXPECT_EQ(a ? a->to_string() : "", c.expected) << "input: " << testing::PrintToString(c.input);
   }
 }
 
