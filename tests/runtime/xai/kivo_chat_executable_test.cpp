@@ -1,5 +1,6 @@
-// kivo-chat in stub mode, run as a child process. It is never run with a
-// real key: that would contact the service.
+// kivo-chat run as a child process, in stub mode or with a key it refuses
+// before connecting: never with a key it would send, which would contact the
+// service.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -41,7 +42,7 @@ ChildRun run(const std::string& command) {
 
 const std::string kStub = R"({"passes": ["default<O3>"], "params": {}})";
 
-TEST(KivoChatExecutable, AnswersFromTheStubWithoutAKey) {
+TEST(KivoChatExecutable, AnswersFromTheStubOrFailsWithoutTheNetwork) {
   struct Case {
     const char* command;
     std::string out;
@@ -54,6 +55,9 @@ TEST(KivoChatExecutable, AnswersFromTheStubWithoutAKey) {
       {"env XAI_API_KEY=mock_cfg " KIVO_BUILD_DIR "/kivo-chat --mlgo x", kStub + "\n", "", 0},
       {"env XAI_API_KEY=mock_cfg " KIVO_BUILD_DIR "/kivo-chat two words", kStub + "\n", "", 0},
       {"env XAI_API_KEY=mock_cfg " KIVO_BUILD_DIR "/kivo-chat --mlgo", "", "usage: kivo-chat [--mlgo] TEXT...\n", 2},
+      // A key that could smuggle a header line is refused before any connection.
+      {"env XAI_API_KEY=\"$(printf 'k\\r\\nX-Evil: 1')\" " KIVO_BUILD_DIR "/kivo-chat hello", "",
+       "Error: API key is not a valid header value\n", 1},
   };
   for (const Case& c : cases) {
     ChildRun r = run(c.command);
