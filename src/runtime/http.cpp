@@ -10,6 +10,7 @@
 #include <charconv>
 #include <string>
 
+#include "runtime/curl_global.hpp"
 #include "runtime/host.hpp"
 
 namespace kivo::runtime::host {
@@ -112,8 +113,7 @@ bool set_all(CURL* h, std::initializer_list<CURLcode> results) {
 }
 
 int64_t fetch(const char* url) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) return -4;
+  if (!curl_ready()) return -4;
   CURLU* parsed = parse_url(url);
   if (parsed == nullptr) return -4;
   CURL* h = curl_easy_init();

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -25,6 +24,7 @@
 
 #include "runtime/handle_table.hpp"
 #include "runtime/host.hpp"
+#include "support/socket_addr.hpp"
 
 namespace kivo::runtime::net {
 
@@ -52,50 +52,12 @@ struct Address {
 };
 
 
-std::optional<uint16_t> parse_port(std::string_view text) {
-  uint16_t port = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return port;
-}
-
-// '127.0.0.1:80' or '[::1]:80' (with '%scope' inside the brackets).
+// A numeric literal only; names go to the system resolver.
 std::optional<Address> parse_literal(std::string_view text) {
+  auto literal = support::SocketAddr::parse(text);
+  if (!literal) return std::nullopt;
   Address out;
-  if (text.starts_with('[')) {
-    size_t close = text.find(']');
-    if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") return std::nullopt;
-    auto port = parse_port(text.substr(close + 2));
-    std::string_view inside = text.substr(1, close - 1);
-    uint32_t scope = 0;
-    if (size_t percent = inside.find('%'); percent != std::string_view::npos) {
-      std::string_view digits = inside.substr(percent + 1);
-      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), scope);
-      if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-      }
-      inside = inside.substr(0, percent);
-    }
-    auto* a = reinterpret_cast<sockaddr_in6*>(&out.storage);
-    if (!port || inet_pton(AF_INET6, std::string(inside).c_str(), &a->sin6_addr) != 1) {
-      return std::nullopt;
-    }
-    a->sin6_family = AF_INET6;
-    a->sin6_port = htons(*port);
-    a->sin6_scope_id = scope;
-    out.length = sizeof(sockaddr_in6);
-    return out;
-  }
-  size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  auto port = parse_port(text.substr(colon + 1));
-  auto* a = reinterpret_cast<sockaddr_in*>(&out.storage);
-  if (!port || inet_pton(AF_INET, std::string(text.substr(0, colon)).c_str(), &a->sin_addr) != 1) {
-    return std::nullopt;
-  }
-  a->sin_family = AF_INET;
-  a->sin_port = htons(*port);
-  out.length = sizeof(sockaddr_in);
+  out.length = literal->to_sockaddr(out.storage);
   return out;
 }
 
@@ -105,9 +67,9 @@ std::vector<Address> resolve(const char* host, int64_t port) {
   std::string name = host == nullptr ? std::string("0.0.0.0") : utf8_lossy(host);
   std::string text = fmt::format("{}:{}", name, port);
   if (auto literal = parse_literal(text)) return {*literal};
+  if (port < 0 || port > UINT16_MAX) return {};
+  auto port_number = static_cast<uint16_t>(port);
   size_t colon = text.rfind(':');
-  auto port_number = parse_port(std::string_view(text).substr(colon + 1));
-  if (!port_number) return {};
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -120,9 +82,9 @@ std::vector<Address> resolve(const char* host, int64_t port) {
     std::memcpy(&a.storage, ai->ai_addr, ai->ai_addrlen);
     a.length = ai->ai_addrlen;
     if (ai->ai_family == AF_INET) {
-      reinterpret_cast<sockaddr_in*>(&a.storage)->sin_port = htons(*port_number);
+      reinterpret_cast<sockaddr_in*>(&a.storage)->sin_port = htons(port_number);
     } else {
-      reinterpret_cast<sockaddr_in6*>(&a.storage)->sin6_port = htons(*port_number);
+      reinterpret_cast<sockaddr_in6*>(&a.storage)->sin6_port = htons(port_number);
     }
     out.push_back(a);
   }
@@ -161,23 +123,10 @@ int listen_on(const Address& a) {
   return -1;
 }
 
-// '10.0.0.1:443', '[::1]:443', '[fe80::1%2]:443'.
 std::optional<std::string> format_address(const sockaddr_storage& a) {
-  char text[INET6_ADDRSTRLEN];
-  if (a.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
-    if (inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) == nullptr) return std::nullopt;
-    return fmt::format("{}:{}", text, ntohs(v4.sin_port));
-  }
-  if (a.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
-    if (inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) == nullptr) return std::nullopt;
-    if (v6.sin6_scope_id != 0) {
-      return fmt::format("[{}%{}]:{}", text, v6.sin6_scope_id, ntohs(v6.sin6_port));
-    }
-    return fmt::format("[{}]:{}", text, ntohs(v6.sin6_port));
-  }
-  return std::nullopt;
+  auto address = support::SocketAddr::from_sockaddr(a);
+  if (!address) return std::nullopt;
+  return address->to_string();
 }
 
 using NameQuery = int (*)(int, sockaddr*, socklen_t*);

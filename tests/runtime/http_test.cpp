@@ -15,70 +15,15 @@
 #include <string>
 #include <thread>
 
+#include "runtime/canned_server.hpp"
 #include "runtime/host.hpp"
 
 namespace {
 
 using kivo::runtime::host::host_http_get;
 
-constexpr int kWaitMs = 10'000;
-
-int loopback_listener(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-  listen(fd, 4);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, kWaitMs) == 1;
-}
-
-// Answers one connection with a fixed text, then keeps it open until the
-// client hangs up, so a client that waited for more would wait in vain.
-class CannedServer {
- public:
-  explicit CannedServer(std::string answer) : answer_(std::move(answer)) {
-    fd_ = loopback_listener(port_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~CannedServer() {
-    thread_.join();
-    close(fd_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/path?q=1"; }
-  // Only valid after the client has finished.
-  const std::string& request() const { return request_; }
-
- private:
-  void serve() {
-    if (!readable(fd_)) return;
-    int c = accept(fd_, nullptr, nullptr);
-    char buf[4096];
-    while (request_.find("\r\n\r\n") == std::string::npos && readable(c)) {
-      ssize_t n = recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      request_.append(buf, static_cast<size_t>(n));
-    }
-    send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-    while (readable(c) && recv(c, buf, sizeof buf, 0) > 0) {
-    }
-    close(c);
-  }
-
-  std::string answer_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::string request_;
-  std::thread thread_;
-};
+using kivo::test::CannedServer;
+using kivo::test::loopback_listener;
 
 class RuntimeNetHttp : public testing::Test {
  protected:

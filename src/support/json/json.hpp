@@ -116,6 +116,25 @@ Result<std::string> get_string(const Value& v);
 Result<std::size_t> get_variant(const Value& v, std::string_view desc,
                                 std::span<const std::string_view> names);
 
+// One variant of a tagged union, in declaration order.
+struct VariantShape {
+  std::string_view name;
+  bool has_data = false;
+};
+
+// The variant read by get_tagged_variant: its index, and its data (null for a
+// variant without data).
+struct TaggedVariant {
+  std::size_t index = 0;
+  const Value* data = nullptr;
+};
+
+// A tagged union written as its variant's name (a variant without data, or
+// one with `null` as the single member of an object) or as an object whose
+// single key names the variant and whose value is its data.
+Result<TaggedVariant> get_tagged_variant(const Value& v, std::string_view desc,
+                                         std::span<const VariantShape> variants);
+
 // One field of a record, in declaration order. An optional field may be
 // absent or null.
 struct Field {

@@ -84,6 +84,47 @@ Result<std::size_t> get_variant(const Value& v, std::string_view desc,
                        v.location()));
 }
 
+namespace {
+
+std::string unknown_variant(const std::string& name, std::span<const VariantShape> variants, Location at) {
+  std::string expected;
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", variants[i].name);
+  }
+  return error_at(fmt::format("unknown variant `{}`, expected one of {}", name, expected), at);
+}
+
+std::optional<std::size_t> find_variant(const std::string& name, std::span<const VariantShape> variants) {
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (variants[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<TaggedVariant> get_tagged_variant(const Value& v, std::string_view desc,
+                                         std::span<const VariantShape> variants) {
+  if (v.kind() == Kind::String) {
+    auto index = find_variant(v.as_string(), variants);
+    if (!index) return fail(unknown_variant(v.as_string(), variants, v.location()));
+    if (variants[*index].has_data) {
+      return fail(error_at("invalid type: unit variant, expected variant with data", v.location()));
+    }
+    return TaggedVariant{*index, nullptr};
+  }
+  if (v.kind() != Kind::Object) return fail(invalid_type(v, desc));
+  if (v.members().size() != 1) {
+    return fail(error_at("invalid value: map, expected map with a single key", v.location()));
+  }
+  const Member& m = v.members().front();
+  auto index = find_variant(m.key, variants);
+  if (!index) return fail(unknown_variant(m.key, variants, m.key_at));
+  if (variants[*index].has_data) return TaggedVariant{*index, &m.value};
+  if (!m.value.is_null()) return fail(invalid_type(m.value, "unit variant"));
+  return TaggedVariant{*index, nullptr};
+}
+
 RecordReader::RecordReader(const Value& v, std::string_view desc, std::span<const Field> fields)
     : value_(v), fields_(fields), bound_(fields.size(), nullptr) {
   if (v.kind() == Kind::Array) {

@@ -203,6 +203,35 @@ TEST(JsonRecordReader, ReadsEnumerationsByName) {
   }
 }
 
+TEST(JsonRecordReader, ReadsTaggedUnionsByNameOrSingleKey) {
+  static constexpr json::VariantShape variants[] = {{"Stop"}, {"Text", true}};
+  struct Case {
+    const char* input;
+    std::string expected;  // "index:data" or the message
+  };
+  const Case cases[] = {
+      {R"("Stop")", "0:-"},
+      {R"({"Stop":null})", "0:-"},
+      {R"({"Text":"hi"})", "1:\"hi\""},
+      {R"({"Text":null})", "1:null"},
+      {R"("Text")", "invalid type: unit variant, expected variant with data at line 1 column 1"},
+      {R"({"Stop":1})", "invalid type: integer `1`, expected unit variant at line 1 column 9"},
+      {R"({"Quit":1})", "unknown variant `Quit`, expected one of `Stop`, `Text` at line 1 column 2"},
+      {R"("quit")", "unknown variant `quit`, expected one of `Stop`, `Text` at line 1 column 1"},
+      {R"({})", "invalid value: map, expected map with a single key at line 1 column 1"},
+      {R"({"Stop":null,"Text":"x"})", "invalid value: map, expected map with a single key at line 1 column 1"},
+      {"[5]", "invalid type: sequence, expected enum Message at line 1 column 1"},
+  };
+  for (const Case& c : cases) {
+    auto v = json::parse(c.input);
+    ASSERT_TRUE(v.ok()) << c.input;
+    auto r = json::get_tagged_variant(*v, "enum Message", variants);
+    std::string got = r.ok() ? std::to_string(r->index) + ":" + (r->data ? json::write_compact(*r->data) : "-")
+                             : r.error();
+    EXPECT_EQ(got, c.expected) << "input: " << c.input;
+  }
+}
+
 TEST(JsonWriter, WritesRecordsAndValuesByteForByte) {
   nlohmann::ordered_json record;
   record["name"] = "\x01\xC3\xA9";
