@@ -20,6 +20,10 @@ std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
 
+// The words of `text` (UTF-8): the pieces between runs of white space, none
+// of them empty.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
