@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "package/manifest.hpp"
-#include "support/fd.hpp"
 #include "support/file.hpp"
 #include "support/process.hpp"
 #include "support/text.hpp"

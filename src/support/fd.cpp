@@ -1,13 +1,8 @@
 #include "support/fd.hpp"
 
 #include <climits>
-#include <cstring>
-
-#include <fmt/format.h>
 
 namespace kivo::support {
-
-std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
 int write_all(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {

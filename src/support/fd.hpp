@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <string_view>
 
 namespace kivo::support {
@@ -43,10 +42,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// The system's text for an errno value with its number, as users of other
-// tools know it: "No such file or directory (os error 2)".
-std::string os_error(int err);
 
 // Writes all of `bytes`, going on after short writes and interrupts. Returns
 // errno of the failing write, or 0.

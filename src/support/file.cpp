@@ -57,6 +57,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& dir, const s
 
 }  // namespace
 
+std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+
 std::string FileError::message() const {
   if (kind == Kind::NotRegularFile && code == 0) return "not a regular file";
   return os_error(code);
