@@ -7,6 +7,8 @@ packages=(
   libfmt-dev libicu-dev nlohmann-json3-dev libtomlplusplus-dev
   libcurl4-openssl-dev libssl-dev libspdlog-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # A real editor client that the language server's tests talk to.
+  neovim
 )
 missing=()
 for p in "${packages[@]}"; do

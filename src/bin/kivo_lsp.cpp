@@ -13,5 +13,5 @@ int main() {
     std::cerr << "Error: " << result.error().display() << '\n';
     return 1;
   }
-  return 0;
+  return *result;
 }

@@ -1,5 +1,7 @@
 #include "lsp/capabilities.hpp"
 
+#include "lsp/protocol.hpp"
+
 namespace kivo::lsp::capabilities {
 
 namespace json = support::json;
@@ -11,41 +13,37 @@ using support::Result;
 
 namespace {
 
-constexpr std::string_view kSyncKindNames[] = {"None", "Full", "Incremental"};
-
 Result<TextDocumentSyncKind> read_sync_kind(const Value& v) {
-  auto i = json::get_variant(v, "enum TextDocumentSyncKind", kSyncKindNames);
-  if (!i.ok()) return fail(i.error());
-  return static_cast<TextDocumentSyncKind>(*i);
+  auto n = protocol::read_enum_number(v, "enum TextDocumentSyncKind", 0, 2);
+  if (!n.ok()) return fail(n.error());
+  return static_cast<TextDocumentSyncKind>(*n);
 }
 
 Result<std::vector<std::string>> read_strings(const Value& v) { return json::get_list(v, json::get_string); }
 
 }  // namespace
 
-std::string_view name_of(TextDocumentSyncKind kind) { return kSyncKindNames[static_cast<int>(kind)]; }
-
 nlohmann::json to_json(const TextDocumentSyncOptions& o) {
   nlohmann::json out = nlohmann::json::object();
-  if (o.open_close) out["open_close"] = *o.open_close;
-  if (o.change) out["change"] = name_of(*o.change);
+  if (o.open_close) out["openClose"] = *o.open_close;
+  if (o.change) out["change"] = static_cast<int>(*o.change);
   return out;
 }
 
 nlohmann::json to_json(const CompletionOptions& o) {
   nlohmann::json out = nlohmann::json::object();
-  if (o.trigger_characters) out["trigger_characters"] = *o.trigger_characters;
-  if (o.resolve_provider) out["resolve_provider"] = *o.resolve_provider;
+  if (o.trigger_characters) out["triggerCharacters"] = *o.trigger_characters;
+  if (o.resolve_provider) out["resolveProvider"] = *o.resolve_provider;
   return out;
 }
 
 nlohmann::json to_json(const ServerCapabilities& c) {
   nlohmann::json out = nlohmann::json::object();
-  if (c.text_document_sync) out["text_document_sync"] = to_json(*c.text_document_sync);
-  if (c.completion_provider) out["completion_provider"] = to_json(*c.completion_provider);
-  if (c.hover_provider) out["hover_provider"] = *c.hover_provider;
-  if (c.definition_provider) out["definition_provider"] = *c.definition_provider;
-  if (c.references_provider) out["references_provider"] = *c.references_provider;
+  if (c.text_document_sync) out["textDocumentSync"] = to_json(*c.text_document_sync);
+  if (c.completion_provider) out["completionProvider"] = to_json(*c.completion_provider);
+  if (c.hover_provider) out["hoverProvider"] = *c.hover_provider;
+  if (c.definition_provider) out["definitionProvider"] = *c.definition_provider;
+  if (c.references_provider) out["referencesProvider"] = *c.references_provider;
   if (c.extra.is_object()) {
     for (auto it = c.extra.begin(); it != c.extra.end(); ++it) out[it.key()] = it.value();
   }
@@ -53,34 +51,37 @@ nlohmann::json to_json(const ServerCapabilities& c) {
 }
 
 Result<TextDocumentSyncOptions> read_text_document_sync_options(const Value& v) {
-  static constexpr Field fields[] = {{"open_close", true}, {"change", true}};
+  static constexpr Field fields[] = {{"openClose", true}, {"change", true}};
   RecordReader r(v, "struct TextDocumentSyncOptions", fields);
   TextDocumentSyncOptions o;
-  r.read("open_close", o.open_close).read_with("change", o.change, read_sync_kind);
+  r.read("openClose", o.open_close).read_with("change", o.change, read_sync_kind);
   if (!r.ok()) return fail(r.error());
   return o;
 }
 
 Result<CompletionOptions> read_completion_options(const Value& v) {
-  static constexpr Field fields[] = {{"trigger_characters", true}, {"resolve_provider", true}};
+  static constexpr Field fields[] = {{"triggerCharacters", true}, {"resolveProvider", true}};
   RecordReader r(v, "struct CompletionOptions", fields);
   CompletionOptions o;
-  r.read_with("trigger_characters", o.trigger_characters, read_strings).read("resolve_provider", o.resolve_provider);
+  r.read_with("triggerCharacters", o.trigger_characters, read_strings)
+      .read("resolveProvider", o.resolve_provider);
   if (!r.ok()) return fail(r.error());
   return o;
 }
 
 Result<ServerCapabilities> read_server_capabilities(const Value& v) {
-  static constexpr Field fields[] = {{"text_document_sync", true},  {"completion_provider", true},
-                                     {"hover_provider", true},      {"definition_provider", true},
-                                     {"references_provider", true}};
+  static constexpr Field fields[] = {{"textDocumentSync", true},
+                                     {"completionProvider", true},
+                                     {"hoverProvider", true},
+                                     {"definitionProvider", true},
+                                     {"referencesProvider", true}};
   RecordReader r(v, "struct ServerCapabilities", fields);
   ServerCapabilities c;
-  r.read_with("text_document_sync", c.text_document_sync, read_text_document_sync_options)
-      .read_with("completion_provider", c.completion_provider, read_completion_options)
-      .read("hover_provider", c.hover_provider)
-      .read("definition_provider", c.definition_provider)
-      .read("references_provider", c.references_provider);
+  r.read_with("textDocumentSync", c.text_document_sync, read_text_document_sync_options)
+      .read_with("completionProvider", c.completion_provider, read_completion_options)
+      .read("hoverProvider", c.hover_provider)
+      .read("definitionProvider", c.definition_provider)
+      .read("referencesProvider", c.references_provider);
   if (!r.ok()) return fail(r.error());
   for (const json::Member* m : r.unknown_members()) {
     if (c.extra.is_null()) c.extra = nlohmann::json::object();

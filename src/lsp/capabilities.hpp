@@ -1,4 +1,6 @@
-// The capability records that the initialize reply carries.
+// The capability records that the initialize reply carries. On the wire they
+// use the protocol's camelCase member names and its enumeration numbers:
+// clients ignore any capability they cannot recognise by those names.
 #pragma once
 
 #include <optional>
@@ -12,9 +14,8 @@
 
 namespace kivo::lsp::capabilities {
 
+// Written as its number.
 enum class TextDocumentSyncKind { None = 0, Full = 1, Incremental = 2 };
-
-std::string_view name_of(TextDocumentSyncKind kind);
 
 struct TextDocumentSyncOptions {
   std::optional<bool> open_close;
@@ -36,7 +37,7 @@ struct ServerCapabilities {
   nlohmann::json extra;
 };
 
-// Absent optional fields give no member; enumerations are written by name.
+// Absent optional fields give no member; enumerations are written as numbers.
 nlohmann::json to_json(const TextDocumentSyncOptions& o);
 nlohmann::json to_json(const CompletionOptions& o);
 nlohmann::json to_json(const ServerCapabilities& c);

@@ -34,22 +34,24 @@ const std::string* string_member(const nlohmann::json& object, const char* name)
   return m != nullptr && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
 }
 
-// The open document a hover or completion request points at. Parameters that
-// are not an object are answered at once (`reply`); every other problem is an
-// error.
+// The open document a hover or completion request points at. Parameters of
+// the wrong shape are answered at once (`reply`) with the code that tells the
+// client its request was malformed; a document that is not open is an error.
 struct DocumentRequest {
   std::optional<Response> reply;
 };
 
 LspResult<DocumentRequest> check_document_request(const Request& req, const ServerState& state) {
-  if (!req.params.is_object()) {
-    return DocumentRequest{Response::error(req.id, LspError::InvalidRequest("Missing parameters"))};
-  }
+  auto invalid_params = [&](const char* problem) {
+    return DocumentRequest{
+        Response::error(req.id, LspError::InvalidRequest(problem), protocol::error_codes::kInvalidParams)};
+  };
+  if (!req.params.is_object()) return invalid_params("Missing parameters");
   const nlohmann::json* doc = object_member(req.params, "textDocument");
-  if (doc == nullptr) return fail(LspError::InvalidRequest("Missing textDocument"));
+  if (doc == nullptr) return invalid_params("Missing textDocument");
   const std::string* uri = string_member(*doc, "uri");
-  if (uri == nullptr) return fail(LspError::InvalidRequest("Missing uri"));
-  if (object_member(req.params, "position") == nullptr) return fail(LspError::InvalidRequest("Missing position"));
+  if (uri == nullptr) return invalid_params("Missing uri");
+  if (object_member(req.params, "position") == nullptr) return invalid_params("Missing position");
   if (!state.documents.contains(*uri)) return fail(LspError::InvalidRequest("Document not found"));
   return DocumentRequest{};
 }
@@ -68,11 +70,11 @@ std::vector<protocol::CompletionItem> generate_completions() {
   return items;
 }
 
-LspResult<Response> handle_initialize(Request req, ServerState&) {
+LspResult<Response> handle_initialize(Request req, ServerState& state) {
   handlers_log().info("Handling initialize request");
   capabilities::ServerCapabilities caps;
   caps.text_document_sync = capabilities::TextDocumentSyncOptions{true, capabilities::TextDocumentSyncKind::Full};
-  caps.completion_provider = capabilities::CompletionOptions{std::vector<std::string>{".", ":", "::"}, false};
+  caps.completion_provider = capabilities::CompletionOptions{std::vector<std::string>{".", ":"}, false};
   caps.hover_provider = true;
   caps.definition_provider = true;
   caps.references_provider = true;
@@ -81,11 +83,13 @@ LspResult<Response> handle_initialize(Request req, ServerState&) {
       {"capabilities", capabilities::to_json(caps)},
       {"serverInfo", {{"name", "kivo-lsp"}, {"version", "0.3.44"}}},
   };
+  state.lifecycle = server::Lifecycle::Initialized;
   return Response::success(std::move(req.id), std::move(result));
 }
 
-LspResult<Response> handle_shutdown(Request req, ServerState&) {
+LspResult<Response> handle_shutdown(Request req, ServerState& state) {
   handlers_log().info("Handling shutdown request");
+  state.lifecycle = server::Lifecycle::ShutDown;
   return Response::success(std::move(req.id), nullptr);
 }
 
@@ -94,9 +98,8 @@ LspResult<Response> handle_hover(Request req, ServerState& state) {
   auto checked = check_document_request(req, state);
   if (!checked.ok()) return fail(checked.error());
   if (checked->reply) return std::move(*checked->reply);
-  nlohmann::json contents = {{"kind", "markdown"}, {"value", generate_hover_info()}};
-  nlohmann::json result = {{"contents", std::move(contents)}};
-  return Response::success(std::move(req.id), std::move(result));
+  protocol::Hover hover{{protocol::MarkupKind::Markdown, generate_hover_info()}, std::nullopt};
+  return Response::success(std::move(req.id), protocol::to_json(hover));
 }
 
 LspResult<Response> handle_completion(Request req, ServerState& state) {

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 namespace kivo::lsp::protocol {
 
 namespace json = support::json;
@@ -18,15 +20,9 @@ using support::Result;
 
 namespace {
 
-constexpr std::string_view kCompletionItemKindNames[] = {
-    "Text",     "Method", "Function", "Constructor", "Field",     "Variable", "Class",
-    "Interface", "Module", "Property", "Unit",        "Value",     "Enum",     "Keyword",
-    "Snippet",  "Color",  "File",     "Reference",   "Folder",    "EnumMember", "Constant",
-    "Struct",   "Event",  "Operator", "TypeParameter",
-};
-static_assert(std::size(kCompletionItemKindNames) == 25);
+constexpr std::string_view kMarkupKindNames[] = {"plaintext", "markdown"};
 
-constexpr std::string_view kMarkupKindNames[] = {"PlainText", "Markdown"};
+static_assert(static_cast<int>(CompletionItemKind::TypeParameter) == 25, "the kinds are numbered 1 to 25");
 
 Result<nlohmann::json> any_value(const Value& v) { return json::to_nlohmann(v); }
 
@@ -60,8 +56,8 @@ Response Response::success(nlohmann::json id, nlohmann::json result) {
   return Response{"2.0", std::move(id), ResponseResult{ResponseResult::Success{std::move(result)}}};
 }
 
-Response Response::error(nlohmann::json id, const LspError& e) {
-  ResponseError body{kErrorCode, e.display(), std::nullopt};
+Response Response::error(nlohmann::json id, const LspError& e, int32_t code) {
+  ResponseError body{code, e.display(), std::nullopt};
   return Response{"2.0", std::move(id), ResponseResult{ResponseResult::Error{std::move(body)}}};
 }
 
@@ -103,14 +99,16 @@ Result<ResponseError> read_response_error(const Value& v) {
   return finish(r, std::move(e));
 }
 
-Result<LspMessage> read_message(std::string_view text) {
-  auto value = json::parse(text);
-  if (!value.ok()) return fail(value.error());
+Result<LspMessage> read_message(const Value& value) {
   // The attempts' own messages are dropped: only the message as a whole is reported.
-  if (auto req = read_request(*value); req.ok()) return LspMessage{std::move(req).value()};
-  if (auto resp = read_response(*value); resp.ok()) return LspMessage{std::move(resp).value()};
-  if (auto note = read_notification(*value); note.ok()) return LspMessage{std::move(note).value()};
+  if (auto req = read_request(value); req.ok()) return LspMessage{std::move(req).value()};
+  if (auto resp = read_response(value); resp.ok()) return LspMessage{std::move(resp).value()};
+  if (auto note = read_notification(value); note.ok()) return LspMessage{std::move(note).value()};
   return fail("data did not match any variant of untagged enum LspMessage");
+}
+
+Result<LspMessage> read_message(std::string_view text) {
+  return json::parse_as(text, [](const Value& v) { return read_message(v); });
 }
 
 std::string write_response(const Response& r) {
@@ -135,16 +133,22 @@ std::string write_response(const Response& r) {
   return out;
 }
 
-// ---- completion -------------------------------------------------------------
-
-std::string_view name_of(CompletionItemKind kind) {
-  return kCompletionItemKindNames[static_cast<int>(kind) - 1];
+Result<uint32_t> read_enum_number(const Value& v, std::string_view desc, uint32_t first, uint32_t last) {
+  if (v.kind() != Kind::Unsigned && v.kind() != Kind::Signed) return fail(json::invalid_type(v, desc));
+  const bool in_range = v.kind() == Kind::Unsigned && v.as_unsigned() >= first && v.as_unsigned() <= last;
+  if (!in_range) {
+    return fail(
+        json::error_at(fmt::format("invalid value: {}, expected {}", json::describe(v), desc), v.location()));
+  }
+  return static_cast<uint32_t>(v.as_unsigned());
 }
+
+// ---- completion -------------------------------------------------------------
 
 nlohmann::json to_json(const CompletionItem& item) {
   nlohmann::json out = nlohmann::json::object();
   out["label"] = item.label;
-  if (item.kind) out["kind"] = name_of(*item.kind);
+  if (item.kind) out["kind"] = static_cast<int>(*item.kind);
   if (item.documentation) out["documentation"] = *item.documentation;
   if (item.detail) out["detail"] = *item.detail;
   return out;
@@ -162,9 +166,9 @@ Result<CompletionItem> read_completion_item(const Value& v) {
   CompletionItem item;
   r.read("label", item.label);
   r.read_with("kind", item.kind, [](const Value& k) -> Result<CompletionItemKind> {
-    auto i = json::get_variant(k, "enum CompletionItemKind", kCompletionItemKindNames);
-    if (!i.ok()) return fail(i.error());
-    return static_cast<CompletionItemKind>(*i + 1);
+    auto n = read_enum_number(k, "enum CompletionItemKind", 1, 25);
+    if (!n.ok()) return fail(n.error());
+    return static_cast<CompletionItemKind>(*n);
   });
   r.read("documentation", item.documentation).read("detail", item.detail);
   return finish(r, std::move(item));

@@ -47,8 +47,16 @@ struct ResponseResult {
   std::variant<Success, Error> value;
 };
 
-// Every error reply carries this code, whatever the error's kind.
-inline constexpr int32_t kErrorCode = -32603;
+// The codes of error replies, so that a client can tell a message it got
+// wrong from a method the server lacks or a request that failed.
+namespace error_codes {
+inline constexpr int32_t kParseError = -32700;      // content that is not JSON
+inline constexpr int32_t kInvalidRequest = -32600;  // JSON, but no valid message
+inline constexpr int32_t kMethodNotFound = -32601;
+inline constexpr int32_t kInvalidParams = -32602;
+inline constexpr int32_t kInternalError = -32603;  // the request failed
+inline constexpr int32_t kServerNotInitialized = -32002;
+}  // namespace error_codes
 
 struct Response {
   std::string jsonrpc;
@@ -56,8 +64,8 @@ struct Response {
   ResponseResult result;
 
   static Response success(nlohmann::json id, nlohmann::json result);
-  // Code kErrorCode, the error's display text as message, no data.
-  static Response error(nlohmann::json id, const LspError& e);
+  // The error's display text as message, no data.
+  static Response error(nlohmann::json id, const LspError& e, int32_t code = error_codes::kInternalError);
 };
 
 // Untagged on the wire: read by trying Request, Response, Notification.
@@ -66,6 +74,8 @@ using LspMessage = std::variant<Request, Response, Notification>;
 // Reads one message from one JSON text. Fails with the JSON reader's text, or
 // with "data did not match any variant of untagged enum LspMessage".
 support::Result<LspMessage> read_message(std::string_view text);
+// The second half of that: the message from a value already read.
+support::Result<LspMessage> read_message(const support::json::Value& value);
 
 // The reply as compact JSON: "jsonrpc", "id", then "result" or "error"
 // ("code", "message", "data" with null for absent data).
@@ -77,15 +87,18 @@ support::Result<Response> read_response(const support::json::Value& v);
 support::Result<Notification> read_notification(const support::json::Value& v);
 support::Result<ResponseError> read_response_error(const support::json::Value& v);
 
+// An enumeration written as its number, one of first..last.
+support::Result<uint32_t> read_enum_number(const support::json::Value& v, std::string_view desc,
+                                           uint32_t first, uint32_t last);
+
 // ---- completion -------------------------------------------------------------
 
+// Written as its number.
 enum class CompletionItemKind {
   Text = 1, Method, Function, Constructor, Field, Variable, Class, Interface, Module, Property,
   Unit, Value, Enum, Keyword, Snippet, Color, File, Reference, Folder, EnumMember, Constant,
   Struct, Event, Operator, TypeParameter,
 };
-
-std::string_view name_of(CompletionItemKind kind);
 
 struct CompletionItem {
   std::string label;
@@ -94,7 +107,7 @@ struct CompletionItem {
   std::optional<std::string> detail;
 };
 
-// Absent optional fields give no member; the kind is written by name.
+// Absent optional fields give no member.
 nlohmann::json to_json(const CompletionItem& item);
 nlohmann::json to_json(const std::vector<CompletionItem>& items);
 support::Result<CompletionItem> read_completion_item(const support::json::Value& v);
@@ -116,6 +129,7 @@ struct Location {
   Range range;
 };
 
+// Written as a string: "plaintext" or "markdown".
 enum class MarkupKind { PlainText, Markdown };
 
 std::string_view name_of(MarkupKind kind);

@@ -3,7 +3,7 @@
 // bytes of JSON. Guarantees: every request gets exactly one reply frame, in
 // input order, written before the next header is read; a bad message or a
 // failing handler is answered with an error reply and the loop goes on; only
-// broken framing or failing streams end the loop with an error.
+// "exit", the end of input, broken framing or failing streams end the loop.
 #include "lsp/server.hpp"
 
 #include <algorithm>
@@ -13,12 +13,15 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "lsp/handlers.hpp"
 #include "lsp/log.hpp"
 #include "lsp/protocol.hpp"
+#include "support/json/json.hpp"
+#include "support/text.hpp"
 
 namespace kivo::lsp::server {
 
@@ -38,11 +41,13 @@ LspResult<std::monostate> handle_initialized(Notification, ServerState&) {
   return std::monostate{};
 }
 
-// "exit" forgets the documents but does not end the loop: the input decides
-// when serving ends.
+// Ends the session; a later run starts a new one. A client that skips
+// "shutdown" learns from the status that the server did not stop cleanly.
 LspResult<std::monostate> handle_exit(Notification, ServerState& state) {
   handlers_log().info("Client exiting");
+  state.exit_status = state.lifecycle == Lifecycle::ShutDown ? 0 : 1;
   state.documents.clear();
+  state.lifecycle = Lifecycle::Uninitialized;
   return std::monostate{};
 }
 
@@ -75,7 +80,7 @@ constexpr NotificationRoute kNotificationRoutes[] = {
 
 // ---- framing ----------------------------------------------------------------
 
-constexpr std::string_view kLengthHeader = "Content-Length: ";
+constexpr std::string_view kLengthHeader = "Content-Length";
 constexpr std::size_t kChunkSize = 8192;
 
 std::string stream_error_text() {
@@ -101,8 +106,22 @@ std::optional<uint64_t> parse_decimal(std::string_view text) {
   return n;
 }
 
+// The value of a "Content-Length" header line, white space around it dropped;
+// nullopt for any other line. Header names are HTTP's: any letter case.
+std::optional<std::string_view> content_length_value(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view name = line.substr(0, colon);
+  auto same_letter = [](char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  };
+  if (!std::ranges::equal(name, kLengthHeader, same_letter)) return std::nullopt;
+  return support::trim_white_space(line.substr(colon + 1));
+}
+
 // frame        = empty-line* header-line+ empty-line content
-// header-line  = "Content-Length: " digits | any other non-empty line
+// header-line  = "Content-Length" ":" digits | any other non-empty line
 // Gives the content length, or nullopt when the input ends between frames.
 LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   std::string line;
@@ -116,10 +135,9 @@ LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   std::optional<uint64_t> length;
   std::optional<std::string> invalid;
   while (!line.empty()) {
-    if (line.starts_with(kLengthHeader)) {
-      std::string value = line.substr(kLengthHeader.size());
-      length = parse_decimal(value);
-      invalid = length ? std::nullopt : std::optional<std::string>(std::move(value));
+    if (auto value = content_length_value(line)) {
+      length = parse_decimal(*value);
+      invalid = length ? std::nullopt : std::optional<std::string>(*value);
     }
     if (!read_line(in, line)) return fail(in.bad() ? read_failure() : unexpected_end());
   }
@@ -166,7 +184,7 @@ LspResult<std::monostate> write_reply(std::ostream& out, const Response& reply) 
   const std::string text = protocol::write_response(reply);
   std::lock_guard lock(output_mutex());
   errno = 0;
-  out << kLengthHeader << text.size() << "\r\n\r\n";
+  out << kLengthHeader << ": " << text.size() << "\r\n\r\n";
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) return fail(LspError::Protocol("Failed to write response: " + stream_error_text()));
   out.flush();
@@ -176,29 +194,63 @@ LspResult<std::monostate> write_reply(std::ostream& out, const Response& reply) 
 
 // ---- dispatch ---------------------------------------------------------------
 
+// The refusal of a request that the session's stage does not allow.
+std::optional<Response> refuse_out_of_turn(const Request& req, const ServerState& state) {
+  using namespace protocol::error_codes;
+  if (state.lifecycle == Lifecycle::Uninitialized && req.method != "initialize") {
+    return Response::error(req.id, LspError::InvalidRequest("Server not initialized"), kServerNotInitialized);
+  }
+  if (state.lifecycle == Lifecycle::ShutDown) {
+    return Response::error(req.id, LspError::InvalidRequest("Server has been shut down"), kInvalidRequest);
+  }
+  return std::nullopt;
+}
+
 Response answer_request(Request req, std::mutex& mutex, ServerState& state) {
   nlohmann::json id = req.id;
   LspResult<Response> reply = [&]() -> LspResult<Response> {
     std::lock_guard lock(mutex);
+    if (auto refusal = refuse_out_of_turn(req, state)) return std::move(*refusal);
     for (const RequestRoute& route : kRequestRoutes) {
       if (route.method == req.method) return route.handler(std::move(req), state);
     }
     server_log().warn("Unhandled request method: {}", req.method);
-    return Response::error(req.id, LspError::NotImplemented(fmt::format("Method {} not implemented", req.method)));
+    return Response::error(req.id,
+                           LspError::NotImplemented(fmt::format("Method {} not implemented", req.method)),
+                           protocol::error_codes::kMethodNotFound);
   }();
   if (!reply.ok()) return Response::error(std::move(id), reply.error());
   return std::move(reply).value();
 }
 
-void apply_notification(Notification note, std::mutex& mutex, ServerState& state) {
+// Gives the status to end serving with, when the notification was "exit".
+std::optional<int> apply_notification(Notification note, std::mutex& mutex, ServerState& state) {
   std::lock_guard lock(mutex);
   for (const NotificationRoute& route : kNotificationRoutes) {
     if (route.method != note.method) continue;
     auto done = route.handler(std::move(note), state);
     if (!done.ok()) server_log().warn("Notification failed: {}", done.error().display());
-    return;
+    return std::exchange(state.exit_status, std::nullopt);
   }
   server_log().warn("Unhandled notification method: {}", note.method);
+  return std::nullopt;
+}
+
+// The message in one frame's content, or the error reply to content that is
+// none. That reply's id is null, as no request id can be known; its code tells
+// text that is not JSON from JSON that is no message.
+support::Result<protocol::LspMessage, Response> read_frame_message(std::string_view content) {
+  using namespace protocol::error_codes;
+  auto reject = [](const std::string& problem, int32_t code) {
+    auto error = LspError::Protocol("Failed to parse JSON: " + problem);
+    server_log().warn("{}", error.display());
+    return support::Failure<Response>{Response::error(nullptr, error, code)};
+  };
+  auto value = support::json::parse(content);
+  if (!value.ok()) return reject(value.error(), kParseError);
+  auto message = protocol::read_message(*value);
+  if (!message.ok()) return reject(message.error(), kInvalidRequest);
+  return std::move(message).value();
 }
 
 }  // namespace
@@ -210,40 +262,40 @@ std::map<std::string, std::string> LspServer::documents() const {
   return shared_->state.documents;
 }
 
-LspResult<std::monostate> LspServer::run() { return run(std::cin, std::cout); }
+LspResult<int> LspServer::run() { return run(std::cin, std::cout); }
 
-LspResult<std::monostate> LspServer::run(std::istream& in, std::ostream& out) {
+LspResult<int> LspServer::run(std::istream& in, std::ostream& out) {
   server_log().info("Starting Kivo LSP server");
   while (true) {
     auto length = read_header_block(in);
     if (!length.ok()) return fail(length.error());
-    if (!length->has_value()) return std::monostate{};
+    if (!length->has_value()) return 0;
     const uint64_t n = **length;
 
     if (n > kMaxContentLength) {
       auto error = LspError::Protocol(
           fmt::format("Content-Length {} exceeds the limit of {} bytes", n, kMaxContentLength));
       server_log().warn("{}", error.display());
-      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok()) return sent;
-      if (auto skipped = skip_content(in, n); !skipped.ok()) return skipped;
+      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok())
+        return fail(sent.error());
+      if (auto skipped = skip_content(in, n); !skipped.ok()) return fail(skipped.error());
       continue;
     }
 
     auto content = read_content(in, n);
     if (!content.ok()) return fail(content.error());
-    auto message = protocol::read_message(*content);
+    auto message = read_frame_message(*content);
     if (!message.ok()) {
-      auto error = LspError::Protocol("Failed to parse JSON: " + message.error());
-      server_log().warn("{}", error.display());
-      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok()) return sent;
+      if (auto sent = write_reply(out, message.error()); !sent.ok()) return fail(sent.error());
       continue;
     }
 
     if (auto* req = std::get_if<Request>(&*message)) {
       Response reply = answer_request(std::move(*req), shared_->mutex, shared_->state);
-      if (auto sent = write_reply(out, reply); !sent.ok()) return sent;
+      if (auto sent = write_reply(out, reply); !sent.ok()) return fail(sent.error());
     } else if (auto* note = std::get_if<Notification>(&*message)) {
-      apply_notification(std::move(*note), shared_->mutex, shared_->state);
+      auto exit_status = apply_notification(std::move(*note), shared_->mutex, shared_->state);
+      if (exit_status) return *exit_status;
     } else {
       server_log().warn("Received unexpected response");
     }

@@ -2,19 +2,27 @@
 // per request out, strictly one message at a time.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <variant>
 
 #include "lsp/error.hpp"
 
 namespace kivo::lsp::server {
 
+// Where the session stands. Only "initialize" is answered before the session
+// is initialized, and no request after "shutdown".
+enum class Lifecycle { Uninitialized, Initialized, ShutDown };
+
 struct ServerState {
   std::map<std::string, std::string> documents;  // uri -> full text
+  Lifecycle lifecycle = Lifecycle::Uninitialized;
+  // Set by "exit": serving ends with this status.
+  std::optional<int> exit_status;
 };
 
 // Content longer than this is never read: it is answered with an error reply
@@ -25,10 +33,12 @@ class LspServer {
  public:
   static LspServer new_();
 
-  // Serves standard input and output until the input ends (success) or the
-  // framing breaks (the error). A later call keeps the state.
-  LspResult<std::monostate> run();
-  LspResult<std::monostate> run(std::istream& in, std::ostream& out);
+  // Serves standard input and output until the input ends (status 0),
+  // "exit" arrives (0 when "shutdown" was answered before it, 1 otherwise) or
+  // the framing breaks (the error). A later call keeps the state; after
+  // "exit" that is a new session with no documents.
+  LspResult<int> run();
+  LspResult<int> run(std::istream& in, std::ostream& out);
 
   // A copy of the open documents.
   std::map<std::string, std::string> documents() const;

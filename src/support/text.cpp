@@ -1,6 +1,8 @@
 #include "support/text.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "support/utf8.hpp"
 
@@ -49,6 +51,27 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   }
   if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
   return words;
+}
+
+std::string to_lower_case(std::string_view text) {
+  // ICU strings hold at most 2^31 units, so a longer text goes in pieces cut
+  // before a lead byte (a sequence is never split; only a final sigma at a
+  // cut could see the wrong context).
+  constexpr std::size_t kPiece = std::size_t{1} << 28;
+  std::string out;
+  while (!text.empty()) {
+    std::size_t n = text.size();
+    if (n > kPiece) {
+      n = kPiece;
+      while (n > kPiece - 4 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(n)));
+    // The root locale: Turkish or Lithuanian rules must not depend on where
+    // the process happens to run.
+    wide.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    text.remove_prefix(n);
+  }
+  return out;
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {

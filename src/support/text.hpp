@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it, replacing and joining.
+// trimming and splitting by it, Unicode lower case, replacing and joining.
 #pragma once
 
 #include <string>
@@ -23,6 +23,12 @@ std::string_view trim_white_space(std::string_view text) noexcept;
 // The words of `text` (UTF-8): the pieces between runs of white space, none
 // of them empty.
 std::vector<std::string_view> split_white_space(std::string_view text);
+
+// The full Unicode lower-case mapping of `text` (UTF-8), independent of any
+// locale: one character may become several ("İ" gives "i" and U+0307) and a
+// final capital sigma becomes "ς". Bytes that are not UTF-8 come out as
+// U+FFFD.
+std::string to_lower_case(std::string_view text);
 
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.

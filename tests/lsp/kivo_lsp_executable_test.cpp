@@ -51,9 +51,15 @@ constexpr const char* kMemoryLimit = "ulimit -v 500000;";
 TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
   const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
   const std::string init_reply =
-      R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"completion_provider":{"resolve_provider":false,"trigger_characters":[".",":","::"]},"definition_provider":true,"hover_provider":true,"references_provider":true,"text_document_sync":{"change":"Full","open_close":true}},"serverInfo":{"name":"kivo-lsp","version":"0.3.44"}}})";
+      R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"completionProvider":{"resolveProvider":false,"triggerCharacters":[".",":"]},"definitionProvider":true,"hoverProvider":true,"referencesProvider":true,"textDocumentSync":{"change":1,"openClose":true}},"serverInfo":{"name":"kivo-lsp","version":"0.3.44"}}})";
   const std::string parse_reply =
-      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Protocol error: Failed to parse JSON: expected value at line 1 column 1","data":null}})";
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Protocol error: Failed to parse JSON: expected value at line 1 column 1","data":null}})";
+  const std::string shutdown = R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})";
+  const std::string shutdown_reply = R"({"jsonrpc":"2.0","id":2,"result":null})";
+  const std::string exit = R"({"jsonrpc":"2.0","method":"exit"})";
+  auto frame = [](const std::string& content) {
+    return "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
+  };
   const std::string cap_reply =
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Protocol error: Content-Length 99999999999 exceeds the limit of 67108864 bytes","data":null}})";
   struct Case {
@@ -65,7 +71,11 @@ TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
     int status;
   };
   const Case cases[] = {
-      {"initialize", "Content-Length: 58\r\n\r\n" + init, "", "Content-Length: 322\r\n\r\n" + init_reply, "", 0},
+      {"initialize", "Content-Length: 58\r\n\r\n" + init, "", "Content-Length: 303\r\n\r\n" + init_reply, "", 0},
+      // What follows "exit" is never read.
+      {"exit after shutdown", frame(init) + frame(shutdown) + frame(exit) + frame(shutdown), "",
+       frame(init_reply) + frame(shutdown_reply), "", 0},
+      {"exit without shutdown", frame(init) + frame(exit) + frame(shutdown), "", frame(init_reply), "", 1},
       {"empty input", "", "", "", "", 0},
       {"content that is not JSON", "Content-Length: 3\r\n\r\nabc", "",
        "Content-Length: " + std::to_string(parse_reply.size()) + "\r\n\r\n" + parse_reply, "", 0},

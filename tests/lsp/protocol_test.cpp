@@ -72,6 +72,10 @@ TEST(LspWriter, WritesRepliesAndRecordsExactly) {
   caps::ServerCapabilities with_extra;
   with_extra.hover_provider = false;
   with_extra.extra = {{"a_first", 1}, {"zz", {{"y", 2}, {"x", 1}}}};
+  caps::ServerCapabilities full_caps;
+  full_caps.text_document_sync = caps::TextDocumentSyncOptions{false, caps::TextDocumentSyncKind::Incremental};
+  full_caps.completion_provider = caps::CompletionOptions{std::vector<std::string>{"."}, true};
+  full_caps.hover_provider = full_caps.definition_provider = full_caps.references_provider = true;
   struct Case {
     std::string got;
     std::string expected;
@@ -79,15 +83,22 @@ TEST(LspWriter, WritesRepliesAndRecordsExactly) {
   const Case cases[] = {
       {protocol::write_response(protocol::Response::error(1, LspError::InvalidRequest("Missing parameters"))),
        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"Invalid request: Missing parameters","data":null}})"},
+      {protocol::write_response(protocol::Response::error(1, LspError::NotImplemented("Method m not implemented"),
+                                                          protocol::error_codes::kMethodNotFound)),
+       R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Not implemented: Method m not implemented","data":null}})"},
       {protocol::write_response(protocol::Response::error(nullptr, LspError::Internal("x"))),
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error: x","data":null}})"},
       {protocol::write_response(protocol::Response::success("abc", {{"z", "a\n\xC3\xA9"}, {"b", {1, 2.0}}})),
        "{\"jsonrpc\":\"2.0\",\"id\":\"abc\",\"result\":{\"b\":[1,2.0],\"z\":\"a\\n\xC3\xA9\"}}"},
       {json::write_compact(protocol::to_json(protocol::CompletionItem{"x", {}, {}, {}})), R"({"label":"x"})"},
       {json::write_compact(protocol::to_json(full)),
-       R"({"detail":"keyword","documentation":"Kivo keyword: fn","kind":"Keyword","label":"fn"})"},
+       R"({"detail":"keyword","documentation":"Kivo keyword: fn","kind":14,"label":"fn"})"},
       {json::write_compact(caps::to_json(caps::ServerCapabilities{})), "{}"},
-      {json::write_compact(caps::to_json(with_extra)), R"({"a_first":1,"hover_provider":false,"zz":{"x":1,"y":2}})"},
+      {json::write_compact(caps::to_json(with_extra)), R"({"a_first":1,"hoverProvider":false,"zz":{"x":1,"y":2}})"},
+      {json::write_compact(caps::to_json(full_caps)),
+       R"({"completionProvider":{"resolveProvider":true,"triggerCharacters":["."]},"definitionProvider":true,"hoverProvider":true,"referencesProvider":true,"textDocumentSync":{"change":2,"openClose":false}})"},
+      {json::write_compact(protocol::to_json(protocol::Hover{{protocol::MarkupKind::PlainText, "v"}, std::nullopt})),
+       R"({"contents":{"kind":"plaintext","value":"v"}})"},
       {LspError::NotImplemented("Method m not implemented").display(), "Not implemented: Method m not implemented"},
       {LspError::Protocol("p").display(), "Protocol error: p"},
   };
@@ -119,20 +130,32 @@ TEST(LspRecordReaders, ReadWhatTheyWrite) {
     std::string expected;
   };
   const Case cases[] = {
-      {R"({"contents":{"kind":"Markdown","value":"v"},"range":null})", hover,
-       R"({"contents":{"kind":"Markdown","value":"v"}})"},
-      {R"({"contents":["PlainText","v"],"range":[[0,1],{"line":2,"character":3}]})", hover,
-       R"({"contents":{"kind":"PlainText","value":"v"},"range":{"end":{"character":3,"line":2},"start":{"character":1,"line":0}}})"},
-      {R"({"contents":{"kind":"markdown","value":"v"}})", hover,
-       "unknown variant `markdown`, expected one of `PlainText`, `Markdown` at line 1 column 21"},
+      {R"({"contents":{"kind":"markdown","value":"v"},"range":null})", hover,
+       R"({"contents":{"kind":"markdown","value":"v"}})"},
+      {R"({"contents":["plaintext","v"],"range":[[0,1],{"line":2,"character":3}]})", hover,
+       R"({"contents":{"kind":"plaintext","value":"v"},"range":{"end":{"character":3,"line":2},"start":{"character":1,"line":0}}})"},
+      {R"({"contents":{"kind":"Markdown","value":"v"}})", hover,
+       "unknown variant `Markdown`, expected one of `plaintext`, `markdown` at line 1 column 21"},
       {R"({"uri":"u","range":{"start":[0,0],"end":[0,-1]}})", location,
        "invalid value: integer `-1`, expected u32 at line 1 column 44"},
-      {R"({"label":"l","kind":"Struct","extra":1})", item, R"({"kind":"Struct","label":"l"})"},
-      {R"({"label":"l","kind":14})", item, "invalid type: integer `14`, expected enum CompletionItemKind at line 1 column 21"},
-      {R"({"text_document_sync":{"change":"Incremental"},"completion_provider":{"trigger_characters":["."]},"x":{"b":1}})",
-       capabilities, R"({"completion_provider":{"trigger_characters":["."]},"text_document_sync":{"change":"Incremental"},"x":{"b":1}})"},
-      {R"({"completion_provider":{"trigger_characters":[1]}})", capabilities,
-       "invalid type: integer `1`, expected a string at line 1 column 47"},
+      {R"({"label":"l","kind":22,"extra":1})", item, R"({"kind":22,"label":"l"})"},
+      {R"({"label":"l","kind":25})", item, R"({"kind":25,"label":"l"})"},
+      {R"({"label":"l","kind":"Keyword"})", item,
+       "invalid type: string \"Keyword\", expected enum CompletionItemKind at line 1 column 21"},
+      {R"({"label":"l","kind":0})", item, "invalid value: integer `0`, expected enum CompletionItemKind at line 1 column 21"},
+      {R"({"label":"l","kind":26})", item, "invalid value: integer `26`, expected enum CompletionItemKind at line 1 column 21"},
+      {R"({"label":"l","kind":-1})", item, "invalid value: integer `-1`, expected enum CompletionItemKind at line 1 column 21"},
+      {R"({"textDocumentSync":{"change":2},"completionProvider":{"triggerCharacters":["."]},"x":{"b":1}})",
+       capabilities, R"({"completionProvider":{"triggerCharacters":["."]},"textDocumentSync":{"change":2},"x":{"b":1}})"},
+      // Names other than the protocol's are not capabilities, only extra members.
+      {R"({"hover_provider":true})", capabilities, R"({"hover_provider":true})"},
+      {R"({"hoverProvider":1})", capabilities, "invalid type: integer `1`, expected a boolean at line 1 column 18"},
+      {R"({"textDocumentSync":{"change":3}})", capabilities,
+       "invalid value: integer `3`, expected enum TextDocumentSyncKind at line 1 column 31"},
+      {R"({"textDocumentSync":{"change":"Full"}})", capabilities,
+       "invalid type: string \"Full\", expected enum TextDocumentSyncKind at line 1 column 31"},
+      {R"({"completionProvider":{"triggerCharacters":[1]}})", capabilities,
+       "invalid type: integer `1`, expected a string at line 1 column 45"},
   };
   for (const Case& c : cases) {
     auto v = json::parse(c.input);

@@ -27,7 +27,7 @@ std::string frames(const std::vector<std::string>& contents) {
 
 struct Outcome {
   std::vector<std::string> replies;
-  std::string end;  // "ok" or the error that ended the run
+  std::string end;  // "status N", or the error that ended the run
 };
 
 // Splits the output into frames, checking that each header announces exactly
@@ -54,7 +54,7 @@ std::vector<std::string> split_frames(const std::string& out) {
 Outcome serve(LspServer& server, std::istream& in) {
   std::ostringstream out;
   auto r = server.run(in, out);
-  return {split_frames(out.str()), r.ok() ? "ok" : r.error().display()};
+  return {split_frames(out.str()), r.ok() ? "status " + std::to_string(*r) : r.error().display()};
 }
 
 Outcome serve(LspServer& server, const std::string& input) {
@@ -67,6 +67,26 @@ Outcome serve(const std::string& input) {
   return serve(server, input);
 }
 
+const std::string kInitialize = R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})";
+
+// Serves `input` in a session that "initialize" has opened; its reply is left
+// out of the outcome.
+Outcome serve_initialized(LspServer& server, const std::string& input) {
+  Outcome got = serve(server, frame(kInitialize) + input);
+  const std::string init_reply_start = R"({"jsonrpc":"2.0","id":0,"result":{"capabilities":)";
+  if (got.replies.empty() || !got.replies.front().starts_with(init_reply_start)) {
+    ADD_FAILURE() << "no initialize reply first, got " << ::testing::PrintToString(got.replies);
+    return got;
+  }
+  got.replies.erase(got.replies.begin());
+  return got;
+}
+
+Outcome serve_initialized(const std::string& input) {
+  LspServer server = LspServer::new_();
+  return serve_initialized(server, input);
+}
+
 const std::string kOpen =
     R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.k","text":"fn main() {}"}}})";
 const std::string kHover =
@@ -76,44 +96,47 @@ const std::string kHoverReply =
 const std::string kShutdown = R"({"jsonrpc":"2.0","id":4,"method":"shutdown"})";
 const std::string kShutdownReply = R"({"jsonrpc":"2.0","id":4,"result":null})";
 
-std::string error_reply(std::string_view id, std::string_view message) {
-  return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"error":{"code":-32603,"message":")" +
-         std::string(message) + R"(","data":null}})";
+std::string error_reply(std::string_view id, int code, std::string_view message) {
+  return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"error":{"code":)" + std::to_string(code) +
+         R"(,"message":")" + std::string(message) + R"(","data":null}})";
 }
 
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kServerNotInitialized = -32002;
+
 TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
-  const std::string not_found = error_reply("2", "Invalid request: Document not found");
+  const std::string not_found = error_reply("2", kInternalError, "Invalid request: Document not found");
   struct Case {
     const char* name;
     std::string input;
     std::vector<std::string> replies;
-    std::string end = "ok";
+    std::string end = "status 0";
   };
   const Case cases[] = {
       {"empty input", "", {}},
-      {"initialize",
-       frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"),
-       {R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"completion_provider":{"resolve_provider":false,"trigger_characters":[".",":","::"]},"definition_provider":true,"hover_provider":true,"references_provider":true,"text_document_sync":{"change":"Full","open_close":true}},"serverInfo":{"name":"kivo-lsp","version":"0.3.44"}}})"}},
       {"unknown method, then shutdown",
        frames({R"({"jsonrpc":"2.0","id":3,"method":"textDocument/rename","params":{}})", kShutdown}),
-       {error_reply("3", "Not implemented: Method textDocument/rename not implemented"), kShutdownReply}},
+       {error_reply("3", kMethodNotFound, "Not implemented: Method textDocument/rename not implemented"),
+        kShutdownReply}},
       {"hover on an open document", frames({kOpen, kHover}), {kHoverReply}},
       {"hover on an unopened document", frames({kHover, kShutdown}), {not_found, kShutdownReply}},
       {"hover without position",
        frames({kOpen, R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.k"}}})"}),
-       {error_reply("2", "Invalid request: Missing position")}},
+       {error_reply("2", kInvalidParams, "Invalid request: Missing position")}},
       {"hover without textDocument or uri",
        frames({R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":1,"position":{}}})",
                R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":1},"position":{}}})"}),
-       {error_reply("2", "Invalid request: Missing textDocument"), error_reply("2", "Invalid request: Missing uri")}},
+       {error_reply("2", kInvalidParams, "Invalid request: Missing textDocument"),
+        error_reply("2", kInvalidParams, "Invalid request: Missing uri")}},
       {"hover with null or no params",
        frames({R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":null})",
                R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion"})"}),
-       {error_reply("2", "Invalid request: Missing parameters"), error_reply("2", "Invalid request: Missing parameters")}},
-      {"exit forgets documents but keeps serving",
-       frames({kOpen, R"({"jsonrpc":"2.0","method":"exit"})",
-               R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":"file:///a.k"},"position":{}}})"}),
-       {not_found}},
+       {error_reply("2", kInvalidParams, "Invalid request: Missing parameters"),
+        error_reply("2", kInvalidParams, "Invalid request: Missing parameters")}},
       {"didChange of a never-opened uri opens it",
        frames({R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///a.k"},"contentChanges":[{"text":"x"}]}})",
                kHover}),
@@ -126,27 +149,38 @@ TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
                R"({"jsonrpc":"2.0","id":6,"method":"textDocument/references","params":{"textDocument":{"uri":"x"}}})"}),
        {R"({"jsonrpc":"2.0","id":5,"result":null})", R"({"jsonrpc":"2.0","id":6,"result":[]})"}},
       {"ids of any kind are echoed",
-       frames({R"({"jsonrpc":"2.0","id":"abc","method":"shutdown"})", R"({"jsonrpc":"2.0","id":null,"method":"shutdown"})",
-               R"(["2.0",{"k":[1]},"shutdown",null])"}),
+       frames({R"({"jsonrpc":"2.0","id":"abc","method":"textDocument/definition"})",
+               R"({"jsonrpc":"2.0","id":null,"method":"textDocument/definition"})",
+               R"(["2.0",{"k":[1]},"textDocument/definition",null])"}),
        {R"({"jsonrpc":"2.0","id":"abc","result":null})", R"({"jsonrpc":"2.0","id":null,"result":null})",
         R"({"jsonrpc":"2.0","id":{"k":[1]},"result":null})"}},
       {"exit with an id is a request",
        frames({R"({"jsonrpc":"2.0","id":9,"method":"exit"})"}),
-       {error_reply("9", "Not implemented: Method exit not implemented")}},
+       {error_reply("9", kMethodNotFound, "Not implemented: Method exit not implemented")}},
       {"client responses and unknown notifications get no reply",
        frames({R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})",
                R"({"jsonrpc":"2.0","method":"initialized","params":{}})"}),
        {}},
       {"unreadable content is answered and skipped",
-       frames({"abc", R"({"jsonrpc":"2.0","method":"m","method":"m","id":1})", kShutdown}),
-       {error_reply("null", "Protocol error: Failed to parse JSON: expected value at line 1 column 1"),
-        error_reply("null", "Protocol error: Failed to parse JSON: data did not match any variant of untagged enum LspMessage"),
+       frames({"abc", R"({"jsonrpc":"2.0","method":"m","method":"m","id":1})", "[1,2", kShutdown}),
+       {error_reply("null", kParseError, "Protocol error: Failed to parse JSON: expected value at line 1 column 1"),
+        error_reply("null", kInvalidRequest,
+                    "Protocol error: Failed to parse JSON: data did not match any variant of untagged enum LspMessage"),
+        error_reply("null", kParseError,
+                    "Protocol error: Failed to parse JSON: EOF while parsing a list at line 1 column 5"),
         kShutdownReply}},
       {"empty lines, other headers and bare LF",
        "\r\n\n" + frame(kShutdown) + "\r\n\r\nContent-Type: x\nContent-Length: " + std::to_string(kShutdown.size()) +
            "\n\n" + kShutdown,
-       {kShutdownReply, kShutdownReply}},
+       {kShutdownReply, error_reply("4", kInvalidRequest, "Invalid request: Server has been shut down")}},
+      {"header names in any case, values with white space around",
+       "content-length: " + std::to_string(kHover.size()) + "\r\n\r\n" + kHover + "CONTENT-LENGTH:" +
+           std::to_string(kHover.size()) + "\r\n\r\n" + kHover + "Content-length: \t" +
+           std::to_string(kShutdown.size()) + " \r\n\r\n" + kShutdown,
+       {not_found, not_found, kShutdownReply}},
       {"no Content-Length", frame(kShutdown) + "Content-Type: x\r\n\r\n{}", {kShutdownReply},
+       "Protocol error: Missing Content-Length header"},
+      {"a header name that only starts like Content-Length", "Content-Lengthy: 2\r\n\r\n{}", {},
        "Protocol error: Missing Content-Length header"},
       {"Content-Length not a number", "Content-Length: 1x\r\n\r\n{}", {}, "Protocol error: Invalid Content-Length: 1x"},
       {"Content-Length past 64 bits", "Content-Length: 99999999999999999999\r\n\r\n", {},
@@ -154,14 +188,73 @@ TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
       {"end inside a header block", "Content-Length: 2\r\n", {}, "Protocol error: Unexpected end of input"},
       {"content shorter than announced", "Content-Length: 10\r\n\r\n{}", {}, "Protocol error: Unexpected end of input"},
       {"length over the cap, input ends while skipping", "Content-Length: 67108865\r\n\r\n{}",
-       {error_reply("null", "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes")},
+       {error_reply("null", kInternalError,
+                    "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes")},
        "Protocol error: Unexpected end of input"},
   };
   for (const Case& c : cases) {
-    Outcome got = serve(c.input);
+    Outcome got = serve_initialized(c.input);
     EXPECT_EQ(got.replies, c.replies) << c.name << "\ninput: " << c.input;
     EXPECT_EQ(got.end, c.end) << c.name << "\ninput: " << c.input;
   }
+}
+
+// A session: "initialize" opens it, "shutdown" closes it, "exit" ends serving
+// with a status that tells whether "shutdown" came first.
+TEST(LspServerLifecycle, RefusesOutOfTurnAndEndsOnExit) {
+  const std::string exit = R"({"jsonrpc":"2.0","method":"exit"})";
+  const std::string not_initialized = error_reply("2", kServerNotInitialized, "Invalid request: Server not initialized");
+  const std::string shut_down = error_reply("2", kInvalidRequest, "Invalid request: Server has been shut down");
+  const std::string init_reply_start = R"({"jsonrpc":"2.0","id":0,"result":{"capabilities":)";
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;
+    std::vector<std::string> replies;  // a reply ending in "..." matches any reply that starts so
+    std::string end;
+  };
+  const Case cases[] = {
+      {"requests before initialize", {kOpen, kHover, kShutdown, R"({"jsonrpc":"2.0","id":2,"method":"nope"})"},
+       {not_initialized, error_reply("4", kServerNotInitialized, "Invalid request: Server not initialized"),
+        not_initialized},
+       "status 0"},
+      {"initialize opens the session", {kOpen, kHover, kInitialize, kHover}, {not_initialized, init_reply_start + "...", kHoverReply},
+       "status 0"},
+      {"requests after shutdown",
+       {kInitialize, kShutdown, kHover, kInitialize, R"({"jsonrpc":"2.0","id":2,"method":"nope"})", kShutdown},
+       {init_reply_start + "...", kShutdownReply, shut_down,
+        error_reply("0", kInvalidRequest, "Invalid request: Server has been shut down"), shut_down,
+        error_reply("4", kInvalidRequest, "Invalid request: Server has been shut down")},
+       "status 0"},
+      {"exit after shutdown", {kInitialize, kShutdown, exit, kHover}, {init_reply_start + "...", kShutdownReply},
+       "status 0"},
+      {"exit without shutdown", {kInitialize, kOpen, exit, kHover}, {init_reply_start + "..."}, "status 1"},
+      {"exit before initialize", {exit, kInitialize}, {}, "status 1"},
+      {"end of input without shutdown", {kInitialize}, {init_reply_start + "..."}, "status 0"},
+  };
+  for (const Case& c : cases) {
+    Outcome got = serve(frames(c.messages));
+    EXPECT_EQ(got.end, c.end) << c.name;
+    ASSERT_EQ(got.replies.size(), c.replies.size()) << c.name << "\ngot: " << ::testing::PrintToString(got.replies);
+    for (std::size_t i = 0; i < c.replies.size(); ++i) {
+      const std::string& want = c.replies[i];
+      if (want.ends_with("...")) {
+        EXPECT_TRUE(got.replies[i].starts_with(want.substr(0, want.size() - 3)))
+            << c.name << " reply " << i << "\nexpected: " << want << "\ngot: " << got.replies[i];
+      } else {
+        EXPECT_EQ(got.replies[i], want) << c.name << " reply " << i;
+      }
+    }
+  }
+}
+
+TEST(LspServerLifecycle, ARunAfterExitIsANewSession) {
+  LspServer server = LspServer::new_();
+  EXPECT_EQ(serve_initialized(server, frames({kOpen, kShutdown, R"({"jsonrpc":"2.0","method":"exit"})"})).end,
+            "status 0");
+  EXPECT_TRUE(server.documents().empty());
+  Outcome again = serve(server, frame(kHover));
+  EXPECT_EQ(again.replies,
+            std::vector<std::string>{error_reply("2", kServerNotInitialized, "Invalid request: Server not initialized")});
 }
 
 // Input made of pieces, each a text repeated a number of times, produced as it
@@ -197,31 +290,34 @@ class RepeatedPieces : public std::streambuf {
 TEST(LspServerLoop, SkipsContentOverTheCapAndGoesOn) {
   const std::size_t length = kivo::lsp::server::kMaxContentLength + 1;
   const std::string block(64 * 1024, ' ');
-  RepeatedPieces input({{"Content-Length: " + std::to_string(length) + "\r\n\r\n", 1},
+  RepeatedPieces input({{frame(kInitialize), 1},
+                        {"Content-Length: " + std::to_string(length) + "\r\n\r\n", 1},
                         {block, length / block.size()},
                         {std::string(length % block.size(), ' '), 1},
                         {frame(kShutdown), 1}});
   std::istream in(&input);
   LspServer server = LspServer::new_();
   Outcome got = serve(server, in);
-  ASSERT_EQ(got.replies.size(), 2u) << got.end;
-  EXPECT_EQ(got.replies[0], error_reply("null", "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
-  EXPECT_EQ(got.replies[1], kShutdownReply);
-  EXPECT_EQ(got.end, "ok");
+  ASSERT_EQ(got.replies.size(), 3u) << got.end;
+  EXPECT_EQ(got.replies[1], error_reply("null", kInternalError,
+                                        "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
+  EXPECT_EQ(got.replies[2], kShutdownReply);
+  EXPECT_EQ(got.end, "status 0");
 }
 
 TEST(LspServerHandlers, CompletionListsTheKeywords) {
-  Outcome got = serve(frames({kOpen,
-                              R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":"file:///a.k"},"position":{"line":0}}})"}));
+  Outcome got = serve_initialized(frames({kOpen,
+                                          R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion","params":{"textDocument":{"uri":"file:///a.k"},"position":{"line":0}}})"}));
   ASSERT_EQ(got.replies.size(), 1u);
   auto reply = nlohmann::json::parse(got.replies[0]);
   const auto& result = reply["result"];
   EXPECT_EQ(result["isIncomplete"], false);
   ASSERT_EQ(result["items"].size(), 25u);
   EXPECT_EQ(result["items"][0].dump(),
-            R"({"detail":"keyword","documentation":"Kivo keyword: fn","kind":"Keyword","label":"fn"})");
+            R"({"detail":"keyword","documentation":"Kivo keyword: fn","kind":14,"label":"fn"})");
   EXPECT_EQ(result["items"][24]["label"], "Self");
   EXPECT_EQ(result["items"][17]["label"], "pub");
+  for (const auto& item : result["items"]) EXPECT_EQ(item["kind"], 14) << item.dump();
 }
 
 TEST(LspServerHandlers, DocumentsFollowTheNotifications) {
@@ -233,6 +329,7 @@ TEST(LspServerHandlers, DocumentsFollowTheNotifications) {
     const char* name;
     std::vector<std::string> messages;
     std::map<std::string, std::string> documents;
+    std::string end = "status 0";
   };
   const Case cases[] = {
       {"open", {kOpen}, {{"file:///a.k", "fn main() {}"}}},
@@ -243,25 +340,26 @@ TEST(LspServerHandlers, DocumentsFollowTheNotifications) {
       {"close of an unknown uri", {kOpen, R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"x"}}})"},
        {{"file:///a.k", "fn main() {}"}}},
       {"exit with an id", {kOpen, R"({"jsonrpc":"2.0","id":1,"method":"exit"})"}, {{"file:///a.k", "fn main() {}"}}},
-      {"exit", {kOpen, R"({"jsonrpc":"2.0","method":"exit"})"}, {}},
+      {"exit", {kOpen, R"({"jsonrpc":"2.0","method":"exit"})"}, {}, "status 1"},
   };
   for (const Case& c : cases) {
     LspServer server = LspServer::new_();
-    Outcome got = serve(server, frames(c.messages));
-    EXPECT_EQ(got.end, "ok") << c.name;
+    Outcome got = serve_initialized(server, frames(c.messages));
+    EXPECT_EQ(got.end, c.end) << c.name;
     EXPECT_EQ(server.documents(), c.documents) << c.name;
   }
 }
 
 TEST(LspServerLoop, LaterRunKeepsTheState) {
   LspServer server = LspServer::new_();
-  EXPECT_EQ(serve(server, frame(kOpen) + "Content-Length: 1\r\n").end, "Protocol error: Unexpected end of input");
+  EXPECT_EQ(serve_initialized(server, frame(kOpen) + "Content-Length: 1\r\n").end,
+            "Protocol error: Unexpected end of input");
   Outcome second = serve(server, frame(kHover));
   EXPECT_EQ(second.replies, std::vector<std::string>{kHoverReply});
 }
 
 TEST(LspServerLoop, LogsThroughItsOwnLoggersOnly) {
-  serve(frame(kShutdown));  // creates both loggers
+  serve_initialized(frame(kShutdown));  // creates both loggers
   auto server_logger = spdlog::get("kivoc::lsp::server");
   auto handlers_logger = spdlog::get("kivoc::lsp::handlers");
   ASSERT_NE(server_logger, nullptr);
@@ -272,12 +370,13 @@ TEST(LspServerLoop, LogsThroughItsOwnLoggersOnly) {
   sink->set_pattern("%n %l %v");
   server_logger->sinks().push_back(sink);
   handlers_logger->sinks().push_back(sink);
-  serve(frames({R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","method":"nope"})", kOpen,
-                R"({"jsonrpc":"2.0","id":3,"method":"nope"})"}));
+  serve_initialized(frames({R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","method":"nope"})", kOpen,
+                            R"({"jsonrpc":"2.0","id":3,"method":"nope"})"}));
   server_logger->sinks().clear();
   handlers_logger->sinks().clear();
   EXPECT_EQ(log.str(),
             "kivoc::lsp::server info Starting Kivo LSP server\n"
+            "kivoc::lsp::handlers info Handling initialize request\n"
             "kivoc::lsp::server warning Received unexpected response\n"
             "kivoc::lsp::server warning Unhandled notification method: nope\n"
             "kivoc::lsp::handlers info Document opened: file:///a.k\n"

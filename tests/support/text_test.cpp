@@ -66,6 +66,28 @@ TEST(WhiteSpace, SplitsIntoWordsAtRunsOfWhiteSpace) {
   }
 }
 
+TEST(LowerCase, MapsFullUnicodeCaseIndependentOfLocale) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"My Project", "my project"},
+      {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},  // ÉCOLE
+      {"PrintLn!(x)", "println!(x)"},
+      // One capital becomes two scalars: I with a dot above.
+      {"\xC4\xB0", "i\xCC\x87"},
+      // A capital sigma at the end of a word is the final form.
+      {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},
+      // The Kelvin sign lower-cases to a plain k.
+      {"\xE2\x84\xAA", "k"},
+      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_lower_case(c.text), c.expected) << "input: " << utf8_lossy(c.text);
+  }
+}
+
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   struct Case {
     std::string text, from, to, expected;
