@@ -389,6 +389,79 @@ std::span<const HostSymbol> processes_and_threads_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> simd_vectors_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, simd_splat_i32x4),
+      KIVO_HOST(simd, simd_splat_i64x2),
+      KIVO_HOST(simd, simd_splat_f32x4),
+      KIVO_HOST(simd, simd_load_i32x4),
+      KIVO_HOST(simd, simd_store_i32x4),
+      KIVO_HOST(simd, simd_add_i32x4),
+      KIVO_HOST(simd, simd_sub_i32x4),
+      KIVO_HOST(simd, simd_mul_i32x4),
+      KIVO_HOST(simd, simd_extract_i32x4),
+      KIVO_HOST(simd, simd_insert_i32x4),
+      KIVO_HOST(simd, simd_free_i32x4),
+      KIVO_HOST(simd, simd_free_i64x2),
+      KIVO_HOST(simd, simd_free_f32x4),
+      KIVO_HOST(simd, vector_make_i32x4),
+      KIVO_HOST(simd, vector_make_u64x8),
+      KIVO_HOST(simd, vector_splat_i32x4),
+      KIVO_HOST(simd, vector_splat_u64x8),
+      KIVO_HOST(simd, vector_get_i32x4),
+      KIVO_HOST(simd, vector_get_u64x8),
+      KIVO_HOST(simd, vector_set_i32x4),
+      KIVO_HOST(simd, vector_set_u64x8),
+      KIVO_HOST(simd, vector_add_i32x4),
+      KIVO_HOST(simd, vector_sub_i32x4),
+      KIVO_HOST(simd, vector_mul_i32x4),
+      KIVO_HOST(simd, vector_add_u64x8),
+      KIVO_HOST(simd, vector_sub_u64x8),
+      KIVO_HOST(simd, vector_mul_u64x8),
+      KIVO_HOST(simd, vector_free_i32x4),
+      KIVO_HOST(simd, vector_free_u64x8),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> bit_intrinsics_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, intrinsic_popcnt_u64),
+      KIVO_HOST(simd, intrinsic_tzcnt_u64),
+      KIVO_HOST(simd, intrinsic_lzcnt_u64),
+      KIVO_HOST(simd, intrinsic_bsf_u64),
+      KIVO_HOST(simd, intrinsic_bsr_u64),
+      KIVO_HOST(simd, intrinsic_rotl_u64),
+      KIVO_HOST(simd, intrinsic_rotr_u64),
+      KIVO_HOST(simd, intrinsic_bswap_u64),
+      KIVO_HOST(simd, intrinsic_clflush),
+      KIVO_HOST(simd, intrinsic_sfence),
+      KIVO_HOST(simd, intrinsic_lfence),
+      KIVO_HOST(simd, intrinsic_mfence),
+      KIVO_HOST(simd, intrinsic_pause),
+      KIVO_HOST(simd, test_intrinsics),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> integer_comparisons_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, eq),
+      KIVO_HOST(simd, eq_i64),
+      KIVO_HOST(simd, ne),
+      KIVO_HOST(simd, ne_i64),
+      KIVO_HOST(simd, lt),
+      KIVO_HOST(simd, lt_i64),
+      KIVO_HOST(simd, le),
+      KIVO_HOST(simd, le_i64),
+      KIVO_HOST(simd, gt),
+      KIVO_HOST(simd, gt_i64),
+      KIVO_HOST(simd, ge),
+      KIVO_HOST(simd, ge_i64),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -414,6 +487,9 @@ std::span<const HostFamily> host_families() noexcept {
       {"environment and time", environment_and_time_symbols()},
       {"network", network_symbols()},
       {"processes and threads", processes_and_threads_symbols()},
+      {"simd vectors", simd_vectors_symbols()},
+      {"bit intrinsics", bit_intrinsics_symbols()},
+      {"integer comparisons", integer_comparisons_symbols()},
   };
   return families;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/fatal.hpp"
@@ -53,6 +55,12 @@ decltype(auto) no_throw(F&& f) noexcept {
     fatal("internal error: exception inside a host function");
   }
 }
+
+// A general-heap block of `size` bytes aligned to `align`, or null when the
+// heap has none. Released only by release_block with the same size and
+// alignment.
+void* allocate_block(uint64_t size, size_t align) noexcept;
+void release_block(void* p, uint64_t size, size_t align) noexcept;
 
 // ---- text -------------------------------------------------------------------
 
@@ -584,3 +592,73 @@ int64_t thread_join(int64_t thread) noexcept;
 void thread_sleep_ms(int64_t ms) noexcept;
 }
 }  // namespace kivo::runtime::thread_
+
+// ---- SIMD host vectors, bit intrinsics, integer comparisons ----------------------
+// Vectors are general-heap blocks released by their family's own free
+// function; lane indices are unsigned, so a negative index is out of range.
+
+namespace kivo::runtime::simd {
+extern "C" {
+// simd family: i32x4 (64-byte blocks, 64-aligned), i64x2 (32/32), f32x4 (16/16).
+int32_t* simd_splat_i32x4(int64_t v) noexcept;
+int64_t* simd_splat_i64x2(int64_t v) noexcept;
+float* simd_splat_f32x4(int64_t bits) noexcept;
+int32_t* simd_load_i32x4(const void* address) noexcept;
+void simd_store_i32x4(void* destination, const int32_t* v) noexcept;
+int32_t* simd_add_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* simd_sub_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* simd_mul_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int64_t simd_extract_i32x4(const int32_t* v, uint64_t lane) noexcept;
+int32_t* simd_insert_i32x4(const int32_t* v, int64_t value, uint64_t lane) noexcept;
+void simd_free_i32x4(int32_t* v) noexcept;
+void simd_free_i64x2(int64_t* v) noexcept;
+void simd_free_f32x4(float* v) noexcept;
+// vector family: i32x4 (16-byte blocks, 4-aligned), u64x8 (64/8).
+int32_t* vector_make_i32x4(int64_t a, int64_t b, int64_t c, int64_t d) noexcept;
+uint64_t* vector_make_u64x8(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e,
+                            uint64_t f, uint64_t g, uint64_t h) noexcept;
+int32_t* vector_splat_i32x4(int64_t v) noexcept;
+uint64_t* vector_splat_u64x8(uint64_t v) noexcept;
+int64_t vector_get_i32x4(const int32_t* v, uint64_t i) noexcept;
+uint64_t vector_get_u64x8(const uint64_t* v, uint64_t i) noexcept;
+void vector_set_i32x4(int32_t* v, uint64_t i, int64_t value) noexcept;
+void vector_set_u64x8(uint64_t* v, uint64_t i, uint64_t value) noexcept;
+int32_t* vector_add_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* vector_sub_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* vector_mul_i32x4(const int32_t* a, const int32_t* b) noexcept;
+uint64_t* vector_add_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+uint64_t* vector_sub_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+uint64_t* vector_mul_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+void vector_free_i32x4(int32_t* v) noexcept;
+void vector_free_u64x8(uint64_t* v) noexcept;
+// Bit intrinsics; bsf and bsr answer 0xFFFFFFFF for 0, rotations count mod 64.
+uint64_t intrinsic_popcnt_u64(uint64_t x) noexcept;
+uint64_t intrinsic_tzcnt_u64(uint64_t x) noexcept;
+uint32_t intrinsic_lzcnt_u64(uint64_t x) noexcept;
+uint32_t intrinsic_bsf_u64(uint64_t x) noexcept;
+uint32_t intrinsic_bsr_u64(uint64_t x) noexcept;
+uint64_t intrinsic_rotl_u64(uint64_t x, uint64_t n) noexcept;
+uint64_t intrinsic_rotr_u64(uint64_t x, uint64_t n) noexcept;
+uint64_t intrinsic_bswap_u64(uint64_t x) noexcept;
+void intrinsic_clflush(const void* p) noexcept;
+// One empty function under four names.
+void intrinsic_sfence() noexcept;
+void intrinsic_lfence() noexcept;
+void intrinsic_mfence() noexcept;
+void intrinsic_pause() noexcept;
+int64_t test_intrinsics() noexcept;
+// Signed comparisons, 1 or 0; each body has a second name ending in "_i64".
+int64_t eq(int64_t a, int64_t b) noexcept;
+int64_t ne(int64_t a, int64_t b) noexcept;
+int64_t lt(int64_t a, int64_t b) noexcept;
+int64_t le(int64_t a, int64_t b) noexcept;
+int64_t gt(int64_t a, int64_t b) noexcept;
+int64_t ge(int64_t a, int64_t b) noexcept;
+int64_t eq_i64(int64_t a, int64_t b) noexcept;
+int64_t ne_i64(int64_t a, int64_t b) noexcept;
+int64_t lt_i64(int64_t a, int64_t b) noexcept;
+int64_t le_i64(int64_t a, int64_t b) noexcept;
+int64_t gt_i64(int64_t a, int64_t b) noexcept;
+int64_t ge_i64(int64_t a, int64_t b) noexcept;
+}
+}  // namespace kivo::runtime::simd
