@@ -462,6 +462,23 @@ std::span<const HostSymbol> integer_comparisons_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> guarded_blocks_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(memory, runtime_free),
+      KIVO_HOST(memory, runtime_realloc),
+      KIVO_HOST(memory, runtime_check_bounds),
+      KIVO_HOST(memory_bulletproof, runtime_malloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_calloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_free_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_realloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_array_bounds_check),
+      KIVO_HOST(memory_bulletproof, runtime_validate_canary),
+      KIVO_HOST(memory_bulletproof, test_bulletproof_memory),
+      KIVO_HOST(memory_bulletproof, test_bulletproof_features),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -490,6 +507,7 @@ std::span<const HostFamily> host_families() noexcept {
       {"simd vectors", simd_vectors_symbols()},
       {"bit intrinsics", bit_intrinsics_symbols()},
       {"integer comparisons", integer_comparisons_symbols()},
+      {"guarded blocks", guarded_blocks_symbols()},
   };
   return families;
 }

@@ -662,3 +662,65 @@ int64_t gt_i64(int64_t a, int64_t b) noexcept;
 int64_t ge_i64(int64_t a, int64_t b) noexcept;
 }
 }  // namespace kivo::runtime::simd
+
+// ---- guarded blocks -----------------------------------------------------------------
+// Blocks preceded by a header of magic, requested size, id and canary, whose
+// ids are registered while the block is live. A null, foreign or overwritten
+// block is refused: releases do nothing, resizes and bounds checks give null.
+
+namespace kivo::runtime {
+inline constexpr uint64_t kGuardMagic = 0xB4D455054;
+inline constexpr uint64_t kGuardCanary = 0xDEADBEEFCAFEBABE;
+inline constexpr unsigned char kPoisonByte = 0xFD;  // written over released data
+inline constexpr unsigned char kFillByte = 0xCD;    // written over new long-header data
+// Block sizes from here on are none the heap can have handed out.
+inline constexpr uint64_t kImpossibleBlock = (uint64_t{1} << 63) - 7;
+}  // namespace kivo::runtime
+
+namespace kivo::runtime::memory {
+// The short header: four words. runtime_free, runtime_realloc and
+// runtime_check_bounds take tracked blocks (from runtime_malloc) by the
+// tracker's record and read the header only of pointers it does not know.
+// p + index * element_size when index >= 0 and the element ends within
+// `size` bytes; else null.
+void* element_within(void* p, uint64_t size, int64_t index, uint64_t element_size) noexcept;
+// (sum of the live short-header sizes, their number).
+std::pair<uint64_t, uint64_t> get_memory_stats() noexcept;
+// The number of live short-header blocks.
+uint64_t detect_memory_leaks() noexcept;
+extern "C" {
+void runtime_free(void* p) noexcept;
+// A tracked block of n, or null for n = 0 (p released) or a refused p.
+void* runtime_realloc(void* p, uint64_t n) noexcept;
+void* runtime_check_bounds(void* p, int64_t index, uint64_t element_size) noexcept;
+}
+}  // namespace kivo::runtime::memory
+
+namespace kivo::runtime::memory_bulletproof {
+// The long header: eight words; ids from 1.
+struct AllocationRecord {
+  uint64_t size;
+  std::chrono::steady_clock::time_point allocated_at;
+};
+struct MemoryStats {
+  uint64_t total_bytes = 0;        // requested sizes of live blocks
+  uint64_t live_count = 0;
+  uint64_t total_allocations = 0;  // ids issued so far
+};
+MemoryStats get_memory_stats() noexcept;
+// The records of every live long-header block, in no particular order.
+std::vector<AllocationRecord> detect_memory_leaks();
+extern "C" {
+void* runtime_malloc_bulletproof(uint64_t n) noexcept;
+// Null when count * size overflows.
+void* runtime_calloc_bulletproof(uint64_t count, uint64_t size) noexcept;
+void runtime_free_bulletproof(void* p) noexcept;
+void* runtime_realloc_bulletproof(void* p, uint64_t n) noexcept;
+void* runtime_array_bounds_check(void* p, int64_t index, uint64_t element_size) noexcept;
+// Always 1, whatever it is given.
+int64_t runtime_validate_canary(const void* p) noexcept;
+// 0 when a 100-byte block passes its own checks; -1, -2, -3 name the failing step.
+int64_t test_bulletproof_memory() noexcept;
+int64_t test_bulletproof_features() noexcept;
+}
+}  // namespace kivo::runtime::memory_bulletproof
