@@ -14,6 +14,7 @@ namespace io = kivo::stdlib::io;
 namespace fmt = kivo::stdlib::fmt;
 namespace env = kivo::stdlib::env;
 namespace time = kivo::stdlib::time;
+namespace math = kivo::stdlib::math;
 
 template <class F>
 void* address(F* fn) {
@@ -479,6 +480,56 @@ std::span<const HostSymbol> guarded_blocks_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> maths_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(math, math_pi),
+      KIVO_HOST(math, math_e),
+      KIVO_HOST(math, math_tau),
+      KIVO_HOST(math, math_ln2),
+      KIVO_HOST(math, math_ln10),
+      KIVO_HOST(math, math_log2_e),
+      KIVO_HOST(math, math_log10_e),
+      KIVO_HOST(math, math_sqrt2),
+      KIVO_HOST(math, math_sqrt3),
+      KIVO_HOST(math, math_sin),
+      KIVO_HOST(math, math_cos),
+      KIVO_HOST(math, math_tan),
+      KIVO_HOST(math, math_asin),
+      KIVO_HOST(math, math_acos),
+      KIVO_HOST(math, math_atan),
+      KIVO_HOST(math, math_atan2),
+      KIVO_HOST(math, math_exp),
+      KIVO_HOST(math, math_exp2),
+      KIVO_HOST(math, math_ln),
+      KIVO_HOST(math, math_log10),
+      KIVO_HOST(math, math_log2),
+      KIVO_HOST(math, math_log),
+      KIVO_HOST(math, math_pow),
+      KIVO_HOST(math, math_sqrt),
+      KIVO_HOST(math, math_cbrt),
+      KIVO_HOST(math, math_hypot),
+      KIVO_HOST(math, math_sinh),
+      KIVO_HOST(math, math_cosh),
+      KIVO_HOST(math, math_tanh),
+      KIVO_HOST(math, math_asinh),
+      KIVO_HOST(math, math_acosh),
+      KIVO_HOST(math, math_atanh),
+      KIVO_HOST(math, math_abs),
+      KIVO_HOST(math, math_floor),
+      KIVO_HOST(math, math_ceil),
+      KIVO_HOST(math, math_round),
+      KIVO_HOST(math, math_trunc),
+      KIVO_HOST(math, math_fract),
+      KIVO_HOST(math, math_signum),
+      KIVO_HOST(math, math_gcd),
+      KIVO_HOST(math, math_lcm),
+      KIVO_HOST(math, math_is_prime),
+      KIVO_HOST(math, math_next_prime),
+      KIVO_HOST(math, math_prime_factors),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -508,6 +559,7 @@ std::span<const HostFamily> host_families() noexcept {
       {"bit intrinsics", bit_intrinsics_symbols()},
       {"integer comparisons", integer_comparisons_symbols()},
       {"guarded blocks", guarded_blocks_symbols()},
+      {"maths", maths_symbols()},
   };
   return families;
 }

@@ -724,3 +724,59 @@ int64_t test_bulletproof_memory() noexcept;
 int64_t test_bulletproof_features() noexcept;
 }
 }  // namespace kivo::runtime::memory_bulletproof
+
+// ---- maths ------------------------------------------------------------------------
+// Doubles in and out; the elementary functions are the C maths library's.
+
+namespace kivo::stdlib::math {
+extern "C" {
+double math_pi() noexcept;
+double math_e() noexcept;
+double math_tau() noexcept;
+double math_ln2() noexcept;
+double math_ln10() noexcept;
+double math_log2_e() noexcept;
+double math_log10_e() noexcept;
+double math_sqrt2() noexcept;
+double math_sqrt3() noexcept;
+double math_sin(double x) noexcept;
+double math_cos(double x) noexcept;
+double math_tan(double x) noexcept;
+double math_asin(double x) noexcept;
+double math_acos(double x) noexcept;
+double math_atan(double x) noexcept;
+double math_sinh(double x) noexcept;
+double math_cosh(double x) noexcept;
+double math_tanh(double x) noexcept;
+double math_asinh(double x) noexcept;
+double math_acosh(double x) noexcept;
+double math_atanh(double x) noexcept;
+double math_exp(double x) noexcept;
+double math_exp2(double x) noexcept;
+double math_ln(double x) noexcept;
+double math_log10(double x) noexcept;
+double math_log2(double x) noexcept;
+double math_sqrt(double x) noexcept;
+double math_cbrt(double x) noexcept;
+double math_abs(double x) noexcept;
+double math_floor(double x) noexcept;
+double math_ceil(double x) noexcept;
+double math_round(double x) noexcept;
+double math_trunc(double x) noexcept;
+double math_fract(double x) noexcept;
+double math_signum(double x) noexcept;
+double math_atan2(double y, double x) noexcept;
+double math_log(double x, double base) noexcept;
+double math_pow(double x, double y) noexcept;
+double math_hypot(double x, double y) noexcept;
+// Integer functions wrap where a result does not fit 64 bits.
+int64_t math_gcd(int64_t a, int64_t b) noexcept;
+int64_t math_lcm(int64_t a, int64_t b) noexcept;
+bool math_is_prime(int64_t n) noexcept;
+// The smallest prime above max(n, 1); 0 when none fits 63 bits.
+int64_t math_next_prime(int64_t n) noexcept;
+// A general-heap list of (prime, exponent) pairs, ascending, ended by (0, 0);
+// never released by the runtime.
+int64_t* math_prime_factors(int64_t n) noexcept;
+}
+}  // namespace kivo::stdlib::math
