@@ -15,6 +15,7 @@ namespace fmt = kivo::stdlib::fmt;
 namespace env = kivo::stdlib::env;
 namespace time = kivo::stdlib::time;
 namespace math = kivo::stdlib::math;
+namespace quantum = kivo::stdlib::quantum;
 
 template <class F>
 void* address(F* fn) {
@@ -530,6 +531,22 @@ std::span<const HostSymbol> maths_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> quantum_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(quantum, quantum_state_new),
+      KIVO_HOST(quantum, quantum_circuit_new),
+      KIVO_HOST(quantum, quantum_circuit_h),
+      KIVO_HOST(quantum, quantum_circuit_cnot),
+      KIVO_HOST(quantum, quantum_circuit_measure),
+      KIVO_HOST(quantum, quantum_circuit_execute),
+      KIVO_HOST(quantum, shors_algorithm_new),
+      KIVO_HOST(quantum, shors_algorithm_factor),
+      KIVO_HOST(quantum, grovers_algorithm_new),
+      KIVO_HOST(quantum, grovers_algorithm_search),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -560,6 +577,7 @@ std::span<const HostFamily> host_families() noexcept {
       {"integer comparisons", integer_comparisons_symbols()},
       {"guarded blocks", guarded_blocks_symbols()},
       {"maths", maths_symbols()},
+      {"quantum", quantum_symbols()},
   };
   return families;
 }

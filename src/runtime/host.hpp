@@ -780,3 +780,31 @@ int64_t math_next_prime(int64_t n) noexcept;
 int64_t* math_prime_factors(int64_t n) noexcept;
 }
 }  // namespace kivo::stdlib::math
+
+// ---- quantum simulator ----------------------------------------------------------
+// Objects are handed out by address and never released; a null object is
+// ignored and gives 0.
+
+namespace kivo::stdlib::quantum {
+struct QuantumState;
+struct QuantumCircuit;
+struct ExecutionResult;
+namespace algorithms {
+struct ShorsAlgorithm;
+struct GroversAlgorithm;
+}  // namespace algorithms
+extern "C" {
+QuantumState* quantum_state_new(uint64_t n) noexcept;
+QuantumCircuit* quantum_circuit_new(uint64_t n) noexcept;
+void quantum_circuit_h(QuantumCircuit* circuit) noexcept;
+void quantum_circuit_cnot(QuantumCircuit* circuit, uint64_t control, uint64_t target) noexcept;
+void quantum_circuit_measure(QuantumCircuit* circuit, uint64_t qubit) noexcept;
+ExecutionResult* quantum_circuit_execute(const QuantumCircuit* circuit) noexcept;
+algorithms::ShorsAlgorithm* shors_algorithm_new(uint64_t n) noexcept;
+// The first factor found, else 0.
+uint64_t shors_algorithm_factor(const algorithms::ShorsAlgorithm* shor) noexcept;
+algorithms::GroversAlgorithm* grovers_algorithm_new(uint64_t size) noexcept;
+// The first marked item, else 0.
+uint64_t grovers_algorithm_search(const algorithms::GroversAlgorithm* grover) noexcept;
+}
+}  // namespace kivo::stdlib::quantum

@@ -55,6 +55,7 @@ StdFunctions get_std_functions() {
   time::register_functions(functions);
   env::register_functions(functions);
   math::register_functions(functions);
+  quantum::register_functions(functions);
   return functions;
 }
 
@@ -65,6 +66,7 @@ void init() {
   time::init();
   env::init();
   math::init();
+  quantum::init();
 }
 
 }  // namespace kivo::stdlib

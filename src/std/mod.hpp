@@ -67,5 +67,9 @@ namespace math {
 void register_functions(StdFunctions& functions);
 void init();
 }
+namespace quantum {
+void register_functions(StdFunctions& functions);
+void init();
+}
 
 }  // namespace kivo::stdlib
