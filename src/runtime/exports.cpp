@@ -547,6 +547,23 @@ std::span<const HostSymbol> quantum_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> identity_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(identity::integration, init_global_identity_context),
+      KIVO_HOST(identity::integration, reset_global_identity_context),
+      KIVO_HOST(identity::integration, identity_host_str_len),
+      KIVO_HOST(identity::integration, identity_host_str_contains),
+      KIVO_HOST(identity::integration, identity_host_str_starts_with),
+      KIVO_HOST(identity::integration, identity_host_str_ends_with),
+      KIVO_HOST(identity::integration, identity_host_str_concat),
+      KIVO_HOST(identity::integration, identity_host_str_trim),
+      KIVO_HOST(identity::integration, identity_host_str_replace),
+      KIVO_HOST(identity::integration, identity_host_str_to_lowercase),
+      KIVO_HOST(identity::integration, identity_host_str_to_uppercase),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -578,6 +595,7 @@ std::span<const HostFamily> host_families() noexcept {
       {"guarded blocks", guarded_blocks_symbols()},
       {"maths", maths_symbols()},
       {"quantum", quantum_symbols()},
+      {"identity", identity_symbols()},
   };
   return families;
 }

@@ -808,3 +808,26 @@ algorithms::GroversAlgorithm* grovers_algorithm_new(uint64_t size) noexcept;
 uint64_t grovers_algorithm_search(const algorithms::GroversAlgorithm* grover) noexcept;
 }
 }  // namespace kivo::stdlib::quantum
+
+// ---- identity-checked strings ---------------------------------------------------
+// Forward to the host string functions; with a process-wide identity context
+// (runtime/identity/identity.hpp) only when its identity holds exactly the
+// level needed (Read for the queries and concat, Write for the rest), else 0
+// or null.
+
+namespace kivo::runtime::identity::integration {
+extern "C" {
+// "anonymous" for a null or non-UTF-8 value; a level above 4 reads as Read.
+void init_global_identity_context(const char* value, uint64_t level) noexcept;
+void reset_global_identity_context() noexcept;
+int64_t identity_host_str_len(const char* s) noexcept;
+int64_t identity_host_str_contains(const char* s, const char* pattern) noexcept;
+int64_t identity_host_str_starts_with(const char* s, const char* prefix) noexcept;
+int64_t identity_host_str_ends_with(const char* s, const char* suffix) noexcept;
+char* identity_host_str_concat(const char* a, const char* b) noexcept;
+char* identity_host_str_trim(const char* s) noexcept;
+char* identity_host_str_replace(const char* s, const char* from, const char* to) noexcept;
+char* identity_host_str_to_lowercase(const char* s) noexcept;
+char* identity_host_str_to_uppercase(const char* s) noexcept;
+}
+}  // namespace kivo::runtime::identity::integration
