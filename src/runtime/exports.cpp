@@ -564,6 +564,14 @@ std::span<const HostSymbol> identity_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> futures_executor_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(async, host_async_spawn),
+      KIVO_HOST(async, host_async_await),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -596,6 +604,7 @@ std::span<const HostFamily> host_families() noexcept {
       {"maths", maths_symbols()},
       {"quantum", quantum_symbols()},
       {"identity", identity_symbols()},
+      {"futures executor", futures_executor_symbols()},
   };
   return families;
 }

@@ -831,3 +831,15 @@ char* identity_host_str_to_lowercase(const char* s) noexcept;
 char* identity_host_str_to_uppercase(const char* s) noexcept;
 }
 }  // namespace kivo::runtime::identity::integration
+
+// ---- the polling executor (runtime/async.hpp) --------------------------------------
+
+namespace kivo::runtime::async {
+extern "C" {
+// Queues a future ready with `value`; ids from 1.
+int64_t host_async_spawn(int64_t value) noexcept;
+// The future's result once a polling pass has completed it (this call's or
+// an earlier one); after 10000 passes without it, `id` itself.
+int64_t host_async_await(int64_t id) noexcept;
+}
+}  // namespace kivo::runtime::async
