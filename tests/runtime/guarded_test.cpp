@@ -58,6 +58,37 @@ TEST(RuntimeGuarded, a_block_is_released_once_and_a_damaged_one_never) {
   runtime_free_bulletproof(nullptr);
 }
 
+// A released block's memory is the heap's again, so a later release is
+// shown on a copy of the block: same header, same id, memory of the test's.
+// The map has no entry for the id any more, so the copy is neither poisoned
+// nor handed to the heap (which would fault on a stack address).
+TEST(RuntimeGuarded, a_release_after_the_block_left_the_map_is_ignored) {
+  struct Case {
+    const char* how;
+    void* (*leave)(void* p);  // takes p out of the map; its result is released by the test
+  };
+  const Case cases[] = {
+      {"released", [](void* p) -> void* {
+         runtime_free_bulletproof(p);
+         return nullptr;
+       }},
+      {"resized", [](void* p) { return runtime_realloc_bulletproof(p, 8); }},
+  };
+  for (const Case& c : cases) {
+    void* p = runtime_malloc_bulletproof(16);
+    std::memset(p, 0x42, 16);
+    alignas(8) unsigned char copy[64 + 16];
+    std::memcpy(copy, static_cast<char*>(p) - 64, sizeof copy);
+    void* replacement = c.leave(p);
+    uint64_t before = live_blocks();
+    runtime_free_bulletproof(copy + 64);
+    EXPECT_EQ(live_blocks(), before) << c.how;
+    EXPECT_TRUE(all_bytes(copy + 64, 16, 0x42)) << c.how << ": the second release poisoned the data";
+    EXPECT_EQ(runtime_realloc_bulletproof(copy + 64, 0), nullptr) << c.how;
+    runtime_free_bulletproof(replacement);
+  }
+}
+
 TEST(RuntimeGuarded, realloc_copies_the_smaller_size_under_a_new_id) {
   struct Case {
     uint64_t to;
