@@ -22,7 +22,12 @@ void ChannelSelector::set_ready(uint64_t index, bool ready) {
 }
 
 std::optional<uint64_t> ChannelSelector::select(std::optional<std::chrono::nanoseconds> limit) {
-  const auto deadline = limit ? std::chrono::steady_clock::now() + *limit : std::chrono::steady_clock::time_point{};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  // A limit reaching past the clock's range waits without one; the sum
+  // would overflow into the past and end the wait at once.
+  if (limit && *limit > Clock::time_point::max() - now) limit.reset();
+  const Clock::time_point deadline = limit ? now + *limit : Clock::time_point{};
   std::shared_lock guard(lock_);
   for (;;) {
     // The first entry of the highest priority: what a stable sort by
@@ -34,7 +39,7 @@ std::optional<uint64_t> ChannelSelector::select(std::optional<std::chrono::nanos
     if (best != nullptr) return best->index;
     if (!limit) {
       changed_.wait(guard);
-    } else if (std::chrono::steady_clock::now() >= deadline) {
+    } else if (Clock::now() >= deadline) {
       return std::nullopt;
     } else {
       changed_.wait_until(guard, deadline);

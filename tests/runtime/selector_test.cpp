@@ -67,4 +67,18 @@ TEST(RuntimeSelector, unlimited_select_sleeps_until_an_entry_turns_ready) {
   EXPECT_LT(cpu_used.count(), 30) << "the wait used " << cpu_used.count() << " ms of CPU";
 }
 
+// A limit too long for the clock is no limit: the wait ends with the entry
+// that turns ready, not at once with nothing.
+TEST(RuntimeSelector, a_limit_past_the_clock_waits_for_an_entry) {
+  ChannelSelector selector;
+  add_three(selector);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(20ms);
+    selector.set_ready(0, true);
+  });
+  std::optional<uint64_t> got = selector.select(std::chrono::nanoseconds::max());
+  setter.join();
+  EXPECT_EQ(got, 0u);
+}
+
 }  // namespace
