@@ -25,6 +25,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/ctfe/value.hpp"
 #include "middle/mir/mir.hpp"
+#include "middle/resolver/module_resolver.hpp"
 #include "middle/resolver/stand_ins.hpp"
 #include "middle/specialization.hpp"
 #include "middle/types/type.hpp"
