@@ -139,6 +139,18 @@ TEST_F(UsePaths, AnswersThatNeedNoCandidate) {
   EXPECT_EQ(tree(), before);
 }
 
+// A link counts as what it names: a dangling one is passed over.
+TEST_F(UsePaths, LinksAreFollowed) {
+  const ModuleResolver loader = ModuleResolver::new_("app");
+  put("app/elsewhere/real.k");
+  put("app/util/mod.k");
+  fs::create_symlink("missing.k", "app/util.k");
+  EXPECT_EQ(answer(loader, {"util", "f"}), "path app/util/mod.k");
+  fs::remove("app/util.k");
+  fs::create_symlink("elsewhere/real.k", "app/util.k");
+  EXPECT_EQ(answer(loader, {"util", "f"}), "path app/util.k");
+}
+
 TEST_F(UsePaths, CrateDirectoryModulePrefersTheFileNamedAfterIt) {
   const ModuleResolver loader = ModuleResolver::new_("app");
   put("kivo_src/a/mod.k");
