@@ -1,6 +1,12 @@
 #include "support/text.hpp"
 
+#include <climits>
+#include <new>
+
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+
+#include "support/fatal.hpp"
 
 #include "support/utf8.hpp"
 
@@ -31,6 +37,40 @@ std::string_view trim_white_space_back(std::string_view text) noexcept {
 std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_white_space_back(trim_white_space_front(text));
 }
+
+namespace {
+
+using CaseFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// Runs one ICU case mapping over UTF-8, growing the output once if the first
+// guess (mappings can lengthen text up to three times) is short.
+std::string map_case(std::string_view text, CaseFn fn) {
+  if (text.empty()) return {};
+  if (text.size() > static_cast<std::size_t>(INT32_MAX / 4)) throw std::bad_alloc();
+  UErrorCode err = U_ZERO_ERROR;
+  UCaseMap* map = ucasemap_open("", 0, &err);  // root locale: no language rules
+  if (U_FAILURE(err)) fatal("case mapping is unavailable");
+  std::string out(text.size() * 3 + 4, '\0');
+  auto run = [&] {
+    err = U_ZERO_ERROR;
+    return fn(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+              static_cast<int32_t>(text.size()), &err);
+  };
+  int32_t n = run();
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    n = run();
+  }
+  ucasemap_close(map);
+  if (U_FAILURE(err)) fatal("case mapping failed");
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
+std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   std::size_t at = 0;

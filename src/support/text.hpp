@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it, replacing and joining.
+// trimming by it, full case mappings, replacing and joining.
 #pragma once
 
 #include <string>
@@ -19,6 +19,12 @@ bool is_white_space(char32_t cp) noexcept;
 std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+// Unicode's full default case mappings of UTF-8 text in the root locale (no
+// language rules): a character may map to several ("ß" -> "SS"), and a final
+// sigma lowers to "ς". Stops the process if ICU cannot map.
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
 
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.
