@@ -830,22 +830,33 @@ std::optional<ast::Nodes> deepest_accepted(const std::function<std::string(size_
 
 TEST(InferBadInput, DeepestParsedInputInfers) {
   auto in_main = [](std::string body) { return "fn main() -> i64 { " + body + " }"; };
-  const std::function<std::string(size_t)> shapes[] = {
-      [&](size_t n) { return in_main(repeat("(", n) + "1" + repeat(")", n)); },
-      [&](size_t n) { return in_main(repeat("{ ", n) + "1" + repeat(" }", n)); },
-      [&](size_t n) { return in_main("let x = " + repeat("[", n) + "1" + repeat("]", n) + "; 1"); },
-      [&](size_t n) { return in_main("let f = " + repeat("|x| ", n) + "x; 1"); },
-      [&](size_t n) { return in_main(repeat("if c { ", n) + "1" + repeat(" }", n)); },
-      [&](size_t n) { return in_main("let v: " + repeat("Vec<", n) + "i64" + repeat(">", n) + " = 1; 1"); },
-      [&](size_t) { return in_main("1" + repeat(" + 1", 99999)); },
+  struct Case {
+    std::function<std::string(size_t)> shape;
+    std::string outcome;  // "ok", or the start of the item's failure
   };
-  for (const auto& shape : shapes) {
+  const Case cases[] = {
+      {[&](size_t n) { return in_main(repeat("(", n) + "1" + repeat(")", n)); }, "ok"},
+      {[&](size_t n) { return in_main(repeat("{ ", n) + "1" + repeat(" }", n)); }, "ok"},
+      {[&](size_t n) { return in_main("let x = " + repeat("[", n) + "1" + repeat("]", n) + "; 1"); }, "ok"},
+      {[&](size_t n) { return in_main("let f = " + repeat("|x| ", n) + "x; 1"); }, "ok"},
+      {[&](size_t n) { return in_main(repeat("if c { ", n) + "1" + repeat(" }", n)); }, "ok"},
+      {[&](size_t n) { return in_main("let v: " + repeat("Vec<", n) + "i64" + repeat(">", n) + " = 1; 1"); }, "ok"},
+      {[&](size_t) { return in_main("1" + repeat(" + 1", 99999)); }, "ok"},
+      // Failures quote the whole failing node, however deep.
+      {[&](size_t) { return in_main("let (a, b) = (1" + repeat(" + 1", 99999) + ", 2); 1"); },
+       "Type inference not implemented for: Tuple([BinaryOp { op: \"+\", left: BinaryOp"},
+      {[&](size_t n) { return in_main("let (a, b) = (" + repeat("[", n) + "1" + repeat("]", n) + ", 2); 1"); },
+       "Type inference not implemented for: Tuple([ArrayLit([ArrayLit(["},
+      {[&](size_t n) { return in_main("let n @ " + repeat("(a, ", n) + "b" + repeat(")", n) + " = 1; 1"); },
+       "Pattern type not supported yet: BindPattern { name: \"n\", pattern: Tuple([Var"},
+  };
+  for (const auto& c : cases) {
     std::string result;
     // Parsing and dropping such trees needs a big stack; inference must get
     // by on a small one.
     kivo::support::run_on_fresh_stack(
         [&] {
-          auto items = deepest_accepted(shape);
+          auto items = deepest_accepted(c.shape);
           if (!items) {
             result = "parse failed";
             return;
@@ -856,14 +867,14 @@ TEST(InferBadInput, DeepestParsedInputInfers) {
                 ctx.declare("c", bool_());
                 for (const auto& item : *items) {
                   auto t = ctx.infer(item);
-                  result = t ? "ok" : t.error().substr(0, 60);
+                  result = t ? "ok" : t.error();
                 }
                 (void)ctx.solve();
               },
               size_t{1} << 20);
         },
         size_t{1} << 30);
-    EXPECT_EQ(result, "ok") << shape(3).substr(0, 60);
+    EXPECT_EQ(result.substr(0, c.outcome.size()), c.outcome) << c.shape(3).substr(0, 60);
   }
 }
 
