@@ -20,8 +20,6 @@ namespace {
 std::atomic<long long> g_fail_after{-1};
 std::atomic<unsigned> g_counter{0};
 
-std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
-
 // The file a chain of symbolic links ends at: renaming over a link would
 // replace the link itself and leave the file it names untouched. Each
 // relative link is read against the directory holding it.
@@ -58,6 +56,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& dir, const s
 }
 
 }  // namespace
+
+std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
 std::string FileError::message() const {
   if (kind == Kind::NotRegularFile && code == 0) return "not a regular file";

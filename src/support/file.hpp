@@ -13,6 +13,10 @@
 
 namespace kivo::support {
 
+// The system's text for errno `err` in the one form every file error uses:
+// "No such file or directory (os error 2)".
+std::string os_error(int err);
+
 struct FileError {
   enum class Kind {
     NotFound,        // no file at the path (ENOENT, or a missing directory on the way)

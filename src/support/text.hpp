@@ -21,10 +21,14 @@ std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
 
 // Unicode's full default case mappings of UTF-8 text in the root locale (no
-// language rules): a character may map to several ("ß" -> "SS"), and a final
-// sigma lowers to "ς". Stops the process if ICU cannot map.
+// language rules): a character may map to several ("ß" -> "SS", "İ" -> "i"
+// and U+0307), and a final capital sigma lowers to "ς". Bytes that are not
+// UTF-8 pass through unchanged. Stops the process if ICU cannot map.
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
+// `to_lower` of the text with every byte that is not UTF-8 shown as U+FFFD,
+// for results that must be valid text.
+std::string to_lower_case(std::string_view text);
 
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.

@@ -45,6 +45,46 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAndStopsAtOtherBytes) {
   }
 }
 
+TEST(LowerCase, MapsFullUnicodeCaseIndependentOfLocale) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"My Project", "my project"},
+      {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},  // ÉCOLE
+      {"PrintLn!(x)", "println!(x)"},
+      // One capital becomes two scalars: I with a dot above.
+      {"\xC4\xB0", "i\xCC\x87"},
+      // A capital sigma at the end of a word is the final form.
+      {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},
+      // The Kelvin sign lower-cases to a plain k.
+      {"\xE2\x84\xAA", "k"},
+      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_lower_case(c.text), c.expected) << "input: " << utf8_lossy(c.text);
+  }
+}
+
+TEST(CaseMappings, FullMappingsKeepBytesThatAreNotUtf8) {
+  struct Case {
+    std::string text, upper, lower;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"stra\xC3\x9F" "e", "STRASSE", "stra\xC3\x9F" "e"},
+      {"\xEF\xAC\x81", "FI", "\xEF\xAC\x81"},  // the fi ligature
+      {"\xCE\x9F\xCE\xA3", "\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},
+      // Stray bytes stay as they are, so no text is lost.
+      {"a\xFF" "B\xE3\x80", "A\xFF" "B\xE3\x80", "a\xFF" "b\xE3\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_upper(c.text), c.upper) << "input: " << utf8_lossy(c.text);
+    EXPECT_EQ(to_lower(c.text), c.lower) << "input: " << utf8_lossy(c.text);
+  }
+}
+
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   struct Case {
     std::string text, from, to, expected;
