@@ -853,7 +853,9 @@ TEST(InferBadInput, DeepestParsedInputInfers) {
   for (const auto& c : cases) {
     std::string result;
     // Parsing and dropping such trees needs a big stack; inference must get
-    // by on a small one.
+    // by on an ordinary thread's (the main thread's 8 MiB). The type model's
+    // own walks recurse once per level of a type, which nests no deeper than
+    // the syntax; the syntax walks, 100 times deeper, must move on.
     kivo::support::run_on_fresh_stack(
         [&] {
           auto items = deepest_accepted(c.shape);
@@ -871,7 +873,7 @@ TEST(InferBadInput, DeepestParsedInputInfers) {
                 }
                 (void)ctx.solve();
               },
-              size_t{1} << 20);
+              size_t{8} << 20);
         },
         size_t{1} << 30);
     EXPECT_EQ(result.substr(0, c.outcome.size()), c.outcome) << c.shape(3).substr(0, 60);
