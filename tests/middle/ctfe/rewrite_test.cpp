@@ -83,6 +83,12 @@ TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
       {"const N: i64 = 5; fn f(N: i64) -> i64 { N }", 1, body_shape({}, var("N"))},
       {"const N: i64 = 5; fn g() -> i64 { N }", 1, body_shape({}, lit(5))},
       {"const N: i64 = 5; fn h() -> i64 { let N = 1; N }", 1, body_shape({let("N", lit(1))}, var("N"))},
+      // A comptime block is its value when constants alone compute it, and
+      // stays a block (its body folded) when it reads a local.
+      {"const K: i64 = 7; fn m() -> i64 { let a = comptime { 6 * K }; let b = comptime { x + 2 * 3 }; 0 }", 1,
+       body_shape({let("a", lit(42)), let("b", ast::ComptimeBlock{{bin("+", var("x"), lit(6))}})}, lit(0))},
+      {"const K: i64 = 7; fn m(K: i64) -> i64 { let a = comptime { K + 1 }; 0 }", 1,
+       body_shape({let("a", ast::ComptimeBlock{{bin("+", var("K"), lit(1))}})}, lit(0))},
       {"const N: i64 = 5; fn k() -> i64 { let c = |N| N + 1; N }", 1,
        body_shape({parse("fn x() { let c = |N| N + 1; }")[0].as<ast::FuncDef>().body[0]}, var("N"))},
   };

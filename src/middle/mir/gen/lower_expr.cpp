@@ -138,6 +138,9 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           if (u.body.empty()) return fallback();
                           return lower_block_value(u.body);
                         },
+                        // Constant evaluation has folded what it could; what
+                        // is left is computed like a plain block.
+                        [&](const ast::ComptimeBlock& b) { return lower_block_expr(b.body, id); },
                         [&](const ast::Tuple& t) {
                           mir::IdList ids;
                           for (const auto& e : t.elements) ids.push_back(lower_expr(e));
@@ -201,6 +204,7 @@ uint32_t MirGen::lower_value(const ast::AstNode& node) {
                                       [](const Closure&) { return true; },
                                       [](const Block&) { return true; },
                                       [](const Unsafe&) { return true; },
+                                      [](const ComptimeBlock&) { return true; },
                                       [](const Tuple&) { return true; },
                                       [](const StructPattern&) { return true; },
                                       [](const StructLit&) { return true; },
