@@ -131,15 +131,16 @@ uint32_t MirGen::negate_bool(uint32_t k) {
   return u;
 }
 
+// `a..b` matches a <= x < b and `a..=b` matches a <= x <= b, as the same
+// ranges do in `for`.
 uint32_t MirGen::lower_range_test(const ast::RangePattern& range, uint32_t s) {
-  // The upper bound is always included, whichever range form was written.
   uint32_t above = take_id();
   uint32_t below = take_id();
   uint32_t lo = lower_expr(*range.start);
   uint32_t hi = lower_expr(*range.end);
   emit(MirStmt::Call{">=", {s, lo}, {}, above});
   set_slot(above, ty::boolean());
-  emit(MirStmt::Call{"<=", {s, hi}, {}, below});
+  emit(MirStmt::Call{range.inclusive ? "<=" : "<", {s, hi}, {}, below});
   set_slot(below, ty::boolean());
   uint32_t a = take_id();
   emit(MirStmt::Call{"&&", {above, below}, {}, a});
