@@ -141,6 +141,7 @@ ast::AstNode memory_function(std::string name, std::string param, std::string re
 void Resolver::register_builtin_functions() {
   register_(memory_function("malloc", "size", "i64", "Allocate memory"));
   register_(memory_function("free", "ptr", "()", "Free memory"));
+  host_declared_ = {"malloc", "free"};
   for (const Row& row : kBuiltinRows) {
     for (std::string_view name : row.names) {
       Signature sig;

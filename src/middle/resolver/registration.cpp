@@ -114,6 +114,7 @@ void Resolver::register_(ast::AstNode item) {
       functions.insert_or_assign(std::move(key), std::move(nested));
     }
     enter_signature(def->name, def->params, def->ret, def->async_);
+    host_declared_.erase(def->name);
     std::string key = def->name;
     functions.insert_or_assign(std::move(key), std::move(item));
   } else if (const auto* method = item.get_if<ast::Method>()) {

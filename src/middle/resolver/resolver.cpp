@@ -50,6 +50,15 @@ const Signature* Resolver::get_func_signature(std::string_view name) const {
 }
 
 Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
+  const auto* def = definition.get_if<ast::FuncDef>();
+  if (def && host_declared_.count(def->name) && def->body.empty() && !def->ret_expr) {
+    // Supplied by the runtime: declared, never defined here.
+    Mir declared;
+    declared.name = def->name;
+    for (size_t k = 0; k < def->params.size(); ++k)
+      declared.params.emplace_back(def->params[k].first, static_cast<uint32_t>(k));
+    return declared;
+  }
   mir::gen::ConstTable globals;
   mir::gen::ConstExprTable pending;
   for (const auto& [name, init] : const_exprs)

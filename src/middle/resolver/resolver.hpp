@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -138,6 +139,9 @@ class Resolver {
   // Per struct field name: whether every struct declaring a field of that
   // name declares it bool. Lowering reads it so `!s.flag` negates.
   std::map<std::string, bool> field_is_bool_;
+  // Built-in definitions with no body that the runtime supplies; a source
+  // definition of the name replaces it.
+  std::set<std::string> host_declared_;
 };
 
 // Reads a signature's type string. Total: text it does not know becomes a

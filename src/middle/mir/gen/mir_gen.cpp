@@ -2,7 +2,7 @@
 // and the small helpers the statement and expression lowerings share.
 //
 // Needs: one item of the evaluated syntax tree. Produces: one `Mir` whose
-// parameters occupy ids 1..n, ending in a `Return` unless the body is empty.
+// parameters occupy ids 1..n, ending in a `Return` (an empty body returns 0).
 #include "middle/mir/gen/mir_gen.hpp"
 
 #include "middle/mir/gen/gen_types.hpp"
@@ -96,10 +96,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   next_id = 1;
 
   const auto* func = item.get_if<ast::FuncDef>();
-  bool empty_function = func && func->body.empty() && !func->ret_expr;
   if (!func) {
     lower_ast(item);
-  } else if (!empty_function) {
+  } else {
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
@@ -114,7 +113,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   }
 
-  if (!empty_function && (stmts.empty() || !stmts.back().is<MirStmt::Return>())) {
+  // A function with an empty body is defined too: it returns 0.
+  if (stmts.empty() || !stmts.back().is<MirStmt::Return>()) {
     std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
     emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
   }
