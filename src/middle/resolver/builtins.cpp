@@ -147,6 +147,7 @@ void Resolver::register_builtin_functions() {
       Signature sig;
       for (const Param& p : row.params) sig.params.emplace_back(std::string(p.name), type_of(p.type));
       sig.ret = type_of(row.ret);
+      result_texts_.insert_or_assign(std::string(name), sig.ret.display_name());
       signatures.insert_or_assign(std::string(name), std::move(sig));
     }
   }

@@ -49,6 +49,32 @@ const Signature* Resolver::get_func_signature(std::string_view name) const {
   return signatures.find(std::string(name));
 }
 
+// The resolver's tables as lowering asks for them.
+class ResolverDeclarations final : public mir::gen::Declarations {
+ public:
+  explicit ResolverDeclarations(const Resolver& r) : r_(r) {}
+
+  const std::string* result_of(const std::string& function) const override {
+    auto it = r_.result_texts_.find(function);
+    return it == r_.result_texts_.end() ? nullptr : &it->second;
+  }
+  const ast::Params* fields_of(const std::string& struct_name) const override {
+    auto it = r_.struct_fields_.find(struct_name);
+    return it == r_.struct_fields_.end() ? nullptr : &it->second;
+  }
+  const std::string* field_by_name(const std::string& field) const override {
+    auto it = r_.field_types_.find(field);
+    return it == r_.field_types_.end() || !it->second ? nullptr : &*it->second;
+  }
+  const std::string* self_type_of(const std::string& function) const override {
+    auto it = r_.self_types_.find(function);
+    return it == r_.self_types_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  const Resolver& r_;
+};
+
 Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   const auto* def = definition.get_if<ast::FuncDef>();
   if (def && host_declared_.count(def->name) && def->body.empty() && !def->ret_expr) {
@@ -67,18 +93,11 @@ Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   // name whose latest initialiser has none is not used.
   for (const auto& [name, value] : consts)
     if (!pending.count(name)) globals.insert_or_assign(name, value);
-  auto returns_bool = [this](const std::string& name) {
-    const Signature* sig = signatures.find(name);
-    return sig && sig->ret.is(types::TypeTag::Bool);
-  };
-  auto field_is_bool = [this](const std::string& field) {
-    auto it = field_is_bool_.find(field);
-    return it != field_is_bool_.end() && it->second;
-  };
+  ResolverDeclarations declarations(*this);
   return mir::gen::MirGen::new_()
       .with_global_consts(std::move(globals))
       .with_const_exprs(std::move(pending))
-      .with_bool_results(returns_bool, field_is_bool)
+      .with_declarations(declarations)
       .lower_to_mir(definition);
 }
 

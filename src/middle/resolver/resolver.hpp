@@ -136,9 +136,17 @@ class Resolver {
   void enter_signature(std::string key, const ast::Params& params, std::string_view ret, bool flag);
   static void load_specialization_cache();
 
-  // Per struct field name: whether every struct declaring a field of that
-  // name declares it bool. Lowering reads it so `!s.flag` negates.
-  std::map<std::string, bool> field_is_bool_;
+  // What lowering asks of the program's declarations (resolver.cpp).
+  friend class ResolverDeclarations;
+  // Declared result type texts of functions, methods and built-ins.
+  std::map<std::string, std::string> result_texts_;
+  // Declared fields of every struct.
+  std::map<std::string, ast::Params> struct_fields_;
+  // Per field name: the type text every struct declaring it gives it, or
+  // nothing when two structs disagree.
+  std::map<std::string, std::optional<std::string>> field_types_;
+  // The impl type of each method, under its qualified and its bare name.
+  std::map<std::string, std::string> self_types_;
   // Built-in definitions with no body that the runtime supplies; a source
   // definition of the name replaces it.
   std::set<std::string> host_declared_;

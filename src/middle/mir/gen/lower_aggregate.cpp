@@ -120,7 +120,8 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   mir::FieldIds fields;
   for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
-  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named("Struct"));
+  // Typed by its struct, so its fields read with their declared types.
+  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named(lit.variant));
   return id;
 }
 

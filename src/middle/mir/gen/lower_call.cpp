@@ -200,8 +200,17 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-  const bool truth = !call.receiver && returns_bool && returns_bool(m);
-  set_slot(id, base == "array_push" ? ty::unit() : truth ? ty::boolean() : ty::i64());
+  // The result is what the callee declares: a truth value that `!` negates,
+  // an array to index, a struct to read fields of, text to print.
+  if (base == "array_push") {
+    set_slot(id, ty::unit());
+  } else if (auto declared = result_type(base)) {
+    set_slot(id, std::move(*declared));
+  } else if (base == "array_len") {
+    set_slot(id, ty::i64());
+  } else {
+    set_unknown_slot(id);
+  }
   return id;
 }
 
@@ -251,7 +260,11 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   for (const auto& a : call.args) ids.push_back(lower_expr(a));
   std::string callee = fmt::format("{}_{}", name, ids.size());
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-  set_slot(id, returns_bool && returns_bool(name) ? ty::boolean() : ty::i64());
+  if (auto declared = result_type(name)) {
+    set_slot(id, std::move(*declared));
+  } else {
+    set_unknown_slot(id);
+  }
   return id;
 }
 

@@ -117,8 +117,11 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
-                          const bool truth = field_is_bool && field_is_bool(f.field);
-                          set(id, MirExpr::FieldAccess{b, f.field}, truth ? ty::boolean() : ty::i64());
+                          if (auto declared = field_type(b, f.field)) {
+                            set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
+                          } else {
+                            set_expr(id, MirExpr::FieldAccess{b, f.field});
+                          }
                           return id;
                         },
                         [&](const ast::If& i) {
@@ -402,18 +405,15 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
   else
     emit(MirStmt::DictGet{b, i, id});
-  // An element that is itself an array keeps its type, so `grid[1][0]`
-  // indexes the inner array instead of reading it as a map; a boolean
-  // element stays one, so `!flags[i]` negates it.
-  Type element = ty::i64();
-  if (const Type* t = types.get(b)) {
-    const Type* inner = nullptr;
-    if (auto a = t->as<Type::Array>()) inner = &*a->element;
-    if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
-    if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner) || ty::is_bool(*inner)))
-      element = *inner;
+  // An element keeps its declared type, so `grid[1][0]` indexes the inner
+  // array instead of reading it as a map, `!flags[i]` negates a boolean and
+  // `people[0].age` reads a field of a known struct.
+  ty::ValueType base = value_type(b);
+  if (base.element && (base.is(ty::ValueType::Kind::Array) || base.is(ty::ValueType::Kind::Vector))) {
+    set_slot(id, *base.element);
+  } else {
+    set_unknown_slot(id);
   }
-  set_slot(id, std::move(element));
   return id;
 }
 

@@ -110,8 +110,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      emit(MirStmt::Return{lower_expr(*r->value)});
                      return;
                    }
-                   uint32_t v = lower_expr(*e.expr);
-                   make_slot(v, type_or_i64(v));
+                   make_slot_like(lower_expr(*e.expr));
                  },
                  [&](const ast::Block& b) {
                    for (const auto& s : b.body) lower_ast(s);
@@ -177,16 +176,22 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
 }
 
-void MirGen::lower_let(const ast::Let& let) { lower_let_pattern(*let.pattern, *let.expr); }
+void MirGen::lower_let(const ast::Let& let) {
+  lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
+}
 
-void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value) {
+// `declared`: the type a `let x: T` annotation gives the variable; without
+// one the variable has the type of its value.
+void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
+                               std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    lower_let_pattern(*annotated->pattern, value);
+    if (!declared) declared = declared_type(annotated->ty);
+    lower_let_pattern(*annotated->pattern, value, std::move(declared));
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
     uint32_t v = lower_expr(value);
-    uint32_t s = make_slot(v, type_or_i64(v));
+    uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     locals[var->name] = s;
     return;
   }
@@ -288,6 +293,9 @@ void MirGen::lower_for_range(const ast::For& loop, const ast::AstNode& start, co
 
 void MirGen::lower_for_array(const ast::For& loop) {
   uint32_t x = lower_expr(*loop.expr);
+  // Each element has the type the array declares for its elements.
+  const Type* element_type = value_type(x).element;
+  const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
   uint32_t n = take_id();
   emit(MirStmt::Call{"array_len", {x}, {}, n});
   set_slot(n, ty::i64());
@@ -307,7 +315,11 @@ void MirGen::lower_for_array(const ast::For& loop) {
       uint32_t e = take_id();
       emit(MirStmt::Call{"array_get", {x, i}, {}, e});
       locals[*name] = e;
-      set_slot(e, ty::i64());
+      if (element) {
+        set_slot(e, *element);
+      } else {
+        set_unknown_slot(e);
+      }
     }
     // The index moves on before the body runs, so `continue` cannot skip it.
     uint32_t u = take_id();

@@ -19,11 +19,19 @@ MirGen MirGen::with_const_exprs(ConstExprTable exprs) && {
   return std::move(*this);
 }
 
-MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> calls,
-                                 std::function<bool(const std::string&)> fields) && {
-  returns_bool = std::move(calls);
-  field_is_bool = std::move(fields);
+MirGen MirGen::with_declarations(const Declarations& declarations) && {
+  declarations_ = &declarations;
   return std::move(*this);
+}
+
+void CommonType::add(const Type* t) {
+  if (first_) {
+    first_ = false;
+    agreed_ = t != nullptr;
+    if (t) type_ = *t;
+    return;
+  }
+  if (agreed_ && (t == nullptr || !(*t == *type_))) agreed_ = false;
 }
 
 void MirGen::set(uint32_t id, MirExpr expr, Type type) {
@@ -32,6 +40,22 @@ void MirGen::set(uint32_t id, MirExpr expr, Type type) {
 }
 
 void MirGen::set_slot(uint32_t id, Type type) { set(id, MirExpr::Var{id}, std::move(type)); }
+
+void MirGen::set_unknown_slot(uint32_t id) {
+  exprs.insert_or_assign(id, MirExpr::Var{id});
+  types.erase(id);
+}
+
+uint32_t MirGen::make_slot_like(uint32_t value) {
+  uint32_t s = take_id();
+  emit(MirStmt::Assign{s, value});
+  if (const Type* t = types.get(value)) {
+    set_slot(s, *t);
+  } else {
+    set_unknown_slot(s);
+  }
+  return s;
+}
 
 uint32_t MirGen::make_slot(uint32_t value, Type type) {
   uint32_t s = take_id();
@@ -96,6 +120,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   next_id = 1;
 
   const auto* func = item.get_if<ast::FuncDef>();
+  self_type_.clear();
+  if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
+    self_type_ = *self;
   if (!func) {
     lower_ast(item);
   } else {
@@ -103,9 +130,13 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
       locals[name] = p;
-      // A parameter declared bool holds 0 or 1, which lets `!` on it be
-      // a logical not.
-      set_slot(p, type_text == "bool" ? ty::boolean() : ty::i64());
+      // A parameter declared bool holds 0 or 1, which lets `!` on it be a
+      // logical not; one declared an array knows its length.
+      if (auto declared = declared_type(type_text)) {
+        set_slot(p, std::move(*declared));
+      } else {
+        set_unknown_slot(p);
+      }
       param_types[p] = type_text;
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
