@@ -228,6 +228,31 @@ TEST(MirGen, DeeplyNestedTreesLower) {
     EXPECT_EQ(calls_to(m, "unary_minus").size(), 15000u);
 }
 
+// Faults of the program are recorded with their code and the function they
+// are in; lowering goes on, so the listing has no holes either way.
+TEST(MirGen, ProgramFaultsAreRecorded) {
+    struct Case {
+        std::string name;
+        ast::AstNode item;
+        std::vector<std::string> faults;  // "CODE message"
+    };
+    ast::AstNode closure = ast::Closure{{"x", "mut y: i64"}, bin("+", V("x"), V("y"))};
+    const Case cases[] = {
+        {"misspelt name", fn("f", {"count"}, {}, bin("+", V("cuont"), L(1))),
+         {"E2009 Undefined variable: cuont (in function f)"}},
+        {"assignment without let", fn("f", {}, {set("q", L(5))}, L(0)), {"E2009 Undefined variable: q (in function f)"}},
+        {"names lowering knows", fn("f", {}, {}, bin("+", V("i64::MAX"), bin("+", V("true"), V("None")))), {}},
+        {"closure parameters", fn("f", {}, {let("g", closure)}, L(0)), {}},
+        {"outer name after a closure that hides it", fn("f", {"x"}, {let("g", closure)}, V("x")), {}},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(c.item);
+        std::vector<std::string> got;
+        for (const auto& fault : m.errors) got.push_back(fault.code + " " + fault.message);
+        EXPECT_EQ(got, c.faults) << c.name << "\n" << mir::mir_text(m);
+    }
+}
+
 // Every node kind, default-built, lowers as a statement and as an expression.
 template <size_t... I>
 void lower_every_variant(std::index_sequence<I...>) {

@@ -201,7 +201,6 @@ std::vector<Case> cases() {
          {main_fn({let("m", ast::DictLit{{{L(1), L(10)}, {L(2), L(20)}}})}, index(V("m"), L(2)))},
          {},
          20},
-        {"unbound_name_reads_zero", {main_fn({}, bin("+", V("nowhere"), L(1)))}, {}, 1},
     };
 }
 

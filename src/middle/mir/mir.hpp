@@ -245,6 +245,14 @@ struct MirStmt {
   size_t index() const { return kind.index(); }
 };
 
+// A fault of the program that lowering found, such as a name nothing binds.
+// The function is still lowered, so later stages never meet a hole; the
+// driver stops before code generation when any function has one.
+struct LoweringError {
+  std::string code;  // a registered error code ("E2009")
+  std::string message;
+};
+
 // One function. Copies are deep.
 struct Mir {
   std::optional<std::string> name;                       // absent: not a function ("anon")
@@ -255,6 +263,7 @@ struct Mir {
   IdTable<Type> types;
   std::map<std::string, ConstValue> global_consts;
   std::vector<std::string> algebraic_attrs;
+  std::vector<LoweringError> errors;
 };
 
 // The function attributes that survive into `algebraic_attrs`, in order:

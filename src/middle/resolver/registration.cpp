@@ -143,12 +143,15 @@ void Resolver::register_(ast::AstNode item) {
     }
   } else if (const auto* en = item.get_if<ast::EnumDef>()) {
     const Type result = enum_result_type(*en);
+    item_names_.insert(en->name);
     for (const auto& variant : en->variants) {
+      item_names_.insert(variant.first);
       Signature sig;
       sig.ret = result;
       signatures.insert_or_assign(qualified(en->name, variant.first), std::move(sig));
     }
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
+    item_names_.insert(st->name);
     struct_fields_.insert_or_assign(st->name, st->fields);
     for (const auto& [field, type_text] : st->fields) {
       auto [it, fresh] = field_types_.try_emplace(field, type_text);

@@ -66,6 +66,10 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     auto it = r_.field_types_.find(field);
     return it == r_.field_types_.end() || !it->second ? nullptr : &*it->second;
   }
+  bool names_item(const std::string& name) const override {
+    return r_.signatures.find(name) || r_.functions.find(name) || r_.item_names_.count(name) ||
+           r_.consts.find(name) || r_.const_exprs.find(name);
+  }
   const std::string* self_type_of(const std::string& function) const override {
     auto it = r_.self_types_.find(function);
     return it == r_.self_types_.end() ? nullptr : &it->second;

@@ -147,6 +147,8 @@ class Resolver {
   std::map<std::string, std::optional<std::string>> field_types_;
   // The impl type of each method, under its qualified and its bare name.
   std::map<std::string, std::string> self_types_;
+  // Struct names and enum variant names written without their enum.
+  std::set<std::string> item_names_;
   // Built-in definitions with no body that the runtime supplies; a source
   // definition of the name replaces it.
   std::set<std::string> host_declared_;

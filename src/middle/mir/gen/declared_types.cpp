@@ -142,4 +142,9 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
   return text ? declared_type(*text) : std::nullopt;
 }
 
+void MirGen::report(std::string_view code, std::string message) {
+  if (!function_.empty()) message += " (in function " + function_ + ")";
+  errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});
+}
+
 }  // namespace kivo::middle::mir::gen

@@ -17,6 +17,7 @@
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -107,7 +108,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           return id;
                         },
                         [&](const ast::Defer& d) { return lower_expr(*d.stmt); },
-                        [&](const ast::Closure& c) { return lower_expr(*c.body); },
+                        [&](const ast::Closure& c) { return lower_closure(c); },
                         [&](const ast::OrPattern& o) {
                           if (o.alternatives.empty()) return fallback();
                           return lower_expr(o.alternatives.front());
@@ -257,6 +258,10 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     return lower_const_value(c->second, id);
   if (auto c = const_exprs.find(var.name); c != const_exprs.end())
     return lower_const_init(c->first, c->second, id);
+  if (auto qualified = in_own_module(var.name)) {
+    if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
+    if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
+  }
   for (const auto& limit : kIntLimits) {
     if (limit.name == var.name) {
       set(id, MirExpr::Lit{limit.value}, ty::i64());
@@ -269,10 +274,50 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   } else if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
   } else {
-    // Nothing binds the name: read 0 rather than a slot nobody wrote.
+    // Functions and variants used as values are 0 in the value model; a
+    // name nothing binds is a fault of the program, never a silent 0.
+    if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
   return id;
+}
+
+bool MirGen::is_known_name(const std::string& name) const {
+  if (name == "None" || name == "Option::None" || name == "_" || name.ends_with("::MIN")) return true;
+  if (const_generics_.count(name) || (declarations_ && declarations_->names_item(name))) return true;
+  if (auto qualified = in_own_module(name); qualified && declarations_ && declarations_->names_item(*qualified))
+    return true;
+  return type_decls.count(name) != 0;
+}
+
+// Items of a module are registered under "module::name", and the functions
+// of the module name them without the prefix.
+std::optional<std::string> MirGen::in_own_module(const std::string& name) const {
+  size_t at = function_.rfind("::");
+  if (at == std::string::npos || name.find("::") != std::string::npos) return std::nullopt;
+  return function_.substr(0, at + 2) + name;
+}
+
+// Closures lower as their body; their parameters read 0 there, and an outer
+// variable of the same name is bound again afterwards.
+uint32_t MirGen::lower_closure(const ast::Closure& closure) {
+  std::vector<std::pair<std::string, std::optional<uint32_t>>> outer;
+  for (const std::string& param : closure.params) {
+    std::string name(support::trim_white_space(std::string_view(param).substr(0, param.find(':'))));
+    if (name.starts_with("mut ")) name = std::string(support::trim_white_space(std::string_view(name).substr(4)));
+    auto it = locals.find(name);
+    outer.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
+    locals[name] = make_slot(next_id_with_lit(0), ty::i64());
+  }
+  uint32_t value = lower_expr(*closure.body);
+  for (auto& [name, id] : outer) {
+    if (id) {
+      locals[name] = *id;
+    } else {
+      locals.erase(name);
+    }
+  }
+  return value;
 }
 
 // A constant that could not be evaluated while compiling is computed where it

@@ -302,6 +302,12 @@ void MirGen::lower_for_array(const ast::For& loop) {
 
   uint32_t zero = next_id_with_lit(0);
   const std::string* name = bound_name(*loop.pattern);
+  if (auto tuple = loop.pattern->get_if<ast::Tuple>()) {
+    // Tuple elements are not values in lowered code; as in `match`, the
+    // names of a tuple pattern read 0.
+    for (const auto& e : tuple->elements)
+      if (const std::string* element_name = bound_name(e)) locals[*element_name] = next_id_with_lit(0);
+  }
   uint32_t i = take_id();
   locals[name ? *name : std::string("_i_")] = i;
   set_slot(i, ty::i64());

@@ -119,7 +119,14 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   type_decls.clear();
   next_id = 1;
 
+  errors_.clear();
+  const_generics_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
+  if (func) {
+    for (const auto& g : func->generics)
+      if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
+  }
+  function_ = func ? func->name : std::string();
   self_type_.clear();
   if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
     self_type_ = *self;
@@ -162,6 +169,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   out.constants = std::move(constants);
   out.types = std::move(types);
   out.global_consts = std::move(global_consts);
+  out.errors = std::move(errors_);
+  errors_.clear();
   stmts.clear();
   exprs.clear();
   constants.clear();

@@ -5,9 +5,10 @@
 // have lost their `ExprStmt` wrapper); the caller's constant table installed
 // with `with_global_consts`, and the initialisers of constants without a
 // value with `with_const_exprs`.
-// Guarantees: never fails and reports nothing; every operand id it emits has
-// an expression; parameter k lives in slot k+1; a name that is not bound reads
-// as 0, never as an unwritten slot.
+// Guarantees: never fails; a fault of the program (a name nothing binds, an
+// array size that is not constant, a `for` over a value that cannot be
+// iterated) is recorded in the Mir's `errors` and lowering goes on; every
+// operand id it emits has an expression; parameter k lives in slot k+1.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ class Declarations {
   // For a field read from a value whose struct is not known: the type every
   // struct declaring a field of this name gives it; null when they differ.
   virtual const std::string* field_by_name(const std::string& field) const = 0;
+  // Whether a function, method, enum variant or struct answers to the name.
+  virtual bool names_item(const std::string& name) const = 0;
   // The type `Self` stands for in the function or method of this name.
   virtual const std::string* self_type_of(const std::string& function) const = 0;
 };
@@ -152,6 +155,8 @@ class MirGen {
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   // The value of an array length or repeat count written as this text.
   std::optional<int64_t> constant_text_value(std::string_view text) const;
+  // Records a fault of the program, naming the function it is in.
+  void report(std::string_view code, std::string message);
 
   // Lowers `nodes` as statements into a fresh list and returns it; the
   // current list is left as it was.
@@ -178,8 +183,12 @@ class MirGen {
   // inside it emits nothing.
   bool lowering_function_ = false;
   const Declarations* declarations_ = nullptr;
-  // The type `Self` stands for in the function being lowered.
+  // The function being lowered, and the type `Self` stands for in it.
+  std::string function_;
   std::string self_type_;
+  std::vector<mir::LoweringError> errors_;
+  // Constant generic parameters of the function; as values they read 0.
+  std::set<std::string> const_generics_;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
@@ -201,6 +210,11 @@ class MirGen {
   // expressions (lower_expr.cpp)
   uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
   uint32_t lower_name(const ast::Var& var, uint32_t id);
+  // A name lowering knows without a binding: a function, a variant, a struct.
+  bool is_known_name(const std::string& name) const;
+  // `name` as the module of the function being lowered would register it.
+  std::optional<std::string> in_own_module(const std::string& name) const;
+  uint32_t lower_closure(const ast::Closure& closure);
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
