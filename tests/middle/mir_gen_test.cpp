@@ -244,6 +244,8 @@ TEST(MirGen, ProgramFaultsAreRecorded) {
         {"names lowering knows", fn("f", {}, {}, bin("+", V("i64::MAX"), bin("+", V("true"), V("None")))), {}},
         {"closure parameters", fn("f", {}, {let("g", closure)}, L(0)), {}},
         {"outer name after a closure that hides it", fn("f", {"x"}, {let("g", closure)}, V("x")), {}},
+        {"repeat count of a variable", fn("f", {"n"}, {}, ast::ArrayRepeat{L(0), bin("+", V("n"), L(1))}),
+         {"E2036 Array size is not a compile-time constant: n + 1 (in function f)"}},
     };
     for (const auto& c : cases) {
         mir::Mir m = lower(c.item);

@@ -338,6 +338,12 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
     KIVO_CTFE_TRY(elements, transform_list(array->elements));
     return ast::AstNode(ast::ArrayLit{std::move(*elements)});
   }
+  // The count of `[v; N + 1]` is folded here, so lowering finds it a literal.
+  if (const auto* repeat = node.get_if<ast::ArrayRepeat>()) {
+    KIVO_CTFE_TRY(value, transform_expr(*repeat->value));
+    KIVO_CTFE_TRY(size, transform_expr(*repeat->size));
+    return ast::AstNode(ast::ArrayRepeat{std::move(*value), std::move(*size)});
+  }
   if (const auto* block = node.get_if<ast::ComptimeBlock>()) {
     if (auto literal = fold_comptime_block(*block)) return std::move(*literal);
     KIVO_CTFE_TRY(body, transform_list(block->body));
