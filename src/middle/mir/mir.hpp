@@ -82,6 +82,11 @@ struct MirExpr {
     uint32_t ptr = 0;
     uint8_t width = 8;
   };
+  // The address of slot `id`, so a callee can read and write the caller's
+  // variable; the slot stays in memory for as long as the function runs.
+  struct AddressOf {
+    uint32_t id = 0;
+  };
   struct BinaryOp {
     uint32_t left = 0;
     std::string op;
@@ -98,7 +103,7 @@ struct MirExpr {
   };
 
   using Kind = std::variant<Var, Lit, StringLit, FString, ConstEval, TimingOwned, Struct, FieldAccess,
-                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold>;
+                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold, AddressOf>;
   Kind kind;
 
   MirExpr() : kind(Lit{0}) {}

@@ -414,14 +414,13 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
 }
 
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
+  if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
+  if (u.op == "*") return lower_deref(v);
   uint32_t n = take_id();
   if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
     set_slot(n, ty::i64());
-  } else if (u.op == "*") {
-    auto w = pointer_widths.find(v);
-    set(n, MirExpr::Deref{v, w == pointer_widths.end() ? uint8_t{8} : w->second}, ty::i64());
   } else if (u.op == "!" && has_bool_type(v)) {
     // A boolean is 0 or 1, so its negation is a test against 0; the
     // bitwise complement would turn 1 into -2, which is still true.
@@ -431,6 +430,55 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     emit(MirStmt::Call{u.op, {v}, {}, n});
     set_slot(n, ty::i64());
   }
+  return n;
+}
+
+// `&e` / `&mut e`. An array, struct, map or text value is an address
+// already, and its borrow is that address. Anything else is borrowed as the
+// address of the slot holding it, so writes through the borrow reach the
+// variable; an array element is borrowed where it lies.
+uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
+  const ast::AstNode& operand = *u.expr;
+  // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
+  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
+  uint32_t v = lower_expr(operand);
+  if (value_type(v).is_address()) return v;
+  if (operand.is<ast::Subscript>() && !stmts.empty()) {
+    const auto* read = stmts.back().as<MirStmt::Call>();
+    if (read && read->dest == v && read->callee == "array_get" && read->args.size() == 2) {
+      // Every cell is 8 bytes from the array's address.
+      uint32_t width = next_id_with_lit(8);
+      uint32_t offset = take_id();
+      set(offset, MirExpr::BinaryOp{read->args[1], "*", width}, ty::i64());
+      uint32_t address = take_id();
+      set(address, MirExpr::BinaryOp{read->args[0], "+", offset}, ty::pointer_to(type_or_i64(v)));
+      return address;
+    }
+  }
+  uint32_t slot = v;
+  const MirExpr* held = exprs.get(v);
+  const auto* var = held ? held->as<MirExpr::Var>() : nullptr;
+  if (!var || var->id != v) {
+    // Not a slot of its own (a literal, a computed value): give it one, and
+    // let a variable bound to the value read that slot from now on.
+    slot = make_slot_like(v);
+    if (auto name = operand.get_if<ast::Var>(); name && locals.count(name->name)) locals[name->name] = slot;
+  }
+  uint32_t address = take_id();
+  set(address, MirExpr::AddressOf{slot}, ty::pointer_to(type_or_i64(slot)));
+  return address;
+}
+
+// `*p`: a read through a pointer. A borrow of an address type is the value
+// itself, so `*` of one is that value.
+uint32_t MirGen::lower_deref(uint32_t p) {
+  ty::ValueType pointer = value_type(p);
+  if (pointer.is_address()) return p;
+  uint32_t n = take_id();
+  auto w = pointer_widths.find(p);
+  const uint8_t width = w == pointer_widths.end() ? uint8_t{8} : w->second;
+  Type pointee = pointer.is(ty::ValueType::Kind::Pointer) && pointer.element ? *pointer.element : ty::i64();
+  set(n, MirExpr::Deref{p, width}, std::move(pointee));
   return n;
 }
 

@@ -220,6 +220,8 @@ class MirGen {
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
   uint32_t lower_unary(const ast::UnaryOp& op);
+  uint32_t lower_borrow(const ast::UnaryOp& op);
+  uint32_t lower_deref(uint32_t pointer);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
