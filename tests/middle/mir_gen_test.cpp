@@ -246,6 +246,10 @@ TEST(MirGen, ProgramFaultsAreRecorded) {
         {"outer name after a closure that hides it", fn("f", {"x"}, {let("g", closure)}, V("x")), {}},
         {"repeat count of a variable", fn("f", {"n"}, {}, ast::ArrayRepeat{L(0), bin("+", V("n"), L(1))}),
          {"E2036 Array size is not a compile-time constant: n + 1 (in function f)"}},
+        {"for over an integer", fn("f", {}, {let("n", L(3)), for_(V("i"), V("n"), {})}, L(0)),
+         {"E2002 `for` cannot iterate over `n`: it is neither a range, an array nor a vector (in function f)"}},
+        {"for over a range held in a variable", fn("f", {}, {let("r", range(L(0), L(3))), for_(V("i"), V("r"), {})}, L(0)),
+         {}},
     };
     for (const auto& c : cases) {
         mir::Mir m = lower(c.item);

@@ -23,5 +23,7 @@ fn main() -> i64 {
     println(sum(sq));
     println(count(sq));
     println(last(sq));
-    sq[1]
+    let mut n = 0;
+    for v in squares() { n += v; }
+    n
 }

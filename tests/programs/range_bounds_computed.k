@@ -22,6 +22,11 @@ fn main() -> i64 {
     for i in n - 2..n + 1 { s += i; }
     println(s);
 
+    let window = n - 3..=n - 1;
+    let mut w = 0;
+    for i in window { w = w * 10 + i; }
+    println(w);
+
     let mut shifted = 0;
     for i in 1 << 1..2 << 1 { shifted += i; }
     shifted

@@ -98,6 +98,13 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Range& r) {
                           uint32_t s = lower_expr(*r.start);
                           uint32_t e = lower_expr(*r.end);
+                          if (r.inclusive) {
+                            // Held as the half-open range it runs over.
+                            uint32_t one = next_id_with_lit(1);
+                            uint32_t past = take_id();
+                            set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
+                            e = past;
+                          }
                           uint32_t n = take_id();
                           set(n, MirExpr::Range{s, e}, ty::range());
                           return n;

@@ -120,6 +120,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   next_id = 1;
 
   errors_.clear();
+  range_locals_.clear();
   const_generics_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   if (func) {

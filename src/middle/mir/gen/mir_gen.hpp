@@ -189,6 +189,8 @@ class MirGen {
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
+  // Variables holding a range: their start and end, copied when bound.
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
@@ -200,9 +202,8 @@ class MirGen {
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   void lower_for(const ast::For& loop);
-  void lower_for_range(const ast::For& loop, const ast::AstNode& start, const ast::AstNode& end,
-                       bool inclusive);
-  void lower_for_array(const ast::For& loop);
+  void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
+  void lower_for_array(const ast::For& loop, uint32_t array);
   void lower_while(const ast::While& loop);
   void lower_await_stmt(const ast::Await& await);
   void lower_const_def(const ast::ConstDef& def);
