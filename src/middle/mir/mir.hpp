@@ -84,6 +84,7 @@ struct MirExpr {
   };
   // The address of slot `id`, so a callee can read and write the caller's
   // variable; the slot stays in memory for as long as the function runs.
+  // When `id` holds a FieldAccess, the address of that field in its struct.
   struct AddressOf {
     uint32_t id = 0;
   };

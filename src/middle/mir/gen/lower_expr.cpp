@@ -443,13 +443,19 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
 // `&e` / `&mut e`. An array, struct, map or text value is an address
 // already, and its borrow is that address. Anything else is borrowed as the
 // address of the slot holding it, so writes through the borrow reach the
-// variable; an array element is borrowed where it lies.
+// variable; an array element and a struct field are borrowed where they lie.
 uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   const ast::AstNode& operand = *u.expr;
   // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
   if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
+  if (const MirExpr* held = exprs.get(v); held && held->is<MirExpr::FieldAccess>()) {
+    // A copy of the field would take the writes and leave the struct as it was.
+    uint32_t address = take_id();
+    set(address, MirExpr::AddressOf{v}, ty::pointer_to(type_or_i64(v)));
+    return address;
+  }
   if (operand.is<ast::Subscript>() && !stmts.empty()) {
     const auto* read = stmts.back().as<MirStmt::Call>();
     if (read && read->dest == v && read->callee == "array_get" && read->args.size() == 2) {
