@@ -74,6 +74,10 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     auto it = r_.self_types_.find(function);
     return it == r_.self_types_.end() ? nullptr : &it->second;
   }
+  const ast::FuncDef* definition_of(const std::string& function) const override {
+    const ast::AstNode* item = r_.functions.find(function);
+    return item ? item->get_if<ast::FuncDef>() : nullptr;
+  }
 
  private:
   const Resolver& r_;

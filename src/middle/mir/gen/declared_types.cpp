@@ -6,6 +6,7 @@
 // fields; without them only the item's own texts are read. Guarantees:
 // never fails; a text it cannot tell apart gives no type, and lowering
 // then does what it does for any value of unknown type.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -110,7 +111,7 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   }
 }
 
-std::optional<Type> MirGen::result_type(const std::string& callee) const {
+std::optional<Type> MirGen::result_type(const std::string& callee, const mir::IdList& args) const {
   if (!declarations_) return std::nullopt;
   const std::string* text = declarations_->result_of(callee);
   if (!text) return std::nullopt;
@@ -119,7 +120,32 @@ std::optional<Type> MirGen::result_type(const std::string& callee) const {
     const std::string* owner = declarations_->self_type_of(callee);
     return owner ? declared_type(*owner) : std::nullopt;
   }
+  if (auto bound = type_parameter_argument(callee, *text, args)) return bound;
   return declared_type(*text);
+}
+
+// `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument given
+// for `a` is, so `first(xs, ys)[1]` indexes an array and `first("a", "b")`
+// prints text.
+std::optional<Type> MirGen::type_parameter_argument(const std::string& callee, std::string_view result,
+                                                    const mir::IdList& args) const {
+  const ast::FuncDef* def = declarations_->definition_of(callee);
+  if (!def) return std::nullopt;
+  const bool is_parameter = std::any_of(def->generics.begin(), def->generics.end(), [&](const ast::GenericParam& g) {
+    return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == result;
+  });
+  if (!is_parameter) return std::nullopt;
+  for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
+    std::string_view declared = support::trim_white_space(def->params[k].second);
+    for (std::string_view borrow : {"&mut ", "&"}) {
+      if (declared.starts_with(borrow)) declared = support::trim_white_space(declared.substr(borrow.size()));
+    }
+    if (declared != result) continue;
+    const Type* given = types.get(args[k]);
+    // A borrowed scalar argument arrives as its address, not as a `T`.
+    if (given && !ty::classify(given).is(ty::ValueType::Kind::Pointer)) return *given;
+  }
+  return std::nullopt;
 }
 
 std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) const {

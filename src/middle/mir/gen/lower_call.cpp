@@ -199,12 +199,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
+  std::optional<Type> declared = result_type(base, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
   if (base == "array_push") {
     set_slot(id, ty::unit());
-  } else if (auto declared = result_type(base)) {
+  } else if (declared) {
     set_slot(id, std::move(*declared));
   } else if (base == "array_len") {
     set_slot(id, ty::i64());
@@ -259,8 +260,9 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   mir::IdList ids;
   for (const auto& a : call.args) ids.push_back(lower_expr(a));
   std::string callee = fmt::format("{}_{}", name, ids.size());
+  std::optional<Type> declared = result_type(name, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-  if (auto declared = result_type(name)) {
+  if (declared) {
     set_slot(id, std::move(*declared));
   } else {
     set_unknown_slot(id);

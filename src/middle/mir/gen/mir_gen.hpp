@@ -55,6 +55,9 @@ class Declarations {
   virtual bool names_item(const std::string& name) const = 0;
   // The type `Self` stands for in the function or method of this name.
   virtual const std::string* self_type_of(const std::string& function) const = 0;
+  // The program's definition of the function or method of this name; null
+  // for built-ins and runtime functions.
+  virtual const ast::FuncDef* definition_of(const std::string& function) const = 0;
 };
 
 // What lowering keeps of a named type declaration.
@@ -149,8 +152,12 @@ class MirGen {
   // integers, pointers to scalars. A borrow of an address type is that
   // type. Empty when the text names nothing lowering tells apart.
   std::optional<Type> declared_type(std::string_view text) const;
-  // The declared result of a call of `callee`.
-  std::optional<Type> result_type(const std::string& callee) const;
+  // The declared result of a call of `callee` with the values in `args`
+  // (the receiver first). A result declared as a type parameter is the type
+  // of the argument declared with that parameter.
+  std::optional<Type> result_type(const std::string& callee, const mir::IdList& args) const;
+  std::optional<Type> type_parameter_argument(const std::string& callee, std::string_view result,
+                                              const mir::IdList& args) const;
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   // The value of an array length or repeat count written as this text.
