@@ -228,6 +228,64 @@ TEST(MirGen, DeeplyNestedTreesLower) {
     EXPECT_EQ(calls_to(m, "unary_minus").size(), 15000u);
 }
 
+// A borrow is an address, never a call of an operator named "&": a scalar
+// variable's slot, a field or an element where it lies, and an array or a
+// struct as the address it already is.
+TEST(MirGen, BorrowsAreAddresses) {
+    enum class Shape { SlotAddress, FieldAddress, ElementAddress, SameValue };
+    struct Case {
+        std::string name;
+        ast::AstNode borrow;
+        Shape shape;
+    };
+    ast::AstNode point = ast::StructLit{"P", {{"x", L(1)}, {"y", L(2)}}};
+    const Case cases[] = {
+        {"scalar parameter", un("&", V("x")), Shape::SlotAddress},
+        {"scalar parameter, mutably", un("&mut", V("x")), Shape::SlotAddress},
+        {"literal", un("&", L(3)), Shape::SlotAddress},
+        {"struct field", un("&mut", ast::FieldAccess{V("p"), "y"}), Shape::FieldAddress},
+        {"array element", un("&mut", index(V("a"), L(1))), Shape::ElementAddress},
+        {"array", un("&mut", V("a")), Shape::SameValue},
+        {"struct", un("&", V("p")), Shape::SameValue},
+        {"borrow of a read through a borrow", un("&", un("*", V("x"))), Shape::SameValue},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(fn("f", {"x"}, {let("a", ast::ArrayLit{{L(7), L(8)}}), let("p", point), let("b", c.borrow)},
+                              L(0)));
+        const std::string listing = mir::mir_text(m);
+        EXPECT_TRUE(calls_to(m, "&").empty() && calls_to(m, "&mut").empty()) << c.name << "\n" << listing;
+        // `let b = ...` stores the borrow's value into b's slot.
+        const MirStmt::Assign* store = nullptr;
+        for (const auto* st : all_stmts(m))
+            if (auto a = st->as<MirStmt::Assign>()) store = a;
+        ASSERT_NE(store, nullptr) << c.name << "\n" << listing;
+        const MirExpr& value = m.exprs.at(store->value);
+        switch (c.shape) {
+            case Shape::SlotAddress: {
+                auto address = value.as<MirExpr::AddressOf>();
+                ASSERT_NE(address, nullptr) << c.name << "\n" << listing;
+                EXPECT_TRUE(m.exprs.at(address->id).is<MirExpr::Var>()) << c.name << "\n" << listing;
+                break;
+            }
+            case Shape::FieldAddress: {
+                auto address = value.as<MirExpr::AddressOf>();
+                ASSERT_NE(address, nullptr) << c.name << "\n" << listing;
+                EXPECT_TRUE(m.exprs.at(address->id).is<MirExpr::FieldAccess>()) << c.name << "\n" << listing;
+                break;
+            }
+            case Shape::ElementAddress: {
+                auto sum = value.as<MirExpr::BinaryOp>();
+                ASSERT_NE(sum, nullptr) << c.name << "\n" << listing;
+                EXPECT_EQ(sum->op, "+") << c.name;
+                break;
+            }
+            case Shape::SameValue:
+                EXPECT_FALSE(value.is<MirExpr::AddressOf>() || value.is<MirExpr::BinaryOp>()) << c.name << "\n" << listing;
+                break;
+        }
+    }
+}
+
 // Faults of the program are recorded with their code and the function they
 // are in; lowering goes on, so the listing has no holes either way.
 TEST(MirGen, ProgramFaultsAreRecorded) {
