@@ -96,8 +96,16 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  // A negative count makes an empty array.
-  const uint64_t n = *count < 0 ? 0 : static_cast<uint64_t>(*count);
+  if (*count < 0) {
+    // Always a slip in the size's arithmetic; an empty array would hide it.
+    // Constant evaluation has usually folded the size to its value already.
+    std::string written = size_text(*rep.size);
+    if (written != std::to_string(*count)) written += fmt::format(" is {}", *count);
+    report("E2036", fmt::format("Array size is negative: {}", written));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  const auto n = static_cast<uint64_t>(*count);
   if (n <= kInlineLimit) {
     set(id, MirExpr::StackArray{n, mir::IdList(n, v)}, ty::array(std::move(element), n));
     return id;
