@@ -307,6 +307,8 @@ TEST(MirGen, ProgramFaultsAreRecorded) {
         {"negative repeat count", fn("f", {}, {}, ast::ArrayRepeat{L(0), bin("-", L(2), L(5))}),
          {"E2036 Array size is negative: 2 - 5 is -3 (in function f)"}},
         {"empty repeat", fn("f", {}, {}, ast::ArrayRepeat{L(0), L(0)}), {}},
+        {"index with a range", fn("f", {}, {let("a", ast::ArrayLit{{L(1), L(2)}})}, index(V("a"), range(L(0), L(1)))),
+         {"E2034 Array index must be integer: `a` is indexed with a range (slices are not supported) (in function f)"}},
         {"for over an integer", fn("f", {}, {let("n", L(3)), for_(V("i"), V("n"), {})}, L(0)),
          {"E2002 `for` cannot iterate over `n`: it is neither a range, an array nor a vector (in function f)"}},
         {"for over a range held in a variable", fn("f", {}, {let("r", range(L(0), L(3))), for_(V("i"), V("r"), {})}, L(0)),

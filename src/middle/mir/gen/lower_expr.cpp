@@ -13,6 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
@@ -507,6 +509,15 @@ bool MirGen::is_array_base(uint32_t b) const {
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
+  if (value_type(i).is(ty::ValueType::Kind::Range)) {
+    // There are no slices: the range would be read as an element number and
+    // what comes out as an array of unknown shape.
+    const auto* var = sub.base->get_if<ast::Var>();
+    report("E2034", fmt::format("Array index must be integer: {} is indexed with a range (slices are not supported)",
+                                var ? "`" + var->name + "`" : std::string("a value")));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
   if (is_array_base(b))
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
   else
