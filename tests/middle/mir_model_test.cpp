@@ -29,13 +29,17 @@ TEST(MirModel, StructDefinitionLowersToAnonymousReturnOfZero) {
     EXPECT_EQ(lit->value, 0);
 }
 
-TEST(MirModel, EmptyFunctionHasParamsButNoCode) {
+TEST(MirModel, EmptyFunctionIsDefinedAndReturnsZero) {
     mir::Mir m = MirGen::new_().lower_to_mir(fn("f", {"a", "b"}, {}));
     EXPECT_EQ(m.name, "f");
     using P = std::vector<std::pair<std::string, uint32_t>>;
     EXPECT_EQ(m.params, (P{{"a", 0}, {"b", 1}}));
-    EXPECT_TRUE(m.stmts.empty());
-    EXPECT_TRUE(m.exprs.empty());
+    ASSERT_FALSE(m.stmts.empty());
+    auto ret = m.stmts.back().as<mir::MirStmt::Return>();
+    ASSERT_NE(ret, nullptr);
+    auto lit = m.exprs.at(ret->value).as<mir::MirExpr::Lit>();
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->value, 0);
 }
 
 TEST(MirModel, SelfReceiverKeepsItsTextAndBindsSelf) {

@@ -106,8 +106,16 @@ std::vector<Case> cases() {
          {main_fn({}, match(V("x"), {{ast::OrPattern{{L(1), ast::Ignore{}}}, L(10)}, {ast::Ignore{}, L(20)}}))},
          {7},
          10},
-        {"match_range_includes_end",
+        {"match_half_open_range_excludes_end",
          {main_fn({}, match(V("x"), {{ast::RangePattern{L(1), L(5), false}, L(10)}, {ast::Ignore{}, L(20)}}))},
+         {5},
+         20},
+        {"match_half_open_range_includes_start",
+         {main_fn({}, match(V("x"), {{ast::RangePattern{L(1), L(5), false}, L(10)}, {ast::Ignore{}, L(20)}}))},
+         {1},
+         10},
+        {"match_inclusive_range_includes_end",
+         {main_fn({}, match(V("x"), {{ast::RangePattern{L(1), L(5), true}, L(10)}, {ast::Ignore{}, L(20)}}))},
          {5},
          10},
         {"match_bind_pattern",
@@ -193,7 +201,6 @@ std::vector<Case> cases() {
          {main_fn({let("m", ast::DictLit{{{L(1), L(10)}, {L(2), L(20)}}})}, index(V("m"), L(2)))},
          {},
          20},
-        {"unbound_name_reads_zero", {main_fn({}, bin("+", V("nowhere"), L(1)))}, {}, 1},
     };
 }
 

@@ -82,6 +82,12 @@ struct MirExpr {
     uint32_t ptr = 0;
     uint8_t width = 8;
   };
+  // The address of slot `id`, so a callee can read and write the caller's
+  // variable; the slot stays in memory for as long as the function runs.
+  // When `id` holds a FieldAccess, the address of that field in its struct.
+  struct AddressOf {
+    uint32_t id = 0;
+  };
   struct BinaryOp {
     uint32_t left = 0;
     std::string op;
@@ -98,7 +104,7 @@ struct MirExpr {
   };
 
   using Kind = std::variant<Var, Lit, StringLit, FString, ConstEval, TimingOwned, Struct, FieldAccess,
-                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold>;
+                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold, AddressOf>;
   Kind kind;
 
   MirExpr() : kind(Lit{0}) {}
@@ -245,6 +251,14 @@ struct MirStmt {
   size_t index() const { return kind.index(); }
 };
 
+// A fault of the program that lowering found, such as a name nothing binds.
+// The function is still lowered, so later stages never meet a hole; the
+// driver stops before code generation when any function has one.
+struct LoweringError {
+  std::string code;  // a registered error code ("E2009")
+  std::string message;
+};
+
 // One function. Copies are deep.
 struct Mir {
   std::optional<std::string> name;                       // absent: not a function ("anon")
@@ -255,6 +269,7 @@ struct Mir {
   IdTable<Type> types;
   std::map<std::string, ConstValue> global_consts;
   std::vector<std::string> algebraic_attrs;
+  std::vector<LoweringError> errors;
 };
 
 // The function attributes that survive into `algebraic_attrs`, in order:
