@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   llvm-22-dev lld-22 zlib1g-dev libzstd-dev libxml2-dev
   libfmt-dev libicu-dev nlohmann-json3-dev libtomlplusplus-dev
-  libcurl4-openssl-dev libspdlog-dev
+  libcurl4-openssl-dev libssl-dev libspdlog-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # A real editor client that the language server's tests talk to.
   neovim

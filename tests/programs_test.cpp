@@ -4,9 +4,14 @@
 //   NAME.stdin   standard input (else empty)
 //   NAME.stdout  the exact standard output (absent: empty)
 //   NAME.stderr  lines that must appear in standard error, in this order;
-//                other lines (IR dumps, trace lines) may stand between them
+//                other lines (IR dumps, trace lines) may stand between them.
+//                A line "! TEXT" says that no line holding TEXT may stand
+//                between the expected lines around it (or after the last).
 //   NAME.status  the exit status (absent: 0)
 //   NAME.files/  copied into the working directory (modules, data files)
+//   NAME.tree    everything in the working directory after the run, one
+//                path a line in sorted order ("dir/" for a directory,
+//                "file" or "file BYTES" for a file)
 // Each run gets a fresh working directory holding a copy of NAME.k, and
 // NO_COLOR=1 in its environment.
 #include <gtest/gtest.h>
@@ -159,17 +164,55 @@ RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, c
   return result;
 }
 
-// Where the expected lines stop appearing, in order, within `got`; nullopt
-// when all of them do.
-std::optional<std::size_t> first_missing_line(const std::string& expected, const std::string& got) {
+// What is wrong with `got` against the expected stderr lines (see the top
+// of the file), or nullopt when nothing is.
+std::optional<std::string> stderr_mismatch(const std::string& expected, const std::string& got) {
   const auto want = split_lines(expected);
-  const auto have = split_lines(got);
   std::size_t k = 0;
-  for (const auto& line : have) {
-    if (k < want.size() && line == want[k]) ++k;
+  std::vector<std::string> forbidden;
+  auto take_forbidden = [&] {
+    while (k < want.size() && want[k].rfind("! ", 0) == 0) forbidden.push_back(want[k++].substr(2));
+  };
+  for (const auto& line : split_lines(got)) {
+    take_forbidden();
+    if (k < want.size() && line == want[k]) {
+      ++k;
+      forbidden.clear();
+      continue;
+    }
+    for (const auto& text : forbidden) {
+      if (line.find(text) != std::string::npos) return "stderr holds \"" + line + "\" where \"" + text + "\" must not appear";
+    }
   }
+  take_forbidden();
   if (k == want.size()) return std::nullopt;
-  return k;
+  return "stderr lacks expected line " + std::to_string(k + 1) + ": \"" + want[k] + "\" (lines must appear in order)";
+}
+
+// The working directory's content in the NAME.tree form, leaving out the
+// harness's own capture files; with the sizes only where `expected` gives
+// one for that file.
+std::string tree_of(const fs::path& dir, const std::string& expected) {
+  std::vector<std::string> sized;
+  for (const auto& line : split_lines(expected)) {
+    if (line.find(' ') != std::string::npos) sized.push_back(line.substr(0, line.find(' ')));
+  }
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = entry.path().lexically_relative(dir).string();
+    if (rel == ".kivo_test_stdout" || rel == ".kivo_test_stderr") continue;
+    if (entry.is_directory()) {
+      lines.push_back(rel + "/");
+    } else if (std::find(sized.begin(), sized.end(), rel) != sized.end()) {
+      lines.push_back(rel + " " + std::to_string(entry.file_size()));
+    } else {
+      lines.push_back(rel);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
 }
 
 class Programs : public ::testing::TestWithParam<std::string> {};
@@ -202,12 +245,16 @@ TEST_P(Programs, RunsAsExpected) {
   EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"
                                        << diff_lines(expected_out, got.out);
   if (expected_err) {
-    if (auto missing = first_missing_line(*expected_err, got.err)) {
-      ADD_FAILURE() << context << "stderr lacks expected line " << *missing + 1 << ": \""
-                    << split_lines(*expected_err)[*missing] << "\" (lines must appear in order)\n"
+    if (auto wrong = stderr_mismatch(*expected_err, got.err)) {
+      ADD_FAILURE() << context << *wrong << "\n"
                     << "stderr lines (- expected, + got):\n"
                     << diff_lines(*expected_err, got.err);
     }
+  }
+  if (auto expected_tree = read_file(sibling(".tree"))) {
+    const std::string got_tree = tree_of(dir, *expected_tree);
+    EXPECT_TRUE(got_tree == *expected_tree) << context << "working directory differs (- expected, + got):\n"
+                                            << diff_lines(*expected_tree, got_tree);
   }
   if (!HasFailure()) fs::remove_all(dir);
 }

@@ -14,6 +14,8 @@ namespace io = kivo::stdlib::io;
 namespace fmt = kivo::stdlib::fmt;
 namespace env = kivo::stdlib::env;
 namespace time = kivo::stdlib::time;
+namespace math = kivo::stdlib::math;
+namespace quantum = kivo::stdlib::quantum;
 
 template <class F>
 void* address(F* fn) {
@@ -389,6 +391,187 @@ std::span<const HostSymbol> processes_and_threads_symbols() {
   return table;
 }
 
+std::span<const HostSymbol> simd_vectors_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, simd_splat_i32x4),
+      KIVO_HOST(simd, simd_splat_i64x2),
+      KIVO_HOST(simd, simd_splat_f32x4),
+      KIVO_HOST(simd, simd_load_i32x4),
+      KIVO_HOST(simd, simd_store_i32x4),
+      KIVO_HOST(simd, simd_add_i32x4),
+      KIVO_HOST(simd, simd_sub_i32x4),
+      KIVO_HOST(simd, simd_mul_i32x4),
+      KIVO_HOST(simd, simd_extract_i32x4),
+      KIVO_HOST(simd, simd_insert_i32x4),
+      KIVO_HOST(simd, simd_free_i32x4),
+      KIVO_HOST(simd, simd_free_i64x2),
+      KIVO_HOST(simd, simd_free_f32x4),
+      KIVO_HOST(simd, vector_make_i32x4),
+      KIVO_HOST(simd, vector_make_u64x8),
+      KIVO_HOST(simd, vector_splat_i32x4),
+      KIVO_HOST(simd, vector_splat_u64x8),
+      KIVO_HOST(simd, vector_get_i32x4),
+      KIVO_HOST(simd, vector_get_u64x8),
+      KIVO_HOST(simd, vector_set_i32x4),
+      KIVO_HOST(simd, vector_set_u64x8),
+      KIVO_HOST(simd, vector_add_i32x4),
+      KIVO_HOST(simd, vector_sub_i32x4),
+      KIVO_HOST(simd, vector_mul_i32x4),
+      KIVO_HOST(simd, vector_add_u64x8),
+      KIVO_HOST(simd, vector_sub_u64x8),
+      KIVO_HOST(simd, vector_mul_u64x8),
+      KIVO_HOST(simd, vector_free_i32x4),
+      KIVO_HOST(simd, vector_free_u64x8),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> bit_intrinsics_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, intrinsic_popcnt_u64),
+      KIVO_HOST(simd, intrinsic_tzcnt_u64),
+      KIVO_HOST(simd, intrinsic_lzcnt_u64),
+      KIVO_HOST(simd, intrinsic_bsf_u64),
+      KIVO_HOST(simd, intrinsic_bsr_u64),
+      KIVO_HOST(simd, intrinsic_rotl_u64),
+      KIVO_HOST(simd, intrinsic_rotr_u64),
+      KIVO_HOST(simd, intrinsic_bswap_u64),
+      KIVO_HOST(simd, intrinsic_clflush),
+      KIVO_HOST(simd, intrinsic_sfence),
+      KIVO_HOST(simd, intrinsic_lfence),
+      KIVO_HOST(simd, intrinsic_mfence),
+      KIVO_HOST(simd, intrinsic_pause),
+      KIVO_HOST(simd, test_intrinsics),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> integer_comparisons_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(simd, eq),
+      KIVO_HOST(simd, eq_i64),
+      KIVO_HOST(simd, ne),
+      KIVO_HOST(simd, ne_i64),
+      KIVO_HOST(simd, lt),
+      KIVO_HOST(simd, lt_i64),
+      KIVO_HOST(simd, le),
+      KIVO_HOST(simd, le_i64),
+      KIVO_HOST(simd, gt),
+      KIVO_HOST(simd, gt_i64),
+      KIVO_HOST(simd, ge),
+      KIVO_HOST(simd, ge_i64),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> guarded_blocks_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(memory, runtime_free),
+      KIVO_HOST(memory, runtime_realloc),
+      KIVO_HOST(memory, runtime_check_bounds),
+      KIVO_HOST(memory_bulletproof, runtime_malloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_calloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_free_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_realloc_bulletproof),
+      KIVO_HOST(memory_bulletproof, runtime_array_bounds_check),
+      KIVO_HOST(memory_bulletproof, runtime_validate_canary),
+      KIVO_HOST(memory_bulletproof, test_bulletproof_memory),
+      KIVO_HOST(memory_bulletproof, test_bulletproof_features),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> maths_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(math, math_pi),
+      KIVO_HOST(math, math_e),
+      KIVO_HOST(math, math_tau),
+      KIVO_HOST(math, math_ln2),
+      KIVO_HOST(math, math_ln10),
+      KIVO_HOST(math, math_log2_e),
+      KIVO_HOST(math, math_log10_e),
+      KIVO_HOST(math, math_sqrt2),
+      KIVO_HOST(math, math_sqrt3),
+      KIVO_HOST(math, math_sin),
+      KIVO_HOST(math, math_cos),
+      KIVO_HOST(math, math_tan),
+      KIVO_HOST(math, math_asin),
+      KIVO_HOST(math, math_acos),
+      KIVO_HOST(math, math_atan),
+      KIVO_HOST(math, math_atan2),
+      KIVO_HOST(math, math_exp),
+      KIVO_HOST(math, math_exp2),
+      KIVO_HOST(math, math_ln),
+      KIVO_HOST(math, math_log10),
+      KIVO_HOST(math, math_log2),
+      KIVO_HOST(math, math_log),
+      KIVO_HOST(math, math_pow),
+      KIVO_HOST(math, math_sqrt),
+      KIVO_HOST(math, math_cbrt),
+      KIVO_HOST(math, math_hypot),
+      KIVO_HOST(math, math_sinh),
+      KIVO_HOST(math, math_cosh),
+      KIVO_HOST(math, math_tanh),
+      KIVO_HOST(math, math_asinh),
+      KIVO_HOST(math, math_acosh),
+      KIVO_HOST(math, math_atanh),
+      KIVO_HOST(math, math_abs),
+      KIVO_HOST(math, math_floor),
+      KIVO_HOST(math, math_ceil),
+      KIVO_HOST(math, math_round),
+      KIVO_HOST(math, math_trunc),
+      KIVO_HOST(math, math_fract),
+      KIVO_HOST(math, math_signum),
+      KIVO_HOST(math, math_gcd),
+      KIVO_HOST(math, math_lcm),
+      KIVO_HOST(math, math_is_prime),
+      KIVO_HOST(math, math_next_prime),
+      KIVO_HOST(math, math_prime_factors),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> quantum_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(quantum, quantum_state_new),
+      KIVO_HOST(quantum, quantum_circuit_new),
+      KIVO_HOST(quantum, quantum_circuit_h),
+      KIVO_HOST(quantum, quantum_circuit_cnot),
+      KIVO_HOST(quantum, quantum_circuit_measure),
+      KIVO_HOST(quantum, quantum_circuit_execute),
+      KIVO_HOST(quantum, shors_algorithm_new),
+      KIVO_HOST(quantum, shors_algorithm_factor),
+      KIVO_HOST(quantum, grovers_algorithm_new),
+      KIVO_HOST(quantum, grovers_algorithm_search),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> identity_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(identity::integration, init_global_identity_context),
+      KIVO_HOST(identity::integration, reset_global_identity_context),
+      KIVO_HOST(identity::integration, identity_host_str_len),
+      KIVO_HOST(identity::integration, identity_host_str_contains),
+      KIVO_HOST(identity::integration, identity_host_str_starts_with),
+      KIVO_HOST(identity::integration, identity_host_str_ends_with),
+      KIVO_HOST(identity::integration, identity_host_str_concat),
+      KIVO_HOST(identity::integration, identity_host_str_trim),
+      KIVO_HOST(identity::integration, identity_host_str_replace),
+      KIVO_HOST(identity::integration, identity_host_str_to_lowercase),
+      KIVO_HOST(identity::integration, identity_host_str_to_uppercase),
+  };
+  return table;
+}
+
+std::span<const HostSymbol> futures_executor_symbols() {
+  static const HostSymbol table[] = {
+      KIVO_HOST(async, host_async_spawn),
+      KIVO_HOST(async, host_async_await),
+  };
+  return table;
+}
+
 #undef KIVO_HOST
 
 
@@ -414,6 +597,14 @@ std::span<const HostFamily> host_families() noexcept {
       {"environment and time", environment_and_time_symbols()},
       {"network", network_symbols()},
       {"processes and threads", processes_and_threads_symbols()},
+      {"simd vectors", simd_vectors_symbols()},
+      {"bit intrinsics", bit_intrinsics_symbols()},
+      {"integer comparisons", integer_comparisons_symbols()},
+      {"guarded blocks", guarded_blocks_symbols()},
+      {"maths", maths_symbols()},
+      {"quantum", quantum_symbols()},
+      {"identity", identity_symbols()},
+      {"futures executor", futures_executor_symbols()},
   };
   return families;
 }

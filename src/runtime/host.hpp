@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/fatal.hpp"
@@ -53,6 +55,12 @@ decltype(auto) no_throw(F&& f) noexcept {
     fatal("internal error: exception inside a host function");
   }
 }
+
+// A general-heap block of `size` bytes aligned to `align`, or null when the
+// heap has none. Released only by release_block with the same size and
+// alignment.
+void* allocate_block(uint64_t size, size_t align) noexcept;
+void release_block(void* p, uint64_t size, size_t align) noexcept;
 
 // ---- text -------------------------------------------------------------------
 
@@ -584,3 +592,254 @@ int64_t thread_join(int64_t thread) noexcept;
 void thread_sleep_ms(int64_t ms) noexcept;
 }
 }  // namespace kivo::runtime::thread_
+
+// ---- SIMD host vectors, bit intrinsics, integer comparisons ----------------------
+// Vectors are general-heap blocks released by their family's own free
+// function; lane indices are unsigned, so a negative index is out of range.
+
+namespace kivo::runtime::simd {
+extern "C" {
+// simd family: i32x4 (64-byte blocks, 64-aligned), i64x2 (32/32), f32x4 (16/16).
+int32_t* simd_splat_i32x4(int64_t v) noexcept;
+int64_t* simd_splat_i64x2(int64_t v) noexcept;
+float* simd_splat_f32x4(int64_t bits) noexcept;
+int32_t* simd_load_i32x4(const void* address) noexcept;
+void simd_store_i32x4(void* destination, const int32_t* v) noexcept;
+int32_t* simd_add_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* simd_sub_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* simd_mul_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int64_t simd_extract_i32x4(const int32_t* v, uint64_t lane) noexcept;
+int32_t* simd_insert_i32x4(const int32_t* v, int64_t value, uint64_t lane) noexcept;
+void simd_free_i32x4(int32_t* v) noexcept;
+void simd_free_i64x2(int64_t* v) noexcept;
+void simd_free_f32x4(float* v) noexcept;
+// vector family: i32x4 (16-byte blocks, 4-aligned), u64x8 (64/8).
+int32_t* vector_make_i32x4(int64_t a, int64_t b, int64_t c, int64_t d) noexcept;
+uint64_t* vector_make_u64x8(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e,
+                            uint64_t f, uint64_t g, uint64_t h) noexcept;
+int32_t* vector_splat_i32x4(int64_t v) noexcept;
+uint64_t* vector_splat_u64x8(uint64_t v) noexcept;
+int64_t vector_get_i32x4(const int32_t* v, uint64_t i) noexcept;
+uint64_t vector_get_u64x8(const uint64_t* v, uint64_t i) noexcept;
+void vector_set_i32x4(int32_t* v, uint64_t i, int64_t value) noexcept;
+void vector_set_u64x8(uint64_t* v, uint64_t i, uint64_t value) noexcept;
+int32_t* vector_add_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* vector_sub_i32x4(const int32_t* a, const int32_t* b) noexcept;
+int32_t* vector_mul_i32x4(const int32_t* a, const int32_t* b) noexcept;
+uint64_t* vector_add_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+uint64_t* vector_sub_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+uint64_t* vector_mul_u64x8(const uint64_t* a, const uint64_t* b) noexcept;
+void vector_free_i32x4(int32_t* v) noexcept;
+void vector_free_u64x8(uint64_t* v) noexcept;
+// Bit intrinsics; bsf and bsr answer 0xFFFFFFFF for 0, rotations count mod 64.
+uint64_t intrinsic_popcnt_u64(uint64_t x) noexcept;
+uint64_t intrinsic_tzcnt_u64(uint64_t x) noexcept;
+uint32_t intrinsic_lzcnt_u64(uint64_t x) noexcept;
+uint32_t intrinsic_bsf_u64(uint64_t x) noexcept;
+uint32_t intrinsic_bsr_u64(uint64_t x) noexcept;
+uint64_t intrinsic_rotl_u64(uint64_t x, uint64_t n) noexcept;
+uint64_t intrinsic_rotr_u64(uint64_t x, uint64_t n) noexcept;
+uint64_t intrinsic_bswap_u64(uint64_t x) noexcept;
+void intrinsic_clflush(const void* p) noexcept;
+// One empty function under four names.
+void intrinsic_sfence() noexcept;
+void intrinsic_lfence() noexcept;
+void intrinsic_mfence() noexcept;
+void intrinsic_pause() noexcept;
+int64_t test_intrinsics() noexcept;
+// Signed comparisons, 1 or 0; each body has a second name ending in "_i64".
+int64_t eq(int64_t a, int64_t b) noexcept;
+int64_t ne(int64_t a, int64_t b) noexcept;
+int64_t lt(int64_t a, int64_t b) noexcept;
+int64_t le(int64_t a, int64_t b) noexcept;
+int64_t gt(int64_t a, int64_t b) noexcept;
+int64_t ge(int64_t a, int64_t b) noexcept;
+int64_t eq_i64(int64_t a, int64_t b) noexcept;
+int64_t ne_i64(int64_t a, int64_t b) noexcept;
+int64_t lt_i64(int64_t a, int64_t b) noexcept;
+int64_t le_i64(int64_t a, int64_t b) noexcept;
+int64_t gt_i64(int64_t a, int64_t b) noexcept;
+int64_t ge_i64(int64_t a, int64_t b) noexcept;
+}
+}  // namespace kivo::runtime::simd
+
+// ---- guarded blocks -----------------------------------------------------------------
+// Blocks preceded by a header of magic, requested size, id and canary, whose
+// ids are registered while the block is live. A null, foreign or overwritten
+// block is refused: releases do nothing, resizes and bounds checks give null.
+
+namespace kivo::runtime {
+inline constexpr uint64_t kGuardMagic = 0xB4D455054;
+inline constexpr uint64_t kGuardCanary = 0xDEADBEEFCAFEBABE;
+inline constexpr unsigned char kPoisonByte = 0xFD;  // written over released data
+inline constexpr unsigned char kFillByte = 0xCD;    // written over new long-header data
+// Block sizes from here on are none the heap can have handed out.
+inline constexpr uint64_t kImpossibleBlock = (uint64_t{1} << 63) - 7;
+}  // namespace kivo::runtime
+
+namespace kivo::runtime::memory {
+// The short header: four words. runtime_free, runtime_realloc and
+// runtime_check_bounds take tracked blocks (from runtime_malloc) by the
+// tracker's record and read the header only of pointers it does not know.
+// p + index * element_size when index >= 0 and the element ends within
+// `size` bytes; else null.
+void* element_within(void* p, uint64_t size, int64_t index, uint64_t element_size) noexcept;
+// (sum of the live short-header sizes, their number).
+std::pair<uint64_t, uint64_t> get_memory_stats() noexcept;
+// The number of live short-header blocks.
+uint64_t detect_memory_leaks() noexcept;
+extern "C" {
+void runtime_free(void* p) noexcept;
+// A tracked block of n, or null for n = 0 (p released) or a refused p.
+void* runtime_realloc(void* p, uint64_t n) noexcept;
+void* runtime_check_bounds(void* p, int64_t index, uint64_t element_size) noexcept;
+}
+}  // namespace kivo::runtime::memory
+
+namespace kivo::runtime::memory_bulletproof {
+// The long header: eight words; ids from 1.
+struct AllocationRecord {
+  uint64_t size;
+  std::chrono::steady_clock::time_point allocated_at;
+};
+struct MemoryStats {
+  uint64_t total_bytes = 0;        // requested sizes of live blocks
+  uint64_t live_count = 0;
+  uint64_t total_allocations = 0;  // ids issued so far
+};
+MemoryStats get_memory_stats() noexcept;
+// The records of every live long-header block, in no particular order.
+std::vector<AllocationRecord> detect_memory_leaks();
+extern "C" {
+void* runtime_malloc_bulletproof(uint64_t n) noexcept;
+// Null when count * size overflows.
+void* runtime_calloc_bulletproof(uint64_t count, uint64_t size) noexcept;
+void runtime_free_bulletproof(void* p) noexcept;
+void* runtime_realloc_bulletproof(void* p, uint64_t n) noexcept;
+void* runtime_array_bounds_check(void* p, int64_t index, uint64_t element_size) noexcept;
+// Always 1, whatever it is given.
+int64_t runtime_validate_canary(const void* p) noexcept;
+// 0 when a 100-byte block passes its own checks; -1, -2, -3 name the failing step.
+int64_t test_bulletproof_memory() noexcept;
+int64_t test_bulletproof_features() noexcept;
+}
+}  // namespace kivo::runtime::memory_bulletproof
+
+// ---- maths ------------------------------------------------------------------------
+// Doubles in and out; the elementary functions are the C maths library's.
+
+namespace kivo::stdlib::math {
+extern "C" {
+double math_pi() noexcept;
+double math_e() noexcept;
+double math_tau() noexcept;
+double math_ln2() noexcept;
+double math_ln10() noexcept;
+double math_log2_e() noexcept;
+double math_log10_e() noexcept;
+double math_sqrt2() noexcept;
+double math_sqrt3() noexcept;
+double math_sin(double x) noexcept;
+double math_cos(double x) noexcept;
+double math_tan(double x) noexcept;
+double math_asin(double x) noexcept;
+double math_acos(double x) noexcept;
+double math_atan(double x) noexcept;
+double math_sinh(double x) noexcept;
+double math_cosh(double x) noexcept;
+double math_tanh(double x) noexcept;
+double math_asinh(double x) noexcept;
+double math_acosh(double x) noexcept;
+double math_atanh(double x) noexcept;
+double math_exp(double x) noexcept;
+double math_exp2(double x) noexcept;
+double math_ln(double x) noexcept;
+double math_log10(double x) noexcept;
+double math_log2(double x) noexcept;
+double math_sqrt(double x) noexcept;
+double math_cbrt(double x) noexcept;
+double math_abs(double x) noexcept;
+double math_floor(double x) noexcept;
+double math_ceil(double x) noexcept;
+double math_round(double x) noexcept;
+double math_trunc(double x) noexcept;
+double math_fract(double x) noexcept;
+double math_signum(double x) noexcept;
+double math_atan2(double y, double x) noexcept;
+double math_log(double x, double base) noexcept;
+double math_pow(double x, double y) noexcept;
+double math_hypot(double x, double y) noexcept;
+// Integer functions wrap where a result does not fit 64 bits.
+int64_t math_gcd(int64_t a, int64_t b) noexcept;
+int64_t math_lcm(int64_t a, int64_t b) noexcept;
+bool math_is_prime(int64_t n) noexcept;
+// The smallest prime above max(n, 1); 0 when none fits 63 bits.
+int64_t math_next_prime(int64_t n) noexcept;
+// A general-heap list of (prime, exponent) pairs, ascending, ended by (0, 0);
+// never released by the runtime.
+int64_t* math_prime_factors(int64_t n) noexcept;
+}
+}  // namespace kivo::stdlib::math
+
+// ---- quantum simulator ----------------------------------------------------------
+// Objects are handed out by address and never released; a null object is
+// ignored and gives 0.
+
+namespace kivo::stdlib::quantum {
+struct QuantumState;
+struct QuantumCircuit;
+struct ExecutionResult;
+namespace algorithms {
+struct ShorsAlgorithm;
+struct GroversAlgorithm;
+}  // namespace algorithms
+extern "C" {
+QuantumState* quantum_state_new(uint64_t n) noexcept;
+QuantumCircuit* quantum_circuit_new(uint64_t n) noexcept;
+void quantum_circuit_h(QuantumCircuit* circuit) noexcept;
+void quantum_circuit_cnot(QuantumCircuit* circuit, uint64_t control, uint64_t target) noexcept;
+void quantum_circuit_measure(QuantumCircuit* circuit, uint64_t qubit) noexcept;
+ExecutionResult* quantum_circuit_execute(const QuantumCircuit* circuit) noexcept;
+algorithms::ShorsAlgorithm* shors_algorithm_new(uint64_t n) noexcept;
+// The first factor found, else 0.
+uint64_t shors_algorithm_factor(const algorithms::ShorsAlgorithm* shor) noexcept;
+algorithms::GroversAlgorithm* grovers_algorithm_new(uint64_t size) noexcept;
+// The first marked item, else 0.
+uint64_t grovers_algorithm_search(const algorithms::GroversAlgorithm* grover) noexcept;
+}
+}  // namespace kivo::stdlib::quantum
+
+// ---- identity-checked strings ---------------------------------------------------
+// Forward to the host string functions; with a process-wide identity context
+// (runtime/identity/identity.hpp) only when its identity holds exactly the
+// level needed (Read for the queries and concat, Write for the rest), else 0
+// or null.
+
+namespace kivo::runtime::identity::integration {
+extern "C" {
+// "anonymous" for a null or non-UTF-8 value; a level above 4 reads as Read.
+void init_global_identity_context(const char* value, uint64_t level) noexcept;
+void reset_global_identity_context() noexcept;
+int64_t identity_host_str_len(const char* s) noexcept;
+int64_t identity_host_str_contains(const char* s, const char* pattern) noexcept;
+int64_t identity_host_str_starts_with(const char* s, const char* prefix) noexcept;
+int64_t identity_host_str_ends_with(const char* s, const char* suffix) noexcept;
+char* identity_host_str_concat(const char* a, const char* b) noexcept;
+char* identity_host_str_trim(const char* s) noexcept;
+char* identity_host_str_replace(const char* s, const char* from, const char* to) noexcept;
+char* identity_host_str_to_lowercase(const char* s) noexcept;
+char* identity_host_str_to_uppercase(const char* s) noexcept;
+}
+}  // namespace kivo::runtime::identity::integration
+
+// ---- the polling executor (runtime/async.hpp) --------------------------------------
+
+namespace kivo::runtime::async {
+extern "C" {
+// Queues a future ready with `value`; ids from 1.
+int64_t host_async_spawn(int64_t value) noexcept;
+// The future's result once a polling pass has completed it (this call's or
+// an earlier one); after 10000 passes without it, `id` itself.
+int64_t host_async_await(int64_t id) noexcept;
+}
+}  // namespace kivo::runtime::async

@@ -34,6 +34,25 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_white_space_back(trim_white_space_front(text));
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    bool space = is_white_space(decode_utf8(text, next));
+    if (space && word_start != std::string_view::npos) {
+      words.push_back(text.substr(word_start, pos - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = pos;
+    }
+    pos = next;
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
 std::string to_lower_case(std::string_view text) {
   // ICU strings hold at most 2^31 units, so a longer text goes in pieces cut
   // before a lead byte (a sequence is never split; only a final sigma at a

@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming by it, Unicode lower case, replacing and joining.
+// trimming and splitting by it, Unicode lower case, replacing and joining.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ bool is_white_space(char32_t cp) noexcept;
 std::string_view trim_white_space_front(std::string_view text) noexcept;
 std::string_view trim_white_space_back(std::string_view text) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+// The words of `text` (UTF-8): the pieces between runs of white space, none
+// of them empty.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // The full Unicode lower-case mapping of `text` (UTF-8), independent of any
 // locale: one character may become several ("İ" gives "i" and U+0307) and a

@@ -61,4 +61,37 @@ std::string capture_stdout(const std::function<void()>& body) {
   return testing::internal::GetCapturedStdout();
 }
 
+std::string capture_stdout_until(const std::function<void()>& body,
+                                 const std::function<bool(const std::string&)>& done,
+                                 std::chrono::milliseconds limit) {
+  std::fflush(runtime::out());
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "no pipe for the capture";
+    return {};
+  }
+  int saved = dup(1);
+  dup2(pipe_fds[1], 1);
+  close(pipe_fds[1]);
+  body();
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char buf[4096];
+  while (!done(text)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = read(pipe_fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  std::fflush(runtime::out());
+  dup2(saved, 1);
+  close(saved);
+  // Whatever arrived meanwhile; the write end is closed now, so this ends.
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  return text;
+}
+
 }  // namespace kivo::test

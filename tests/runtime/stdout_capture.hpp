@@ -2,6 +2,7 @@
 // stdin) is a pipe, so tests see exactly the bytes the runtime writes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -19,5 +20,12 @@ ChildRun run_in_child(const std::function<void()>& body, const std::string& inpu
 // Captures what `body` prints through the runtime's stdout stream in this
 // process (flushing it first), for trace lines.
 std::string capture_stdout(const std::function<void()>& body);
+
+// Like capture_stdout, for output that other threads print after `body`
+// returns: keeps reading until `done` holds for the text so far or `limit`
+// has passed, and returns what it read.
+std::string capture_stdout_until(const std::function<void()>& body,
+                                 const std::function<bool(const std::string&)>& done,
+                                 std::chrono::milliseconds limit);
 
 }  // namespace kivo::test

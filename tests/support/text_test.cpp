@@ -45,6 +45,27 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAndStopsAtOtherBytes) {
   }
 }
 
+TEST(WhiteSpace, SplitsIntoWordsAtRunsOfWhiteSpace) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" \t\r\n ", {}},
+      {"alpha", {"alpha"}},
+      {"  alpha 1.0.1\t\t1.0.2   1.1.0 \r", {"alpha", "1.0.1", "1.0.2", "1.1.0"}},
+      {"a\xE3\x80\x80" "b\xC2\xA0" "c", {"a", "b", "c"}},
+      // Bytes that are not UTF-8 belong to the word they stand in.
+      {"\xFF \xE3\x80x", {"\xFF", "\xE3\x80x"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view w : split_white_space(c.text)) got.emplace_back(w);
+    EXPECT_EQ(got, c.words) << utf8_lossy(c.text);
+  }
+}
+
 TEST(LowerCase, MapsFullUnicodeCaseIndependentOfLocale) {
   struct Case {
     std::string text, expected;

@@ -3,7 +3,8 @@
 // Guarantees: only adds rows or replaces rows under the same key, the later
 // item winning; never fails. Signatures are read with `string_to_type`.
 // Kinds without a rule here (structs, aliases, statements, expressions, and
-// for now `use` items and macro definitions) enter nothing.
+// for now macro definitions) enter nothing. A `use` item enters the module it
+// names (use_registration.cpp).
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -167,6 +168,8 @@ void Resolver::register_(ast::AstNode item) {
       else if (auto* k = inner.get_if<ast::ConstDef>()) k->name = qualified(mod->name, k->name);
       register_(std::move(inner));
     }
+  } else if (const auto* use = item.get_if<ast::Use>()) {
+    register_use(*use);
   }
 }
 

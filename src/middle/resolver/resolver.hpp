@@ -25,6 +25,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/ctfe/value.hpp"
 #include "middle/mir/mir.hpp"
+#include "middle/resolver/module_resolver.hpp"
 #include "middle/resolver/stand_ins.hpp"
 #include "middle/specialization.hpp"
 #include "middle/types/type.hpp"
@@ -133,6 +134,9 @@ class Resolver {
  private:
   void register_builtin_functions();
   void enter_signature(std::string key, const ast::Params& params, std::string_view ret, bool flag);
+  // Loads the module a `use` names and enters its items (use_registration.cpp).
+  void register_use(const ast::Use& use);
+  void register_used_item(ast::AstNode item);
   static void load_specialization_cache();
 
   // Per struct field name: whether every struct declaring a field of that

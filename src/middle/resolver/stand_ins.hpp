@@ -1,11 +1,8 @@
-// Minimal forms of the move checker, the macro expander and the module loader
-// that the resolver owns. They keep the resolver's shape and life cycle while
-// those passes are not written: the move checker holds no state yet, the
-// expander knows no user macros, and the loader only remembers its root.
+// Minimal forms of the move checker and the macro expander that the resolver
+// owns. They keep the resolver's shape and life cycle while those passes are
+// not written: the move checker holds no state yet, and the expander knows no
+// user macros.
 #pragma once
-
-#include <filesystem>
-#include <utility>
 
 namespace kivo::middle::resolver {
 
@@ -19,19 +16,6 @@ class BorrowChecker {
 class MacroExpander {
  public:
   static MacroExpander new_() { return {}; }
-};
-
-// Turns `use` paths into items; for now it only knows where to look.
-class ModuleResolver {
- public:
-  static ModuleResolver new_(std::filesystem::path root) {
-    ModuleResolver r;
-    r.root = std::move(root);
-    return r;
-  }
-
-  // Directory that relative module paths start from; empty = the current one.
-  std::filesystem::path root;
 };
 
 }  // namespace kivo::middle::resolver

@@ -1,0 +1,1 @@
+pub fn twice(x: i64) -> i64 { x * 2 }

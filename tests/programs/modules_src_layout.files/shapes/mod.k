@@ -1,0 +1,1 @@
+pub fn square(x: i64) -> i64 { x * x }

@@ -1,0 +1,2 @@
+use b::fb;
+pub fn fa() -> i64 { fb() + 1 }

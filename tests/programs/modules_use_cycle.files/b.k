@@ -1,0 +1,2 @@
+use a::fa;
+pub fn fb() -> i64 { 10 }
