@@ -84,9 +84,10 @@ std::string backend_instance_name(const MonoKey& key) {
 }
 
 // Builds and records every requested instance whose generic is registered,
-// always including `add` over i64.
-void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& evaluated) {
-  auto requests = resolver.collect_used_specializations(evaluated);
+// always including `add` over i64. Calls are read from the expanded items,
+// so generic calls that macros write get their instances too.
+void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& expanded) {
+  auto requests = resolver.collect_used_specializations(expanded);
   MonoKey fixed{"add", {"i64"}};
   if (!middle::specialization::lookup_specialization(fixed)) {
     middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
@@ -196,7 +197,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   std::optional<Outcome> outcome;
   {
     const FunctionTable functions = lower_functions(resolver, registered);
-    build_instances(resolver, registered, evaluated);
+    build_instances(resolver, registered, expanded);
     const std::vector<Mir> mirs = merged_mirs(functions, resolver);
     const std::string available = available_names(functions, builtins, expanded);
     outcome.emplace(generate_and_run(mirs, available, output_name, target));

@@ -1,7 +1,7 @@
-// Minimal forms of the move checker, the macro expander and the module loader
-// that the resolver owns. They keep the resolver's shape and life cycle while
-// those passes are not written: the move checker holds no state yet, the
-// expander knows no user macros, and the loader only remembers its root.
+// Minimal forms of the move checker and the module loader that the resolver
+// owns. They keep the resolver's shape and life cycle while those passes are
+// not written: the move checker holds no state yet, and the loader only
+// remembers its root.
 #pragma once
 
 #include <filesystem>
@@ -13,12 +13,6 @@ namespace kivo::middle::resolver {
 class BorrowChecker {
  public:
   static BorrowChecker new_() { return {}; }
-};
-
-// The program's declarative macros by name (none yet).
-class MacroExpander {
- public:
-  static MacroExpander new_() { return {}; }
 };
 
 // Turns `use` paths into items; for now it only knows where to look.
