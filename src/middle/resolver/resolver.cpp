@@ -32,10 +32,6 @@ void Resolver::set_source_dir(const std::filesystem::path& path) {
   module_resolver.root = path.parent_path();
 }
 
-bool Resolver::typecheck(const ast::Nodes& /*items*/) { return true; }
-
-Type Resolver::infer_type(const ast::AstNode& /*expr*/) const { return Type::from_tag(types::TypeTag::I64); }
-
 ast::Nodes Resolver::get_registered_funcs() const {
   ast::Nodes out;
   out.reserve(functions.size());

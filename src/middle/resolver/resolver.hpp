@@ -25,11 +25,12 @@
 
 #include "frontend/ast/ast.hpp"
 #include "frontend/macro_expand.hpp"
+#include "frontend/borrow.hpp"
 #include "middle/ctfe/value.hpp"
 #include "middle/mir/mir.hpp"
 #include "middle/resolver/module_resolver.hpp"
-#include "middle/resolver/stand_ins.hpp"
 #include "middle/specialization.hpp"
+#include "middle/types/substitution.hpp"
 #include "middle/types/type.hpp"
 #include "support/ordered_map.hpp"
 #include "support/result.hpp"
@@ -39,6 +40,7 @@ namespace kivo::middle::resolver {
 namespace ast = frontend::ast;
 using ctfe::ConstValue;
 using frontend::macro_expand::MacroExpander;
+using frontend::borrow::BorrowChecker;
 using mir::mir::Mir;
 using specialization::MonoKey;
 using support::OrderedMap;
@@ -115,10 +117,22 @@ class Resolver {
   // Enters one top-level item into the tables (registration.cpp).
   void register_(ast::AstNode item);
 
-  // Whether the items type-check; everything else goes to the reporter.
+  // Whether the items type-check; everything else goes to the reporter
+  // (typecheck.cpp).
   bool typecheck(const ast::Nodes& items);
-  // The type of an expression, as the legacy checker would give it.
+  // Constraint inference over all items with the signatures declared
+  // (typecheck_new.cpp).
+  support::Result<types::Substitution, std::vector<types::UnifyError>> typecheck_new(const ast::Nodes& items) const;
+
+  // The legacy, syntax-directed checker (typecheck.cpp).
+  // Checks one node; every finding is a diagnostic.
+  bool check_node(const ast::AstNode& node) const;
+  // The type of an expression from its syntax and the signatures; never fails.
   Type infer_type(const ast::AstNode& expr) const;
+  // Whether a value of `actual` may initialise a binding annotated `expected`.
+  static bool types_compatible(const Type& actual, const Type& expected);
+  // Folds integer constant expressions.
+  std::optional<int64_t> ctfe_eval(const ast::AstNode& expr) const;
 
   // Copies of all registered function definitions, in registration order.
   ast::Nodes get_registered_funcs() const;
@@ -146,6 +160,8 @@ class Resolver {
   void register_use(const ast::Use& use);
   void register_used_item(ast::AstNode item);
   static void load_specialization_cache();
+  // The legacy checker's operand rule for one binary operation.
+  bool check_binary_operands(const ast::BinaryOp& bin) const;
 
   // What lowering asks of the program's declarations (resolver.cpp).
   friend class ResolverDeclarations;

@@ -1,0 +1,273 @@
+// The type check the driver asks for, and the legacy syntax-directed checker.
+// Needs: every item registered (signatures, constants) before `typecheck`.
+// Gives: one boolean; every finding is a diagnostic in the thread's reporter,
+// nothing is printed. Order: move check (answer unused), constraint check,
+// the legacy checker when inference failed without a mismatch, then the
+// identity lint when all passed.
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "diagnostics/reporter.hpp"
+#include "error_codes/error_codes.hpp"
+#include "middle/passes/identity_verification.hpp"
+#include "middle/resolver/resolver.hpp"
+#include "support/stack_headroom.hpp"
+
+namespace kivo::middle::resolver {
+
+using types::TypeTag;
+
+namespace {
+
+void report(std::string_view code, std::string message) {
+  diagnostics::emit(error_codes::diagnostic_from_code(code, std::move(message)));
+}
+
+bool has_mismatch(const std::vector<types::UnifyError>& errors) {
+  for (const types::UnifyError& error : errors)
+    if (std::holds_alternative<types::UnifyError::Mismatch>(error.v)) return true;
+  return false;
+}
+
+Type type_of(TypeTag tag) { return Type::from_tag(tag); }
+
+bool is_vector(const Type& t) { return t.is(TypeTag::V4I64) || t.is(TypeTag::Vector); }
+
+uint64_t lane_count(const types::ArraySize& size) {
+  const auto* literal = std::get_if<types::ArraySize::Literal>(&size.v);
+  return literal ? literal->count : 0;
+}
+
+}  // namespace
+
+bool Resolver::typecheck(const ast::Nodes& items) {
+  for (const ast::AstNode& item : items) {
+    std::lock_guard<std::mutex> exclusive(borrow_checker.lock);
+    // Its findings are filed; the answer is not part of ours.
+    (void)borrow_checker.value.check(item, *this);
+  }
+
+  auto inferred = typecheck_new(items);
+  if (!inferred) {
+    const std::vector<types::UnifyError>& errors = inferred.error();
+    if (has_mismatch(errors)) {
+      report("E2001", "Type checking failed");
+      for (const types::UnifyError& error : errors) report("E2001", fmt::format("  Type error: {}", error.display_name()));
+      return false;
+    }
+    diagnostics::emit(diagnostics::Diagnostic::warning("W0003", "Using fallback type checking"));
+    bool passed = true;
+    for (const ast::AstNode& item : items) passed = check_node(item) && passed;
+    if (!passed) return false;
+  }
+
+  bool answer = true;
+  for (const ast::AstNode& item : items) {
+    auto findings = passes::identity_verification::verify_identities(item);
+    if (!findings) {
+      report("E2033", "Identity verification failed");
+      for (const std::string& text : findings.error()) report("E2033", fmt::format("  Identity error: {}", text));
+      answer = false;
+      continue;
+    }
+    for (const std::string& text : *findings)
+      diagnostics::emit(diagnostics::Diagnostic::warning("W0003", fmt::format("Identity warning: {}", text)));
+  }
+  return answer;
+}
+
+// ---- legacy checker ----
+
+namespace {
+
+// Checks every node of the list, all of them even after a failure.
+template <class Check>
+bool check_all(const ast::Nodes& nodes, Check&& check) {
+  bool passed = true;
+  for (const ast::AstNode& node : nodes) passed = check(node) && passed;
+  return passed;
+}
+
+}  // namespace
+
+bool Resolver::check_node(const ast::AstNode& node) const {
+  return support::with_stack_headroom([&]() -> bool {
+    auto check = [this](const ast::AstNode& n) { return check_node(n); };
+    if (const auto* def = node.get_if<ast::FuncDef>()) return check_all(def->body, check);
+    if (const auto* call = node.get_if<ast::Call>()) {
+      bool passed = true;
+      if (const Signature* sig = signatures.find(call->method)) {
+        if (sig->params.size() == call->args.size()) {
+          for (size_t k = 0; k < call->args.size(); ++k) {
+            Type actual = infer_type(call->args[k]);
+            const Type& expected = sig->params[k].second;
+            if (actual == expected) continue;
+            report("E2008", fmt::format("Argument {} to {} has type {}, expected {}", k + 1, call->method,
+                                        actual.display_name(), expected.display_name()));
+            passed = false;
+          }
+        } else {
+          report("E2007",
+                 fmt::format("{} expects {} arguments, got {}", call->method, sig->params.size(), call->args.size()));
+          passed = false;
+        }
+      } else if (call->method.find("::") == std::string::npos && call->method.find('<') == std::string::npos) {
+        // Unknown plain names are reported but do not fail: the table does
+        // not hold every callable the lowering knows.
+        report("E2006", fmt::format("Unknown function {}", call->method));
+      }
+      return check_all(call->args, check) && passed;
+    }
+    if (const auto* bin = node.get_if<ast::BinaryOp>()) {
+      bool passed = check_binary_operands(*bin);
+      passed = check_node(*bin->left) && passed;
+      return check_node(*bin->right) && passed;
+    }
+    if (const auto* let = node.get_if<ast::Let>()) {
+      bool passed = true;
+      if (let->ty) passed = types_compatible(infer_type(*let->expr), string_to_type(*let->ty));
+      return check_node(*let->expr) && passed;
+    }
+    if (const auto* while_ = node.get_if<ast::While>()) {
+      bool passed = true;
+      if (Type cond = infer_type(*while_->cond); !cond.is(TypeTag::Bool)) {
+        report("E2019", fmt::format("While condition must be bool, got {}", cond.display_name()));
+        passed = false;
+      }
+      passed = check_node(*while_->cond) && passed;
+      return check_all(while_->body, check) && passed;
+    }
+    if (const auto* if_ = node.get_if<ast::If>()) {
+      bool passed = check_node(*if_->cond);
+      passed = check_all(if_->then, check) && passed;
+      return check_all(if_->else_, check) && passed;
+    }
+    if (const auto* sub = node.get_if<ast::Subscript>()) {
+      bool passed = check_node(*sub->base);
+      return check_node(*sub->index) && passed;
+    }
+    if (const auto* ret = node.get_if<ast::Return>()) return check_node(*ret->value);
+    if (const auto* stmt = node.get_if<ast::ExprStmt>()) return check_node(*stmt->expr);
+    return true;
+  });
+}
+
+bool Resolver::check_binary_operands(const ast::BinaryOp& bin) const {
+  Type left = infer_type(*bin.left);
+  Type right = infer_type(*bin.right);
+  if (bin.op == "&&" || bin.op == "||") {
+    bool passed = true;
+    if (!left.is(TypeTag::Bool)) {
+      report("E2019", fmt::format("Left operand of '{}' must be bool, got {}", bin.op, left.display_name()));
+      passed = false;
+    }
+    if (!right.is(TypeTag::Bool)) {
+      report("E2019", fmt::format("Right operand of '{}' must be bool, got {}", bin.op, right.display_name()));
+      passed = false;
+    }
+    return passed;
+  }
+  if (left == right) return true;
+  if (is_vector(left) && is_vector(right)) {
+    const auto* lv = left.as<Type::Vector>();
+    const auto* rv = right.as<Type::Vector>();
+    if (!lv || !rv) return true;
+    if (!(*lv->element == *rv->element)) {
+      report("E2024", fmt::format("SIMD vector element type mismatch in '{}': {} vs {}", bin.op,
+                                  lv->element->display_name(), rv->element->display_name()));
+      return false;
+    }
+    report("E2024", fmt::format("SIMD vector size mismatch in '{}': {} vs {}", bin.op, lane_count(lv->lanes),
+                                lane_count(rv->lanes)));
+    return false;
+  }
+  report("E2038",
+         fmt::format("Type mismatch in binary operation '{}': {} vs {}", bin.op, left.display_name(), right.display_name()));
+  return false;
+}
+
+Type Resolver::infer_type(const ast::AstNode& expr) const {
+  return support::with_stack_headroom([&]() -> Type {
+    if (ctfe_eval(expr)) return type_of(TypeTag::I64);
+    if (const auto* bin = expr.get_if<ast::BinaryOp>()) {
+      static const char* const kBoolOps[] = {"<", ">", "==", "!=", "<=", ">=", "&&", "||"};
+      for (const char* op : kBoolOps)
+        if (bin->op == op) return type_of(TypeTag::Bool);
+      if (bin->op == "..") return type_of(TypeTag::Range);
+      return infer_type(*bin->left);
+    }
+    if (const auto* call = expr.get_if<ast::Call>()) {
+      const Signature* sig = signatures.find(call->method);
+      return sig ? sig->ret : type_of(TypeTag::I64);
+    }
+    if (expr.is<ast::StringLit>() || expr.is<ast::FString>()) return type_of(TypeTag::Str);
+    if (expr.is<ast::Range>()) return type_of(TypeTag::Range);
+    if (const auto* dict = expr.get_if<ast::DictLit>()) {
+      if (dict->entries.empty()) return Type::named("Map_i64_i64");
+      const auto& [key, value] = dict->entries.front();
+      return Type::named("Map", {infer_type(key), infer_type(value)});
+    }
+    if (const auto* sub = expr.get_if<ast::Subscript>()) {
+      Type base = infer_type(*sub->base);
+      if (const auto* array = base.as<Type::Array>()) return *array->element;
+      if (const auto* slice = base.as<Type::Slice>()) return *slice->element;
+      if (const auto* named = base.as<Type::Named>(); named && named->name == "Vec" && named->args.size() == 1)
+        return named->args.front();
+      return type_of(TypeTag::I64);
+    }
+    if (expr.is<ast::For>() || expr.is<ast::While>()) return Type::unit();
+    if (expr.is<ast::Bool>()) return type_of(TypeTag::Bool);
+    return type_of(TypeTag::I64);
+  });
+}
+
+bool Resolver::types_compatible(const Type& actual, const Type& expected) {
+  if (actual == expected) return true;
+  auto unsigned_int = [](const Type& t) {
+    return t.is(TypeTag::U8) || t.is(TypeTag::U16) || t.is(TypeTag::U32) || t.is(TypeTag::U64) ||
+           t.is(TypeTag::Usize);
+  };
+  auto other_int = [&](const Type& t) {
+    return t.is(TypeTag::I8) || t.is(TypeTag::I16) || t.is(TypeTag::I32) || unsigned_int(t);
+  };
+  if (actual.is(TypeTag::I64) && other_int(expected)) return true;
+  return expected.is(TypeTag::I64) && unsigned_int(actual);
+}
+
+std::optional<int64_t> Resolver::ctfe_eval(const ast::AstNode& expr) const {
+  return support::with_stack_headroom([&]() -> std::optional<int64_t> {
+    if (const auto* lit = expr.get_if<ast::Lit>()) return lit->value;
+    if (const auto* var = expr.get_if<ast::Var>()) {
+      const ConstValue* value = consts.find(var->name);
+      if (value && value->is_i64()) return value->as_i64();
+      return std::nullopt;
+    }
+    const auto* bin = expr.get_if<ast::BinaryOp>();
+    if (!bin || bin->op.size() != 1) return std::nullopt;
+    auto left = ctfe_eval(*bin->left);
+    if (!left) return std::nullopt;
+    auto right = ctfe_eval(*bin->right);
+    if (!right) return std::nullopt;
+    // Unsigned arithmetic wraps where signed overflow would be undefined.
+    const auto a = static_cast<uint64_t>(*left);
+    const auto b = static_cast<uint64_t>(*right);
+    switch (bin->op[0]) {
+      case '+':
+        return static_cast<int64_t>(a + b);
+      case '-':
+        return static_cast<int64_t>(a - b);
+      case '*':
+        return static_cast<int64_t>(a * b);
+      case '/':
+        if (*right == 0) return std::nullopt;
+        // The one quotient that does not fit wraps to itself, like the others.
+        if (*right == -1) return static_cast<int64_t>(0 - a);
+        return *left / *right;
+      default:
+        return std::nullopt;
+    }
+  });
+}
+
+}  // namespace kivo::middle::resolver

@@ -1,0 +1,29 @@
+// The constraint-based check of a whole program.
+// Needs: the items as registered, in source order; the signature table.
+// Gives: the solved substitution, or every unification failure in order.
+// An item whose inference fails is dropped without trace: the engine does not
+// cover the whole language yet, and reporting those gaps would flag valid
+// programs.
+#include "middle/resolver/new_resolver.hpp"
+#include "middle/resolver/resolver.hpp"
+
+namespace kivo::middle::resolver {
+
+support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::typecheck_new(
+    const ast::Nodes& items) const {
+  InferContext context = InferContext::new_();
+  for (const auto& [name, signature] : signatures) {
+    std::vector<Type> params;
+    params.reserve(signature.params.size());
+    for (const auto& param : signature.params) params.push_back(param.second);
+    context.add_function(name, Type::function(std::move(params), signature.ret));
+  }
+  bool any_typed = false;
+  for (const ast::AstNode& item : items)
+    if (context.infer(item)) any_typed = true;
+  if (!any_typed) return types::Substitution{};
+  if (auto solved = context.solve(); !solved) return support::Failure<std::vector<types::UnifyError>>{solved.error()};
+  return std::move(context).take_substitution();
+}
+
+}  // namespace kivo::middle::resolver
