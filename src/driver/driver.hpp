@@ -106,9 +106,10 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 
 // The whole file as UTF-8 text, byte for byte (nothing stripped). Fails with
 // the Os error of the failing call (EISDIR for a directory), invalid_data for
-// another file that is not a regular one, or invalid_utf8 for bytes that are
-// not text.
+// another file that is not a regular one or one over kMaxSourceBytes (refused
+// before it is read whole), or invalid_utf8 for bytes that are not text.
 support::Result<std::string, Error> read_source_file(const std::string& path);
+inline constexpr std::size_t kMaxSourceBytes = 64ull * 1024 * 1024;
 
 // Writes a diagnostic the way the modes show them: rendered without source
 // text, then one more line feed, on standard error.
@@ -122,7 +123,10 @@ std::string_view strip_leading_boms(std::string_view text);
 support::Result<frontend::ast::Nodes, Error> parse_source(std::string_view path, std::string_view text);
 
 // "unread text at {path}:{line}:{column}: {excerpt}" when `rest` (a suffix of
-// `text`) holds more than blanks; the column counts characters.
-std::optional<std::string> find_unread_text(std::string_view path, std::string_view text, std::string_view rest);
+// `text`) holds more than blanks; the column counts characters. The place is
+// the furthest offset where the parser failed when that lies past `rest`:
+// the token it could not read, not the start of the item holding it.
+std::optional<std::string> find_unread_text(std::string_view path, std::string_view text, std::string_view rest,
+                                            std::optional<size_t> furthest_failure = std::nullopt);
 
 }  // namespace kivo::driver

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 
+#include <new>
 #include <set>
 
 #include "backend/codegen/codegen.hpp"
@@ -230,8 +231,18 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
 Outcome run_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                        const std::string& target) {
   std::optional<Outcome> outcome;
-  support::run_on_fresh_stack([&] { outcome.emplace(compile_input_file(input_path, output_name, target)); },
-                              kCompilerStackBytes);
+  // Running out of memory is an outcome of the input (a huge program, a
+  // tight ulimit), not a fault of the compiler: it ends the run like any
+  // other error instead of aborting.
+  support::run_on_fresh_stack(
+      [&] {
+        try {
+          outcome.emplace(compile_input_file(input_path, output_name, target));
+        } catch (const std::bad_alloc&) {
+          outcome.emplace(failure(Error::message("out of memory while compiling")));
+        }
+      },
+      kCompilerStackBytes);
   return std::move(*outcome);
 }
 

@@ -115,7 +115,7 @@ std::string write_response(const Response& r) {
   std::string out = "{\"jsonrpc\":";
   json::append_quoted(out, r.jsonrpc);
   out += ",\"id\":";
-  out += json::write_compact(r.id);
+  out += r.id_literal ? *r.id_literal : json::write_compact(r.id);
   if (const auto* s = std::get_if<ResponseResult::Success>(&r.result.value)) {
     out += ",\"result\":";
     out += json::write_compact(s->result);

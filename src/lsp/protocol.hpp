@@ -62,6 +62,9 @@ struct Response {
   std::string jsonrpc;
   nlohmann::json id;
   ResponseResult result;
+  // An integer id too large for 64 bits, as the client wrote it; written in
+  // place of `id`, which could only hold it rounded.
+  std::optional<std::string> id_literal;
 
   static Response success(nlohmann::json id, nlohmann::json result);
   // The error's display text as message, no data.

@@ -91,12 +91,32 @@ LspError read_failure() { return LspError::Protocol("Failed to read line: " + st
 LspError unexpected_end() { return LspError::Protocol("Unexpected end of input"); }
 
 // A line ends at LF; a CR just before it is dropped. False when nothing was
-// left to read.
-bool read_line(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
+// left to read. A line longer than kMaxHeaderLine is never stored whole: the
+// read stops there and `too_long` is set, so a client cannot make the server
+// hold a line of any length.
+bool read_line(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  bool read_any = false;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    read_any = true;
+    if (c == '\n') break;
+    if (line.size() > kMaxHeaderLine) {
+      too_long = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!read_any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxHeaderLine) too_long = true;
   return true;
 }
+
+LspError header_too_long() { return LspError::Protocol("Header line too long"); }
+
+// An invalid value is quoted in the error only up to this many characters.
+constexpr std::size_t kMaxQuotedValue = 64;
 
 std::optional<uint64_t> parse_decimal(std::string_view text) {
   uint64_t n = 0;
@@ -125,11 +145,13 @@ std::optional<std::string_view> content_length_value(std::string_view line) {
 // Gives the content length, or nullopt when the input ends between frames.
 LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   std::string line;
+  bool too_long = false;
   do {
-    if (!read_line(in, line)) {
+    if (!read_line(in, line, too_long)) {
       if (in.bad()) return fail(read_failure());
       return std::optional<uint64_t>{};
     }
+    if (too_long) return fail(header_too_long());
   } while (line.empty());
 
   std::optional<uint64_t> length;
@@ -137,9 +159,10 @@ LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   while (!line.empty()) {
     if (auto value = content_length_value(line)) {
       length = parse_decimal(*value);
-      invalid = length ? std::nullopt : std::optional<std::string>(*value);
+      invalid = length ? std::nullopt : std::optional<std::string>(value->substr(0, kMaxQuotedValue));
     }
-    if (!read_line(in, line)) return fail(in.bad() ? read_failure() : unexpected_end());
+    if (!read_line(in, line, too_long)) return fail(in.bad() ? read_failure() : unexpected_end());
+    if (too_long) return fail(header_too_long());
   }
   if (invalid) return fail(LspError::Protocol(fmt::format("Invalid Content-Length: {}", *invalid)));
   if (!length) return fail(LspError::Protocol("Missing Content-Length header"));
@@ -239,7 +262,29 @@ std::optional<int> apply_notification(Notification note, std::mutex& mutex, Serv
 // The message in one frame's content, or the error reply to content that is
 // none. That reply's id is null, as no request id can be known; its code tells
 // text that is not JSON from JSON that is no message.
-support::Result<protocol::LspMessage, Response> read_frame_message(std::string_view content) {
+// The text of an integer id past 64 bits, which the reader holds only as a
+// rounded float, cut from the content where the reader found it.
+std::optional<std::string> long_integer_id(std::string_view content, const support::json::Value& message) {
+  const support::json::Value* id = message.find("id");
+  if (id == nullptr || id->kind() != support::json::Kind::Float) return std::nullopt;
+  const support::json::Location at = id->location();
+  std::size_t start = 0;
+  for (uint32_t line = 1; line < at.line; ++line) {
+    start = content.find('\n', start);
+    if (start == std::string_view::npos) return std::nullopt;
+    ++start;
+  }
+  start += at.column - 1;
+  std::size_t end = start;
+  if (end < content.size() && content[end] == '-') ++end;
+  while (end < content.size() && content[end] >= '0' && content[end] <= '9') ++end;
+  if (end < content.size() && (content[end] == '.' || content[end] == 'e' || content[end] == 'E')) return std::nullopt;
+  if (end == start || end > content.size()) return std::nullopt;
+  return std::string(content.substr(start, end - start));
+}
+
+support::Result<protocol::LspMessage, Response> read_frame_message(std::string_view content,
+                                                                   std::optional<std::string>& id_literal) {
   using namespace protocol::error_codes;
   auto reject = [](const std::string& problem, int32_t code) {
     auto error = LspError::Protocol("Failed to parse JSON: " + problem);
@@ -250,6 +295,7 @@ support::Result<protocol::LspMessage, Response> read_frame_message(std::string_v
   if (!value.ok()) return reject(value.error(), kParseError);
   auto message = protocol::read_message(*value);
   if (!message.ok()) return reject(message.error(), kInvalidRequest);
+  id_literal = long_integer_id(content, *value);
   return std::move(message).value();
 }
 
@@ -284,7 +330,8 @@ LspResult<int> LspServer::run(std::istream& in, std::ostream& out) {
 
     auto content = read_content(in, n);
     if (!content.ok()) return fail(content.error());
-    auto message = read_frame_message(*content);
+    std::optional<std::string> id_literal;
+    auto message = read_frame_message(*content, id_literal);
     if (!message.ok()) {
       if (auto sent = write_reply(out, message.error()); !sent.ok()) return fail(sent.error());
       continue;
@@ -292,6 +339,7 @@ LspResult<int> LspServer::run(std::istream& in, std::ostream& out) {
 
     if (auto* req = std::get_if<Request>(&*message)) {
       Response reply = answer_request(std::move(*req), shared_->mutex, shared_->state);
+      reply.id_literal = std::move(id_literal);
       if (auto sent = write_reply(out, reply); !sent.ok()) return fail(sent.error());
     } else if (auto* note = std::get_if<Notification>(&*message)) {
       auto exit_status = apply_notification(std::move(*note), shared_->mutex, shared_->state);

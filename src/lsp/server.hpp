@@ -29,6 +29,9 @@ struct ServerState {
 // and skipped.
 inline constexpr uint64_t kMaxContentLength = 64ull * 1024 * 1024;
 
+// A header line longer than this ends serving with a framing error.
+inline constexpr std::size_t kMaxHeaderLine = 8 * 1024;
+
 class LspServer {
  public:
   static LspServer new_();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -61,10 +62,11 @@ std::string os_error(int err) { return fmt::format("{} (os error {})", std::stre
 
 std::string FileError::message() const {
   if (kind == Kind::NotRegularFile && code == 0) return "not a regular file";
+  if (kind == Kind::TooLarge) return fmt::format("file is larger than {} bytes", limit);
   return os_error(code);
 }
 
-Result<std::string, FileError> read_file(const std::filesystem::path& path) {
+Result<std::string, FileError> read_file(const std::filesystem::path& path, std::optional<std::size_t> max_bytes) {
   auto failure = [](FileError::Kind kind, int code) { return Failure<FileError>{{kind, code}}; };
   if (path.native().find('\0') != std::string::npos) return failure(FileError::Kind::Unreadable, EINVAL);
   // O_NONBLOCK so that opening a pipe without a writer does not wait; it
@@ -78,6 +80,9 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path) {
   if (::fstat(fd.get(), &st) != 0) return failure(FileError::Kind::Unreadable, errno);
   if (S_ISDIR(st.st_mode)) return failure(FileError::Kind::NotRegularFile, EISDIR);
   if (!S_ISREG(st.st_mode)) return failure(FileError::Kind::NotRegularFile, 0);
+  const std::size_t limit = max_bytes.value_or(SIZE_MAX);
+  auto too_large = [&] { return Failure<FileError>{{FileError::Kind::TooLarge, 0, limit}}; };
+  if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > limit) return too_large();
   std::string out;
   // Files under /proc report size 0 and still have content: the size is a
   // hint, the loop reads to the end whatever it says.
@@ -87,6 +92,7 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path) {
     ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
     if (n < 0) return failure(FileError::Kind::Unreadable, errno);
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > limit - out.size()) return too_large();
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;

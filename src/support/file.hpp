@@ -22,11 +22,13 @@ struct FileError {
     NotFound,        // no file at the path (ENOENT, or a missing directory on the way)
     Unreadable,      // the system refused to open or read it
     NotRegularFile,  // a directory, device, pipe or socket
+    TooLarge,        // more bytes than the caller's limit
   };
   Kind kind;
   // errno of the failing call: EISDIR for a directory, 0 for another file
-  // that is not a regular one.
+  // that is not a regular one or one too large.
   int code;
+  std::size_t limit = 0;  // the limit a TooLarge file exceeded
 
   // "No such file or directory (os error 2)", or "not a regular file".
   std::string message() const;
@@ -38,7 +40,10 @@ std::string os_error(int err);
 // The whole content of the regular file at `path`. A path holding a NUL byte
 // is refused (the system would read a different file). Other kinds of file
 // are refused before they are read, so a pipe or a device never blocks here.
-Result<std::string, FileError> read_file(const std::filesystem::path& path);
+// A file of more than `max_bytes` is refused as TooLarge without being held
+// whole: by its size when it has one, else as soon as more arrives.
+Result<std::string, FileError> read_file(const std::filesystem::path& path,
+                                         std::optional<std::size_t> max_bytes = std::nullopt);
 
 // Writes `bytes` to a temporary file beside the target, flushes it to disk,
 // renames it over the target and flushes the directory. A symbolic link is

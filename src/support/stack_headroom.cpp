@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -63,12 +64,19 @@ struct Captured {
 struct Continuation {
   const std::function<void()>* fn;
   std::vector<Captured> carried;
+  // What `fn` threw, rethrown on the waiting thread: an exception escaping a
+  // thread's start function would end the process.
+  std::exception_ptr thrown;
 };
 
 void* run_trampoline(void* arg) {
-  const auto& continuation = *static_cast<const Continuation*>(arg);
+  auto& continuation = *static_cast<Continuation*>(arg);
   for (const Captured& c : continuation.carried) c.carrier.adopt(c.state);
-  (*continuation.fn)();
+  try {
+    (*continuation.fn)();
+  } catch (...) {
+    continuation.thrown = std::current_exception();
+  }
   return nullptr;
 }
 
@@ -103,6 +111,7 @@ void run_on_fresh_stack(const std::function<void()>& fn, std::size_t stack_bytes
     return;
   }
   pthread_join(thread, nullptr);
+  if (continuation.thrown) std::rethrow_exception(continuation.thrown);
 }
 
 }  // namespace kivo::support

@@ -50,7 +50,7 @@ void carry_into_continuations(ContinuationCarrier carrier);
 
 // Runs `fn` on a new thread with a stack of `stack_bytes` and waits for it to
 // finish, the registered carriers applied. Runs `fn` in place when no such
-// thread can be started.
+// thread can be started. What `fn` throws is rethrown here.
 void run_on_fresh_stack(const std::function<void()>& fn,
                         std::size_t stack_bytes = kContinuationStackBytes);
 

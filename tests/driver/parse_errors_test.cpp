@@ -48,7 +48,7 @@ TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "error[E1001]: Parse error: unread text at t.k:2:1: \"fn broken( {\"\n"
+            "error[E1001]: Parse error: unread text at t.k:2:12: \"{\"\n"
             "     = suggestion: Check for syntax errors near the reported location.\n\n"
             "Error: \"Parse failed\"\n");
 }
@@ -62,8 +62,8 @@ TEST(KivocParseErrors, WhereAndWhat) {
   const std::string bom = "\xEF\xBB\xBF";
   const Case cases[] = {
       {"t.k", kMain + "\n  /* ok */ \xC3\xA9 @", "unread text at t.k:2:12: \"\xC3\xA9 @\"", 1},
-      {"t.k", kMain + "\n/* open", "unread text at t.k:2:1: \"/* open\"", 1},
-      {"t.k", bom + bom + "fn broken( {", "unread text at t.k:1:1: \"fn broken( {\"", 1},
+      {"t.k", kMain + "\n/* open", "unread text at t.k:2:4: \"open\"", 1},
+      {"t.k", bom + bom + "fn broken( {", "unread text at t.k:1:12: \"{\"", 1},
       {"t.k", kMain + "\n// end\n", "", -1},
       {"t.k", std::string(100000, '('), "Parse error: Failure(Error { input: \"", 1},
       {"missing.k", "", "Error: Os { code: 2, kind: NotFound, ", 1},

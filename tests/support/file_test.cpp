@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,32 @@ TEST(WholeFileRead, SaysWhyAFileCannotBeRead) {
   auto cmdline = read_file("/proc/self/cmdline");
   ASSERT_TRUE(cmdline.ok()) << cmdline.error().message();
   EXPECT_FALSE(cmdline->empty());
+}
+
+// A limit refuses a file by its size before reading, and a file whose size
+// reads as 0 as soon as more than the limit has arrived.
+TEST(WholeFileRead, RefusesFilesOverTheCallersLimit) {
+  TempDir dir;
+  const fs::path file = dir.path / "ten";
+  ASSERT_TRUE(write_file_atomically(file, "0123456789").ok());
+  struct Case {
+    fs::path path;
+    std::size_t limit;
+    bool ok;
+  };
+  const Case cases[] = {
+      {file, 10, true},
+      {file, 9, false},
+      {"/proc/self/cmdline", 1, false},
+  };
+  for (const Case& c : cases) {
+    auto read = read_file(c.path, c.limit);
+    EXPECT_EQ(read.ok(), c.ok) << c.path << " limit " << c.limit;
+    if (!read.ok()) {
+      EXPECT_EQ(read.error().kind, FileError::Kind::TooLarge) << c.path;
+      EXPECT_EQ(read.error().message(), fmt::format("file is larger than {} bytes", c.limit)) << c.path;
+    }
+  }
 }
 
 }  // namespace

@@ -312,6 +312,7 @@ void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
   LLVMPositionBuilderAtEnd(builder_, entry_block);
   locals.clear();
   loop_stack.clear();
+  folded.clear();
 
   std::set<uint32_t> ids;
   for (size_t k = 0; k < mir.params.size(); ++k) ids.insert(static_cast<uint32_t>(k + 1));

@@ -166,6 +166,9 @@ class LLVMCodegen {
   LLVMBasicBlockRef entry_block = nullptr;
   StructFacts struct_facts;
   std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
+  // Destinations whose FoldAssign has been generated: their value is read
+  // from the slot instead of being computed again at every use.
+  std::unordered_set<uint32_t> folded;
   LLVMValueRef entry_alloca(LLVMTypeRef type, const char* name);
 };
 

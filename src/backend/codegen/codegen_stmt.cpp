@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "backend/codegen/codegen.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::backend::codegen {
 
@@ -242,6 +243,10 @@ static void gen_struct_init(LLVMCodegen& cg, const MirStmt::StructInit& s, const
 }
 
 void LLVMCodegen::gen_stmt(const MirStmt& stmt, const Mir& mir) {
+  if (support::stack_is_low()) [[unlikely]] {
+    support::with_stack_headroom([&] { gen_stmt(stmt, mir); return 0; });
+    return;
+  }
   LLVMBuilderRef b = builder();
   if (LLVMGetInsertBlock(b) == nullptr) {
     std::fputs("internal error in code generation: statement outside a block\n", stderr);
@@ -272,6 +277,7 @@ void LLVMCodegen::gen_stmt(const MirStmt& stmt, const Mir& mir) {
       acc = mul ? LLVMBuildMul(b, acc, next, "fold_mul") : LLVMBuildAdd(b, acc, next, "fold_add");
     }
     store_local(s->dest, acc);
+    folded.insert(s->dest);
   } else if (stmt.is<S::Nop>()) {
   } else if (auto s = stmt.as<S::Eval>()) {
     load_local(s->id);

@@ -58,10 +58,16 @@ struct ParseFailure {
   std::string debug_text() const;
 };
 
+// Tells the parse running on this thread that a rule failed at `at`, so a
+// parse that fails as a whole can name the furthest text any rule reached.
+void note_failure_at(std::string_view at);
+
 inline ParseFailure error(std::string_view at, ErrorKind kind) {
+  note_failure_at(at);
   return {FailureClass::Error, at, kind, std::nullopt};
 }
 inline ParseFailure failure(std::string_view at, ErrorKind kind) {
+  note_failure_at(at);
   return {FailureClass::Failure, at, kind, std::nullopt};
 }
 inline ParseFailure incomplete(std::optional<size_t> needed = std::nullopt) {

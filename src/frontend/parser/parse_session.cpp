@@ -275,6 +275,13 @@ DepthGuard::DepthGuard(std::string_view input) : guard_(input) {
   }
 }
 
+void note_failure_at(std::string_view at) {
+  ParseSession* s = current_session;
+  if (s == nullptr || !s->covers(at)) return;
+  const char*& furthest = s->nesting().furthest_failure;
+  if (furthest == nullptr || at.data() > furthest) furthest = at.data();
+}
+
 ParseFailure trip_too_deep(std::string_view at) {
   if (ParseSession* s = ParseSession::current()) {
     Nesting& n = s->nesting();

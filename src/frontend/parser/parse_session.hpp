@@ -80,6 +80,9 @@ struct Nesting {
   // The first place where the limit tripped, for the failure that
   // `parse_kivo` returns.
   std::optional<std::string_view> too_deep_at;
+  // The furthest place in the parsed text where a rule failed: where a parse
+  // that stops early met the text it could not read.
+  const char* furthest_failure = nullptr;
 };
 
 class ParseSession {

@@ -43,9 +43,13 @@ NodeResult parse_postfix(std::string_view input) {
   AstNode node = std::move(primary).value();
   std::string_view rest = primary.rest();
 
-  for (;;) {
+  // Each form wraps the node built so far, so a chain of them is as deep a
+  // tree as a chain of binary operators: it gets the same cap.
+  size_t links = 0;
+  for (;; ++links) {
     if (range_follows(rest)) break;
     std::string_view s = ws(rest);
+    if (links >= kMaxChainOperands) return trip_too_deep(s);
 
     if (eat_word(s, ".await")) {
       node = ast::Await{std::move(node)};

@@ -77,7 +77,9 @@ NodeResult parse_raw_string(std::string_view input) {
   std::string_view s = input;
   if (!eat(s, "r\"")) return tag_error(input);
   size_t close = s.find('"');
-  if (close == std::string_view::npos) return tag_error(s);
+  // Unterminated: the failure names the opening quote, where the reader can
+  // see what went wrong, not the end of the file.
+  if (close == std::string_view::npos) return tag_error(input);
   return success(s.substr(close + 1), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -85,7 +87,7 @@ NodeResult parse_triple_string(std::string_view input, std::string_view quotes) 
   std::string_view s = input;
   if (!eat(s, quotes)) return tag_error(input);
   size_t close = s.find(quotes);
-  if (close == std::string_view::npos) return tag_error(s);
+  if (close == std::string_view::npos) return tag_error(input);
   return success(s.substr(close + 3), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -112,7 +114,7 @@ NodeResult parse_quoted_string(std::string_view input) {
       default: out += '\\'; out += input[i]; break;
     }
   }
-  return tag_error(input.substr(input.size()));
+  return tag_error(input);  // unterminated: at the opening quote
 }
 
 NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }

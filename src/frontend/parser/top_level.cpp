@@ -36,8 +36,18 @@ size_t stack_bytes() {
   return size;
 }
 
-ParseResult<ast::Nodes> parse_source(std::string_view input) {
+ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_t>* furthest_failure) {
   ParseSession session(input);
+  struct Report {
+    ParseSession& session;
+    std::string_view input;
+    std::optional<size_t>* out;
+    ~Report() {
+      const char* furthest = session.nesting().furthest_failure;
+      if (out && furthest && furthest >= input.data() && furthest <= input.data() + input.size())
+        *out = size_t(furthest - input.data());
+    }
+  } report{session, input, furthest_failure};
   ast::Nodes items;
   std::string_view at = ws(input);
   for (;;) {
@@ -217,11 +227,11 @@ NodeResult const_def(std::string_view input) {
 
 }  // namespace
 
-ParseResult<ast::Nodes> parse_kivo(std::string_view input) {
+ParseResult<ast::Nodes> parse_kivo(std::string_view input, std::optional<size_t>* furthest_failure) {
   // Nesting up to the limit takes far more than a default thread stack.
-  if (stack_bytes() >= kParseStackBytes) return parse_source(input);
+  if (stack_bytes() >= kParseStackBytes) return parse_source(input, furthest_failure);
   std::optional<ParseResult<ast::Nodes>> out;
-  support::run_on_fresh_stack([&] { out.emplace(parse_source(input)); }, kParseStackBytes);
+  support::run_on_fresh_stack([&] { out.emplace(parse_source(input, furthest_failure)); }, kParseStackBytes);
   return std::move(*out);
 }
 

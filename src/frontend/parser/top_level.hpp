@@ -7,6 +7,7 @@
 // nesting beyond the limit. What a rest means is the caller's decision.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +22,10 @@ using ast::AstNode;
 using NodeResult = ParseResult<AstNode>;
 
 // kivo = { use | top_level_item }
-ParseResult<ast::Nodes> parse_kivo(std::string_view input);
+// `furthest_failure`, when given, receives the offset of the furthest text
+// where any rule failed (nullopt when none did): where a parse that stops
+// before the end met what it could not read.
+ParseResult<ast::Nodes> parse_kivo(std::string_view input, std::optional<size_t>* furthest_failure = nullptr);
 // top_level_item = type_alias | concept | impl | enum | struct | const_def
 //                | macro_def | mod | func | stmt
 NodeResult parse_top_level_item(std::string_view input);

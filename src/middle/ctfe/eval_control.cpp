@@ -103,10 +103,9 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
   const int64_t limit = inclusive
                             ? static_cast<int64_t>(static_cast<uint64_t>(end->as_i64()) + 1)
                             : end->as_i64();
-  uint64_t iterations = 0;
   for (int64_t k = start->as_i64(); k < limit; ++k) {
-    if (iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
-    ++iterations;
+    if (loop_iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
+    ++loop_iterations;
     auto defined = define_in_innermost(context, var->name, ConstValue::i64(k));
     if (!defined.ok()) return std::move(defined.error());
     for (const auto& stmt : node.body) {
@@ -117,10 +116,9 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
   return ConstValue::unit();
 }
 
-// A while loop fails once its 10,000,000th iteration has run, so it completes
-// at most 9,999,999 (a for loop completes up to 10,000,000).
+// A while loop fails once the evaluation's 10,000,000th iteration has run, so
+// alone it completes at most 9,999,999 (a for loop up to 10,000,000).
 Value ConstEvaluator::eval_while(const ast::While& node) {
-  uint64_t iterations = 0;
   while (true) {
     KIVO_CTFE_TRY(cond, eval_const_expr(*node.cond));
     KIVO_CTFE_TRY(taken, truth(*cond));
@@ -129,7 +127,7 @@ Value ConstEvaluator::eval_while(const ast::While& node) {
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));
       if (return_value) return ConstValue::unit();
     }
-    if (++iterations >= kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
+    if (++loop_iterations >= kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
   }
 }
 

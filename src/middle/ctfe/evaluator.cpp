@@ -15,6 +15,12 @@ namespace ast = frontend::ast;
 using Value = CtfeResult<ConstValue>;
 
 Value ConstEvaluator::eval_const_expr(const ast::AstNode& node) {
+  if (evaluations_in_progress == 0) loop_iterations = 0;
+  ++evaluations_in_progress;
+  struct Leave {
+    uint32_t& count;
+    ~Leave() { --count; }
+  } leave{evaluations_in_progress};
   // Every recursion of the evaluator passes through here, so this is where a
   // deep evaluation moves to a fresh stack instead of overflowing.
   if (support::stack_is_low()) [[unlikely]] return eval_on_fresh_stack(node);

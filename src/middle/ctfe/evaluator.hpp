@@ -36,6 +36,12 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   std::optional<ConstValue> return_value;
   // User-function calls in progress.
   uint32_t depth = 0;
+  // Loop iterations run so far by the outermost evaluation in progress: one
+  // budget for all its loops, nested or in called functions, so nesting
+  // cannot multiply the limit.
+  uint64_t loop_iterations = 0;
+  // eval_const_expr calls in progress; the budget starts afresh at 0.
+  uint32_t evaluations_in_progress = 0;
 
   ConstEvaluator() = default;
   explicit ConstEvaluator(ConstContext ctx) : context(std::move(ctx)) {}

@@ -1,11 +1,11 @@
 // IdTable: a table keyed by MIR ids that iterates in ascending id order.
 // Ids of one function are dense (one counter from 1), so slots indexed by id
 // are both faster than a tree and deterministic to walk, which keeps the back
-// end's output reproducible. Slots live in fixed-size pages, so growing the
-// table never moves entries and large functions do not pay for reallocation.
+// end's output reproducible. Each entry lives in its own allocation and an
+// empty slot is one null pointer, so a table costs what its function uses and
+// growing it never moves entries.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +27,7 @@ class IdTable {
   using value_type = std::pair<const uint32_t, T>;
 
  private:
-  using Slot = std::optional<value_type>;
-  static constexpr size_t kPageBits = 9;
-  static constexpr size_t kPageSize = size_t{1} << kPageBits;
-  using Page = std::array<Slot, kPageSize>;
+  using Slot = std::unique_ptr<value_type>;
 
   template <bool Const>
   class Iter {
@@ -49,7 +46,7 @@ class IdTable {
     Iter(const Iter<false>& other) : table_(other.table_), id_(other.id_) {}
 
     reference operator*() const { return *table_->slot(id_); }
-    pointer operator->() const { return &*table_->slot(id_); }
+    pointer operator->() const { return table_->slot(id_).get(); }
     Iter& operator++() {
       ++id_;
       skip_empty();
@@ -70,7 +67,7 @@ class IdTable {
     friend class Iter;
     void skip_empty() {
       size_t end = table_->capacity();
-      while (id_ < end && !table_->slot(id_).has_value()) ++id_;
+      while (id_ < end && !table_->slot(id_)) ++id_;
       if (id_ > end) id_ = end;
     }
     Table* table_ = nullptr;
@@ -83,8 +80,8 @@ class IdTable {
 
   IdTable() = default;
   IdTable(const IdTable& other) : count_(other.count_) {
-    pages_.reserve(other.pages_.size());
-    for (const auto& page : other.pages_) pages_.push_back(std::make_unique<Page>(*page));
+    slots_.reserve(other.slots_.size());
+    for (const Slot& s : other.slots_) slots_.push_back(s ? std::make_unique<value_type>(*s) : nullptr);
   }
   IdTable(IdTable&&) noexcept = default;
   IdTable& operator=(const IdTable& other) {
@@ -95,25 +92,25 @@ class IdTable {
     return *this;
   }
   IdTable& operator=(IdTable&& other) noexcept {
-    pages_.swap(other.pages_);
+    slots_.swap(other.slots_);
     std::swap(count_, other.count_);
     other.clear();
     return *this;
   }
 
   void swap(IdTable& other) noexcept {
-    pages_.swap(other.pages_);
+    slots_.swap(other.slots_);
     std::swap(count_, other.count_);
   }
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   void clear() {
-    pages_.clear();
+    slots_.clear();
     count_ = 0;
   }
 
-  bool contains(uint32_t id) const { return id < capacity() && slot(id).has_value(); }
+  bool contains(uint32_t id) const { return id < capacity() && slot(id) != nullptr; }
   size_t count(uint32_t id) const { return contains(id) ? 1 : 0; }
 
   // Pointer to the entry of `id`, or null when there is none.
@@ -134,12 +131,11 @@ class IdTable {
 
   // Inserts or replaces the entry of `id`.
   T& insert_or_assign(uint32_t id, T value) {
-    // Default-initialised: only the empty flags are written, not the page.
-    while (id >= capacity()) pages_.push_back(std::unique_ptr<Page>(new Page));
+    if (id >= capacity()) slots_.resize(size_t{id} + 1);
     Slot& s = slot(id);
-    if (!s.has_value()) ++count_;
+    if (!s) ++count_;
     s.reset();
-    s.emplace(id, std::move(value));
+    s = std::make_unique<value_type>(id, std::move(value));
     return s->second;
   }
   // Map-style insertion: keeps an existing entry.
@@ -160,8 +156,8 @@ class IdTable {
     return 1;
   }
 
-  // Same ids with equal entries; the pages a table happens to hold do not
-  // matter.
+  // Same ids with equal entries; the capacity a table happens to have does
+  // not matter.
   bool operator==(const IdTable& other) const {
     if (count_ != other.count_) return false;
     for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b)
@@ -175,16 +171,16 @@ class IdTable {
   const_iterator end() const { return const_iterator(this, capacity()); }
 
  private:
-  size_t capacity() const { return pages_.size() * kPageSize; }
-  Slot& slot(size_t id) { return (*pages_[id >> kPageBits])[id & (kPageSize - 1)]; }
-  const Slot& slot(size_t id) const { return (*pages_[id >> kPageBits])[id & (kPageSize - 1)]; }
+  size_t capacity() const { return slots_.size(); }
+  Slot& slot(size_t id) { return slots_[id]; }
+  const Slot& slot(size_t id) const { return slots_[id]; }
 
   [[noreturn]] static void missing(uint32_t id) {
     std::fprintf(stderr, "internal error: MIR id %u has no table entry\n", id);
     std::abort();
   }
 
-  std::vector<std::unique_ptr<Page>> pages_;
+  std::vector<Slot> slots_;
   size_t count_ = 0;
 };
 

@@ -131,6 +131,21 @@ TEST(CtfeEvaluator, ForLoopIterationLimit) {
   }
 }
 
+// Nested loops draw on one budget: the inner loop's iterations count against
+// the outer's, so two loops of 9,999,999 stop at the limit instead of running
+// 10^14 times; a later evaluation starts with the whole budget again.
+TEST(CtfeEvaluator, NestedLoopsShareOneIterationBudget) {
+  ConstEvaluator ev;
+  ASSERT_TRUE(ev.eval_const_expr(let("n", lit(0))).ok());
+  const ast::AstNode count = stmt(assign(var("n"), bin("+", var("n"), lit(1))));
+  auto nested = ev.eval_const_expr(
+      for_("i", range(0, lit(9'999'999)), {for_("j", range(0, lit(9'999'999)), {count})}));
+  EXPECT_EQ(show(nested), "loop exceeded maximum allowed iterations");
+  // The outer loop's first iteration and the inner loop's 9,999,999 used it up.
+  EXPECT_EQ(show(ev.eval_const_expr(var("n"))), "i64:9999999");
+  EXPECT_EQ(show(ev.eval_const_expr(for_("k", range(0, lit(10)), {}))), "unit");
+}
+
 // Separate tests so the two long loops run in parallel.
 TEST(CtfeEvaluator, WhileLoopFailsRightAfterItsLimitIteration) {
   ConstEvaluator ev;
