@@ -63,8 +63,8 @@ LLVMValueRef emit_operator(LLVMCodegen& cg, Op op, LLVMValueRef a, LLVMValueRef 
     case Op::And: return LLVMBuildAnd(bd, a, b, "and");
     case Op::Or: return LLVMBuildOr(bd, a, b, "or");
     case Op::Xor: return LLVMBuildXor(bd, a, b, "xor");
-    case Op::Shl: return LLVMBuildShl(bd, a, b, "shl");
-    case Op::Shr: return LLVMBuildLShr(bd, a, b, "shr");
+    case Op::Shl: return LLVMBuildShl(bd, a, cg.shift_amount(b), "shl");
+    case Op::Shr: return LLVMBuildLShr(bd, a, cg.shift_amount(b), "shr");
     case Op::Eq: return compare(cg, LLVMIntEQ, a, b, "eq", "eq_ext");
     case Op::Ne: return compare(cg, LLVMIntNE, a, b, "ne", "ne_ext");
     case Op::Lt: return compare(cg, LLVMIntSLT, a, b, "lt", "lt_ext");

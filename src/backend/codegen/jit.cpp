@@ -64,6 +64,12 @@ support::Status check_callees(LLVMModuleRef module) {
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
     const std::string name = function_name(fn);
+    // A host function reads exactly the registers of its own parameters:
+    // called with another count it would read garbage.
+    if (auto want = host_binding_arity(name); want && *want != LLVMCountParams(fn)) {
+      return support::fail(
+          fmt::format("function {} takes {} arguments but is called with {}", name, *want, LLVMCountParams(fn)));
+    }
     if (explicitly_bound(name) || fallback_address(name) != nullptr) continue;
     if (dlsym(RTLD_DEFAULT, name.c_str()) != nullptr) continue;
     return support::fail(fmt::format("Undefined function: {}", name));
