@@ -37,6 +37,7 @@ std::string function_name(LLVMValueRef fn) {
 void* support_function(std::string_view name) {
   if (name == "ombrel_syscall") return reinterpret_cast<void*>(&ombrel_syscall);
   if (name == "kivo_contract_check_failed") return reinterpret_cast<void*>(&kivo_contract_check_failed);
+  if (name == "kivo_index_out_of_bounds") return reinterpret_cast<void*>(&kivo_index_out_of_bounds);
   return nullptr;
 }
 

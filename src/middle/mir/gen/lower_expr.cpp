@@ -506,6 +506,12 @@ bool MirGen::is_array_base(uint32_t b) const {
   return false;
 }
 
+void MirGen::emit_bounds_check(uint32_t base, uint32_t index) {
+  const ty::ValueType type = value_type(base);
+  if (!type.is(ty::ValueType::Kind::Array) || !type.length) return;
+  emit(MirStmt::VoidCall{"array_bounds_check", {index, next_id_with_lit(static_cast<int64_t>(*type.length))}});
+}
+
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
@@ -518,8 +524,10 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (is_array_base(b))
+  if (is_array_base(b)) {
+    emit_bounds_check(b, i);
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
+  }
   else
     emit(MirStmt::DictGet{b, i, id});
   // An element keeps its declared type, so `grid[1][0]` indexes the inner

@@ -231,8 +231,10 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
     uint32_t b = lower_expr(*sub->base);
     uint32_t i = lower_expr(*sub->index);
-    if (is_array_base(b))
+    if (is_array_base(b)) {
+      emit_bounds_check(b, i);
       emit(MirStmt::VoidCall{"array_set", {b, i, v}});
+    }
     else
       emit(MirStmt::DictInsert{b, i, v});
     return;
