@@ -240,6 +240,17 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
       return;
     }
   }
+  if (name == "__function_address" && n == 2) {
+    const MirExpr* text = mir.exprs.get(c.args[0]);
+    const MirExpr* arity = mir.exprs.get(c.args[1]);
+    if (text == nullptr || !text->is<MirExpr::StringLit>() || arity == nullptr || !arity->is<MirExpr::Lit>()) {
+      internal_error("a function address without the function's name and arity");
+    }
+    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {},
+                                              static_cast<unsigned>(arity->as<MirExpr::Lit>()->value));
+    store_local(c.dest, LLVMBuildPtrToInt(b, fn, i64_type, "fn_addr"));
+    return;
+  }
   if (is_simd_operation(name)) {
     handle_simd_operation(c, mir);
     return;

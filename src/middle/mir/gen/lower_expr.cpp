@@ -282,9 +282,18 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     set(id, MirExpr::Lit{-1}, ty::i64());
   } else if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
+  } else if (const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var.name) : nullptr;
+             def != nullptr && def->generics.empty()) {
+    // A function used as a value is the address of its compiled code, so a
+    // host function such as `thread_spawn` can run it.
+    uint32_t text = take_id();
+    set_expr(text, MirExpr::StringLit{var.name});
+    emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
+                       {}, id});
+    set_slot(id, ty::i64());
   } else {
-    // Functions and variants used as values are 0 in the value model; a
-    // name nothing binds is a fault of the program, never a silent 0.
+    // Variants used as values are 0 in the value model; a name nothing
+    // binds is a fault of the program, never a silent 0.
     if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
@@ -425,7 +434,14 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
-  if (u.op == "*") return lower_deref(v);
+  if (u.op == "*") {
+    if (auto lit = u.expr->get_if<ast::Lit>()) {
+      // Loading from a number taken as an address can only crash the program.
+      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", lit->value));
+      return v;
+    }
+    return lower_deref(v);
+  }
   uint32_t n = take_id();
   if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
