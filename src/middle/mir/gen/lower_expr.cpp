@@ -524,6 +524,13 @@ bool MirGen::is_array_base(uint32_t b) const {
 
 void MirGen::emit_bounds_check(uint32_t base, uint32_t index) {
   const ty::ValueType type = value_type(base);
+  if (type.is(ty::ValueType::Kind::Vector)) {
+    uint32_t length = take_id();
+    emit(MirStmt::Call{"kivo_vec_len", {base}, {}, length});
+    set_slot(length, ty::i64());
+    emit(MirStmt::VoidCall{"array_bounds_check", {index, length}});
+    return;
+  }
   if (!type.is(ty::ValueType::Kind::Array) || !type.length) return;
   emit(MirStmt::VoidCall{"array_bounds_check", {index, next_id_with_lit(static_cast<int64_t>(*type.length))}});
 }

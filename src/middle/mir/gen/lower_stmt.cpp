@@ -329,7 +329,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
   const Type* element_type = value_type(x).element;
   const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
   uint32_t n = take_id();
-  emit(MirStmt::Call{"array_len", {x}, {}, n});
+  emit(MirStmt::Call{value_type(x).is(ty::ValueType::Kind::Vector) ? "kivo_vec_len" : "array_len", {x}, {}, n});
   set_slot(n, ty::i64());
 
   uint32_t zero = next_id_with_lit(0);
