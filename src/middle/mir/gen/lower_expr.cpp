@@ -25,6 +25,16 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// How a refused scalar reads in its message.
+std::string scalar_text(const ast::AstNode& node) {
+  if (auto l = node.get_if<ast::Lit>()) return std::to_string(l->value);
+  return "the value";
+}
+
+}  // namespace
+
+namespace {
+
 using support::Overloaded;
 
 struct IntLimit {
@@ -127,6 +137,13 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
+                          if (f.base->is<ast::Lit>()) {
+                            // The field would be a load from the number taken as an address.
+                            report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
+                                                        scalar_text(*f.base), f.field));
+                            set(id, MirExpr::Lit{0}, ty::i64());
+                            return id;
+                          }
                           if (auto declared = field_type(b, f.field)) {
                             set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
                           } else {
@@ -544,6 +561,13 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     const auto* var = sub.base->get_if<ast::Var>();
     report("E2034", fmt::format("Array index must be integer: {} is indexed with a range (slices are not supported)",
                                 var ? "`" + var->name + "`" : std::string("a value")));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  if (sub.base->is<ast::Lit>()) {
+    // Neither array, vector nor map: it would be read as a map handle.
+    report("E2034", fmt::format("Array index must be integer: `{}` is an integer, which cannot be indexed",
+                                scalar_text(*sub.base)));
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
