@@ -177,6 +177,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& availa
     } else if (auto engine = codegen->finalize_and_jit(target); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
+      runtime::install_crash_guard();
       const int64_t result = reinterpret_cast<int64_t (*)()>(main_address)();
       runtime::print_result_line(result);
     } else {

@@ -1,9 +1,10 @@
-// Host functions that generated code calls for itself: the raw system call
-// and the stop of a failed contract check.
+// Host functions that generated code calls for itself: the raw system call,
+// the stop of a failed contract check and of an index out of bounds.
 #include <unistd.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -20,5 +21,12 @@ extern "C" int64_t ombrel_syscall(int64_t number, int64_t a1, int64_t a2, int64_
 extern "C" void kivo_contract_check_failed(const char* kind, const char* message) noexcept {
   std::string text = std::string(kivo::runtime::host_bytes(kind)) + " check failed: ";
   text += kivo::runtime::host_bytes(message);
+  kivo::runtime::fatal(text);
+}
+
+extern "C" void kivo_index_out_of_bounds(int64_t length, int64_t index) noexcept {
+  char text[120];
+  std::snprintf(text, sizeof text, "index out of bounds: the length is %lld but the index is %lld",
+                static_cast<long long>(length), static_cast<long long>(index));
   kivo::runtime::fatal(text);
 }

@@ -10,4 +10,7 @@ int64_t ombrel_syscall(int64_t number, int64_t a1, int64_t a2, int64_t a3, int64
                        int64_t a6) noexcept;
 // Ends the process with "{kind} check failed: {message}" on stderr.
 [[noreturn]] void kivo_contract_check_failed(const char* kind, const char* message) noexcept;
+// Ends the process with "index out of bounds: the length is {length} but the
+// index is {index}" on stderr.
+[[noreturn]] void kivo_index_out_of_bounds(int64_t length, int64_t index) noexcept;
 }

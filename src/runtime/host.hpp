@@ -43,6 +43,15 @@ std::FILE* out() noexcept;
 // Prints "Result: {value}" and a newline through `out()` and flushes.
 void print_result_line(int64_t value) noexcept;
 
+// Makes a fault in compiled code (SIGSEGV, SIGBUS, SIGILL, SIGFPE) end the
+// process with one line on stderr and `kFatalExitStatus`: "Error: stack
+// overflow" when the fault lies at the end of the thread's stack, "Error: the
+// program crashed ({signal})" otherwise. Guards the calling thread.
+void install_crash_guard() noexcept;
+// Gives the calling thread the alternate stack the guard's handler needs
+// to report an overflow of the thread's own stack.
+void guard_current_thread() noexcept;
+
 // Runs `f` and turns any escaping exception into the fatal path, for host
 // functions whose bodies use allocating library code.
 template <class F>

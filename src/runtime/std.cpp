@@ -47,8 +47,8 @@ std::optional<uint64_t> forget(void* p) noexcept {
 extern "C" void* kivo_rt_std_malloc(uint64_t n) noexcept {
   if (n == 0) return nullptr;
   if (n > kMaxRequest) fatal_allocation(n);
-  void* block = std::calloc(n, 4);
-  if (block == nullptr) fatal_allocation(4 * n);
+  void* block = std::calloc(n, 1);
+  if (block == nullptr) fatal_allocation(n);
   Tracker& t = tracker();
   no_throw([&] {
     std::lock_guard guard(t.lock);

@@ -35,7 +35,10 @@ int64_t thread_spawn(Body body, int64_t arg) noexcept {
   auto handle = std::make_shared<JoinHandle>();
   handle->result = std::make_shared<std::optional<int64_t>>();
   try {
-    handle->thread = std::thread([body, arg, result = handle->result] { *result = body(arg); });
+    handle->thread = std::thread([body, arg, result = handle->result] {
+      guard_current_thread();
+      *result = body(arg);
+    });
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   } catch (const std::bad_alloc&) {

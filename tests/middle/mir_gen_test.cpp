@@ -85,8 +85,9 @@ TEST(MirGen, CalleeTexts) {
     };
     ast::AstNode dyn = ast::DynamicArrayLit{"i64", {L(1)}};
     const Case cases[] = {
-        {"push on a dynamic array", block({let("v", dyn), mcall(V("v"), "push", {L(2)})}), "array_push_2", 2},
-        {"len on a dynamic array", block({let("v", dyn), mcall(V("v"), "len")}), "array_len_1", 1},
+        {"push on a dynamic array", block({let("v", ast::DynamicArrayLit{"i64", {}}), mcall(V("v"), "push", {L(2)})}),
+         "kivo_vec_push", 2},
+        {"len on a dynamic array", block({let("v", dyn), mcall(V("v"), "len")}), "kivo_vec_len", 1},
         {"method on an untyped receiver", mcall(V("x"), "area"), "area_1", 1},
         {"path call", path_call({"m"}, "f", {L(1)}), "m::f_1", 1},
         {"generic constructor form is a call", path_call({"E"}, "V", {L(1)}, {"i64"}), "E::V_1", 1},
@@ -107,12 +108,10 @@ TEST(MirGen, CalleeTexts) {
     }
 }
 
-TEST(MirGen, PushResultIsUnitAndLenIsInteger) {
+TEST(MirGen, LenOfDynamicArrayIsInteger) {
     ast::AstNode dyn = ast::DynamicArrayLit{"i64", {}};
     mir::Mir m = lower(fn("f", {}, {let("v", dyn), mcall(V("v"), "push", {L(2)})}, mcall(V("v"), "len")));
-    uint32_t push = calls_to(m, "array_push_2")[0]->as<MirStmt::Call>()->dest;
-    uint32_t len = calls_to(m, "array_len_1")[0]->as<MirStmt::Call>()->dest;
-    EXPECT_EQ(m.types.at(push), middle::types::Type::unit());
+    uint32_t len = calls_to(m, "kivo_vec_len")[0]->as<MirStmt::Call>()->dest;
     EXPECT_EQ(m.types.at(len), middle::types::Type{middle::types::Type::I64{}});
 }
 

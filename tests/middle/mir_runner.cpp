@@ -398,6 +398,27 @@ int64_t MirRunner::call_builtin(const std::string& name, const std::vector<int64
         ++b.length;
         return 0;
     }
+    if (name == "array_bounds_check" && a.size() == 2) {
+        if (static_cast<uint64_t>(a[0]) >= static_cast<uint64_t>(a[1]))
+            fail(fmt::format("index out of bounds: the length is {} but the index is {}", a[1], a[0]));
+        return 0;
+    }
+    // Vectors are blocks whose length is the element count; a push keeps the
+    // block's address, which is the address the compiled push may move.
+    if (name == "kivo_vec_new" && a.size() == 1) return new_block(Block{});
+    if (name == "kivo_vec_push" && a.size() == 2) {
+        call_builtin("array_push", a, found);
+        return a[0];
+    }
+    if (name == "kivo_vec_len" && a.size() == 1) return call_builtin("array_len", a, found);
+    if (name == "kivo_vec_pop" && a.size() == 1) {
+        size_t off = 0;
+        Block& b = block_at(a[0], off);
+        if (b.length == 0) return 0;
+        int64_t last = load(a[0] + static_cast<int64_t>(b.length - 1) * 8, 8);
+        --b.length;
+        return last;
+    }
     if (name == "__builtin_memset" && a.size() == 3) {
         size_t off = 0;
         Block& b = block_at(a[0], off);

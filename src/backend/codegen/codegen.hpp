@@ -142,6 +142,9 @@ class LLVMCodegen {
   // Signed division and remainder with the runtime's zero-divisor stop and
   // MIN / -1 wrapping.
   LLVMValueRef checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name);
+  // The amount is taken modulo 64, as the hardware does: LLVM makes an
+  // out-of-range shift poison, which would differ from run to run.
+  LLVMValueRef shift_amount(LLVMValueRef amount) { return LLVMBuildAnd(builder(), amount, i64(63), "shift_amount"); }
   LLVMValueRef intrinsic(const char* name, std::vector<LLVMTypeRef> overloads);
   void compile_error(std::string message);
   // Names declared by the constructor: calls to them with too few arguments
@@ -184,11 +187,15 @@ void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);
 struct HostBinding {
   std::string_view declared_name;
   void* host_function;
+  unsigned params;
 };
 // The fixed list, then the two tables, in binding order.
 std::vector<std::vector<HostBinding>> host_binding_tables();
 // The host function for a module function named by the vector prefix rule,
 // or null.
 void* vector_prefix_binding(std::string_view name);
+// The parameter count of the host function a declared name is bound to, or
+// nothing when no binding names it.
+std::optional<unsigned> host_binding_arity(std::string_view name);
 
 }  // namespace kivo::backend::codegen

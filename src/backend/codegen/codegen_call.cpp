@@ -63,8 +63,8 @@ LLVMValueRef emit_operator(LLVMCodegen& cg, Op op, LLVMValueRef a, LLVMValueRef 
     case Op::And: return LLVMBuildAnd(bd, a, b, "and");
     case Op::Or: return LLVMBuildOr(bd, a, b, "or");
     case Op::Xor: return LLVMBuildXor(bd, a, b, "xor");
-    case Op::Shl: return LLVMBuildShl(bd, a, b, "shl");
-    case Op::Shr: return LLVMBuildLShr(bd, a, b, "shr");
+    case Op::Shl: return LLVMBuildShl(bd, a, cg.shift_amount(b), "shl");
+    case Op::Shr: return LLVMBuildLShr(bd, a, cg.shift_amount(b), "shr");
     case Op::Eq: return compare(cg, LLVMIntEQ, a, b, "eq", "eq_ext");
     case Op::Ne: return compare(cg, LLVMIntNE, a, b, "ne", "ne_ext");
     case Op::Lt: return compare(cg, LLVMIntSLT, a, b, "lt", "lt_ext");
@@ -239,6 +239,17 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
       store_local(c.dest, result);
       return;
     }
+  }
+  if (name == "__function_address" && n == 2) {
+    const MirExpr* text = mir.exprs.get(c.args[0]);
+    const MirExpr* arity = mir.exprs.get(c.args[1]);
+    if (text == nullptr || !text->is<MirExpr::StringLit>() || arity == nullptr || !arity->is<MirExpr::Lit>()) {
+      internal_error("a function address without the function's name and arity");
+    }
+    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {},
+                                              static_cast<unsigned>(arity->as<MirExpr::Lit>()->value));
+    store_local(c.dest, LLVMBuildPtrToInt(b, fn, i64_type, "fn_addr"));
+    return;
   }
   if (is_simd_operation(name)) {
     handle_simd_operation(c, mir);

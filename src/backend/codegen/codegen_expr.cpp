@@ -64,8 +64,8 @@ LLVMValueRef gen_binary(LLVMCodegen& cg, const MirExpr::BinaryOp& e, const Mir& 
   if (op == "&") return LLVMBuildAnd(b, l, r, "bitand");
   if (op == "|") return LLVMBuildOr(b, l, r, "bitor");
   if (op == "^") return LLVMBuildXor(b, l, r, "bitxor");
-  if (op == "<<") return LLVMBuildShl(b, l, r, "shl");
-  if (op == ">>") return LLVMBuildAShr(b, l, r, "shr");
+  if (op == "<<") return LLVMBuildShl(b, l, cg.shift_amount(r), "shl");
+  if (op == ">>") return LLVMBuildAShr(b, l, cg.shift_amount(r), "shr");
   if (op == "<") return cmp(LLVMIntSLT, "cmp_lt");
   if (op == ">") return cmp(LLVMIntSGT, "cmp_gt");
   if (op == "<=") return cmp(LLVMIntSLE, "cmp_le");

@@ -101,6 +101,32 @@ static void gen_swap(LLVMCodegen& cg, const MirStmt::Swap& s, const Mir& mir) {
   LLVMPositionBuilderAtEnd(b, exit);
 }
 
+// An index at or past the length, or below 0 (which reads as a huge unsigned
+// number), stops the program; the host call sits only on the cold path, so a
+// loop pays one compare and a branch.
+static void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef length) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef inside = LLVMBuildICmp(b, LLVMIntULT, index, length, "in_bounds");
+  LLVMBasicBlockRef pass = cg.append_block("bounds.ok");
+  LLVMBasicBlockRef fail = cg.append_block("bounds.fail");
+  LLVMValueRef branch = LLVMBuildCondBr(b, inside, pass, fail);
+  LLVMMetadataRef weights[] = {LLVMMDStringInContext2(cg.context, "branch_weights", 14),
+                               LLVMValueAsMetadata(LLVMConstInt(LLVMInt32TypeInContext(cg.context), 1u << 20, 0)),
+                               LLVMValueAsMetadata(LLVMConstInt(LLVMInt32TypeInContext(cg.context), 1, 0))};
+  const unsigned kind = LLVMGetMDKindIDInContext(cg.context, "prof", 4);
+  LLVMSetMetadata(branch, kind, LLVMMetadataAsValue(cg.context, LLVMMDNodeInContext2(cg.context, weights, 3)));
+  LLVMPositionBuilderAtEnd(b, fail);
+  LLVMValueRef stop = LLVMGetNamedFunction(cg.module(), "kivo_index_out_of_bounds");
+  if (stop == nullptr) {
+    LLVMTypeRef params[] = {cg.i64_type, cg.i64_type};
+    stop = LLVMAddFunction(cg.module(), "kivo_index_out_of_bounds", LLVMFunctionType(cg.void_type, params, 2, 0));
+    LLVMSetLinkage(stop, LLVMExternalLinkage);
+  }
+  cg.call(stop, {length, index}, "");
+  LLVMBuildUnreachable(b);
+  LLVMPositionBuilderAtEnd(b, pass);
+}
+
 static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir& mir) {
   LLVMBuilderRef b = cg.builder();
   const size_t n = s.args.size();
@@ -114,6 +140,10 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
                       (first != nullptr && (first->is<MirExpr::StringLit>() || first->is<MirExpr::FString>()));
     LLVMValueRef printer = text ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
     cg.call(printer, {arg(0)}, "");
+    return;
+  }
+  if (s.callee == "array_bounds_check" && n == 2) {
+    gen_bounds_check(cg, arg(0), arg(1));
     return;
   }
   if ((s.callee == "array_set" || s.callee == "stack_array_set") && n == 3) {

@@ -37,6 +37,7 @@ std::string function_name(LLVMValueRef fn) {
 void* support_function(std::string_view name) {
   if (name == "ombrel_syscall") return reinterpret_cast<void*>(&ombrel_syscall);
   if (name == "kivo_contract_check_failed") return reinterpret_cast<void*>(&kivo_contract_check_failed);
+  if (name == "kivo_index_out_of_bounds") return reinterpret_cast<void*>(&kivo_index_out_of_bounds);
   return nullptr;
 }
 
@@ -64,6 +65,12 @@ support::Status check_callees(LLVMModuleRef module) {
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
     const std::string name = function_name(fn);
+    // A host function reads exactly the registers of its own parameters:
+    // called with another count it would read garbage.
+    if (auto want = host_binding_arity(name); want && *want != LLVMCountParams(fn)) {
+      return support::fail(
+          fmt::format("function {} takes {} arguments but is called with {}", name, *want, LLVMCountParams(fn)));
+    }
     if (explicitly_bound(name) || fallback_address(name) != nullptr) continue;
     if (dlsym(RTLD_DEFAULT, name.c_str()) != nullptr) continue;
     return support::fail(fmt::format("Undefined function: {}", name));

@@ -133,18 +133,21 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   return id;
 }
 
+// A growable vector: every push may move the block, so the slot takes the
+// address each push returns.
 uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id) {
   Type element = ty::from_string(lit.elem_type);
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
-  emit(MirStmt::Call{"array_new", {s}, {}, a});
+  emit(MirStmt::Call{"kivo_vec_new", {s}, {}, a});
   set(a, MirExpr::Var{a}, ty::dynamic_array(element));
   for (const auto& e : lit.elements) {
     uint32_t v = lower_expr(e);
     uint32_t t = take_id();
-    emit(MirStmt::Call{"array_push", {a, v}, {}, t});
-    set_expr(t, MirExpr::Var{t});
+    emit(MirStmt::Call{"kivo_vec_push", {a, v}, {}, t});
+    set_slot(t, ty::i64());
+    emit(MirStmt::Assign{a, t});
   }
   set(id, MirExpr::Var{a}, ty::dynamic_array(std::move(element)));
   return a;

@@ -166,6 +166,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
   }
 
+  if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
+    return lower_vector_method(call, m, ids, id);
+  }
+
   std::string base = m;
   // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
   if (!call.receiver && m == "Some" && ids.size() == 1) base = "Option::Some";
@@ -212,6 +216,24 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   } else {
     set_unknown_slot(id);
   }
+  return id;
+}
+
+// `v.push(x)` stores the address the push returns back where `v` came from,
+// since growing moves the block.
+uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
+                                     uint32_t id) {
+  if (m == "push" && ids.size() == 2) {
+    uint32_t moved = take_id();
+    emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
+    set_slot(moved, ty::i64());
+    lower_assign_id(**call.receiver, moved);
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  emit(MirStmt::Call{m == "len" ? "kivo_vec_len" : "kivo_vec_pop", ids, {}, id});
+  const Type* element = value_type(ids.front()).element;
+  set_slot(id, m == "pop" && element ? *element : ty::i64());
   return id;
 }
 

@@ -25,6 +25,16 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// How a refused scalar reads in its message.
+std::string scalar_text(const ast::AstNode& node) {
+  if (auto l = node.get_if<ast::Lit>()) return std::to_string(l->value);
+  return "the value";
+}
+
+}  // namespace
+
+namespace {
+
 using support::Overloaded;
 
 struct IntLimit {
@@ -127,6 +137,13 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
+                          if (f.base->is<ast::Lit>()) {
+                            // The field would be a load from the number taken as an address.
+                            report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
+                                                        scalar_text(*f.base), f.field));
+                            set(id, MirExpr::Lit{0}, ty::i64());
+                            return id;
+                          }
                           if (auto declared = field_type(b, f.field)) {
                             set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
                           } else {
@@ -282,9 +299,18 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     set(id, MirExpr::Lit{-1}, ty::i64());
   } else if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
+  } else if (const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var.name) : nullptr;
+             def != nullptr && def->generics.empty()) {
+    // A function used as a value is the address of its compiled code, so a
+    // host function such as `thread_spawn` can run it.
+    uint32_t text = take_id();
+    set_expr(text, MirExpr::StringLit{var.name});
+    emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
+                       {}, id});
+    set_slot(id, ty::i64());
   } else {
-    // Functions and variants used as values are 0 in the value model; a
-    // name nothing binds is a fault of the program, never a silent 0.
+    // Variants used as values are 0 in the value model; a name nothing
+    // binds is a fault of the program, never a silent 0.
     if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
@@ -425,7 +451,14 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
-  if (u.op == "*") return lower_deref(v);
+  if (u.op == "*") {
+    if (auto lit = u.expr->get_if<ast::Lit>()) {
+      // Loading from a number taken as an address can only crash the program.
+      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", lit->value));
+      return v;
+    }
+    return lower_deref(v);
+  }
   uint32_t n = take_id();
   if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
@@ -506,6 +539,19 @@ bool MirGen::is_array_base(uint32_t b) const {
   return false;
 }
 
+void MirGen::emit_bounds_check(uint32_t base, uint32_t index) {
+  const ty::ValueType type = value_type(base);
+  if (type.is(ty::ValueType::Kind::Vector)) {
+    uint32_t length = take_id();
+    emit(MirStmt::Call{"kivo_vec_len", {base}, {}, length});
+    set_slot(length, ty::i64());
+    emit(MirStmt::VoidCall{"array_bounds_check", {index, length}});
+    return;
+  }
+  if (!type.is(ty::ValueType::Kind::Array) || !type.length) return;
+  emit(MirStmt::VoidCall{"array_bounds_check", {index, next_id_with_lit(static_cast<int64_t>(*type.length))}});
+}
+
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
@@ -518,8 +564,17 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (is_array_base(b))
+  if (sub.base->is<ast::Lit>()) {
+    // Neither array, vector nor map: it would be read as a map handle.
+    report("E2034", fmt::format("Array index must be integer: `{}` is an integer, which cannot be indexed",
+                                scalar_text(*sub.base)));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  if (is_array_base(b)) {
+    emit_bounds_check(b, i);
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
+  }
   else
     emit(MirStmt::DictGet{b, i, id});
   // An element keeps its declared type, so `grid[1][0]` indexes the inner

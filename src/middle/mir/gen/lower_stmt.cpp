@@ -231,8 +231,10 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
     uint32_t b = lower_expr(*sub->base);
     uint32_t i = lower_expr(*sub->index);
-    if (is_array_base(b))
+    if (is_array_base(b)) {
+      emit_bounds_check(b, i);
       emit(MirStmt::VoidCall{"array_set", {b, i, v}});
+    }
     else
       emit(MirStmt::DictInsert{b, i, v});
     return;
@@ -327,7 +329,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
   const Type* element_type = value_type(x).element;
   const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
   uint32_t n = take_id();
-  emit(MirStmt::Call{"array_len", {x}, {}, n});
+  emit(MirStmt::Call{value_type(x).is(ty::ValueType::Kind::Vector) ? "kivo_vec_len" : "array_len", {x}, {}, n});
   set_slot(n, ty::i64());
 
   uint32_t zero = next_id_with_lit(0);

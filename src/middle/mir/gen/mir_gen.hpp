@@ -234,6 +234,9 @@ class MirGen {
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
   bool is_array_base(uint32_t base) const;
+  // Stops the program when `index` lies outside an array of known length.
+  void emit_bounds_check(uint32_t base, uint32_t index);
+  uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
 
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
