@@ -10,12 +10,15 @@
 #include <optional>
 #include <utility>
 
+#include "support/sanitizers.hpp"
+
 namespace kivo::support {
 
 // Stack a continuation thread gets.
-inline constexpr std::size_t kContinuationStackBytes = std::size_t{64} << 20;
-// Free stack below which a walk should continue elsewhere.
-inline constexpr std::size_t kStackHeadroomBytes = std::size_t{512} << 10;
+inline constexpr std::size_t kContinuationStackBytes = (std::size_t{64} << 20) * kSanitizerStackScale;
+// Free stack below which a walk should continue elsewhere: more than one step
+// of any walk takes, which in a sanitized build is several times a plain one.
+inline constexpr std::size_t kStackHeadroomBytes = (std::size_t{512} << 10) * kSanitizerStackScale;
 
 namespace detail {
 // Frame addresses below this are within the headroom of this thread's stack.
