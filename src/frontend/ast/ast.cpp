@@ -15,10 +15,30 @@ namespace {
 
 // Copying or dropping a node recurses once per level below it, and an
 // operator chain is as deep as it is long (up to the parser's operand cap),
-// so both continue on a fresh stack when this one runs low.
+// so both continue on a fresh stack when this one runs low. They also count
+// their levels: their frames are so small that a thread's call count can
+// run out first (see kMaxWalkLevels), above all inside a deep parse.
+thread_local constinit std::size_t t_walk_levels = 0;
+
+class WalkLevel {
+ public:
+  WalkLevel() { ++t_walk_levels; }
+  ~WalkLevel() { --t_walk_levels; }
+  WalkLevel(const WalkLevel&) = delete;
+  WalkLevel& operator=(const WalkLevel&) = delete;
+  // True when the rest of the walk should continue on a fresh stack.
+  static bool must_move() { return t_walk_levels > support::kMaxWalkLevels || support::stack_is_low(); }
+};
+
 std::unique_ptr<AstNode> deep_copy(const AstNode* node) {
   if (node == nullptr) return nullptr;
-  return support::with_stack_headroom([&] { return std::make_unique<AstNode>(*node); });
+  WalkLevel level;
+  if (WalkLevel::must_move()) [[unlikely]] {
+    std::unique_ptr<AstNode> copy;
+    support::run_on_fresh_stack([&] { copy = std::make_unique<AstNode>(*node); });
+    return copy;
+  }
+  return std::make_unique<AstNode>(*node);
 }
 
 }  // namespace
@@ -62,9 +82,14 @@ AstNode& AstNode::operator=(AstNode&& other) noexcept {
   return *this;
 }
 AstNode::~AstNode() {
-  // The subtree goes here, as deep as it is (blocks nest through their
-  // statement lists, not only through boxes).
-  if (support::stack_is_low()) [[unlikely]] support::run_on_fresh_stack([&] { variant().emplace<Program>(); });
+  // The subtree goes here, while this level is counted, rather than after the
+  // body (blocks nest through their statement lists, not only through boxes).
+  WalkLevel level;
+  if (WalkLevel::must_move()) [[unlikely]] {
+    support::run_on_fresh_stack([&] { variant().emplace<Ignore>(); });
+  } else {
+    variant().emplace<Ignore>();
+  }
 }
 
 namespace {
