@@ -23,6 +23,7 @@
 #include "middle/specialization.hpp"
 #include "runtime/host.hpp"
 #include "support/ordered_map.hpp"
+#include "support/sanitizers.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::driver {
@@ -178,7 +179,12 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& availa
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
       runtime::install_crash_guard();
-      const int64_t result = reinterpret_cast<int64_t (*)()>(main_address)();
+      int64_t result = 0;
+      {
+        // What the program allocates and never frees is the program's own.
+        support::LeakCheckPaused program_allocations;
+        result = reinterpret_cast<int64_t (*)()>(main_address)();
+      }
       runtime::print_result_line(result);
     } else {
       print_diagnostic(error_codes::diagnostic_from_code(

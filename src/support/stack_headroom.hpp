@@ -10,12 +10,27 @@
 #include <optional>
 #include <utility>
 
+#include "support/sanitizers.hpp"
+
 namespace kivo::support {
 
+// Free stack below which a walk should continue elsewhere: more than one step
+// of any walk takes, which in a sanitized build is several times a plain one.
+inline constexpr std::size_t kStackHeadroomBytes = (std::size_t{512} << 10) * kSanitizerStackScale;
+
+// ThreadSanitizer records each thread's open calls in a table of 65536
+// entries and writes past its end unchecked, and it keeps the call stack of
+// every allocation for good, which for a recursion that allocates grows with
+// the square of its depth. So under it a continuation gets a small stack, and
+// a walk that may run on a thread another deep recursion already holds (a
+// tree dropped inside a parse) counts its own levels as well.
+//
 // Stack a continuation thread gets.
-inline constexpr std::size_t kContinuationStackBytes = std::size_t{64} << 20;
-// Free stack below which a walk should continue elsewhere.
-inline constexpr std::size_t kStackHeadroomBytes = std::size_t{512} << 10;
+inline constexpr std::size_t kContinuationStackBytes =
+    kThreadSanitizer ? std::size_t{4} << 20 : (std::size_t{64} << 20) * kSanitizerStackScale;
+// Levels a walk that counts them takes on one thread before it continues
+// elsewhere.
+inline constexpr std::size_t kMaxWalkLevels = kThreadSanitizer ? 1024 : SIZE_MAX;
 
 namespace detail {
 // Frame addresses below this are within the headroom of this thread's stack.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/codegen/codegen.hpp"
+#include "support/sanitizers.hpp"
 
 namespace kivo::testing {
 
@@ -79,6 +80,8 @@ struct Compiled {
   }
   int64_t call(const std::string& name) const {
     auto fn = reinterpret_cast<int64_t (*)()>(engine->function_address(name));
+    // Compiled code frees nothing it allocates, as in kivoc.
+    support::LeakCheckPaused compiled_allocations;
     return fn();
   }
 };

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+
+#include "frontend/parser/parse_session.hpp"
+#include "support/stack_headroom.hpp"
+
 namespace kivo::frontend::ast {
 namespace {
 
@@ -81,6 +87,26 @@ TEST(AstCopy, IsDeep) {
   tree = Return{Var{"a"}};
   tree = tree.as<Return>().value.get();
   EXPECT_EQ(debug_text(tree), R"(Var("a"))");
+}
+
+// A chain of binary operators nests one level per operator, so copying or
+// dropping one as long as the parser accepts recurses that deep. The stack is
+// twice the headroom a walk keeps, so its size follows the build's frames.
+TEST(AstCopy, OperatorChainsAsLongAsTheParserAcceptsFitASmallStack) {
+  std::string bottom;
+  support::run_on_fresh_stack(
+      [&] {
+        AstNode chain = Var{"bottom"};
+        for (size_t i = 1; i < parser::kMaxChainOperands; ++i) chain = BinaryOp{"+", std::move(chain), Lit{1}};
+        AstNode copy = chain;
+        AstNode assigned = Lit{0};
+        assigned = copy;
+        const AstNode* node = &assigned;
+        while (const auto* bin = node->get_if<BinaryOp>()) node = &*bin->left;
+        bottom = node->as<Var>().name;
+      },
+      2 * support::kStackHeadroomBytes);
+  EXPECT_EQ(bottom, "bottom");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/sanitizers.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,13 +42,9 @@ ChildRun run_kivo_lsp(const std::string& input, const std::string& prefix) {
   return r;
 }
 
-// AddressSanitizer reserves far more address space than the limit allows, so
-// a sanitized build runs that case without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kMemoryLimit = "";
-#else
-constexpr const char* kMemoryLimit = "ulimit -v 500000;";
-#endif
+// Both sanitizers reserve far more address space for their shadow memory than
+// the limit allows, so a sanitized build runs that case without it.
+constexpr const char* kMemoryLimit = kivo::support::kSanitized ? "" : "ulimit -v 500000;";
 
 TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
   const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";

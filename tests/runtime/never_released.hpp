@@ -3,22 +3,10 @@
 // NeverReleased so a leak-checking build does not report them.
 #pragma once
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/sanitizers.hpp"
 
 namespace kivo::test {
 
-class NeverReleased {
- public:
-#if defined(__SANITIZE_ADDRESS__)
-  NeverReleased() { __lsan_disable(); }
-  ~NeverReleased() { __lsan_enable(); }
-#else
-  NeverReleased() = default;
-#endif
-  NeverReleased(const NeverReleased&) = delete;
-  NeverReleased& operator=(const NeverReleased&) = delete;
-};
+using NeverReleased = support::LeakCheckPaused;
 
 }  // namespace kivo::test

@@ -125,16 +125,26 @@ TEST(RuntimeReactor, set_nonblocking_makes_reads_return_at_once) {
   EXPECT_EQ(set_nonblocking(-5), -1);
 }
 
-std::mutex g_job_lock;
-std::condition_variable g_job_done;
-int g_jobs_run = 0;
+// Never destroyed: a pool thread may still be inside the broadcast when the
+// test has seen both jobs run and the process exits, and destroying the
+// condition variable under it would be a race.
+struct JobCount {
+  std::mutex lock;
+  std::condition_variable done;
+  int run = 0;
+};
+JobCount& job_count() {
+  static JobCount* count = new JobCount;
+  return *count;
+}
 
 int64_t count_job() {
+  JobCount& jobs = job_count();
   {
-    std::lock_guard guard(g_job_lock);
-    ++g_jobs_run;
+    std::lock_guard guard(jobs.lock);
+    ++jobs.run;
   }
-  g_job_done.notify_all();
+  jobs.done.notify_all();
   return 5;
 }
 
@@ -144,8 +154,9 @@ TEST(RuntimeBlockingPool, sized_by_parallelism_and_runs_jobs) {
   EXPECT_EQ(blocking_spawn(nullptr), -1);
   unsigned p = kivo::runtime::task::cpu_count();
   EXPECT_EQ(blocking_pool_threads(), p > 5 ? p / 2 : 2u);
-  std::unique_lock guard(g_job_lock);
-  EXPECT_TRUE(g_job_done.wait_for(guard, std::chrono::seconds(10), [] { return g_jobs_run == 2; }));
+  JobCount& jobs = job_count();
+  std::unique_lock guard(jobs.lock);
+  EXPECT_TRUE(jobs.done.wait_for(guard, std::chrono::seconds(10), [&] { return jobs.run == 2; }));
 }
 
 TEST(RuntimeTls, handshake_reports_failure) {

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "runtime/finish_or_exit.hpp"
 #include "runtime/host.hpp"
 #include "runtime/task/task.hpp"
 
@@ -15,6 +13,7 @@ namespace {
 
 using namespace kivo::runtime::task;
 using namespace std::chrono_literals;
+using kivo::test::finish_or_exit;
 
 Task<int64_t> add(int64_t a, int64_t b) { co_return a + b; }
 
@@ -87,21 +86,6 @@ TEST(RuntimeTask, channels_report_closure_from_either_end) {
   }
 }
 
-// Runs `body` on another thread and ends the whole process when it has not
-// finished within `limit`: a deadlocked body can be neither joined nor
-// abandoned (the future's destructor would wait for it too), and ctest would
-// otherwise hang until its own much later timeout.
-template <class F>
-void finish_or_exit(std::chrono::seconds limit, const char* what, F body) {
-  auto done = std::async(std::launch::async, std::move(body));
-  if (done.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "%s did not finish within %lld s (deadlock?)\n", what,
-                 static_cast<long long>(limit.count()));
-    std::_Exit(EXIT_FAILURE);
-  }
-  done.get();
-}
-
 // A value that keeps its own channel open.
 struct CarriesItsSender {
   Sender<CarriesItsSender> tx;
@@ -117,6 +101,22 @@ TEST(RuntimeTask, a_channel_carrying_its_own_sender_drops_cleanly) {
     ASSERT_EQ(tx.send(CarriesItsSender{tx}), std::nullopt);
     { auto gone = std::move(rx); }
     EXPECT_EQ(tx.try_send(CarriesItsSender{tx}), TrySendStatus::Closed);
+  });
+}
+
+// Giving a receiver another channel drops the one it held, which must close
+// like any dropped receiver: its senders would otherwise queue into, or wait
+// on, a channel nobody reads any more.
+TEST(RuntimeTask, a_receiver_given_another_channel_closes_the_old_one) {
+  finish_or_exit(std::chrono::seconds(20), "sending on a full channel whose receiver was replaced", [] {
+    auto [old_tx, rx] = channel<int64_t>(1);
+    ASSERT_EQ(old_tx.try_send(1), TrySendStatus::Sent);
+    auto [new_tx, new_rx] = channel<int64_t>(1);
+    rx = std::move(new_rx);
+    EXPECT_EQ(old_tx.try_send(2), TrySendStatus::Closed);
+    EXPECT_EQ(old_tx.send(2), std::optional<std::string>(kChannelClosed));
+    ASSERT_EQ(new_tx.try_send(3), TrySendStatus::Sent);
+    EXPECT_EQ(rx.try_recv().value, std::optional<int64_t>(3));
   });
 }
 

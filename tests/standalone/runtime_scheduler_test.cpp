@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "runtime/actor/scheduler.hpp"
+#include "runtime/finish_or_exit.hpp"
 #include "runtime/host.hpp"
 
 namespace {
@@ -242,6 +244,26 @@ TEST(RuntimeScheduler, registered_behaviour_runs_once_on_its_own_thread) {
   EXPECT_GE(record.ids.front(), 0) << "no fresh channel id";
   EXPECT_NE(ran_on, std::this_thread::get_id());
   EXPECT_EQ(kivo_rt_host_spawn(7), -1) << "a behaviour runs at most once";
+}
+
+// Registers behaviour `id` when it goes, as something a behaviour captures may.
+struct RegistersWhenDropped {
+  explicit RegistersWhenDropped(int64_t id) : id(id) {}
+  ~RegistersWhenDropped() { register_spawn_behavior(id, [](int64_t) {}); }
+  int64_t id;
+};
+
+// Replacing a behaviour destroys the old one, and with it what it captured,
+// which may use the registry itself: that must happen outside its lock.
+TEST(RuntimeScheduler, a_replaced_behaviour_may_register_another_as_it_goes) {
+  kivo::test::finish_or_exit(20s, "replacing a behaviour that registers one as it goes", [] {
+    auto captured = std::make_shared<RegistersWhenDropped>(9);
+    register_spawn_behavior(8, [captured](int64_t) {});
+    captured.reset();
+    register_spawn_behavior(8, [](int64_t) {});
+  });
+  EXPECT_EQ(kivo_rt_host_spawn(9), 0) << "registered while the old behaviour went";
+  EXPECT_EQ(kivo_rt_host_spawn(8), 0);
 }
 
 }  // namespace

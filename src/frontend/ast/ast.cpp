@@ -11,16 +11,47 @@ namespace kivo::frontend::ast {
 
 // ---- boxes and nodes -------------------------------------------------------
 
+namespace {
+
+// Copying or dropping a node recurses once per level below it, and an
+// operator chain is as deep as it is long (up to the parser's operand cap),
+// so both continue on a fresh stack when this one runs low. They also count
+// their levels: their frames are so small that a thread's call count can
+// run out first (see kMaxWalkLevels), above all inside a deep parse.
+thread_local constinit std::size_t t_walk_levels = 0;
+
+class WalkLevel {
+ public:
+  WalkLevel() { ++t_walk_levels; }
+  ~WalkLevel() { --t_walk_levels; }
+  WalkLevel(const WalkLevel&) = delete;
+  WalkLevel& operator=(const WalkLevel&) = delete;
+  // True when the rest of the walk should continue on a fresh stack.
+  static bool must_move() { return t_walk_levels > support::kMaxWalkLevels || support::stack_is_low(); }
+};
+
+std::unique_ptr<AstNode> deep_copy(const AstNode* node) {
+  if (node == nullptr) return nullptr;
+  WalkLevel level;
+  if (WalkLevel::must_move()) [[unlikely]] {
+    std::unique_ptr<AstNode> copy;
+    support::run_on_fresh_stack([&] { copy = std::make_unique<AstNode>(*node); });
+    return copy;
+  }
+  return std::make_unique<AstNode>(*node);
+}
+
+}  // namespace
+
 NodeBox::NodeBox() : node_(std::make_unique<AstNode>()) {}
 NodeBox::NodeBox(Tag, AstNode&& node) : node_(std::make_unique<AstNode>(std::move(node))) {}
-NodeBox::NodeBox(Tag, const AstNode& node) : node_(std::make_unique<AstNode>(node)) {}
-NodeBox::NodeBox(const NodeBox& other)
-    : node_(other.node_ ? std::make_unique<AstNode>(*other.node_) : nullptr) {}
+NodeBox::NodeBox(Tag, const AstNode& node) : node_(deep_copy(&node)) {}
+NodeBox::NodeBox(const NodeBox& other) : node_(deep_copy(other.node_.get())) {}
 NodeBox::NodeBox(NodeBox&& other) noexcept = default;
 NodeBox& NodeBox::operator=(const NodeBox& other) {
   if (this != &other) {
     // Copy first: `other` may live inside the node this box is about to drop.
-    auto copy = other.node_ ? std::make_unique<AstNode>(*other.node_) : nullptr;
+    auto copy = deep_copy(other.node_.get());
     node_ = std::move(copy);
   }
   return *this;
@@ -50,7 +81,16 @@ AstNode& AstNode::operator=(AstNode&& other) noexcept {
   }
   return *this;
 }
-AstNode::~AstNode() = default;
+AstNode::~AstNode() {
+  // The subtree goes here, while this level is counted, rather than after the
+  // body (blocks nest through their statement lists, not only through boxes).
+  WalkLevel level;
+  if (WalkLevel::must_move()) [[unlikely]] {
+    support::run_on_fresh_stack([&] { variant().emplace<Ignore>(); });
+  } else {
+    variant().emplace<Ignore>();
+  }
+}
 
 namespace {
 

@@ -16,15 +16,6 @@
 
 namespace kivo::frontend::parser::kit {
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
 size_t brace_close(std::string_view after_open, std::string_view from) {
   size_t skipped = after_open.size() - from.size();
   bool plain = after_open.substr(0, skipped).find_first_of("{}") == std::string_view::npos;

@@ -3,21 +3,13 @@
 // forms serve library callers.
 #include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/parser.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser::parser {
 
 namespace {
 
 std::string_view skip(std::string_view input) { return skip_blanks(input); }
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
 
 // "const" ident ":" type
 ParseResult<std::pair<std::string, std::string>> const_param(std::string_view input) {
@@ -183,7 +175,7 @@ ParseResult<std::string> parse_generic_param_as_string(std::string_view input) {
   auto t = bounded_name(input);
   if (!t.ok()) return t.failure();
   if (t.value().second.empty()) return success(t.rest(), t.value().first);
-  return success(t.rest(), t.value().first + ": " + join(t.value().second, " + "));
+  return success(t.rest(), t.value().first + ": " + support::join(t.value().second, " + "));
 }
 
 ParseResult<std::string> parse_generic_arg_text(std::string_view input) { return parse_type(input); }

@@ -10,6 +10,7 @@
 #include "frontend/parser/combinator.hpp"
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/parse_session.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser::kit {
 
@@ -59,7 +60,7 @@ ParseResult<ast::Nodes> parse_else_part(std::string_view rest,
                                         ParseResult<ast::Nodes> (*block)(std::string_view),
                                         NodeResult (*nested_if)(std::string_view));
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep);
+using support::join;
 
 // For `after_open`, the text right after a "{", and `from`, a suffix of it
 // where scanning starts at depth one: the offset in `from` just past the

@@ -9,7 +9,6 @@
 #include "frontend/parser/identity_type.hpp"
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/parse_session.hpp"
-#include "support/debug_text.hpp"
 #include "support/text.hpp"
 
 namespace kivo::frontend::parser::parser {
@@ -19,15 +18,6 @@ namespace {
 using Str = ParseResult<std::string>;
 
 std::string_view skip(std::string_view input) { return skip_blanks(input); }
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -264,13 +254,13 @@ Str parse_non_array_type(std::string_view input) { return type_with_bases(input,
 Str parse_type_path(std::string_view input) {
   auto path = parse_path(input);
   if (!path.ok()) return path.failure();
-  std::string text = join(path.value(), "::");
+  std::string text = support::join(path.value(), "::");
   auto args = parse_type_args(path.rest());
   if (!args.ok()) {
     if (!args.failure().recoverable()) return args.failure();
     return success(path.rest(), std::move(text));
   }
-  if (!args.value().empty()) text += "<" + join(args.value(), ", ") + ">";
+  if (!args.value().empty()) text += "<" + support::join(args.value(), ", ") + ">";
   return success(args.rest(), std::move(text));
 }
 
@@ -302,7 +292,7 @@ Str parse_tuple_type(std::string_view input) {
   const auto& m = members.value();
   if (m.empty()) return success(close.rest(), std::string("()"));
   if (m.size() == 1) return success(close.rest(), m[0]);
-  return success(close.rest(), "(" + join(m, ", ") + ")");
+  return success(close.rest(), "(" + support::join(m, ", ") + ")");
 }
 
 Str parse_pointer_type(std::string_view input) {
@@ -353,7 +343,7 @@ Str parse_fn_type(std::string_view input) {
   auto ret = parse_type(arrow.rest());
   if (!ret.ok()) return ret;
   return success(skip(ret.rest()),
-                 prefix + "fn(" + join(params.value(), ", ") + ") -> " + ret.value());
+                 prefix + "fn(" + support::join(params.value(), ", ") + ") -> " + ret.value());
 }
 
 Str parse_lt_type(std::string_view input) {
@@ -370,7 +360,7 @@ Str parse_lt_type(std::string_view input) {
   auto close = punct(optional_comma(args.rest()), ")");
   if (!close.ok()) return close.failure();
   if (args.value().empty()) return success(close.rest(), name.value());
-  return success(close.rest(), name.value() + "<" + join(args.value(), ", ") + ">");
+  return success(close.rest(), name.value() + "<" + support::join(args.value(), ", ") + ">");
 }
 
 Str parse_simd_type(std::string_view input) {

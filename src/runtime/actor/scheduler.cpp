@@ -122,8 +122,12 @@ size_t Scheduler::worker_count() {
 void register_spawn_behavior(int64_t id, std::function<void(int64_t)> behavior) {
   std::call_once(g_func_map_once, [] { FUNC_MAP.store(new FuncMap); });
   FuncMap* map = FUNC_MAP.load();
-  auto guard = map->lock.lock_blocking();
-  map->behaviors[id] = std::move(behavior);
+  // A replaced behaviour goes after the lock is released: what it holds may
+  // register or spawn behaviours when it is destroyed.
+  {
+    auto guard = map->lock.lock_blocking();
+    std::swap(map->behaviors[id], behavior);
+  }
 }
 
 extern "C" {

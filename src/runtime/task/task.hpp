@@ -433,7 +433,15 @@ class Receiver {
  public:
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : s_(std::move(s)) {}
   Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&&) noexcept = default;
+  // The channel this receiver held is closed as when the receiver is
+  // dropped, so its senders learn it is gone instead of filling it forever.
+  Receiver& operator=(Receiver&& o) noexcept {
+    if (this != &o) {
+      Receiver replaced(std::move(*this));
+      s_ = std::move(o.s_);
+    }
+    return *this;
+  }
   Receiver(const Receiver&) = delete;
   ~Receiver() {
     if (!s_) return;
