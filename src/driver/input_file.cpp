@@ -4,7 +4,9 @@
 // Guarantees: a file that cannot be read ends the run with its OS error; a
 // file the parser cannot read whole ends with E1001 and "Parse failed";
 // failed constant evaluation, macro expansion or type check never stop the
-// build; a program without `main` ends with E4001 and status 1. Functions
+// build; a fault that lowering finds (E2009 for a name nothing binds, among
+// others) ends with its code and status 1 before any code is generated; a
+// program without `main` ends with E4001 and status 1. Functions
 // reach code generation in registration order, then the instances.
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
@@ -90,6 +92,20 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
   return names;
 }
 
+// The faults lowering found in the program (a name nothing binds, an array
+// size that is not constant...), each printed with its code; the first one
+// is the error of the run. Nothing is generated for a program that has one.
+std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
+  std::optional<Error> first;
+  for (const Mir& mir : mirs) {
+    for (const auto& fault : mir.errors) {
+      print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
+      if (!first) first = Error::message(fault.message);
+    }
+  }
+  return first;
+}
+
 // Generates, prints the IR, and runs `main` in the JIT. The engine, the code
 // generator and the context are released here, before the caller's tables.
 Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& available,
@@ -145,8 +161,12 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
     const FunctionTable functions = lower_functions(resolver, registered);
     build_instances(resolver, registered, evaluated);
     const std::vector<Mir> mirs = merged_mirs(functions, named_instances(resolver.mono_mirs));
-    const std::string available = available_names(functions, builtins, expanded);
-    outcome.emplace(generate_and_run(mirs, available, output_name, target));
+    if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
+      outcome.emplace(failure(std::move(*fault)));
+    } else {
+      const std::string available = available_names(functions, builtins, expanded);
+      outcome.emplace(generate_and_run(mirs, available, output_name, target));
+    }
   }
   return std::move(*outcome);
 }

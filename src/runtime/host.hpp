@@ -93,9 +93,8 @@ bool is_numeric(char32_t cp) noexcept;  // general categories Nd, Nl, No
 using support::is_white_space;
 bool is_lowercase(char32_t cp) noexcept;
 bool is_uppercase(char32_t cp) noexcept;
-// Full case mappings of valid UTF-8 text (final sigma included).
-std::string to_upper(std::string_view text);
-std::string to_lower(std::string_view text);
+using support::to_lower;
+using support::to_upper;
 
 // ---- the tracked allocator's table, for the array functions ---------------
 

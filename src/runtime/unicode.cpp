@@ -1,7 +1,7 @@
-// Unicode character properties and full case mappings for the string and
-// character host functions, both served by ICU so they agree with each other.
+// Unicode character properties for the string and character host functions,
+// served by ICU like the case mappings they share with the rest of kivo
+// (support/text.hpp), so the two agree with each other.
 #include <unicode/uchar.h>
-#include <unicode/ucasemap.h>
 
 #include "runtime/host.hpp"
 
@@ -37,39 +37,5 @@ bool is_uppercase(char32_t cp) noexcept {
   if (cp < 0x80) return cp >= 'A' && cp <= 'Z';
   return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_UPPERCASE);
 }
-
-namespace {
-
-using CaseFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
-
-// Runs one ICU case mapping over UTF-8, growing the output once if the first
-// guess (mappings can lengthen text up to three times) is short.
-std::string map_case(std::string_view text, CaseFn fn) {
-  if (text.empty()) return {};
-  if (text.size() > static_cast<size_t>(INT32_MAX / 4)) throw std::bad_alloc();
-  UErrorCode err = U_ZERO_ERROR;
-  UCaseMap* map = ucasemap_open("", 0, &err);  // root locale: no language rules
-  if (U_FAILURE(err)) fatal("case mapping is unavailable");
-  std::string out(text.size() * 3 + 4, '\0');
-  auto run = [&] {
-    err = U_ZERO_ERROR;
-    return fn(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-              static_cast<int32_t>(text.size()), &err);
-  };
-  int32_t n = run();
-  if (err == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(static_cast<size_t>(n) + 1);
-    n = run();
-  }
-  ucasemap_close(map);
-  if (U_FAILURE(err)) fatal("case mapping failed");
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-}  // namespace
-
-std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
-std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
 
 }  // namespace kivo::runtime

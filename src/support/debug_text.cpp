@@ -5,7 +5,9 @@
 
 namespace kivo::support {
 
-bool needs_debug_escape(char32_t cp) {
+bool needs_debug_escape(char32_t cp) { return is_unprintable(cp) || is_grapheme_extend(cp); }
+
+bool is_unprintable(char32_t cp) {
   if (cp == U' ') return false;
   auto c = static_cast<UChar32>(cp);
   switch (u_charType(c)) {
@@ -19,9 +21,12 @@ bool needs_debug_escape(char32_t cp) {
     case U_SPACE_SEPARATOR:
       return true;
     default:
-      break;
+      return false;
   }
-  return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+}
+
+bool is_grapheme_extend(char32_t cp) {
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
 }
 
 std::string debug_quoted(std::string_view text) {

@@ -14,7 +14,16 @@ namespace kivo::support {
 // valid UTF-8 read as U+FFFD, one per maximal ill-formed subsequence.
 std::string debug_quoted(std::string_view text);
 
-// True when a code point is written escaped inside debug text.
+// True when a code point is written escaped inside debug text: it is not
+// printable or it extends a grapheme.
 bool needs_debug_escape(char32_t cp);
+
+// Not printable as it is: the general categories Cc, Cf, Cs, Co, Cn, Zl, Zp,
+// and every Zs but the space itself.
+bool is_unprintable(char32_t cp);
+
+// The Grapheme_Extend property: combining characters that attach to the one
+// before them and so are invisible on their own.
+bool is_grapheme_extend(char32_t cp);
 
 }  // namespace kivo::support

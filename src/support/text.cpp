@@ -1,9 +1,9 @@
 #include "support/text.hpp"
 
-#include <unicode/locid.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
+#include "support/fatal.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::support {
@@ -53,11 +53,20 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   return words;
 }
 
-std::string to_lower_case(std::string_view text) {
-  // ICU strings hold at most 2^31 units, so a longer text goes in pieces cut
-  // before a lead byte (a sequence is never split; only a final sigma at a
-  // cut could see the wrong context).
-  constexpr std::size_t kPiece = std::size_t{1} << 28;
+namespace {
+
+using CaseFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// Runs one ICU case mapping over UTF-8. ICU lengths are 32-bit, so a long
+// text goes in pieces cut before a lead byte (a sequence is never split; only
+// a final sigma at a cut could see the wrong context). Bytes that are not
+// UTF-8 pass through unchanged.
+std::string map_case(std::string_view text, CaseFn fn) {
+  if (text.empty()) return {};
+  constexpr std::size_t kPiece = std::size_t{1} << 28;  // three times this fits in 32 bits
+  UErrorCode err = U_ZERO_ERROR;
+  UCaseMap* map = ucasemap_open("", 0, &err);  // root locale: no language rules
+  if (U_FAILURE(err)) fatal("case mapping is unavailable");
   std::string out;
   while (!text.empty()) {
     std::size_t n = text.size();
@@ -65,14 +74,33 @@ std::string to_lower_case(std::string_view text) {
       n = kPiece;
       while (n > kPiece - 4 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     }
-    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(n)));
-    // The root locale: Turkish or Lithuanian rules must not depend on where
-    // the process happens to run.
-    wide.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    std::size_t at = out.size();
+    // Mappings lengthen text at most three times; the first guess is grown
+    // once if a piece needs more.
+    out.resize(at + n * 3 + 4);
+    auto run = [&] {
+      err = U_ZERO_ERROR;
+      return fn(map, out.data() + at, static_cast<int32_t>(out.size() - at), text.data(), static_cast<int32_t>(n),
+                &err);
+    };
+    int32_t written = run();
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(at + static_cast<std::size_t>(written) + 1);
+      written = run();
+    }
+    if (U_FAILURE(err)) fatal("case mapping failed");
+    out.resize(at + static_cast<std::size_t>(written));
     text.remove_prefix(n);
   }
+  ucasemap_close(map);
   return out;
 }
+
+}  // namespace
+
+std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
+std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
+std::string to_lower_case(std::string_view text) { return to_lower(utf8_lossy(text)); }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   std::size_t at = 0;

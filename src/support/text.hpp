@@ -1,5 +1,5 @@
 // Text helpers that several subsystems need alike: Unicode white space and
-// trimming and splitting by it, Unicode lower case, replacing and joining.
+// trimming and splitting by it, full case mappings, replacing and joining.
 #pragma once
 
 #include <string>
@@ -24,10 +24,14 @@ std::string_view trim_white_space(std::string_view text) noexcept;
 // of them empty.
 std::vector<std::string_view> split_white_space(std::string_view text);
 
-// The full Unicode lower-case mapping of `text` (UTF-8), independent of any
-// locale: one character may become several ("İ" gives "i" and U+0307) and a
-// final capital sigma becomes "ς". Bytes that are not UTF-8 come out as
-// U+FFFD.
+// Unicode's full default case mappings of UTF-8 text in the root locale (no
+// language rules): a character may map to several ("ß" -> "SS", "İ" -> "i"
+// and U+0307), and a final capital sigma lowers to "ς". Bytes that are not
+// UTF-8 pass through unchanged. Stops the process if ICU cannot map.
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
+// `to_lower` of the text with every byte that is not UTF-8 shown as U+FFFD,
+// for results that must be valid text.
 std::string to_lower_case(std::string_view text);
 
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to

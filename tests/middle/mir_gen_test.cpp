@@ -228,6 +228,100 @@ TEST(MirGen, DeeplyNestedTreesLower) {
     EXPECT_EQ(calls_to(m, "unary_minus").size(), 15000u);
 }
 
+// A borrow is an address, never a call of an operator named "&": a scalar
+// variable's slot, a field or an element where it lies, and an array or a
+// struct as the address it already is.
+TEST(MirGen, BorrowsAreAddresses) {
+    enum class Shape { SlotAddress, FieldAddress, ElementAddress, SameValue };
+    struct Case {
+        std::string name;
+        ast::AstNode borrow;
+        Shape shape;
+    };
+    ast::AstNode point = ast::StructLit{"P", {{"x", L(1)}, {"y", L(2)}}};
+    const Case cases[] = {
+        {"scalar parameter", un("&", V("x")), Shape::SlotAddress},
+        {"scalar parameter, mutably", un("&mut", V("x")), Shape::SlotAddress},
+        {"literal", un("&", L(3)), Shape::SlotAddress},
+        {"struct field", un("&mut", ast::FieldAccess{V("p"), "y"}), Shape::FieldAddress},
+        {"array element", un("&mut", index(V("a"), L(1))), Shape::ElementAddress},
+        {"array", un("&mut", V("a")), Shape::SameValue},
+        {"struct", un("&", V("p")), Shape::SameValue},
+        {"borrow of a read through a borrow", un("&", un("*", V("x"))), Shape::SameValue},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(fn("f", {"x"}, {let("a", ast::ArrayLit{{L(7), L(8)}}), let("p", point), let("b", c.borrow)},
+                              L(0)));
+        const std::string listing = mir::mir_text(m);
+        EXPECT_TRUE(calls_to(m, "&").empty() && calls_to(m, "&mut").empty()) << c.name << "\n" << listing;
+        // `let b = ...` stores the borrow's value into b's slot.
+        const MirStmt::Assign* store = nullptr;
+        for (const auto* st : all_stmts(m))
+            if (auto a = st->as<MirStmt::Assign>()) store = a;
+        ASSERT_NE(store, nullptr) << c.name << "\n" << listing;
+        const MirExpr& value = m.exprs.at(store->value);
+        switch (c.shape) {
+            case Shape::SlotAddress: {
+                auto address = value.as<MirExpr::AddressOf>();
+                ASSERT_NE(address, nullptr) << c.name << "\n" << listing;
+                EXPECT_TRUE(m.exprs.at(address->id).is<MirExpr::Var>()) << c.name << "\n" << listing;
+                break;
+            }
+            case Shape::FieldAddress: {
+                auto address = value.as<MirExpr::AddressOf>();
+                ASSERT_NE(address, nullptr) << c.name << "\n" << listing;
+                EXPECT_TRUE(m.exprs.at(address->id).is<MirExpr::FieldAccess>()) << c.name << "\n" << listing;
+                break;
+            }
+            case Shape::ElementAddress: {
+                auto sum = value.as<MirExpr::BinaryOp>();
+                ASSERT_NE(sum, nullptr) << c.name << "\n" << listing;
+                EXPECT_EQ(sum->op, "+") << c.name;
+                break;
+            }
+            case Shape::SameValue:
+                EXPECT_FALSE(value.is<MirExpr::AddressOf>() || value.is<MirExpr::BinaryOp>()) << c.name << "\n" << listing;
+                break;
+        }
+    }
+}
+
+// Faults of the program are recorded with their code and the function they
+// are in; lowering goes on, so the listing has no holes either way.
+TEST(MirGen, ProgramFaultsAreRecorded) {
+    struct Case {
+        std::string name;
+        ast::AstNode item;
+        std::vector<std::string> faults;  // "CODE message"
+    };
+    ast::AstNode closure = ast::Closure{{"x", "mut y: i64"}, bin("+", V("x"), V("y"))};
+    const Case cases[] = {
+        {"misspelt name", fn("f", {"count"}, {}, bin("+", V("cuont"), L(1))),
+         {"E2009 Undefined variable: cuont (in function f)"}},
+        {"assignment without let", fn("f", {}, {set("q", L(5))}, L(0)), {"E2009 Undefined variable: q (in function f)"}},
+        {"names lowering knows", fn("f", {}, {}, bin("+", V("i64::MAX"), bin("+", V("true"), V("None")))), {}},
+        {"closure parameters", fn("f", {}, {let("g", closure)}, L(0)), {}},
+        {"outer name after a closure that hides it", fn("f", {"x"}, {let("g", closure)}, V("x")), {}},
+        {"repeat count of a variable", fn("f", {"n"}, {}, ast::ArrayRepeat{L(0), bin("+", V("n"), L(1))}),
+         {"E2036 Array size is not a compile-time constant: n + 1 (in function f)"}},
+        {"negative repeat count", fn("f", {}, {}, ast::ArrayRepeat{L(0), bin("-", L(2), L(5))}),
+         {"E2036 Array size is negative: 2 - 5 is -3 (in function f)"}},
+        {"empty repeat", fn("f", {}, {}, ast::ArrayRepeat{L(0), L(0)}), {}},
+        {"index with a range", fn("f", {}, {let("a", ast::ArrayLit{{L(1), L(2)}})}, index(V("a"), range(L(0), L(1)))),
+         {"E2034 Array index must be integer: `a` is indexed with a range (slices are not supported) (in function f)"}},
+        {"for over an integer", fn("f", {}, {let("n", L(3)), for_(V("i"), V("n"), {})}, L(0)),
+         {"E2002 `for` cannot iterate over `n`: it is neither a range, an array nor a vector (in function f)"}},
+        {"for over a range held in a variable", fn("f", {}, {let("r", range(L(0), L(3))), for_(V("i"), V("r"), {})}, L(0)),
+         {}},
+    };
+    for (const auto& c : cases) {
+        mir::Mir m = lower(c.item);
+        std::vector<std::string> got;
+        for (const auto& fault : m.errors) got.push_back(fault.code + " " + fault.message);
+        EXPECT_EQ(got, c.faults) << c.name << "\n" << mir::mir_text(m);
+    }
+}
+
 // Every node kind, default-built, lowers as a statement and as an expression.
 template <size_t... I>
 void lower_every_variant(std::index_sequence<I...>) {

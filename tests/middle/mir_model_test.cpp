@@ -29,13 +29,17 @@ TEST(MirModel, StructDefinitionLowersToAnonymousReturnOfZero) {
     EXPECT_EQ(lit->value, 0);
 }
 
-TEST(MirModel, EmptyFunctionHasParamsButNoCode) {
+TEST(MirModel, EmptyFunctionIsDefinedAndReturnsZero) {
     mir::Mir m = MirGen::new_().lower_to_mir(fn("f", {"a", "b"}, {}));
     EXPECT_EQ(m.name, "f");
     using P = std::vector<std::pair<std::string, uint32_t>>;
     EXPECT_EQ(m.params, (P{{"a", 0}, {"b", 1}}));
-    EXPECT_TRUE(m.stmts.empty());
-    EXPECT_TRUE(m.exprs.empty());
+    ASSERT_FALSE(m.stmts.empty());
+    auto ret = m.stmts.back().as<mir::MirStmt::Return>();
+    ASSERT_NE(ret, nullptr);
+    auto lit = m.exprs.at(ret->value).as<mir::MirExpr::Lit>();
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->value, 0);
 }
 
 TEST(MirModel, SelfReceiverKeepsItsTextAndBindsSelf) {
@@ -89,6 +93,37 @@ TEST(MirModel, IdTablesIterateInIdOrderAndCopyDeeply) {
     EXPECT_EQ(t.at(2), 20);
     EXPECT_FALSE(copy.contains(9));
     EXPECT_EQ(copy.find(5), copy.end());
+}
+
+// Equality looks at what a function holds, not how its tables were filled.
+TEST(MirModel, EqualityComparesContentsNotHistory) {
+    mir::IdTable<int64_t> grown;
+    grown.insert_or_assign(3, 30);
+    grown.insert_or_assign(900, 1);  // a second page
+    grown.erase(900);
+    mir::IdTable<int64_t> plain;
+    plain.insert_or_assign(3, 30);
+    EXPECT_TRUE(grown == plain);
+    plain.insert_or_assign(4, 0);
+    EXPECT_FALSE(grown == plain);
+
+    auto with_nested = [](uint32_t id) {
+        mir::Mir m;
+        m.stmts = {mir::MirStmt::If{{mir::MirStmt::While{{mir::MirStmt::Return{id}}, 1}}, {}, {}, 1}};
+        return m;
+    };
+    EXPECT_EQ(with_nested(2), with_nested(2));
+    EXPECT_NE(with_nested(2), with_nested(3));
+
+    mir::Mir a, b;
+    a.global_consts["N"] = middle::ctfe::ConstValue::i64(1);
+    b.global_consts["N"] = middle::ctfe::ConstValue::u64(1);
+    EXPECT_NE(a, b);
+    a.exprs.insert_or_assign(1, mir::MirExpr::Deref{2, 1});
+    b = a;
+    EXPECT_EQ(a, b);
+    b.exprs.at(1).as<mir::MirExpr::Deref>()->width = 8;
+    EXPECT_NE(a, b);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ struct Frame {
             fail(fmt::format("no field '{}' in the struct at {}", x->field, base));
         }
         if (e->is<MirExpr::Syscall>()) fail("system calls are not run here");
+        if (e->is<MirExpr::AddressOf>()) fail("addresses of slots are not run here");
         if (auto x = e->as<MirExpr::As>()) {
             int64_t v = eval(x->operand);
             using middle::types::TypeTag;

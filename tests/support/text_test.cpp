@@ -88,6 +88,24 @@ TEST(LowerCase, MapsFullUnicodeCaseIndependentOfLocale) {
   }
 }
 
+TEST(CaseMappings, FullMappingsKeepBytesThatAreNotUtf8) {
+  struct Case {
+    std::string text, upper, lower;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"stra\xC3\x9F" "e", "STRASSE", "stra\xC3\x9F" "e"},
+      {"\xEF\xAC\x81", "FI", "\xEF\xAC\x81"},  // the fi ligature
+      {"\xCE\x9F\xCE\xA3", "\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},
+      // Stray bytes stay as they are, so no text is lost.
+      {"a\xFF" "B\xE3\x80", "A\xFF" "B\xE3\x80", "a\xFF" "b\xE3\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_upper(c.text), c.upper) << "input: " << utf8_lossy(c.text);
+    EXPECT_EQ(to_lower(c.text), c.lower) << "input: " << utf8_lossy(c.text);
+  }
+}
+
 TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   struct Case {
     std::string text, from, to, expected;

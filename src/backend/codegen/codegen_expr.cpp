@@ -225,6 +225,17 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     LLVMValueRef v = LLVMBuildLoad2(b, LLVMIntTypeInContext(context, width * 8), p, "deref_val");
     return width == 8 ? v : LLVMBuildZExt(b, v, i64_type, "deref_ext");
   }
+  if (auto e = expr.as<MirExpr::AddressOf>()) {
+    if (const MirExpr* target = mir.exprs.get(e->id)) {
+      if (auto access = target->as<MirExpr::FieldAccess>()) {
+        LLVMValueRef member = field_address(*access, mir);
+        return member == nullptr ? i64(0) : LLVMBuildPtrToInt(b, member, i64_type, "field_addr");
+      }
+    }
+    auto it = locals.find(e->id);
+    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
+    return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
+  }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
   if (auto e = expr.as<MirExpr::StackArray>()) {
     LLVMValueRef malloc = LLVMGetNamedFunction(module(), "runtime_malloc");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/debug_text.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::frontend::ast {
 
@@ -329,6 +330,12 @@ void dump(Writer& w, R k, const TypeAnnotatedPattern& n) {
 }
 
 void Writer::value(const AstNode& node) {
+  // Trees as deep as the parser accepts outgrow any one thread's stack; the
+  // texts quote whole subtrees, as inference failures do.
+  if (support::stack_is_low()) {
+    support::run_on_fresh_stack([&] { value(node); });
+    return;
+  }
   R name = node.kind_name();
   std::visit([&](const auto& n) { dump(*this, name, n); }, node.variant());
 }

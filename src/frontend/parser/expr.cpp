@@ -1,9 +1,10 @@
 // The expression precedence chain.
 // Needs: postfix and primary rules below `parse_unary`; `parse_if` above.
-// Gives: BinaryOp, Range and UnaryOp trees. The binary levels, loosest
-// first: || && comparisons + - | ^ & * / % << >> ranges (so `+` is looser
-// than the bitwise operators and ranges bind tightest). Every level groups
-// to the left. A chain of one level is a loop, not a recursion; its length
+// Gives: BinaryOp, Range and UnaryOp trees. The levels, loosest first:
+// || && comparisons ranges + - | ^ & * / % << >> (so `+` is looser than the
+// bitwise operators). Ranges sit just above the comparisons because their
+// bounds are computed: `0..n - 1` means `0..(n - 1)`, never `(0..n) - 1`.
+// Every binary level groups to the left. A chain of one level is a loop, not a recursion; its length
 // is capped because the tree it builds is as deep as the chain is long.
 #include "frontend/parser/expr.hpp"
 
@@ -230,7 +231,7 @@ NodeResult parse_logical_and(std::string_view input) {
 }
 
 NodeResult parse_comparison(std::string_view input) {
-  static const Level level{parse_additive, {"!=", "==", "<=", ">=", "<", ">"}, never, false, MemoRule::ComparisonTail};
+  static const Level level{parse_range, {"!=", "==", "<=", ">=", "<", ">"}, never, false, MemoRule::ComparisonTail};
   return binary_level(input, level);
 }
 
@@ -260,13 +261,13 @@ NodeResult parse_multiplicative(std::string_view input) {
 }
 
 NodeResult parse_shift(std::string_view input) {
-  static const Level level{parse_range, {"<<", ">>"}, never, false, MemoRule::ShiftTail};
+  static const Level level{parse_unary, {"<<", ">>"}, never, false, MemoRule::ShiftTail};
   return binary_level(input, level);
 }
 
 NodeResult parse_range(std::string_view input) {
   count_rule_entry();
-  auto start = parse_unary(input);
+  auto start = parse_additive(input);
   if (!start.ok()) return start;
   std::string_view rest = start.rest();
   std::string_view after;
@@ -283,7 +284,7 @@ NodeResult parse_range(std::string_view input) {
     break;
   }
   if (after.data() == nullptr) return success(rest, std::move(start).value());
-  auto end = parse_unary(ws(after));
+  auto end = parse_additive(ws(after));
   if (!end.ok()) return end;
   AstNode node = ast::Range{std::move(start).value(), std::move(end.value()), inclusive};
   return success(end.rest(), std::move(node));

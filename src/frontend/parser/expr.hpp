@@ -30,7 +30,7 @@ NodeResult parse_condition(std::string_view input);
 NodeResult parse_logical_or(std::string_view input);
 // logical_and = comparison { "&&" comparison }
 NodeResult parse_logical_and(std::string_view input);
-// comparison  = additive { ("!=" | "==" | "<=" | ">=" | "<" | ">") additive }
+// comparison  = range { ("!=" | "==" | "<=" | ">=" | "<" | ">") range }
 NodeResult parse_comparison(std::string_view input);
 // additive    = bitwise_or { ("+" | "-") bitwise_or }
 NodeResult parse_additive(std::string_view input);
@@ -42,10 +42,10 @@ NodeResult parse_bitwise_xor(std::string_view input);
 NodeResult parse_bitwise_and(std::string_view input);
 // multiplicative = shift { ("%" | "*" | "/") shift }
 NodeResult parse_multiplicative(std::string_view input);
-// shift       = range { ("<<" | ">>") range }
-NodeResult parse_shift(std::string_view input);
-// range       = unary [ ("..=" | "..") unary ]
+// range       = additive [ ("..=" | "..") additive ]
 NodeResult parse_range(std::string_view input);
+// shift       = unary { ("<<" | ">>") unary }
+NodeResult parse_shift(std::string_view input);
 // unary       = ("!" | "&mut" | "&" | "-" | "*") blanks unary blanks | blanks postfix blanks
 NodeResult parse_unary(std::string_view input);
 

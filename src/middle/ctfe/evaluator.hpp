@@ -100,6 +100,9 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   CtfeResult<frontend::ast::AstNode> fold_expr(const frontend::ast::AstNode& node);
   // The structural rows: statements, branches, loops and blocks.
   CtfeResult<frontend::ast::AstNode> transform_statement(const frontend::ast::AstNode& node);
+  // The value of a `comptime { ... }` block as a literal, when constant
+  // evaluation can compute it from constants alone.
+  std::optional<frontend::ast::AstNode> fold_comptime_block(const frontend::ast::ComptimeBlock& block);
   // An `if`/`while` condition: a comparison of literals stays an integer.
   CtfeResult<frontend::ast::AstNode> transform_condition(const frontend::ast::AstNode& cond);
 

@@ -338,9 +338,36 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
     KIVO_CTFE_TRY(elements, transform_list(array->elements));
     return ast::AstNode(ast::ArrayLit{std::move(*elements)});
   }
+  // The count of `[v; N + 1]` is folded here, so lowering finds it a literal.
+  if (const auto* repeat = node.get_if<ast::ArrayRepeat>()) {
+    KIVO_CTFE_TRY(value, transform_expr(*repeat->value));
+    KIVO_CTFE_TRY(size, transform_expr(*repeat->size));
+    return ast::AstNode(ast::ArrayRepeat{std::move(*value), std::move(*size)});
+  }
+  if (const auto* block = node.get_if<ast::ComptimeBlock>()) {
+    if (auto literal = fold_comptime_block(*block)) return std::move(*literal);
+    KIVO_CTFE_TRY(body, transform_list(block->body));
+    return ast::AstNode(ast::ComptimeBlock{std::move(*body)});
+  }
   // Everything else (assignments, subscripts, casts, match, nested constant
   // definitions, ...) is copied as written.
   return node;
+}
+
+// The block sees the top-level constants and `const fn`s only: a local of
+// the enclosing function that shadows a constant hides it, and a block that
+// reads a local fails to evaluate and is computed at run time instead.
+std::optional<ast::AstNode> ConstEvaluator::fold_comptime_block(const ast::ComptimeBlock& block) {
+  return_value.reset();
+  std::vector<NameMap<ConstValue>::node_type> hidden;
+  for (const auto& name : local_names_) {
+    if (auto entry = context.constants.extract(name)) hidden.push_back(std::move(entry));
+  }
+  auto value = eval_block(block.body);
+  for (auto& entry : hidden) context.constants.insert(std::move(entry));
+  return_value.reset();
+  if (!value.ok()) return std::nullopt;
+  return literal_of(*value);
 }
 
 bool ConstEvaluator::contains_variable(const ast::AstNode& node) {

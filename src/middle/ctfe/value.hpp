@@ -23,7 +23,9 @@ class ConstValue {
  public:
   using Array = std::vector<ConstValue>;
   using IntArray = std::vector<int64_t>;
-  struct UnitTag {};
+  struct UnitTag {
+    bool operator==(const UnitTag&) const = default;
+  };
 
   ConstValue() : v_(UnitTag{}) {}
   static ConstValue i64(int64_t v) { return ConstValue(Storage(std::in_place_index<0>, v)); }
@@ -53,6 +55,9 @@ class ConstValue {
   Array& as_array() { return std::get<3>(v_); }
   const IntArray& as_int_array() const { return std::get<4>(v_); }
   IntArray& as_int_array() { return std::get<4>(v_); }
+
+  // Same kind and equal payload; an I64 and a U64 of the same bits differ.
+  bool operator==(const ConstValue&) const = default;
 
   // `self op rhs`. Integers wrap; see value.cpp for the division and shift rules.
   CtfeResult<ConstValue> binary_op(std::string_view op, const ConstValue& rhs) const;

@@ -160,6 +160,15 @@ class IdTable {
     return 1;
   }
 
+  // Same ids with equal entries; the pages a table happens to hold do not
+  // matter.
+  bool operator==(const IdTable& other) const {
+    if (count_ != other.count_) return false;
+    for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b)
+      if (a->first != b->first || !(a->second == b->second)) return false;
+    return true;
+  }
+
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, capacity()); }
   const_iterator begin() const { return const_iterator(this, 0); }

@@ -130,6 +130,7 @@ IdList expr_operands(const MirExpr& expr) {
                         },
                         [](const E::StackArray& e) { return e.elements; },
                         [](const E::SemiringFold& e) { return e.operands; },
+                        [](const E::AddressOf& e) { return IdList{e.id}; },
                     },
                     expr.kind);
 }
@@ -150,9 +151,9 @@ std::string_view stmt_kind_name(const MirStmt& stmt) {
 }
 
 std::string_view expr_kind_name(const MirExpr& expr) {
-  static constexpr std::array<std::string_view, 15> names = {
-      "Var",     "Lit", "StringLit", "FString", "ConstEval", "TimingOwned", "Struct",      "FieldAccess",
-      "Syscall", "As",  "Range",     "Deref",   "BinaryOp",  "StackArray",  "SemiringFold"};
+  static constexpr std::array<std::string_view, 16> names = {
+      "Var",     "Lit", "StringLit", "FString", "ConstEval", "TimingOwned", "Struct",       "FieldAccess",
+      "Syscall", "As",  "Range",     "Deref",   "BinaryOp",  "StackArray",  "SemiringFold", "AddressOf"};
   return names[expr.index()];
 }
 

@@ -38,67 +38,89 @@ using FieldIds = std::vector<std::pair<std::string, uint32_t>>;
 struct MirExpr {
   struct Var {
     uint32_t id = 0;
+    bool operator==(const Var&) const = default;
   };
   struct Lit {
     int64_t value = 0;
+    bool operator==(const Lit&) const = default;
   };
   struct StringLit {
     std::string text;
+    bool operator==(const StringLit&) const = default;
   };
   struct FString {
     IdList parts;
+    bool operator==(const FString&) const = default;
   };
   struct ConstEval {
     int64_t value = 0;
+    bool operator==(const ConstEval&) const = default;
   };
   struct TimingOwned {
     uint32_t id = 0;
+    bool operator==(const TimingOwned&) const = default;
   };
   // Built in the caller's frame, one 8-byte cell per field in this order.
   struct Struct {
     std::string name;
     FieldIds fields;
+    bool operator==(const Struct&) const = default;
   };
   struct FieldAccess {
     uint32_t base = 0;
     std::string field;
+    bool operator==(const FieldAccess&) const = default;
   };
   struct Syscall {
     uint32_t number = 0;
     IdList args;
+    bool operator==(const Syscall&) const = default;
   };
   // The target is boxed: conversions are rare and a type is large, so the
   // expression table stays compact.
   struct As {
     uint32_t operand = 0;
     types::Box<Type> target = Type();
+    bool operator==(const As&) const = default;
   };
   // Half-open; used as a plain value it stands for its start.
   struct Range {
     uint32_t start = 0;
     uint32_t end = 0;
+    bool operator==(const Range&) const = default;
   };
   struct Deref {
     uint32_t ptr = 0;
     uint8_t width = 8;
+    bool operator==(const Deref&) const = default;
+  };
+  // The address of slot `id`, so a callee can read and write the caller's
+  // variable; the slot stays in memory for as long as the function runs.
+  // When `id` holds a FieldAccess, the address of that field in its struct.
+  struct AddressOf {
+    uint32_t id = 0;
+    bool operator==(const AddressOf&) const = default;
   };
   struct BinaryOp {
     uint32_t left = 0;
     std::string op;
     uint32_t right = 0;
+    bool operator==(const BinaryOp&) const = default;
   };
   // `size` cells of 8 bytes from the runtime allocator; value is the address.
   struct StackArray {
     uint64_t size = 0;
     IdList elements;
+    bool operator==(const StackArray&) const = default;
   };
   struct SemiringFold {
     SemiringOp op = SemiringOp::Add;
     IdList operands;
+    bool operator==(const SemiringFold&) const = default;
   };
 
   using Kind = std::variant<Var, Lit, StringLit, FString, ConstEval, TimingOwned, Struct, FieldAccess,
-                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold>;
+                            Syscall, As, Range, Deref, BinaryOp, StackArray, SemiringFold, AddressOf>;
   Kind kind;
 
   MirExpr() : kind(Lit{0}) {}
@@ -118,6 +140,7 @@ struct MirExpr {
     return std::get_if<K>(&kind);
   }
   size_t index() const { return kind.index(); }
+  bool operator==(const MirExpr&) const = default;
 };
 
 struct MirStmt;
@@ -128,32 +151,39 @@ struct MirStmt {
   struct Assign {
     uint32_t dest = 0;
     uint32_t value = 0;
+    bool operator==(const Assign&) const = default;
   };
   struct Call {
     std::string callee;
     IdList args;
     std::vector<Type> type_args;
     uint32_t dest = 0;
+    bool operator==(const Call&) const = default;
   };
   struct VoidCall {
     std::string callee;
     IdList args;
+    bool operator==(const VoidCall&) const = default;
   };
   struct Return {
     uint32_t value = 0;
+    bool operator==(const Return&) const = default;
   };
   struct FoldAssign {
     IdList operands;
     uint32_t dest = 0;
     SemiringOp op = SemiringOp::Add;
+    bool operator==(const FoldAssign&) const = default;
   };
   // Parameter `position` lives in slot `id`; no code.
   struct Nop {
     uint32_t id = 0;
     uint32_t position = 0;
+    bool operator==(const Nop&) const = default;
   };
   struct Eval {
     uint32_t id = 0;
+    bool operator==(const Eval&) const = default;
   };
   // `result`, when present, is the slot the branches store their value into.
   struct If {
@@ -161,29 +191,35 @@ struct MirStmt {
     MirBody else_body;
     std::optional<uint32_t> result;
     uint32_t cond = 0;
+    bool operator==(const If&) const = default;
   };
   struct TryProp {
     uint32_t value = 0;
     uint32_t ok_dest = 0;
     uint32_t err_dest = 0;
+    bool operator==(const TryProp&) const = default;
   };
   struct DictInsert {
     uint32_t map = 0;
     uint32_t key = 0;
     uint32_t value = 0;
+    bool operator==(const DictInsert&) const = default;
   };
   struct DictGet {
     uint32_t map = 0;
     uint32_t key = 0;
     uint32_t dest = 0;
+    bool operator==(const DictGet&) const = default;
   };
   struct MapNew {
     uint32_t dest = 0;
+    bool operator==(const MapNew&) const = default;
   };
   struct StructInit {
     std::string name;
     FieldIds fields;
     uint32_t dest = 0;
+    bool operator==(const StructInit&) const = default;
   };
   // `range` names a `Range` expression; start and end are read once.
   struct ForRange {
@@ -191,34 +227,45 @@ struct MirStmt {
     MirBody body;
     uint32_t range = 0;
     uint32_t var_id = 0;
+    bool operator==(const ForRange&) const = default;
   };
   struct While {
     MirBody body;
     uint32_t cond = 0;
+    bool operator==(const While&) const = default;
   };
-  struct Break {};
-  struct Continue {};
+  struct Break {
+    bool operator==(const Break&) const = default;
+  };
+  struct Continue {
+    bool operator==(const Continue&) const = default;
+  };
   struct Swap {
     uint32_t first = 0;
     uint32_t second = 0;
     uint32_t size = 0;
+    bool operator==(const Swap&) const = default;
   };
   struct PreCheck {
     std::string message;
     uint32_t cond = 0;
+    bool operator==(const PreCheck&) const = default;
   };
   struct PostCheck {
     std::string message;
     uint32_t cond = 0;
+    bool operator==(const PostCheck&) const = default;
   };
   struct InvariantCheck {
     std::string message;
     uint32_t cond = 0;
+    bool operator==(const InvariantCheck&) const = default;
   };
   struct PtrStore {
     uint32_t ptr = 0;
     uint32_t value = 0;
     uint8_t width = 8;
+    bool operator==(const PtrStore&) const = default;
   };
 
   using Kind = std::variant<Assign, Call, VoidCall, Return, FoldAssign, Nop, Eval, If, TryProp, DictInsert,
@@ -243,6 +290,17 @@ struct MirStmt {
     return std::get_if<K>(&kind);
   }
   size_t index() const { return kind.index(); }
+  // Same kind and payload; nested bodies compare statement by statement.
+  bool operator==(const MirStmt&) const = default;
+};
+
+// A fault of the program that lowering found, such as a name nothing binds.
+// The function is still lowered, so later stages never meet a hole; the
+// driver stops before code generation when any function has one.
+struct LoweringError {
+  std::string code;  // a registered error code ("E2009")
+  std::string message;
+  bool operator==(const LoweringError&) const = default;
 };
 
 // One function. Copies are deep.
@@ -255,6 +313,10 @@ struct Mir {
   IdTable<Type> types;
   std::map<std::string, ConstValue> global_consts;
   std::vector<std::string> algebraic_attrs;
+  std::vector<LoweringError> errors;
+
+  // Every field equal; tables compare by their entries, not insertion order.
+  bool operator==(const Mir&) const = default;
 };
 
 // The function attributes that survive into `algebraic_attrs`, in order:

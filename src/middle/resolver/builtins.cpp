@@ -141,11 +141,13 @@ ast::AstNode memory_function(std::string name, std::string param, std::string re
 void Resolver::register_builtin_functions() {
   register_(memory_function("malloc", "size", "i64", "Allocate memory"));
   register_(memory_function("free", "ptr", "()", "Free memory"));
+  host_declared_ = {"malloc", "free"};
   for (const Row& row : kBuiltinRows) {
     for (std::string_view name : row.names) {
       Signature sig;
       for (const Param& p : row.params) sig.params.emplace_back(std::string(p.name), type_of(p.type));
       sig.ret = type_of(row.ret);
+      result_texts_.insert_or_assign(std::string(name), sig.ret.display_name());
       signatures.insert_or_assign(std::string(name), std::move(sig));
     }
   }

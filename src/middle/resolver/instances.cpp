@@ -169,7 +169,10 @@ void substitute(ast::AstNode& node, const TypeMap& map) {
     return;
   }
   if (auto* def = node.get_if<ast::FuncDef>()) {
-    def->generics.clear();
+    // Constant parameters stay declared: no argument is bound to them, and
+    // the body's uses of them must still name something.
+    std::erase_if(def->generics,
+                  [](const ast::GenericParam& g) { return !std::holds_alternative<ast::GenericParam::Const>(g); });
     for (auto& param : def->params) replace_whole(param.second, map);
     replace_whole(def->ret, map);
     for (ast::AstNode& stmt : def->body) substitute(stmt, map);

@@ -85,6 +85,7 @@ void Resolver::enter_signature(std::string key, const ast::Params& params, std::
   for (const auto& [name, type_text] : params) sig.params.emplace_back(name, string_to_type(type_text));
   sig.ret = string_to_type(ret);
   sig.flag = flag;
+  result_texts_.insert_or_assign(key, std::string(ret));
   signatures.insert_or_assign(std::move(key), std::move(sig));
 }
 
@@ -115,6 +116,7 @@ void Resolver::register_(ast::AstNode item) {
       functions.insert_or_assign(std::move(key), std::move(nested));
     }
     enter_signature(def->name, def->params, def->ret, def->async_);
+    host_declared_.erase(def->name);
     std::string key = def->name;
     functions.insert_or_assign(std::move(key), std::move(item));
   } else if (const auto* method = item.get_if<ast::Method>()) {
@@ -132,6 +134,8 @@ void Resolver::register_(ast::AstNode item) {
         // the bare name.
         std::string key = qualified(impl->ty, def->name);
         enter_signature(key, def->params, def->ret, false);
+        self_types_.insert_or_assign(key, impl->ty);
+        self_types_.insert_or_assign(def->name, impl->ty);
         ast::AstNode renamed = node;
         renamed.as<ast::FuncDef>().name = key;
         functions.insert_or_assign(std::move(key), std::move(renamed));
@@ -140,16 +144,19 @@ void Resolver::register_(ast::AstNode item) {
     }
   } else if (const auto* en = item.get_if<ast::EnumDef>()) {
     const Type result = enum_result_type(*en);
+    item_names_.insert(en->name);
     for (const auto& variant : en->variants) {
+      item_names_.insert(variant.first);
       Signature sig;
       sig.ret = result;
       signatures.insert_or_assign(qualified(en->name, variant.first), std::move(sig));
     }
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
+    item_names_.insert(st->name);
+    struct_fields_.insert_or_assign(st->name, st->fields);
     for (const auto& [field, type_text] : st->fields) {
-      const bool is_bool = type_text == "bool";
-      auto [it, fresh] = field_is_bool_.try_emplace(field, is_bool);
-      if (!fresh) it->second = it->second && is_bool;
+      auto [it, fresh] = field_types_.try_emplace(field, type_text);
+      if (!fresh && it->second != type_text) it->second.reset();
     }
   } else if (auto* c = item.get_if<ast::ConstDef>()) {
     if (auto value = ast_to_const_value(*c->value)) {

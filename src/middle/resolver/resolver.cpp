@@ -49,7 +49,50 @@ const Signature* Resolver::get_func_signature(std::string_view name) const {
   return signatures.find(std::string(name));
 }
 
+// The resolver's tables as lowering asks for them.
+class ResolverDeclarations final : public mir::gen::Declarations {
+ public:
+  explicit ResolverDeclarations(const Resolver& r) : r_(r) {}
+
+  const std::string* result_of(const std::string& function) const override {
+    auto it = r_.result_texts_.find(function);
+    return it == r_.result_texts_.end() ? nullptr : &it->second;
+  }
+  const ast::Params* fields_of(const std::string& struct_name) const override {
+    auto it = r_.struct_fields_.find(struct_name);
+    return it == r_.struct_fields_.end() ? nullptr : &it->second;
+  }
+  const std::string* field_by_name(const std::string& field) const override {
+    auto it = r_.field_types_.find(field);
+    return it == r_.field_types_.end() || !it->second ? nullptr : &*it->second;
+  }
+  bool names_item(const std::string& name) const override {
+    return r_.signatures.find(name) || r_.functions.find(name) || r_.item_names_.count(name) ||
+           r_.consts.find(name) || r_.const_exprs.find(name);
+  }
+  const std::string* self_type_of(const std::string& function) const override {
+    auto it = r_.self_types_.find(function);
+    return it == r_.self_types_.end() ? nullptr : &it->second;
+  }
+  const ast::FuncDef* definition_of(const std::string& function) const override {
+    const ast::AstNode* item = r_.functions.find(function);
+    return item ? item->get_if<ast::FuncDef>() : nullptr;
+  }
+
+ private:
+  const Resolver& r_;
+};
+
 Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
+  const auto* def = definition.get_if<ast::FuncDef>();
+  if (def && host_declared_.count(def->name) && def->body.empty() && !def->ret_expr) {
+    // Supplied by the runtime: declared, never defined here.
+    Mir declared;
+    declared.name = def->name;
+    for (size_t k = 0; k < def->params.size(); ++k)
+      declared.params.emplace_back(def->params[k].first, static_cast<uint32_t>(k));
+    return declared;
+  }
   mir::gen::ConstTable globals;
   mir::gen::ConstExprTable pending;
   for (const auto& [name, init] : const_exprs)
@@ -58,18 +101,11 @@ Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   // name whose latest initialiser has none is not used.
   for (const auto& [name, value] : consts)
     if (!pending.count(name)) globals.insert_or_assign(name, value);
-  auto returns_bool = [this](const std::string& name) {
-    const Signature* sig = signatures.find(name);
-    return sig && sig->ret.is(types::TypeTag::Bool);
-  };
-  auto field_is_bool = [this](const std::string& field) {
-    auto it = field_is_bool_.find(field);
-    return it != field_is_bool_.end() && it->second;
-  };
+  ResolverDeclarations declarations(*this);
   return mir::gen::MirGen::new_()
       .with_global_consts(std::move(globals))
       .with_const_exprs(std::move(pending))
-      .with_bool_results(returns_bool, field_is_bool)
+      .with_declarations(declarations)
       .lower_to_mir(definition);
 }
 

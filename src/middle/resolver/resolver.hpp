@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -139,9 +140,22 @@ class Resolver {
   void register_used_item(ast::AstNode item);
   static void load_specialization_cache();
 
-  // Per struct field name: whether every struct declaring a field of that
-  // name declares it bool. Lowering reads it so `!s.flag` negates.
-  std::map<std::string, bool> field_is_bool_;
+  // What lowering asks of the program's declarations (resolver.cpp).
+  friend class ResolverDeclarations;
+  // Declared result type texts of functions, methods and built-ins.
+  std::map<std::string, std::string> result_texts_;
+  // Declared fields of every struct.
+  std::map<std::string, ast::Params> struct_fields_;
+  // Per field name: the type text every struct declaring it gives it, or
+  // nothing when two structs disagree.
+  std::map<std::string, std::optional<std::string>> field_types_;
+  // The impl type of each method, under its qualified and its bare name.
+  std::map<std::string, std::string> self_types_;
+  // Struct names and enum variant names written without their enum.
+  std::set<std::string> item_names_;
+  // Built-in definitions with no body that the runtime supplies; a source
+  // definition of the name replaces it.
+  std::set<std::string> host_declared_;
 };
 
 // Reads a signature's type string. Total: text it does not know becomes a

@@ -83,6 +83,20 @@ TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
       {"const N: i64 = 5; fn f(N: i64) -> i64 { N }", 1, body_shape({}, var("N"))},
       {"const N: i64 = 5; fn g() -> i64 { N }", 1, body_shape({}, lit(5))},
       {"const N: i64 = 5; fn h() -> i64 { let N = 1; N }", 1, body_shape({let("N", lit(1))}, var("N"))},
+      // Repeat counts fold where constants and const fns can compute them;
+      // a count made of a local stays for lowering to refuse.
+      {"const N: i64 = 3; const fn twice(k: i64) -> i64 { 2 * k }"
+       " fn m() -> i64 { let a = [0; N + 1]; let b = [7; twice(N)]; let c = [1; n]; 0 }",
+       2,
+       body_shape({let("a", ast::ArrayRepeat{lit(0), lit(4)}), let("b", ast::ArrayRepeat{lit(7), lit(6)}),
+                   let("c", ast::ArrayRepeat{lit(1), var("n")})},
+                  lit(0))},
+      // A comptime block is its value when constants alone compute it, and
+      // stays a block (its body folded) when it reads a local.
+      {"const K: i64 = 7; fn m() -> i64 { let a = comptime { 6 * K }; let b = comptime { x + 2 * 3 }; 0 }", 1,
+       body_shape({let("a", lit(42)), let("b", ast::ComptimeBlock{{bin("+", var("x"), lit(6))}})}, lit(0))},
+      {"const K: i64 = 7; fn m(K: i64) -> i64 { let a = comptime { K + 1 }; 0 }", 1,
+       body_shape({let("a", ast::ComptimeBlock{{bin("+", var("K"), lit(1))}})}, lit(0))},
       {"const N: i64 = 5; fn k() -> i64 { let c = |N| N + 1; N }", 1,
        body_shape({parse("fn x() { let c = |N| N + 1; }")[0].as<ast::FuncDef>().body[0]}, var("N"))},
   };

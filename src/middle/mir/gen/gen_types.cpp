@@ -22,4 +22,62 @@ bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray)
 Type from_string(std::string_view text) { return Type::from_string(text); }
 std::string display_name(const Type& t) { return t.display_name(); }
 
+Type pointer_to(Type pointee) {
+  return Type::ref(std::move(pointee), types::lifetime::Lifetime::static_(), types::Mutability::Mutable);
+}
+
+Type map() { return named("map"); }
+
+bool ValueType::is_address() const {
+  return kind == Kind::Array || kind == Kind::Vector || kind == Kind::Struct || kind == Kind::Map ||
+         kind == Kind::Str;
+}
+
+ValueType classify(const Type* t) {
+  using K = ValueType::Kind;
+  using types::TypeTag;
+  ValueType out;
+  if (t == nullptr) return out;
+  switch (t->tag()) {
+    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64:
+    case TypeTag::U8: case TypeTag::U16: case TypeTag::U32: case TypeTag::U64:
+    case TypeTag::Usize: case TypeTag::F32: case TypeTag::F64: case TypeTag::Char:
+      out.kind = K::Integer;
+      break;
+    case TypeTag::Bool: out.kind = K::Bool; break;
+    case TypeTag::Str: out.kind = K::Str; break;
+    case TypeTag::Range: out.kind = K::Range; break;
+    case TypeTag::Array: {
+      const auto* a = t->as<Type::Array>();
+      out.kind = K::Array;
+      out.element = &*a->element;
+      if (auto n = std::get_if<types::ArraySize::Literal>(&a->size.v)) out.length = n->count;
+      break;
+    }
+    case TypeTag::DynamicArray:
+      out.kind = K::Vector;
+      out.element = &*t->as<Type::DynamicArray>()->element;
+      break;
+    case TypeTag::Ref:
+      out.kind = K::Pointer;
+      out.element = &*t->as<Type::Ref>()->referent;
+      break;
+    case TypeTag::Tuple:
+      if (t->as<Type::Tuple>()->elements.empty()) out.kind = K::Unit;
+      break;
+    case TypeTag::Named: {
+      const auto* n = t->as<Type::Named>();
+      if (n->name == "map") {
+        out.kind = K::Map;
+      } else {
+        out.kind = K::Struct;
+        out.name = n->name;
+      }
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
 }  // namespace kivo::middle::mir::gen::ty

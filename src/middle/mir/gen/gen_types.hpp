@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,31 @@ bool is_dynamic_array(const Type& t);
 
 Type from_string(std::string_view text);
 std::string display_name(const Type& t);
+
+// A scalar reached through an address: `&x` / `&mut x` of an integer or a
+// boolean, and parameters declared `&i64` / `&mut i64`.
+Type pointer_to(Type pointee);
+// The map values of dictionary literals.
+Type map();
+
+// What lowering knows of a value's type, read from the type it recorded.
+// Every typed choice (indexing, `.len()`, field access, printing, borrows,
+// `for`) asks this one question, so the choices agree. Unknown is what
+// nothing declared: a call of an undeclared function, a map element, a
+// field no struct declares; lowering then does what it always did.
+struct ValueType {
+  enum class Kind : uint8_t { Unknown, Integer, Bool, Str, Array, Vector, Struct, Map, Pointer, Range, Unit };
+  Kind kind = Kind::Unknown;
+  std::optional<uint64_t> length;  // Array: its element count, when constant
+  std::string name;                // Struct: the struct's name
+  const Type* element = nullptr;   // Array, Vector: the element; Pointer: the pointee
+
+  bool is(Kind k) const { return kind == k; }
+  // Arrays, vectors, structs, maps and text are addresses already: borrowing
+  // one gives the same address, and `*` of a borrow of one is the value.
+  bool is_address() const;
+};
+// `t` null: Unknown.
+ValueType classify(const Type* t);
 
 }  // namespace kivo::middle::mir::gen::ty

@@ -4,6 +4,7 @@
 // calls.
 #include <fmt/format.h>
 
+#include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
@@ -51,28 +52,60 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   return id;
 }
 
-// The count of `[v; N]`: an integer literal, or the name of an integer
-// constant.
+// The count of `[v; N]`. Constant evaluation has folded sizes written with
+// top-level constants and `const fn` calls; constants of the function itself
+// are read here.
 std::optional<int64_t> MirGen::constant_count(const ast::AstNode& size) const {
   if (auto lit = size.get_if<ast::Lit>()) return lit->value;
-  if (auto var = size.get_if<ast::Var>()) {
-    if (locals.count(var->name)) return std::nullopt;
-    auto c = global_consts.find(var->name);
-    if (c != global_consts.end() && c->second.is_i64()) return c->second.as_i64();
-  }
-  return std::nullopt;
+  if (auto var = size.get_if<ast::Var>(); var && locals.count(var->name)) return std::nullopt;
+  ctfe::ConstContext context;
+  for (const auto& [name, c] : global_consts) context.define_constant(name, c);
+  ctfe::ConstEvaluator evaluator(std::move(context));
+  auto value = evaluator.eval_const_expr(size);
+  if (!value || !value->is_i64()) return std::nullopt;
+  return value->as_i64();
 }
+
+namespace {
+
+// Source-like text of a size expression, for the message that refuses it.
+std::string size_text(const ast::AstNode& node) {
+  if (auto v = node.get_if<ast::Var>()) return v->name;
+  if (auto l = node.get_if<ast::Lit>()) return std::to_string(l->value);
+  if (auto b = node.get_if<ast::BinaryOp>()) return size_text(*b->left) + " " + b->op + " " + size_text(*b->right);
+  if (auto c = node.get_if<ast::Call>()) {
+    std::string out = c->receiver ? size_text(**c->receiver) + "." + c->method : c->method;
+    out += "(";
+    for (size_t i = 0; i < c->args.size(); ++i) out += (i ? ", " : "") + size_text(c->args[i]);
+    return out + ")";
+  }
+  if (auto f = node.get_if<ast::FieldAccess>()) return size_text(*f->base) + "." + f->field;
+  if (auto u = node.get_if<ast::UnaryOp>()) return u->op + size_text(*u->expr);
+  return ast::debug_text(node);
+}
+
+}  // namespace
 
 uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   uint32_t v = lower_expr(*rep.value);
   Type element = type_or_i64(v);
   std::optional<int64_t> count = constant_count(*rep.size);
   if (!count) {
+    // An array of nothing would make every later index a wrong answer.
+    report("E2036", fmt::format("Array size is not a compile-time constant: {}", size_text(*rep.size)));
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  // A negative count makes an empty array.
-  const uint64_t n = *count < 0 ? 0 : static_cast<uint64_t>(*count);
+  if (*count < 0) {
+    // Always a slip in the size's arithmetic; an empty array would hide it.
+    // Constant evaluation has usually folded the size to its value already.
+    std::string written = size_text(*rep.size);
+    if (written != std::to_string(*count)) written += fmt::format(" is {}", *count);
+    report("E2036", fmt::format("Array size is negative: {}", written));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  const auto n = static_cast<uint64_t>(*count);
   if (n <= kInlineLimit) {
     set(id, MirExpr::StackArray{n, mir::IdList(n, v)}, ty::array(std::move(element), n));
     return id;
@@ -120,7 +153,8 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   mir::FieldIds fields;
   for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
-  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named("Struct"));
+  // Typed by its struct, so its fields read with their declared types.
+  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named(lit.variant));
   return id;
 }
 

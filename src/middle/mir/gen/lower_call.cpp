@@ -199,9 +199,19 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
+  std::optional<Type> declared = result_type(base, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-  const bool truth = !call.receiver && returns_bool && returns_bool(m);
-  set_slot(id, base == "array_push" ? ty::unit() : truth ? ty::boolean() : ty::i64());
+  // The result is what the callee declares: a truth value that `!` negates,
+  // an array to index, a struct to read fields of, text to print.
+  if (base == "array_push") {
+    set_slot(id, ty::unit());
+  } else if (declared) {
+    set_slot(id, std::move(*declared));
+  } else if (base == "array_len") {
+    set_slot(id, ty::i64());
+  } else {
+    set_unknown_slot(id);
+  }
   return id;
 }
 
@@ -250,8 +260,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   mir::IdList ids;
   for (const auto& a : call.args) ids.push_back(lower_expr(a));
   std::string callee = fmt::format("{}_{}", name, ids.size());
+  std::optional<Type> declared = result_type(name, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
-  set_slot(id, returns_bool && returns_bool(name) ? ty::boolean() : ty::i64());
+  if (declared) {
+    set_slot(id, std::move(*declared));
+  } else {
+    set_unknown_slot(id);
+  }
   return id;
 }
 

@@ -40,11 +40,12 @@ uint32_t MirGen::lower_block_expr(const ast::Nodes& body, uint32_t id) {
 // One branch as a statement list that ends by storing the branch's value in
 // `result`; a branch that ends by leaving (return, break, continue) stores
 // nothing.
-MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, bool* all_bool) {
+MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonType* common) {
   return collect([&] {
     if (body.empty()) {
-      emit(MirStmt::Assign{result, next_id_with_lit(0)});
-      if (all_bool) *all_bool = false;
+      uint32_t zero = next_id_with_lit(0);
+      emit(MirStmt::Assign{result, zero});
+      if (common) common->add(types.get(zero));
       return;
     }
     if (is_jump_node(body.back())) {
@@ -54,19 +55,20 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, bool* all
     uint32_t v = lower_block_value(body);
     if (!stmts.empty() && is_jump(stmts.back())) return;
     emit(MirStmt::Assign{result, v});
-    if (all_bool && !has_bool_type(v)) *all_bool = false;
+    if (common) common->add(types.get(v));
   });
 }
 
 uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::Nodes& else_) {
   uint32_t r = take_id();
   set_slot(r, ty::i64());
-  bool truth = true;
-  MirBody t = process_block(then, r, &truth);
-  MirBody e = process_block(else_, r, &truth);
+  CommonType common;
+  MirBody t = process_block(then, r, &common);
+  MirBody e = process_block(else_, r, &common);
   emit(MirStmt::If{std::move(t), std::move(e), r, c});
-  // Both branches give truth values: so does the `if`, and `!` of it negates.
-  if (truth) set_slot(r, ty::boolean());
+  // Both branches give one type (truth values, text, one struct...): so
+  // does the `if`, and `!` of it negates, `println` of it prints text.
+  if (const Type* both = common.type()) set_slot(r, *both);
   return r;
 }
 
@@ -92,9 +94,9 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
   set(none_yet, MirExpr::BinaryOp{matched, "==", zero}, ty::boolean());
   uint32_t one = next_id_with_lit(1);
 
-  // Whether every arm's value is a truth value (no arm matching gives 0,
-  // which is false).
-  bool truth = true;
+  // The type every arm's value has (no arm matching gives 0, which is
+  // false for truth values).
+  CommonType common;
   for (const auto& arm : match.arms) {
     MirBody attempt = collect([&] {
       uint32_t t = lower_pattern_test(*arm.pattern, s);
@@ -103,7 +105,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
           uint32_t v = lower_value(*arm.body);
           if (!stmts.empty() && is_jump(stmts.back())) return;
           emit(MirStmt::Assign{id, v});
-          truth = truth && has_bool_type(v);
+          common.add(types.get(v));
           emit(MirStmt::Assign{matched, one});
         });
       };
@@ -119,7 +121,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
     });
     emit(MirStmt::If{std::move(attempt), {}, std::nullopt, none_yet});
   }
-  if (truth) set_slot(id, ty::boolean());
+  if (const Type* every = common.type()) set_slot(id, *every);
   return id;
 }
 
@@ -131,15 +133,16 @@ uint32_t MirGen::negate_bool(uint32_t k) {
   return u;
 }
 
+// `a..b` matches a <= x < b and `a..=b` matches a <= x <= b, as the same
+// ranges do in `for`.
 uint32_t MirGen::lower_range_test(const ast::RangePattern& range, uint32_t s) {
-  // The upper bound is always included, whichever range form was written.
   uint32_t above = take_id();
   uint32_t below = take_id();
   uint32_t lo = lower_expr(*range.start);
   uint32_t hi = lower_expr(*range.end);
   emit(MirStmt::Call{">=", {s, lo}, {}, above});
   set_slot(above, ty::boolean());
-  emit(MirStmt::Call{"<=", {s, hi}, {}, below});
+  emit(MirStmt::Call{range.inclusive ? "<=" : "<", {s, hi}, {}, below});
   set_slot(below, ty::boolean());
   uint32_t a = take_id();
   emit(MirStmt::Call{"&&", {above, below}, {}, a});

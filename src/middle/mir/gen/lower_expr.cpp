@@ -13,10 +13,13 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -97,6 +100,13 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Range& r) {
                           uint32_t s = lower_expr(*r.start);
                           uint32_t e = lower_expr(*r.end);
+                          if (r.inclusive) {
+                            // Held as the half-open range it runs over.
+                            uint32_t one = next_id_with_lit(1);
+                            uint32_t past = take_id();
+                            set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
+                            e = past;
+                          }
                           uint32_t n = take_id();
                           set(n, MirExpr::Range{s, e}, ty::range());
                           return n;
@@ -107,7 +117,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           return id;
                         },
                         [&](const ast::Defer& d) { return lower_expr(*d.stmt); },
-                        [&](const ast::Closure& c) { return lower_expr(*c.body); },
+                        [&](const ast::Closure& c) { return lower_closure(c); },
                         [&](const ast::OrPattern& o) {
                           if (o.alternatives.empty()) return fallback();
                           return lower_expr(o.alternatives.front());
@@ -117,8 +127,11 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
-                          const bool truth = field_is_bool && field_is_bool(f.field);
-                          set(id, MirExpr::FieldAccess{b, f.field}, truth ? ty::boolean() : ty::i64());
+                          if (auto declared = field_type(b, f.field)) {
+                            set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
+                          } else {
+                            set_expr(id, MirExpr::FieldAccess{b, f.field});
+                          }
                           return id;
                         },
                         [&](const ast::If& i) {
@@ -138,6 +151,9 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           if (u.body.empty()) return fallback();
                           return lower_block_value(u.body);
                         },
+                        // Constant evaluation has folded what it could; what
+                        // is left is computed like a plain block.
+                        [&](const ast::ComptimeBlock& b) { return lower_block_expr(b.body, id); },
                         [&](const ast::Tuple& t) {
                           mir::IdList ids;
                           for (const auto& e : t.elements) ids.push_back(lower_expr(e));
@@ -201,6 +217,7 @@ uint32_t MirGen::lower_value(const ast::AstNode& node) {
                                       [](const Closure&) { return true; },
                                       [](const Block&) { return true; },
                                       [](const Unsafe&) { return true; },
+                                      [](const ComptimeBlock&) { return true; },
                                       [](const Tuple&) { return true; },
                                       [](const StructPattern&) { return true; },
                                       [](const StructLit&) { return true; },
@@ -250,6 +267,10 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     return lower_const_value(c->second, id);
   if (auto c = const_exprs.find(var.name); c != const_exprs.end())
     return lower_const_init(c->first, c->second, id);
+  if (auto qualified = in_own_module(var.name)) {
+    if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
+    if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
+  }
   for (const auto& limit : kIntLimits) {
     if (limit.name == var.name) {
       set(id, MirExpr::Lit{limit.value}, ty::i64());
@@ -262,10 +283,50 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   } else if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
   } else {
-    // Nothing binds the name: read 0 rather than a slot nobody wrote.
+    // Functions and variants used as values are 0 in the value model; a
+    // name nothing binds is a fault of the program, never a silent 0.
+    if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
   return id;
+}
+
+bool MirGen::is_known_name(const std::string& name) const {
+  if (name == "None" || name == "Option::None" || name == "_" || name.ends_with("::MIN")) return true;
+  if (const_generics_.count(name) || (declarations_ && declarations_->names_item(name))) return true;
+  if (auto qualified = in_own_module(name); qualified && declarations_ && declarations_->names_item(*qualified))
+    return true;
+  return type_decls.count(name) != 0;
+}
+
+// Items of a module are registered under "module::name", and the functions
+// of the module name them without the prefix.
+std::optional<std::string> MirGen::in_own_module(const std::string& name) const {
+  size_t at = function_.rfind("::");
+  if (at == std::string::npos || name.find("::") != std::string::npos) return std::nullopt;
+  return function_.substr(0, at + 2) + name;
+}
+
+// Closures lower as their body; their parameters read 0 there, and an outer
+// variable of the same name is bound again afterwards.
+uint32_t MirGen::lower_closure(const ast::Closure& closure) {
+  std::vector<std::pair<std::string, std::optional<uint32_t>>> outer;
+  for (const std::string& param : closure.params) {
+    std::string name(support::trim_white_space(std::string_view(param).substr(0, param.find(':'))));
+    if (name.starts_with("mut ")) name = std::string(support::trim_white_space(std::string_view(name).substr(4)));
+    auto it = locals.find(name);
+    outer.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
+    locals[name] = make_slot(next_id_with_lit(0), ty::i64());
+  }
+  uint32_t value = lower_expr(*closure.body);
+  for (auto& [name, id] : outer) {
+    if (id) {
+      locals[name] = *id;
+    } else {
+      locals.erase(name);
+    }
+  }
+  return value;
 }
 
 // A constant that could not be evaluated while compiling is computed where it
@@ -362,14 +423,13 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
 }
 
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
+  if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
+  if (u.op == "*") return lower_deref(v);
   uint32_t n = take_id();
   if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
     set_slot(n, ty::i64());
-  } else if (u.op == "*") {
-    auto w = pointer_widths.find(v);
-    set(n, MirExpr::Deref{v, w == pointer_widths.end() ? uint8_t{8} : w->second}, ty::i64());
   } else if (u.op == "!" && has_bool_type(v)) {
     // A boolean is 0 or 1, so its negation is a test against 0; the
     // bitwise complement would turn 1 into -2, which is still true.
@@ -379,6 +439,61 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     emit(MirStmt::Call{u.op, {v}, {}, n});
     set_slot(n, ty::i64());
   }
+  return n;
+}
+
+// `&e` / `&mut e`. An array, struct, map or text value is an address
+// already, and its borrow is that address. Anything else is borrowed as the
+// address of the slot holding it, so writes through the borrow reach the
+// variable; an array element and a struct field are borrowed where they lie.
+uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
+  const ast::AstNode& operand = *u.expr;
+  // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
+  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
+  uint32_t v = lower_expr(operand);
+  if (value_type(v).is_address()) return v;
+  if (const MirExpr* held = exprs.get(v); held && held->is<MirExpr::FieldAccess>()) {
+    // A copy of the field would take the writes and leave the struct as it was.
+    uint32_t address = take_id();
+    set(address, MirExpr::AddressOf{v}, ty::pointer_to(type_or_i64(v)));
+    return address;
+  }
+  if (operand.is<ast::Subscript>() && !stmts.empty()) {
+    const auto* read = stmts.back().as<MirStmt::Call>();
+    if (read && read->dest == v && read->callee == "array_get" && read->args.size() == 2) {
+      // Every cell is 8 bytes from the array's address.
+      uint32_t width = next_id_with_lit(8);
+      uint32_t offset = take_id();
+      set(offset, MirExpr::BinaryOp{read->args[1], "*", width}, ty::i64());
+      uint32_t address = take_id();
+      set(address, MirExpr::BinaryOp{read->args[0], "+", offset}, ty::pointer_to(type_or_i64(v)));
+      return address;
+    }
+  }
+  uint32_t slot = v;
+  const MirExpr* held = exprs.get(v);
+  const auto* var = held ? held->as<MirExpr::Var>() : nullptr;
+  if (!var || var->id != v) {
+    // Not a slot of its own (a literal, a computed value): give it one, and
+    // let a variable bound to the value read that slot from now on.
+    slot = make_slot_like(v);
+    if (auto name = operand.get_if<ast::Var>(); name && locals.count(name->name)) locals[name->name] = slot;
+  }
+  uint32_t address = take_id();
+  set(address, MirExpr::AddressOf{slot}, ty::pointer_to(type_or_i64(slot)));
+  return address;
+}
+
+// `*p`: a read through a pointer. A borrow of an address type is the value
+// itself, so `*` of one is that value.
+uint32_t MirGen::lower_deref(uint32_t p) {
+  ty::ValueType pointer = value_type(p);
+  if (pointer.is_address()) return p;
+  uint32_t n = take_id();
+  auto w = pointer_widths.find(p);
+  const uint8_t width = w == pointer_widths.end() ? uint8_t{8} : w->second;
+  Type pointee = pointer.is(ty::ValueType::Kind::Pointer) && pointer.element ? *pointer.element : ty::i64();
+  set(n, MirExpr::Deref{p, width}, std::move(pointee));
   return n;
 }
 
@@ -394,22 +509,28 @@ bool MirGen::is_array_base(uint32_t b) const {
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
+  if (value_type(i).is(ty::ValueType::Kind::Range)) {
+    // There are no slices: the range would be read as an element number and
+    // what comes out as an array of unknown shape.
+    const auto* var = sub.base->get_if<ast::Var>();
+    report("E2034", fmt::format("Array index must be integer: {} is indexed with a range (slices are not supported)",
+                                var ? "`" + var->name + "`" : std::string("a value")));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
   if (is_array_base(b))
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
   else
     emit(MirStmt::DictGet{b, i, id});
-  // An element that is itself an array keeps its type, so `grid[1][0]`
-  // indexes the inner array instead of reading it as a map; a boolean
-  // element stays one, so `!flags[i]` negates it.
-  Type element = ty::i64();
-  if (const Type* t = types.get(b)) {
-    const Type* inner = nullptr;
-    if (auto a = t->as<Type::Array>()) inner = &*a->element;
-    if (auto d = t->as<Type::DynamicArray>()) inner = &*d->element;
-    if (inner && (ty::is_array(*inner) || ty::is_dynamic_array(*inner) || ty::is_bool(*inner)))
-      element = *inner;
+  // An element keeps its declared type, so `grid[1][0]` indexes the inner
+  // array instead of reading it as a map, `!flags[i]` negates a boolean and
+  // `people[0].age` reads a field of a known struct.
+  ty::ValueType base = value_type(b);
+  if (base.element && (base.is(ty::ValueType::Kind::Array) || base.is(ty::ValueType::Kind::Vector))) {
+    set_slot(id, *base.element);
+  } else {
+    set_unknown_slot(id);
   }
-  set_slot(id, std::move(element));
   return id;
 }
 

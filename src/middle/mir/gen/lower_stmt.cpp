@@ -1,5 +1,7 @@
 // Statement and item lowering: `lower_ast` appends the statements of one
 // node to the current list; expressions met on the way go to `lower_expr`.
+#include <fmt/format.h>
+
 #include <optional>
 #include <variant>
 
@@ -110,8 +112,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      emit(MirStmt::Return{lower_expr(*r->value)});
                      return;
                    }
-                   uint32_t v = lower_expr(*e.expr);
-                   make_slot(v, type_or_i64(v));
+                   make_slot_like(lower_expr(*e.expr));
                  },
                  [&](const ast::Block& b) {
                    for (const auto& s : b.body) lower_ast(s);
@@ -177,17 +178,31 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
 }
 
-void MirGen::lower_let(const ast::Let& let) { lower_let_pattern(*let.pattern, *let.expr); }
+void MirGen::lower_let(const ast::Let& let) {
+  lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
+}
 
-void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value) {
+// `declared`: the type a `let x: T` annotation gives the variable; without
+// one the variable has the type of its value.
+void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
+                               std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    lower_let_pattern(*annotated->pattern, value);
+    if (!declared) declared = declared_type(annotated->ty);
+    lower_let_pattern(*annotated->pattern, value, std::move(declared));
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
     uint32_t v = lower_expr(value);
-    uint32_t s = make_slot(v, type_or_i64(v));
+    uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     locals[var->name] = s;
+    if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
+      // A range kept in a variable keeps its bounds as they were here, so a
+      // later `for` over the variable runs over them.
+      const auto& range = *e->as<MirExpr::Range>();
+      uint32_t start = make_slot(range.start, ty::i64());
+      uint32_t end = make_slot(range.end, ty::i64());
+      range_locals_[s] = {start, end};
+    }
     return;
   }
   if (auto tuple = pattern.get_if<ast::Tuple>()) {
@@ -252,24 +267,45 @@ void MirGen::lower_if_stmt(uint32_t c, const ast::Nodes& then, const ast::Nodes&
   emit(MirStmt::If{std::move(t), std::move(e), r, c});
 }
 
+// `for` runs over a range, an array or a vector: whatever its declared type
+// says, or a variable nothing declares (taken for an array, as before
+// values had types). Anything else stops the compile: a loop that silently
+// ran zero times would be a wrong answer.
 void MirGen::lower_for(const ast::For& loop) {
-  const ast::AstNode& it = *loop.expr;
-  if (auto range = it.get_if<ast::Range>()) {
-    lower_for_range(loop, *range->start, *range->end, range->inclusive);
-  } else if (auto op = it.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
-    lower_for_range(loop, *op->left, *op->right, op->op == "..=");
-  } else if (it.is<ast::Var>()) {
-    lower_for_array(loop);
+  const ast::AstNode* it = &*loop.expr;
+  if (auto range = it->get_if<ast::Range>()) {
+    lower_for_range(loop, lower_expr(*range->start), lower_expr(*range->end), range->inclusive);
+    return;
   }
-  // Other iterables are not lowered.
+  if (auto op = it->get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
+    lower_for_range(loop, lower_expr(*op->left), lower_expr(*op->right), op->op == "..=");
+    return;
+  }
+  // `xs.iter()` and the like walk `xs` itself.
+  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
+                                            (call->method == "iter" || call->method == "into_iter" ||
+                                             call->method == "iter_mut")) {
+    it = &**call->receiver;
+  }
+  uint32_t x = lower_expr(*it);
+  if (auto range = range_locals_.find(x); range != range_locals_.end()) {
+    lower_for_range(loop, range->second.first, range->second.second, false);
+    return;
+  }
+  ty::ValueType t = value_type(x);
+  using K = ty::ValueType::Kind;
+  if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
+    lower_for_array(loop, x);
+    return;
+  }
+  const auto* var = it->get_if<ast::Var>();
+  report("E2002", fmt::format("`for` cannot iterate over {}: it is neither a range, an array nor a vector",
+                              var ? "`" + var->name + "`" : std::string("this value")));
 }
 
-void MirGen::lower_for_range(const ast::For& loop, const ast::AstNode& start, const ast::AstNode& end,
-                             bool inclusive) {
+void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool inclusive) {
   const std::string* name = bound_name(*loop.pattern);
   if (!name && !is_wildcard(*loop.pattern)) return;
-  uint32_t a = lower_expr(start);
-  uint32_t z = lower_expr(end);
   // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
   // ends at the largest integer runs nothing, as compile-time evaluation does.
   if (inclusive) {
@@ -286,14 +322,22 @@ void MirGen::lower_for_range(const ast::For& loop, const ast::AstNode& start, co
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
-void MirGen::lower_for_array(const ast::For& loop) {
-  uint32_t x = lower_expr(*loop.expr);
+void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
+  // Each element has the type the array declares for its elements.
+  const Type* element_type = value_type(x).element;
+  const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
   uint32_t n = take_id();
   emit(MirStmt::Call{"array_len", {x}, {}, n});
   set_slot(n, ty::i64());
 
   uint32_t zero = next_id_with_lit(0);
   const std::string* name = bound_name(*loop.pattern);
+  if (auto tuple = loop.pattern->get_if<ast::Tuple>()) {
+    // Tuple elements are not values in lowered code; as in `match`, the
+    // names of a tuple pattern read 0.
+    for (const auto& e : tuple->elements)
+      if (const std::string* element_name = bound_name(e)) locals[*element_name] = next_id_with_lit(0);
+  }
   uint32_t i = take_id();
   locals[name ? *name : std::string("_i_")] = i;
   set_slot(i, ty::i64());
@@ -307,7 +351,11 @@ void MirGen::lower_for_array(const ast::For& loop) {
       uint32_t e = take_id();
       emit(MirStmt::Call{"array_get", {x, i}, {}, e});
       locals[*name] = e;
-      set_slot(e, ty::i64());
+      if (element) {
+        set_slot(e, *element);
+      } else {
+        set_unknown_slot(e);
+      }
     }
     // The index moves on before the body runs, so `continue` cannot skip it.
     uint32_t u = take_id();

@@ -2,7 +2,7 @@
 // and the small helpers the statement and expression lowerings share.
 //
 // Needs: one item of the evaluated syntax tree. Produces: one `Mir` whose
-// parameters occupy ids 1..n, ending in a `Return` unless the body is empty.
+// parameters occupy ids 1..n, ending in a `Return` (an empty body returns 0).
 #include "middle/mir/gen/mir_gen.hpp"
 
 #include "middle/mir/gen/gen_types.hpp"
@@ -19,11 +19,19 @@ MirGen MirGen::with_const_exprs(ConstExprTable exprs) && {
   return std::move(*this);
 }
 
-MirGen MirGen::with_bool_results(std::function<bool(const std::string&)> calls,
-                                 std::function<bool(const std::string&)> fields) && {
-  returns_bool = std::move(calls);
-  field_is_bool = std::move(fields);
+MirGen MirGen::with_declarations(const Declarations& declarations) && {
+  declarations_ = &declarations;
   return std::move(*this);
+}
+
+void CommonType::add(const Type* t) {
+  if (first_) {
+    first_ = false;
+    agreed_ = t != nullptr;
+    if (t) type_ = *t;
+    return;
+  }
+  if (agreed_ && (t == nullptr || !(*t == *type_))) agreed_ = false;
 }
 
 void MirGen::set(uint32_t id, MirExpr expr, Type type) {
@@ -32,6 +40,22 @@ void MirGen::set(uint32_t id, MirExpr expr, Type type) {
 }
 
 void MirGen::set_slot(uint32_t id, Type type) { set(id, MirExpr::Var{id}, std::move(type)); }
+
+void MirGen::set_unknown_slot(uint32_t id) {
+  exprs.insert_or_assign(id, MirExpr::Var{id});
+  types.erase(id);
+}
+
+uint32_t MirGen::make_slot_like(uint32_t value) {
+  uint32_t s = take_id();
+  emit(MirStmt::Assign{s, value});
+  if (const Type* t = types.get(value)) {
+    set_slot(s, *t);
+  } else {
+    set_unknown_slot(s);
+  }
+  return s;
+}
 
 uint32_t MirGen::make_slot(uint32_t value, Type type) {
   uint32_t s = take_id();
@@ -95,18 +119,32 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   type_decls.clear();
   next_id = 1;
 
+  errors_.clear();
+  range_locals_.clear();
+  const_generics_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
-  bool empty_function = func && func->body.empty() && !func->ret_expr;
+  if (func) {
+    for (const auto& g : func->generics)
+      if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
+  }
+  function_ = func ? func->name : std::string();
+  self_type_.clear();
+  if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
+    self_type_ = *self;
   if (!func) {
     lower_ast(item);
-  } else if (!empty_function) {
+  } else {
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
       locals[name] = p;
-      // A parameter declared bool holds 0 or 1, which lets `!` on it be
-      // a logical not.
-      set_slot(p, type_text == "bool" ? ty::boolean() : ty::i64());
+      // A parameter declared bool holds 0 or 1, which lets `!` on it be a
+      // logical not; one declared an array knows its length.
+      if (auto declared = declared_type(type_text)) {
+        set_slot(p, std::move(*declared));
+      } else {
+        set_unknown_slot(p);
+      }
       param_types[p] = type_text;
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
@@ -114,7 +152,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   }
 
-  if (!empty_function && (stmts.empty() || !stmts.back().is<MirStmt::Return>())) {
+  // A function with an empty body is defined too: it returns 0.
+  if (stmts.empty() || !stmts.back().is<MirStmt::Return>()) {
     std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
     emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
   }
@@ -131,6 +170,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   out.constants = std::move(constants);
   out.types = std::move(types);
   out.global_consts = std::move(global_consts);
+  out.errors = std::move(errors_);
+  errors_.clear();
   stmts.clear();
   exprs.clear();
   constants.clear();

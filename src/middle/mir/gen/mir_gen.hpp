@@ -5,9 +5,10 @@
 // have lost their `ExprStmt` wrapper); the caller's constant table installed
 // with `with_global_consts`, and the initialisers of constants without a
 // value with `with_const_exprs`.
-// Guarantees: never fails and reports nothing; every operand id it emits has
-// an expression; parameter k lives in slot k+1; a name that is not bound reads
-// as 0, never as an unwritten slot.
+// Guarantees: never fails; a fault of the program (a name nothing binds, an
+// array size that is not constant, a `for` over a value that cannot be
+// iterated) is recorded in the Mir's `errors` and lowering goes on; every
+// operand id it emits has an expression; parameter k lives in slot k+1.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/mir.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -35,6 +37,28 @@ using types::Type;
 using ConstTable = std::map<std::string, ctfe::ConstValue>;
 // Initialisers of constants that have no compile-time value, by name.
 using ConstExprTable = std::map<std::string, ast::AstNode>;
+
+// What the rest of the program declares, as lowering asks for it. The
+// resolver answers for a whole program; without it lowering knows only what
+// the item it lowers declares. Type answers are declared type texts.
+class Declarations {
+ public:
+  virtual ~Declarations() = default;
+  // The declared result of the function or method called by this name.
+  virtual const std::string* result_of(const std::string& function) const = 0;
+  // The declared fields of the struct of this name; null: no such struct.
+  virtual const ast::Params* fields_of(const std::string& struct_name) const = 0;
+  // For a field read from a value whose struct is not known: the type every
+  // struct declaring a field of this name gives it; null when they differ.
+  virtual const std::string* field_by_name(const std::string& field) const = 0;
+  // Whether a function, method, enum variant or struct answers to the name.
+  virtual bool names_item(const std::string& name) const = 0;
+  // The type `Self` stands for in the function or method of this name.
+  virtual const std::string* self_type_of(const std::string& function) const = 0;
+  // The program's definition of the function or method of this name; null
+  // for built-ins and runtime functions.
+  virtual const ast::FuncDef* definition_of(const std::string& function) const = 0;
+};
 
 // What lowering keeps of a named type declaration.
 struct TypeDecl {
@@ -52,6 +76,19 @@ struct TypeDecl {
   std::variant<Struct, Enum, Alias> kind;
 };
 
+// The one type that every branch of an `if` or arm of a `match` gives, if
+// there is one; a branch of unknown type leaves none.
+class CommonType {
+ public:
+  void add(const Type* t);
+  const Type* type() const { return agreed_ ? &*type_ : nullptr; }
+
+ private:
+  bool first_ = true;
+  bool agreed_ = false;
+  std::optional<Type> type_;
+};
+
 class MirGen {
  public:
   MirBody stmts;
@@ -65,11 +102,6 @@ class MirGen {
   std::unordered_map<uint32_t, std::string> param_types;
   std::unordered_map<uint32_t, uint8_t> pointer_widths;
   std::map<std::string, TypeDecl> type_decls;
-  // Whether the function called by this name is declared to return bool;
-  // its result is then a truth value, which `!` negates. Unset: none is.
-  std::function<bool(const std::string&)> returns_bool;
-  // The same for a struct field read by this name.
-  std::function<bool(const std::string&)> field_is_bool;
   uint32_t next_id = 1;
 
   static MirGen new_() { return MirGen(); }
@@ -77,8 +109,8 @@ class MirGen {
   MirGen with_global_consts(ConstTable consts) &&;
   // Replaces the initialisers of constants without a value.
   MirGen with_const_exprs(ConstExprTable exprs) &&;
-  MirGen with_bool_results(std::function<bool(const std::string&)> calls,
-                           std::function<bool(const std::string&)> fields) &&;
+  // The program's declarations; they must outlive the generator.
+  MirGen with_declarations(const Declarations& declarations) &&;
 
   Mir lower_to_mir(const ast::AstNode& item);
   // Lowers one statement or item, appending to `stmts`.
@@ -107,6 +139,31 @@ class MirGen {
   // literals and computed values too.
   MirExpr value_of(uint32_t id) const;
   bool has_bool_type(uint32_t id) const;
+  // Slot `id` := Var(id) with no type: nothing declares what it holds.
+  void set_unknown_slot(uint32_t id);
+  // Takes a slot holding `value`, typed as `value` is (or not at all).
+  uint32_t make_slot_like(uint32_t value);
+
+  // ---- declared types (declared_types.cpp) ------------------------------
+  // What is known of the type of the value in `id`.
+  ty::ValueType value_type(uint32_t id) const;
+  // The type lowering gives a value declared with this type text: arrays
+  // with their constant length, structs, `str`, `bool`, maps, vectors,
+  // integers, pointers to scalars. A borrow of an address type is that
+  // type. Empty when the text names nothing lowering tells apart.
+  std::optional<Type> declared_type(std::string_view text) const;
+  // The declared result of a call of `callee` with the values in `args`
+  // (the receiver first). A result declared as a type parameter is the type
+  // of the argument declared with that parameter.
+  std::optional<Type> result_type(const std::string& callee, const mir::IdList& args) const;
+  std::optional<Type> type_parameter_argument(const std::string& callee, std::string_view result,
+                                              const mir::IdList& args) const;
+  // The declared type of `field` read from the value in `base`.
+  std::optional<Type> field_type(uint32_t base, const std::string& field) const;
+  // The value of an array length or repeat count written as this text.
+  std::optional<int64_t> constant_text_value(std::string_view text) const;
+  // Records a fault of the program, naming the function it is in.
+  void report(std::string_view code, std::string message);
 
   // Lowers `nodes` as statements into a fresh list and returns it; the
   // current list is left as it was.
@@ -132,20 +189,28 @@ class MirGen {
   // Set while a function's body is lowered: a function definition met
   // inside it emits nothing.
   bool lowering_function_ = false;
+  const Declarations* declarations_ = nullptr;
+  // The function being lowered, and the type `Self` stands for in it.
+  std::string function_;
+  std::string self_type_;
+  std::vector<mir::LoweringError> errors_;
+  // Constant generic parameters of the function; as values they read 0.
+  std::set<std::string> const_generics_;
+  // Variables holding a range: their start and end, copied when bound.
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
 
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
-  void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value);
+  void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   void lower_for(const ast::For& loop);
-  void lower_for_range(const ast::For& loop, const ast::AstNode& start, const ast::AstNode& end,
-                       bool inclusive);
-  void lower_for_array(const ast::For& loop);
+  void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
+  void lower_for_array(const ast::For& loop, uint32_t array);
   void lower_while(const ast::While& loop);
   void lower_await_stmt(const ast::Await& await);
   void lower_const_def(const ast::ConstDef& def);
@@ -153,11 +218,18 @@ class MirGen {
   // expressions (lower_expr.cpp)
   uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
   uint32_t lower_name(const ast::Var& var, uint32_t id);
+  // A name lowering knows without a binding: a function, a variant, a struct.
+  bool is_known_name(const std::string& name) const;
+  // `name` as the module of the function being lowered would register it.
+  std::optional<std::string> in_own_module(const std::string& name) const;
+  uint32_t lower_closure(const ast::Closure& closure);
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
   uint32_t lower_unary(const ast::UnaryOp& op);
+  uint32_t lower_borrow(const ast::UnaryOp& op);
+  uint32_t lower_deref(uint32_t pointer);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
@@ -183,8 +255,8 @@ class MirGen {
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
   uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
-  // `all_bool`, when given, is cleared unless the stored value is boolean.
-  MirBody process_block(const ast::Nodes& body, uint32_t result, bool* all_bool = nullptr);
+  // `common`, when given, is narrowed to the stored value's type.
+  MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   // Appends the test of `pattern` against the value in `scrutinee`, binds

@@ -1,0 +1,176 @@
+// Declared types: what lowering knows of a value because the program wrote
+// it down (a signature, a struct field, a parameter, a `let` annotation),
+// and the one classification every typed lowering choice reads.
+//
+// Needs: the program's declarations (`with_declarations`) for calls and
+// fields; without them only the item's own texts are read. Guarantees:
+// never fails; a text it cannot tell apart gives no type, and lowering
+// then does what it does for any value of unknown type.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "frontend/parser/expr.hpp"
+#include "middle/ctfe/evaluator.hpp"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "support/text.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+// `[T; N]` split into its element text and its length text; empty for any
+// other text. The type reader keeps only literal lengths, so lowering reads
+// the length itself.
+std::optional<std::pair<std::string_view, std::string_view>> array_parts(std::string_view t) {
+  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return std::nullopt;
+  std::string_view inner = t.substr(1, t.size() - 2);
+  int depth = 0;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '[' || inner[i] == '(' || inner[i] == '<') ++depth;
+    if (inner[i] == ']' || inner[i] == ')' || inner[i] == '>') --depth;
+    if (inner[i] == ';' && depth == 0) {
+      return std::pair{support::trim_white_space(inner.substr(0, i)), support::trim_white_space(inner.substr(i + 1))};
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_text_type(std::string_view t) { return t == "str" || t == "String" || t == "&str" || t == "&'static str"; }
+
+// The name before a generic argument list: "Vec<i64>" -> "Vec".
+std::string_view generic_head(std::string_view t) {
+  size_t open = t.find('<');
+  return open == std::string_view::npos ? t : support::trim_white_space(t.substr(0, open));
+}
+
+}  // namespace
+
+ty::ValueType MirGen::value_type(uint32_t id) const { return ty::classify(types.get(id)); }
+
+std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const {
+  text = support::trim_white_space(text);
+  if (text.empty()) return std::nullopt;
+  auto parsed = frontend::parser::expr::parse_expr(text);
+  if (!parsed.ok() || !support::trim_white_space(parsed.rest()).empty()) return std::nullopt;
+  ctfe::ConstContext context;
+  for (const auto& [name, c] : global_consts) context.define_constant(name, c);
+  ctfe::ConstEvaluator evaluator(std::move(context));
+  auto value = evaluator.eval_const_expr(parsed.value());
+  if (!value || !value->is_i64()) return std::nullopt;
+  return value->as_i64();
+}
+
+std::optional<Type> MirGen::declared_type(std::string_view text) const {
+  std::string_view t = support::trim_white_space(text);
+  if (t.empty()) return std::nullopt;
+  // A borrow: of an address type it is that type; of a scalar, a pointer.
+  for (std::string_view prefix : {"&mut ", "&'static mut ", "&'static ", "&"}) {
+    if (t.starts_with(prefix) && !is_text_type(t)) {
+      std::optional<Type> referent = declared_type(t.substr(prefix.size()));
+      if (!referent) return std::nullopt;
+      if (ty::classify(&*referent).is_address()) return referent;
+      return ty::pointer_to(std::move(*referent));
+    }
+  }
+  if (is_text_type(t)) return ty::str();
+  if (t.starts_with("*mut [") || t.starts_with("*const [")) return declared_type(t.substr(t.find('[')));
+  if (auto parts = array_parts(t)) {
+    Type element = declared_type(parts->first).value_or(ty::i64());
+    std::optional<int64_t> n = constant_text_value(parts->second);
+    if (!n || *n < 0) return std::nullopt;
+    return ty::array(std::move(element), static_cast<uint64_t>(*n));
+  }
+  std::string_view head = generic_head(t);
+  if (head == "Vec") {
+    std::string_view inner = t.substr(head.size());
+    Type element = ty::i64();
+    if (inner.size() >= 2) {
+      if (auto e = declared_type(inner.substr(1, inner.size() - 2))) element = std::move(*e);
+    }
+    return ty::dynamic_array(std::move(element));
+  }
+  if (head == "HashMap" || head == "Map" || head == "BTreeMap") return ty::map();
+  if (t == "Self") {
+    if (self_type_.empty()) return std::nullopt;
+    return declared_type(self_type_);
+  }
+  const bool is_struct = (declarations_ && declarations_->fields_of(std::string(t))) ||
+                         (type_decls.count(std::string(t)) &&
+                          std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
+  if (is_struct) return ty::named(std::string(t));
+  Type read = ty::from_string(t);
+  switch (ty::classify(&read).kind) {
+    case ty::ValueType::Kind::Integer:
+    case ty::ValueType::Kind::Bool:
+    case ty::ValueType::Kind::Unit:
+      return read;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Type> MirGen::result_type(const std::string& callee, const mir::IdList& args) const {
+  if (!declarations_) return std::nullopt;
+  const std::string* text = declarations_->result_of(callee);
+  if (!text) return std::nullopt;
+  if (*text == "Self") {
+    // `Self` of the callee's own impl, not of the function being lowered.
+    const std::string* owner = declarations_->self_type_of(callee);
+    return owner ? declared_type(*owner) : std::nullopt;
+  }
+  if (auto bound = type_parameter_argument(callee, *text, args)) return bound;
+  return declared_type(*text);
+}
+
+// `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument given
+// for `a` is, so `first(xs, ys)[1]` indexes an array and `first("a", "b")`
+// prints text.
+std::optional<Type> MirGen::type_parameter_argument(const std::string& callee, std::string_view result,
+                                                    const mir::IdList& args) const {
+  const ast::FuncDef* def = declarations_->definition_of(callee);
+  if (!def) return std::nullopt;
+  const bool is_parameter = std::any_of(def->generics.begin(), def->generics.end(), [&](const ast::GenericParam& g) {
+    return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == result;
+  });
+  if (!is_parameter) return std::nullopt;
+  for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
+    std::string_view declared = support::trim_white_space(def->params[k].second);
+    for (std::string_view borrow : {"&mut ", "&"}) {
+      if (declared.starts_with(borrow)) declared = support::trim_white_space(declared.substr(borrow.size()));
+    }
+    if (declared != result) continue;
+    const Type* given = types.get(args[k]);
+    // A borrowed scalar argument arrives as its address, not as a `T`.
+    if (given && !ty::classify(given).is(ty::ValueType::Kind::Pointer)) return *given;
+  }
+  return std::nullopt;
+}
+
+std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) const {
+  ty::ValueType owner = value_type(base);
+  const ast::Params* fields = nullptr;
+  if (owner.is(ty::ValueType::Kind::Struct)) {
+    if (declarations_) fields = declarations_->fields_of(owner.name);
+    auto local = type_decls.find(owner.name);
+    if (!fields && local != type_decls.end()) {
+      if (auto s = std::get_if<TypeDecl::Struct>(&local->second.kind)) fields = &s->fields;
+    }
+  }
+  if (fields) {
+    for (const auto& [name, text] : *fields)
+      if (name == field) return declared_type(text);
+    return std::nullopt;
+  }
+  if (!declarations_) return std::nullopt;
+  const std::string* text = declarations_->field_by_name(field);
+  return text ? declared_type(*text) : std::nullopt;
+}
+
+void MirGen::report(std::string_view code, std::string message) {
+  if (!function_.empty()) message += " (in function " + function_ + ")";
+  errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});
+}
+
+}  // namespace kivo::middle::mir::gen

@@ -1,0 +1,201 @@
+// Constraint-based type inference over syntax-tree items.
+//
+// Consumes: parsed items (any variant; items, statements, expressions and
+// patterns alike) and type strings as the parser writes them.
+// Produces: a type per node, equality constraints collected in a fixed order,
+// and, once `solve` runs at the end, a substitution plus every failing
+// constraint in that order (the first type of a failing pair is "expected").
+// Assumes: one thread per context. Nothing is solved while the rules walk,
+// except that each closure is typed against a private solve of everything
+// collected so far; a failure while inferring a node is a message that ends
+// the inference of its item, and what it added before stays.
+//
+// Environments are flat: no block scopes, a later binding replaces an earlier
+// one and nothing is removed. Every fresh variable comes from the
+// process-wide counter, so numbers differ between contexts.
+//
+// The rules live in infer_context.cpp (environments, scopes, generic
+// parameters), infer_types.cpp (type strings), infer_rules.cpp (expressions,
+// statements, patterns), infer_solve.cpp (generic calls, solving, closures)
+// and infer_items.cpp (item declarations).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "frontend/ast/ast.hpp"
+#include "middle/types/generics.hpp"
+#include "middle/types/substitution.hpp"
+#include "middle/types/type.hpp"
+#include "support/result.hpp"
+
+namespace kivo::middle::resolver {
+
+namespace ast = frontend::ast;
+
+struct Constraint {
+  // The two types must unify; the first is reported as the expected one.
+  struct Equal {
+    types::Type first;
+    types::Type second;
+  };
+  // The type, after substitution, must satisfy the bound.
+  struct Bound {
+    types::Type type;
+    types::TraitBound bound;
+  };
+  std::variant<Equal, Bound> v;
+};
+
+using SolveResult = support::Result<std::monostate, std::vector<types::UnifyError>>;
+
+class InferContext {
+ public:
+  using Env = std::unordered_map<std::string, types::Type>;
+
+  // Parameters, let/for/pattern bindings, constants and assigned names.
+  Env variables;
+  // Signatures, declared functions, "Type::function" associated functions,
+  // "Enum::Variant" constructors and the built-in generic names.
+  Env functions;
+  // Structs and enums (over fresh variables), type aliases, built-in generics.
+  Env type_constructors;
+  // The innermost generic scope; enclosing scopes hang off `parent`.
+  types::GenericContext generic_context;
+
+  // Empty environments plus the built-in generics Vec, Option and Result.
+  InferContext();
+  static InferContext new_() { return InferContext(); }
+
+  // Vec<a>, Option<a> and Result<a, b> in both `functions` and
+  // `type_constructors`, sharing the variable a.
+  void register_builtin_generics();
+
+  void declare(std::string name, types::Type type);
+  // The variable's type with the substitution applied; the other
+  // environments are not searched.
+  std::optional<types::Type> lookup(std::string_view name) const;
+  void add_function(std::string name, types::Type type);
+  void constrain(Constraint constraint);
+  void constrain_eq(types::Type first, types::Type second);
+
+  // The current scope becomes the parent of one holding `params`.
+  void enter_generic_scope(std::vector<types::TypeParam> params);
+  // Back to the parent scope; nothing happens at the outermost one.
+  void exit_generic_scope();
+
+  // Reads "T", "T: Clone + Ord" or "T: Identity<read + write>" texts.
+  static support::Result<std::vector<types::TypeParam>> parse_generic_params(
+      const std::vector<std::string>& texts);
+  // Capability words joined by "+", compared without regard to case.
+  static support::Result<std::vector<types::identity::CapabilityLevel>> read_capability_words(
+      std::string_view text);
+  // Reads a type string; malformed texts fail instead of becoming names.
+  support::Result<types::Type> parse_type_string(std::string_view text) const;
+
+  // The node's type; constraints and bindings on the way stay in the context.
+  support::Result<types::Type> infer(const ast::AstNode& node);
+  // Relates a pattern to the type it is matched against and binds its names.
+  support::Status check_pattern(const ast::AstNode& pattern, const types::Type& expected);
+  // A call with explicit type arguments of a generic function.
+  support::Result<types::Type> infer_generic_call(std::string_view name, const std::vector<types::Type>& type_args,
+                                                  const ast::Nodes& args);
+  // Unifies every constraint in order, also after failures, and reports all
+  // failures in that order. The constraint list is empty afterwards, and
+  // bindings made before a failure stay.
+  SolveResult solve();
+
+  // The substitution `solve` produced; the rest of the context is dropped.
+  types::Substitution take_substitution() &&;
+  // The node's type in a throwaway copy of the context, with this context's
+  // substitution applied; nothing of this context changes.
+  std::optional<types::Type> final_type(const ast::AstNode& node) const;
+
+  const std::vector<Constraint>& constraints() const { return constraints_; }
+  const types::Substitution& substitution() const { return substitution_; }
+
+ private:
+  enum class EnvKind : uint8_t { Variables, Functions, TypeConstructors };
+
+  // One environment entry as it was before a change made inside a closure.
+  struct EnvChange {
+    EnvKind env;
+    std::string name;
+    std::optional<types::Type> before;
+  };
+
+  // Constraints [0, count) solved on top of `substitution_`. Closures solve
+  // "everything so far plus their own" without redoing the shared part.
+  // Bindings and errors that belong to constraints inside an open closure
+  // are recorded with the constraint's index, so they can be taken back
+  // when that closure's constraints are.
+  struct SolvedPrefix {
+    bool valid = false;
+    size_t count = 0;
+    types::Substitution substitution;
+    std::vector<types::UnifyError> errors;
+    std::vector<size_t> error_index;
+    std::vector<std::pair<size_t, types::TypeVar>> undoable_bindings;
+  };
+
+  // What a closure's private copy of the context would have changed.
+  struct ClosureFrame {
+    size_t constraint_mark;
+    size_t journal_mark;
+    types::GenericContext generic_context;
+  };
+
+  Env& env(EnvKind kind);
+  void set_entry(EnvKind kind, std::string name, types::Type type);
+  void set_type_constructor(std::string name, types::Type type);
+
+  // Rules by concern (infer_rules.cpp, infer_items.cpp, infer_solve.cpp).
+  support::Result<types::Type> infer_here(const ast::AstNode& node);
+  support::Status check_pattern_here(const ast::AstNode& pattern, const types::Type& expected);
+  support::Result<types::Type> infer_binary(const ast::BinaryOp& op);
+  support::Result<types::Type> infer_call(const ast::Call& node);
+  support::Result<types::Type> infer_path_call(const ast::PathCall& node);
+  support::Result<types::Type> infer_let(const ast::Let& node);
+  support::Result<types::Type> infer_assign(const ast::Assign& node);
+  support::Result<types::Type> infer_if(const ast::If& node);
+  support::Result<types::Type> infer_if_let(const ast::IfLet& node);
+  support::Result<types::Type> infer_match(const ast::Match& node);
+  support::Result<types::Type> infer_for(const ast::For& node);
+  support::Result<types::Type> infer_block(const ast::Nodes& body);
+  support::Result<types::Type> infer_statements(const ast::Nodes& body);
+  support::Status infer_each(const ast::Nodes& body);
+  support::Result<types::Type> infer_call_steps(const types::Type& callee, const ast::Nodes& args);
+  support::Result<types::Type> infer_closure(const ast::Closure& closure);
+  support::Status check_struct_pattern(const ast::StructPattern& pattern, const types::Type& expected);
+  support::Result<types::Type> infer_item(const ast::AstNode& item);
+  support::Result<types::Type> infer_func_def(const ast::FuncDef& def);
+  support::Result<types::Type> infer_impl_block(const ast::ImplBlock& block);
+  support::Result<types::Type> infer_enum_def(const ast::EnumDef& def);
+  support::Result<types::Type> infer_struct_def(const ast::StructDef& def);
+  support::Status enter_item_scope(const ast::Generics& generics);
+
+  // Closures (infer_solve.cpp).
+  ClosureFrame open_closure_frame();
+  void close_closure_frame(ClosureFrame frame);
+  void advance_solved_prefix(size_t count);
+  void solve_one(SolvedPrefix& prefix, const Constraint& constraint, size_t index, bool undoable);
+
+  std::vector<Constraint> constraints_;
+  types::Substitution substitution_;
+
+  std::vector<EnvChange> journal_;
+  std::vector<size_t> open_closure_marks_;
+  SolvedPrefix solved_;
+};
+
+// Infers every item with a new context and solves: the first item that fails
+// gives "Type inference error: {}", failing constraints "Type errors:\n{}".
+support::Status type_check(const ast::Nodes& items);
+
+}  // namespace kivo::middle::resolver
