@@ -5,8 +5,9 @@
 // cannot be read ends the run with its OS error; each file the parser fails
 // on or stops in prints E1001, and any of them ends the run with "Parse
 // failed" once all files are read. Failed constant evaluation or macro
-// expansion is reported and passed over; a program without `main` ends
-// with E4001 and status 1.
+// expansion is reported and passed over; a fault lowering finds prints its
+// code and ends the run; a program without `main` ends with E4001 and
+// status 1.
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 #include <sys/stat.h>
@@ -206,6 +207,7 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
     if (def.get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(def));
   }
   trace(fmt::format("Lowered {} functions to MIR", mirs.size()));
+  if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
   return generate_and_run(mirs, output_name);
 }
 

@@ -92,20 +92,6 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
   return names;
 }
 
-// The faults lowering found in the program (a name nothing binds, an array
-// size that is not constant...), each printed with its code; the first one
-// is the error of the run. Nothing is generated for a program that has one.
-std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
-  std::optional<Error> first;
-  for (const Mir& mir : mirs) {
-    for (const auto& fault : mir.errors) {
-      print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
-      if (!first) first = Error::message(fault.message);
-    }
-  }
-  return first;
-}
-
 // Generates, prints the IR, and runs `main` in the JIT. The engine, the code
 // generator and the context are released here, before the caller's tables.
 Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& available,

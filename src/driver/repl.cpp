@@ -3,8 +3,8 @@
 // Needs: nothing carried between lines (a fresh resolver, table, context and
 // code generator per line).
 // Guarantees: a blank line or one the parser reads no item from gives only
-// the next prompt; a failed type check prints E2001 and a missing `main`
-// E4001, and the REPL goes on; a parser failure, an unreadable line or a
+// the next prompt; a failed type check prints E2001, a fault lowering finds
+// its own code (E2009...) and a missing `main` E4001, and the REPL goes on; a parser failure, an unreadable line or a
 // JIT failure ends the run with its error. End of input ends it with success.
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
@@ -94,6 +94,8 @@ Outcome evaluate_line(std::string_view line) {
   const FunctionTable functions = lower_functions(resolver, resolver.get_registered_funcs());
   std::vector<Mir> mirs;
   for (const auto& [name, mir] : functions) mirs.push_back(mir);
+  // Printed like a failed type check: a misspelt name ends the line, not the session.
+  if (lowering_faults(mirs)) return success();
   return generate_and_run(mirs);
 }
 

@@ -3,8 +3,9 @@
 // Needs: the source file in the working directory's examples/.
 // Guarantees: an unreadable file ends with its OS error; a parser failure
 // ends with "Parse error: ..." and text the parser stops at with E1001 and
-// "Parse failed"; the type check's answer is not used; a program without
-// `main` ends with the lookup error. Nothing but the result line is printed.
+// "Parse failed"; the type check's answer is not used; a fault lowering
+// finds prints its code and ends the run; a program without `main` ends
+// with the lookup error. Nothing but the result line is printed.
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 
@@ -91,7 +92,9 @@ Outcome compile_selfhost(const std::string& target) {
   const ast::Nodes registered = resolver.get_registered_funcs();
   const FunctionTable functions = lower_functions(resolver, registered);
   const std::vector<Mir> instances = build_instances(resolver, registered, *items);
-  return generate_and_run(merged_mirs(functions, instances), target);
+  const std::vector<Mir> mirs = merged_mirs(functions, instances);
+  if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
+  return generate_and_run(mirs, target);
 }
 
 }  // namespace

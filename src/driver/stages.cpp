@@ -1,5 +1,6 @@
 #include "driver/stages.hpp"
 
+#include "error_codes/error_codes.hpp"
 #include "middle/types/type.hpp"
 
 namespace kivo::driver {
@@ -55,6 +56,17 @@ std::vector<Mir> named_instances(const support::OrderedMap<MonoKey, Mir>& instan
     named.back().name = backend_instance_name(key);
   }
   return named;
+}
+
+std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
+  std::optional<Error> first;
+  for (const Mir& mir : mirs) {
+    for (const auto& fault : mir.errors) {
+      print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
+      if (!first) first = Error::message(fault.message);
+    }
+  }
+  return first;
 }
 
 std::vector<Mir> merged_mirs(const FunctionTable& functions, const std::vector<Mir>& instances) {

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/driver.hpp"
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/mir.hpp"
 #include "middle/resolver/resolver.hpp"
@@ -42,6 +44,11 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests,
 // The recorded instances, each renamed to its back-end name.
 std::vector<middle::mir::mir::Mir> named_instances(
     const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
+
+// The faults lowering found in the program (a name nothing binds, an array
+// size that is not constant...), each printed with its code; the first one
+// is the error of the run. Nothing is generated for a program that has one.
+std::optional<Error> lowering_faults(const std::vector<middle::mir::mir::Mir>& mirs);
 
 // The functions in table order, then the instances; an instance whose name
 // a function already has takes that function's place.

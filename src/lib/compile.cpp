@@ -1,7 +1,8 @@
 // The embedding entry points' pipeline: parse (the whole text must be
 // read), expand macros, evaluate constants (`comptime` functions stay),
-// register, type-check, lower, generate the module "kivo", finish it for
-// the native JIT and call `main`. Unlike kivoc, every failed stage ends the
+// register, type-check, lower (a fault found there, such as a name nothing
+// binds, ends the call with its code), generate the module "kivo", finish
+// it for the native JIT and call `main`. Unlike kivoc, every failed stage ends the
 // call. The stages run on a stack sized for the deepest syntax trees; the
 // program's `main` runs on the calling thread.
 #include "lib/compile.hpp"
@@ -130,6 +131,10 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
     for (const ast::AstNode& item : items) {
       if (item.get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(item));
     }
+  }
+
+  for (const Mir& mir : mirs) {
+    if (!mir.errors.empty()) return Failed{stage_error(mir.errors.front().code, mir.errors.front().message)};
   }
 
   auto program = std::make_unique<Program>();

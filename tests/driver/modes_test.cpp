@@ -76,6 +76,8 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
   const std::vector<Case> cases = {
       {"40 + 2\nlet x = 5; x * 2\n", "> 42\n> 10\n> ", 0, ""},
       {"40 + 2\n\n   \nlet x = 5; x * 2\n", "> 42\n> > > 10\n> ", 0, ""},
+      // A name nothing binds ends the line, not the session.
+      {"cuont + 1\n2\n", "> > 2\n> ", 0, ""},
       // The wrapped function is no item: only the next prompt.
       {"40 + 2 )\n7\n", "> > 7\n> ", 0, ""},
       {"", "> ", 0, ""},
@@ -124,6 +126,9 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
        {"Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\", path: \"examples/selfhost.k\" }"}},
       {"fn id<T>(x: T) -> T { x } fn main() -> i64 { id::<i64>(7) }", "Kivo self-hosted result: 7\n", 0, {}},
       {"fn helper() -> i64 { 1 }", "", 1, {"Error: SymbolNotFound { name: \"main\" }"}},
+      {"fn main() -> i64 { cuont }", "", 1,
+       {"error[E2009]: Undefined variable: cuont (in function main)",
+        "Error: \"Undefined variable: cuont (in function main)\""}},
       {"fn main() -> i64 { 7 }\nfn broken( {", "", 1,
        {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:1: \"fn broken( {\"",
         "Error: \"Parse failed\""}},

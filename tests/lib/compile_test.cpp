@@ -45,6 +45,7 @@ TEST_F(CompileAndRun, GivesMainsValueOrTheFirstFailure) {
       {"fn main() -> i64 { intrinsic_popcnt_u64(255) }", "8"},
       // The back end's own text, unchanged.
       {"fn main() -> i64 { nothing_binds_this(1) }", "error: Undefined function: nothing_binds_this"},
+      {"fn main() -> i64 { cuont + 1 }", "error: Undefined variable: cuont (in function main)"},
       // A comment after the last item is no unread text.
       {"fn main() -> i64 { 3 } // done\n", "3"},
   };
@@ -93,6 +94,8 @@ TEST_F(CompileWithDiagnostics, RendersTheFailureWithItsPlace) {
       {"fn main() -> i64 { 1 } @", {"--> f.k:1:24"}, "1 error, 0 warnings"},
       {"fn main() -> i64 { 1 }\n\n   @ x", {"Remaining: '@ x'", "--> f.k:3:4"}, "1 error, 0 warnings"},
       {"", {"error[E4001]: No main function"}, "1 error, 0 warnings"},
+      {"fn main() -> i64 { cuont + 1 }", {"error[E2009]: Undefined variable: cuont (in function main)"},
+       "1 error, 0 warnings"},
       {"fn main() -> i64 { nothing_binds_this(1) }",
        {"error[E4002]: Code generation failed: Undefined function: nothing_binds_this", "--> f.k:1:1"},
        "1 error, 0 warnings"},
