@@ -100,6 +100,11 @@ Outcome evaluate_line(std::string_view line) {
 }
 
 Outcome repl_loop() {
+  // Standard input is the REPL's for as long as it runs.
+  ::flockfile(stdin);
+  struct Unlock {
+    ~Unlock() { ::funlockfile(stdin); }
+  } unlock;
   for (;;) {
     if (Outcome prompted = write_prompt(); !prompted) return prompted;
     auto line = read_line();
