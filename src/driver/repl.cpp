@@ -4,8 +4,9 @@
 // code generator per line).
 // Guarantees: a blank line or one the parser reads no item from gives only
 // the next prompt; a failed type check prints E2001, a fault lowering finds
-// its own code (E2009...) and a missing `main` E4001, and the REPL goes on; a parser failure, an unreadable line or a
-// JIT failure ends the run with its error. End of input ends it with success.
+// its own code (E2009...) and a missing `main` E4001, and the REPL goes on;
+// a parser failure, an unreadable line or a JIT failure ends the run with
+// its error. End of input ends it with success.
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 
