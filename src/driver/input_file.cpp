@@ -63,9 +63,10 @@ ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
 }
 
 // Builds and records every requested instance whose generic is registered,
-// always including `add` over i64.
-void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& evaluated) {
-  auto requests = resolver.collect_used_specializations(evaluated);
+// always including `add` over i64. Calls are read from the expanded items,
+// so generic calls that macros write get their instances too.
+void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& expanded) {
+  auto requests = resolver.collect_used_specializations(expanded);
   MonoKey fixed{"add", {"i64"}};
   if (!middle::specialization::lookup_specialization(fixed)) {
     middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
@@ -145,7 +146,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   std::optional<Outcome> outcome;
   {
     const FunctionTable functions = lower_functions(resolver, registered);
-    build_instances(resolver, registered, evaluated);
+    build_instances(resolver, registered, expanded);
     const std::vector<Mir> mirs = merged_mirs(functions, named_instances(resolver.mono_mirs));
     if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
       outcome.emplace(failure(std::move(*fault)));

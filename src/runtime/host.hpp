@@ -338,6 +338,9 @@ int64_t stream_read(void* stream, void* buf, uint64_t cap) noexcept;
 char** std_args() noexcept;
 void std_println() noexcept;
 int64_t test_return_i64(int64_t n) noexcept;
+// Ends the program: `msg` (lossy UTF-8; "panic" for null) as a line on
+// stderr, exit status 70. What a failed `assert!` calls.
+[[noreturn]] void panic(const char* msg) noexcept;
 }
 }  // namespace kivo::stdlib::io
 

@@ -149,6 +149,29 @@ TEST(RuntimeFormat, specs) {
   EXPECT_EQ(f.text(), "\xC3\xA9\xF0\x9F\x98\x80-8");
 }
 
+TEST(RuntimeConsole, panic_ends_with_its_message_and_status_70) {
+  struct Case {
+    const char* msg;
+    const char* stderr_pattern;
+  };
+  const Case cases[] = {
+      {"Assertion failed", "^Assertion failed\n$"},
+      {nullptr, "^panic\n$"},
+      {"bad \xFF byte", "^bad \xEF\xBF\xBD byte\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(panic(c.msg), testing::ExitedWithCode(kivo::support::kFatalExitStatus), c.stderr_pattern)
+        << (c.msg ? c.msg : "(null)");
+  }
+  // What was printed before the panic still reaches stdout.
+  auto run = run_in_child([] {
+    println_i64(5);
+    panic("stop");
+  });
+  EXPECT_EQ(run.out, "5\n");
+  EXPECT_EQ(run.exit_status, kivo::support::kFatalExitStatus);
+}
+
 TEST(RuntimeConsole, args_end_with_null) {
   char** args = std_args();
   ASSERT_NE(args, nullptr);

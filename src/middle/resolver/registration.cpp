@@ -2,13 +2,16 @@
 // Needs: items as the parser wrote them (type annotations as type strings).
 // Guarantees: only adds rows or replaces rows under the same key, the later
 // item winning; never fails. Signatures are read with `string_to_type`.
-// Kinds without a rule here (structs, aliases, statements, expressions, and
-// for now macro definitions) enter nothing. A `use` item enters the module it
-// names (use_registration.cpp).
+// Kinds without a rule here (structs, aliases, statements, expressions)
+// enter nothing. A `use` item enters the module it names
+// (use_registration.cpp). A macro definition that does not read files WW2003.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "diagnostics/reporter.hpp"
 #include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
@@ -166,6 +169,14 @@ void Resolver::register_(ast::AstNode item) {
       const_exprs.insert_or_assign(c->name, *c->value);
     }
     enter_signature(c->name, {}, c->ty, false);
+  } else if (const auto* macro = item.get_if<ast::MacroDef>()) {
+    auto read = read_macro_def(*macro);
+    if (read) {
+      macro_expander.register_declarative_macro(macro->name, std::move(read).value());
+    } else {
+      diagnostics::emit(diagnostics::Diagnostic::warning(
+          "WW2003", fmt::format("Failed to parse macro {}: {}", macro->name, read.error())));
+    }
   } else if (auto* mod = item.get_if<ast::ModDef>()) {
     // Only the innermost module's name prefixes an item: a nested module's
     // items are keyed "inner::name".

@@ -18,7 +18,7 @@ namespace kivo::middle::resolver {
 Resolver::Resolver()
     : borrow_checker{{}, BorrowChecker::new_()},
       module_resolver(ModuleResolver::new_(".")),
-      macro_expander(MacroExpander::new_()) {
+      macro_expander(MacroExpander::default_()) {
   register_builtin_functions();
   load_specialization_cache();
 }
@@ -31,8 +31,6 @@ void Resolver::set_source_dir(const std::filesystem::path& path) {
   if (path.empty() || path == path.root_path()) return;
   module_resolver.root = path.parent_path();
 }
-
-support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) const { return items; }
 
 bool Resolver::typecheck(const ast::Nodes& /*items*/) { return true; }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "frontend/macro_expand.hpp"
 #include "middle/ctfe/value.hpp"
 #include "middle/mir/mir.hpp"
 #include "middle/resolver/module_resolver.hpp"
@@ -37,6 +38,7 @@ namespace kivo::middle::resolver {
 
 namespace ast = frontend::ast;
 using ctfe::ConstValue;
+using frontend::macro_expand::MacroExpander;
 using mir::mir::Mir;
 using specialization::MonoKey;
 using support::OrderedMap;
@@ -102,8 +104,13 @@ class Resolver {
   // without a parent ("" or "/") leaves the root as it was.
   void set_source_dir(const std::filesystem::path& path);
 
-  // The items with macro calls expanded (items stay as they are for now).
+  // The items with every macro call expanded and the items their attributes
+  // generate added (expand.cpp). The items' own `macro_rules!` definitions
+  // are usable here, before registration files them. The first failure is
+  // the whole answer.
   support::Result<ast::Nodes> expand_macros(const ast::Nodes& items) const;
+  // The same for one item, with the macros registered so far.
+  support::Result<ast::Nodes> expand_macros_in_node(const ast::AstNode& node) const;
 
   // Enters one top-level item into the tables (registration.cpp).
   void register_(ast::AstNode item);
@@ -157,6 +164,11 @@ class Resolver {
   // definition of the name replaces it.
   std::set<std::string> host_declared_;
 };
+
+// The rules of a `macro_rules!` item. The parser keeps only the text between
+// the definition's braces, so the whole definition is rebuilt around it
+// under the item's name (expand.cpp).
+support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const ast::MacroDef& def);
 
 // Reads a signature's type string. Total: text it does not know becomes a
 // named type holding the whole (trimmed) text.

@@ -1,7 +1,6 @@
-// Minimal forms of the move checker and the macro expander that the resolver
-// owns. They keep the resolver's shape and life cycle while those passes are
-// not written: the move checker holds no state yet, and the expander knows no
-// user macros.
+// A minimal form of the move checker that the resolver owns. It keeps the
+// resolver's shape and life cycle while that pass is not written: it holds
+// no state yet.
 #pragma once
 
 namespace kivo::middle::resolver {
@@ -10,12 +9,6 @@ namespace kivo::middle::resolver {
 class BorrowChecker {
  public:
   static BorrowChecker new_() { return {}; }
-};
-
-// The program's declarative macros by name (none yet).
-class MacroExpander {
- public:
-  static MacroExpander new_() { return {}; }
 };
 
 }  // namespace kivo::middle::resolver

@@ -70,6 +70,14 @@ void println() noexcept { write_locked({}, true); }
 
 void flush() noexcept { std::fflush(out()); }
 
+void panic(const char* msg) noexcept {
+  if (msg == nullptr) runtime::fatal("panic");
+  const std::string_view bytes = runtime::host_bytes(msg);
+  if (runtime::is_valid_utf8(bytes)) runtime::fatal(bytes);
+  const std::string text = runtime::no_throw([&] { return runtime::utf8_lossy(bytes); });
+  runtime::fatal(text);
+}
+
 bool io_flush() noexcept { return std::fflush(out()) == 0; }
 
 int64_t io_write(const void* data, uint64_t len) noexcept {

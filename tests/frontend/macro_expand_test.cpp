@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/macro_expand.hpp"
+#include "frontend/parser/expr.hpp"
+#include "frontend/parser/stmt.hpp"
+
+namespace {
+
+namespace ast = kivo::frontend::ast;
+namespace parser = kivo::frontend::parser;
+using namespace kivo::frontend::macro_expand;
+
+ast::AstNode expr(const std::string& source) {
+  auto parsed = parser::expr::parse_expr(source);
+  EXPECT_TRUE(parsed.ok() && parsed.rest().empty()) << "does not parse whole: " << source;
+  return parsed.ok() ? parsed.value() : ast::AstNode{};
+}
+
+ast::Nodes exprs(const std::vector<std::string>& sources) {
+  ast::Nodes out;
+  for (const std::string& s : sources) out.push_back(expr(s));
+  return out;
+}
+
+std::string shown(const kivo::support::Result<ast::Nodes>& r) {
+  return r ? ast::debug_text(r.value()) : "fails: " + r.error();
+}
+
+ast::AstNode call(std::string callee, ast::Nodes args) {
+  return ast::Call{std::nullopt, std::move(callee), std::move(args), {}, false};
+}
+
+ast::AstNode assertion(ast::AstNode left, ast::AstNode right) {
+  return ast::If{ast::BinaryOp{"!=", std::move(left), std::move(right)},
+                 {ast::ExprStmt{call("panic", {ast::StringLit{"Assertion failed"}})}},
+                 {}};
+}
+
+TEST(MacroExpander, BuiltInsExpandOrFail) {
+  MacroExpander expander = MacroExpander::default_();
+  expander.register_declarative_macro("m", DeclarativeMacro{"m", {}});
+  // A user macro named like a built-in is never reached.
+  expander.register_declarative_macro("vec", *parse_macro_rules("macro_rules! vec { () => { 7 } }"));
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"vec", {}, ast::debug_text(ast::Nodes{ast::ArrayLit{}})},
+      {"vec", {"1", "a + 1"}, ast::debug_text(ast::Nodes{ast::ArrayLit{exprs({"1", "a + 1"})}})},
+      {"format", {"x"}, ast::debug_text(ast::Nodes{ast::StringLit{"formatted string"}})},
+      {"format", {"\"{} {}\"", "1"}, ast::debug_text(ast::Nodes{ast::StringLit{"formatted string"}})},
+      {"format", {}, "fails: format! requires at least a format string"},
+      {"println", {}, "fails: println! requires at least one argument"},
+      {"println", {"\"{} {}\"", "1"}, "fails: println! format string expects 2 arguments, got 1"},
+      {"println", {"\"{}\"", "1", "2"}, "fails: println! format string expects 1 arguments, got 2"},
+      {"println", {"\"{}{}}\"", "a", "b"},
+       ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", exprs({"a", "b"}))}})},
+      {"println", {"x"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("x")})}})},
+      {"println", {"7"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("7")})}})},
+      {"println", {"\"{}\"", "f(1)"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("f(1)")})}})},
+      {"println", {"a + b"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", {expr("a + b")})}})},
+      {"println", {"\"hi\""}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", {})}})},
+      {"assert", {"c"}, ast::debug_text(ast::Nodes{assertion(expr("c"), ast::Bool{true})})},
+      {"assert", {"a", "b"}, "fails: assert! requires exactly 1 argument"},
+      {"assert", {}, "fails: assert! requires exactly 1 argument"},
+      {"assert_eq", {"a", "b + 1"}, ast::debug_text(ast::Nodes{assertion(expr("a"), expr("b + 1"))})},
+      {"assert_eq", {"a"}, "fails: assert_eq! requires exactly 2 arguments"},
+      {"foo", {}, "fails: Unknown macro: foo"},
+      {"m", {"1"}, "fails: No matching pattern found for macro: m with 1 arguments"},
+  };
+  for (const Case& c : cases) {
+    const auto got = expander.expand_macro_call(c.name, exprs(c.args));
+    EXPECT_EQ(shown(got), c.expected) << c.name << "! with " << c.args.size() << " arguments";
+  }
+}
+
+// A user macro's result, compared with what the given source parses to as a
+// block body whose last expression is its value.
+std::string as_block_value(const std::string& source) {
+  auto parsed = parser::stmt::parse_block_body(source);
+  EXPECT_TRUE(parsed.ok() && parsed.rest().empty()) << "does not parse whole: " << source;
+  if (!parsed.ok()) return "";
+  ast::Nodes nodes = parsed.value();
+  if (!nodes.empty()) {
+    if (auto* last = nodes.back().get_if<ast::ExprStmt>()) {
+      ast::AstNode value = *last->expr;
+      nodes.back() = value;
+    }
+  }
+  return ast::debug_text(nodes);
+}
+
+TEST(MacroExpander, UserMacrosMatchAndExpand) {
+  struct Case {
+    std::string what;
+    std::string rules;  // between the definition's braces
+    std::vector<std::string> args;
+    std::string expected;  // source of the result, or "fails: ..."
+  };
+  const Case cases[] = {
+      {"an argument keeps its grouping", "($x:expr) => { $x * $x }", {"1 + 2"}, "(1 + 2) * (1 + 2)"},
+      {"two variables", "($a:expr, $b:expr) => { $a + $b }", {"40", "2"}, "40 + 2"},
+      {"repetition without separator", "($($x:expr),*) => { 0 $(+ $x)* }", {"1", "2", "3"}, "0 + 1 + 2 + 3"},
+      {"repetition of nothing", "($($x:expr),*) => { 0 $(+ $x)* }", {}, "0"},
+      {"separator joins the rounds", "($($x:expr),*) => { f($($x),*) }", {"a", "b + 1"}, "f(a, b + 1)"},
+      {"repetition list as a whole", "($($x:expr),*) => { f($repetition) }", {"a", "b"}, "f(a, b)"},
+      {"plain variable in every round", "($k:expr, $($x:expr),*) => { g($($x * $k),*) }", {"2", "a", "b"},
+       "g(a * 2, b * 2)"},
+      {"digits read as a literal", "() => { 1 }", {}, "1"},
+      {"empty expansion", "() => {}", {}, ""},
+      {"statements then a value", "($v:expr) => { let t = $v; t * 2 }", {"5"}, "let t = 5; t * 2"},
+      {"substitution inside a call", "($v:expr) => { $v.len() }", {"s"}, "s.len()"},
+      {"words beside a variable stay apart", "($v:expr) => { return$v }", {"3"}, "return 3"},
+      {"rules tried in order", "() => { 0 } ($x:expr) => { $x } ($x:expr) => { 9 }", {"4"}, "4"},
+      {"a call without arguments", "($x:expr) => { 1 } () => { 2 }", {}, "2"},
+      {"calls in the result are left", "($x:expr) => { sq!($x) }", {"2"}, "sq!(2)"},
+      {"unicode words", "($x:expr) => { größe + $x }", {"1"}, "größe + 1"},
+      {"max one rejects two", "($($x:expr)?) => { $($x)? }", {"1", "2"},
+       "fails: No matching pattern found for macro: m with 2 arguments"},
+      {"max one accepts one", "($($x:expr)?) => { $($x)? }", {"7"}, "7"},
+      {"min one rejects none", "($($x:expr)+) => { 1 }", {}, "fails: No matching pattern found for macro: m with 0 arguments"},
+      {"too many arguments", "($x:expr) => { $x }", {"1", "2"},
+       "fails: No matching pattern found for macro: m with 2 arguments"},
+      {"too few arguments", "($a:expr, $b:expr) => { $a }", {"1"},
+       "fails: No matching pattern found for macro: m with 1 arguments"},
+      {"unbound variable", "($x:expr) => { $y }", {"1"}, "fails: Unbound variable in macro expansion: $y"},
+      {"unparsed rest", "($x:expr) => { $x, 1 }", {"1"}, "fails: Macro m expansion does not parse: , 1"},
+  };
+  for (const Case& c : cases) {
+    auto macro = parse_macro_rules("macro_rules! m {" + c.rules + "}");
+    ASSERT_TRUE(macro) << c.what << ": " << macro.error();
+    MacroExpander expander = MacroExpander::default_();
+    expander.register_declarative_macro("m", std::move(macro).value());
+    const auto got = expander.expand_macro_call("m", exprs(c.args));
+    const std::string expected = c.expected.rfind("fails: ", 0) == 0 ? c.expected : as_block_value(c.expected);
+    EXPECT_EQ(shown(got), expected) << c.what << "\nrules: " << c.rules;
+  }
+}
+
+TEST(MacroExpander, ArgumentsAreCopiedNotSearchedAgain) {
+  // An argument whose own text looks like a placeholder word stays itself.
+  MacroExpander expander = MacroExpander::default_();
+  expander.register_declarative_macro("m", *parse_macro_rules("macro_rules! m { ($x:expr, $y:expr) => { $x + $y } }"));
+  const ast::Nodes args{ast::Var{"__kivo_macro_arg_1"}, ast::Lit{2}};
+  const auto got = expander.expand_macro_call("m", args);
+  EXPECT_EQ(shown(got), ast::debug_text(ast::Nodes{ast::BinaryOp{"+", args[0], args[1]}}));
+}
+
+TEST(MacroExpander, LaterDefinitionReplacesEarlier) {
+  MacroExpander expander = MacroExpander::default_();
+  expander.register_declarative_macro("m", *parse_macro_rules("macro_rules! m { () => { 1 } }"));
+  expander.register_declarative_macro("m", *parse_macro_rules("macro_rules! other { () => { 2 } }"));
+  EXPECT_EQ(shown(expander.expand_macro_call("m", {})), ast::debug_text(ast::Nodes{ast::Lit{2}}));
+  // The failure names the definition, the table key the caller's name.
+  expander.register_declarative_macro("n", DeclarativeMacro{"other", {}});
+  EXPECT_EQ(shown(expander.expand_macro_call("n", exprs({"1"}))),
+            "fails: No matching pattern found for macro: other with 1 arguments");
+}
+
+}  // namespace

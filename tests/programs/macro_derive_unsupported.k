@@ -1,0 +1,7 @@
+#[derive(Debug, Foo)]
+struct P { x: i64 }
+
+fn main() -> i64 {
+    println!("{}", 5);
+    1
+}

@@ -1,0 +1,1 @@
+fn main() -> i64 { println!("{} {}", 1); println!("{}", 5); 9 }

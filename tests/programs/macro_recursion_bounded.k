@@ -1,0 +1,6 @@
+macro_rules! forever { () => { forever!() } }
+fn main() -> i64 {
+    println!("{}", 5);
+    forever!();
+    3
+}
