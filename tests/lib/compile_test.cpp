@@ -43,6 +43,9 @@ TEST_F(CompileAndRun, GivesMainsValueOrTheFirstFailure) {
       // Only a top-level `main` counts.
       {"mod inner { fn main() -> i64 { 1 } }", "error: No main function"},
       {"fn main() -> i64 { intrinsic_popcnt_u64(255) }", "8"},
+      {"fn main() -> i64 { foo!(); 1 }", "error: Macro expansion error: Unknown macro: foo"},
+      // Macros are expanded before constants are evaluated.
+      {"const Z: i64 = 1 / 0; fn main() -> i64 { foo!(); Z }", "error: Macro expansion error: Unknown macro: foo"},
       // The back end's own text, unchanged.
       {"fn main() -> i64 { nothing_binds_this(1) }", "error: Undefined function: nothing_binds_this"},
       {"fn main() -> i64 { cuont + 1 }", "error: Undefined variable: cuont (in function main)"},
@@ -94,6 +97,8 @@ TEST_F(CompileWithDiagnostics, RendersTheFailureWithItsPlace) {
       {"fn main() -> i64 { 1 } @", {"--> f.k:1:24"}, "1 error, 0 warnings"},
       {"fn main() -> i64 { 1 }\n\n   @ x", {"Remaining: '@ x'", "--> f.k:3:4"}, "1 error, 0 warnings"},
       {"", {"error[E4001]: No main function"}, "1 error, 0 warnings"},
+      {"fn main() -> i64 { foo!(); 1 }", {"error[E3001]: Macro expansion error: Unknown macro: foo", "--> f.k:1:1"},
+       "1 error, 0 warnings"},
       {"fn main() -> i64 { cuont + 1 }", {"error[E2009]: Undefined variable: cuont (in function main)"},
        "1 error, 0 warnings"},
       {"fn main() -> i64 { nothing_binds_this(1) }",
