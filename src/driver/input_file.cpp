@@ -17,6 +17,7 @@
 #include "backend/codegen/codegen.hpp"
 #include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
+#include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/resolver/resolver.hpp"
@@ -35,13 +36,6 @@ using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
-
-// Syntax trees may be as deep as the parser allows (1000 nested levels, or
-// a chain of 100,000 operators), and every stage walks them recursively,
-// destruction included: the stages run on a stack sized for that.
-constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
-
-using FunctionTable = support::OrderedMap<std::string, Mir>;
 
 // The evaluated items without `comptime` functions, or the parsed items
 // (WW0001 filed) when evaluation fails.
@@ -70,23 +64,6 @@ ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
   return std::move(expanded).value();
 }
 
-FunctionTable lower_functions(const Resolver& resolver, const ast::Nodes& registered) {
-  FunctionTable table;
-  for (const ast::AstNode& item : registered) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(item));
-  }
-  return table;
-}
-
-// The name a call site's code generation looks for: each type argument in
-// its mangled form, so "&str" and the like match the callee's text.
-std::string backend_instance_name(const MonoKey& key) {
-  if (key.type_args.empty()) return key.name;
-  std::string out = key.name + "_inst";
-  for (const std::string& arg : key.type_args) out += "_" + middle::types::Type::from_string(arg).mangled_name();
-  return out;
-}
-
 // Builds and records every requested instance whose generic is registered,
 // always including `add` over i64. Calls are read from the expanded items,
 // so generic calls that macros write get their instances too.
@@ -97,39 +74,9 @@ void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast
     middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
   }
   requests["add"].push_back({"i64"});
-  for (const auto& [generic_name, lists] : requests) {
-    const ast::AstNode* generic = nullptr;
-    for (const ast::AstNode& item : registered) {
-      const auto* def = item.get_if<ast::FuncDef>();
-      if (def == nullptr) continue;
-      const std::string suffix = "::" + def->name;
-      const bool path_match = generic_name.size() > suffix.size() &&
-                              generic_name.compare(generic_name.size() - suffix.size(), suffix.size(), suffix) == 0;
-      if (def->name == generic_name || path_match) {
-        generic = &item;
-        break;
-      }
-    }
-    if (generic == nullptr) continue;
-    for (const auto& type_args : lists) {
-      MonoKey key{generic_name, type_args};
-      ast::AstNode specialised = resolver.monomorphize(key, *generic);
-      resolver.record_mono(key, resolver.lower_to_mir(specialised));
-    }
-  }
-}
-
-std::vector<Mir> merged_mirs(const FunctionTable& functions, const Resolver& resolver) {
-  FunctionTable merged = functions;
-  for (const auto& [key, mir] : resolver.mono_mirs) {
-    Mir instance = mir;
-    std::string name = backend_instance_name(key);
-    instance.name = name;
-    merged.insert_or_assign(std::move(name), std::move(instance));
-  }
-  std::vector<Mir> list;
-  for (const auto& [name, mir] : merged) list.push_back(mir);
-  return list;
+  for_each_instance(requests, registered, [&](const MonoKey& key, const ast::AstNode& generic) {
+    resolver.record_mono(key, resolver.lower_to_mir(resolver.monomorphize(key, generic)));
+  });
 }
 
 // The program's functions for the E4001 message: the resolver's own built-in
@@ -146,20 +93,6 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
     names += (names.empty() ? "" : ", ") + name;
   }
   return names;
-}
-
-// The faults lowering found in the program (a name nothing binds, an array
-// size that is not constant...), each printed with its code; the first one
-// is the error of the run. Nothing is generated for a program that has one.
-std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
-  std::optional<Error> first;
-  for (const Mir& mir : mirs) {
-    for (const auto& fault : mir.errors) {
-      print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
-      if (!first) first = Error::message(fault.message);
-    }
-  }
-  return first;
 }
 
 // Generates, prints the IR, and runs `main` in the JIT. The engine, the code
@@ -222,7 +155,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   {
     const FunctionTable functions = lower_functions(resolver, registered);
     build_instances(resolver, registered, expanded);
-    const std::vector<Mir> mirs = merged_mirs(functions, resolver);
+    const std::vector<Mir> mirs = merged_mirs(functions, named_instances(resolver.mono_mirs));
     if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
       outcome.emplace(failure(std::move(*fault)));
     } else {

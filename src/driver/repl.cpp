@@ -1,9 +1,128 @@
+// REPL mode: each line of standard input becomes the body of its own `main`,
+// compiled from nothing and run; its value is printed after the prompt.
+// Needs: nothing carried between lines (a fresh resolver, table, context and
+// code generator per line).
+// Guarantees: a blank line or one the parser reads no item from gives only
+// the next prompt; a failed type check prints E2001, a fault lowering finds
+// its own code (E2009...) and a missing `main` E4001, and the REPL goes on;
+// a parser failure, an unreadable line or a JIT failure ends the run with
+// its error. End of input ends it with success.
+#include <fmt/format.h>
+#include <llvm-c/Core.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
+#include "driver/stages.hpp"
+#include "error_codes/error_codes.hpp"
+#include "frontend/parser/top_level.hpp"
+#include "middle/resolver/resolver.hpp"
+#include "support/stack_headroom.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::driver {
 
+namespace {
+
+namespace ast = frontend::ast;
+using backend::codegen::LLVMCodegen;
+using middle::mir::mir::Mir;
+using middle::resolver::Resolver;
+
+Outcome write_prompt() {
+  if (std::fputs("> ", stdout) == EOF || std::fflush(stdout) != 0) return failure(Error::os(errno));
+  return success();
+}
+
+// One line without its line feed; nullopt at end of input.
+support::Result<std::optional<std::string>, Error> read_line() {
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  errno = 0;
+  const ssize_t length = ::getline(&buffer, &capacity, stdin);
+  std::optional<std::string> line;
+  if (length >= 0) line.emplace(buffer, std::size_t(length));
+  std::free(buffer);
+  if (length < 0) {
+    if (std::ferror(stdin)) return failure(Error::os(errno != 0 ? errno : EIO));
+    return std::optional<std::string>();
+  }
+  if (!line->empty() && line->back() == '\n') line->pop_back();
+  if (!support::is_valid_utf8(*line)) return failure(Error::invalid_data("stream did not contain valid UTF-8"));
+  return line;
+}
+
+// Generates the line's functions and runs its `main`. The engine, the code
+// generator and the context are released here, in that order.
+Outcome generate_and_run(const std::vector<Mir>& mirs) {
+  LLVMContextRef context = LLVMContextCreate();
+  Outcome outcome = success();
+  {
+    auto codegen = LLVMCodegen::new_(context, "repl");
+    codegen->gen_mirs(mirs);
+    if (auto engine = codegen->finalize_and_jit("native"); !engine) {
+      outcome = failure(Error::message(engine.error()));
+    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
+      const int64_t value = reinterpret_cast<int64_t (*)()>(main_address)();
+      std::fputs(fmt::format("{}\n", value).c_str(), stdout);
+    } else {
+      print_diagnostic(error_codes::diagnostic_from_code("E4001", "No main function in REPL"));
+    }
+  }
+  LLVMContextDispose(context);
+  return outcome;
+}
+
+// One cycle after the prompt: the line wrapped into `main`, compiled and run.
+Outcome evaluate_line(std::string_view line) {
+  const std::string source = fmt::format("fn main() -> i64 {{ {} }}", line);
+  auto parsed = frontend::parser::top_level::parse_kivo(source);
+  if (!parsed.ok()) return failure(Error::message("Parse error: " + parsed.failure().debug_text()));
+  const ast::Nodes& items = parsed.value();
+  if (items.empty()) return success();
+
+  Resolver resolver;  // writes the specialization cache back when released
+  for (const ast::AstNode& item : items) resolver.register_(item);
+  if (!resolver.typecheck(items)) {
+    print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));
+    return success();
+  }
+  const FunctionTable functions = lower_functions(resolver, resolver.get_registered_funcs());
+  std::vector<Mir> mirs;
+  for (const auto& [name, mir] : functions) mirs.push_back(mir);
+  // Printed like a failed type check: a misspelt name ends the line, not the session.
+  if (lowering_faults(mirs)) return success();
+  return generate_and_run(mirs);
+}
+
+Outcome repl_loop() {
+  // Standard input is the REPL's for as long as it runs.
+  ::flockfile(stdin);
+  struct Unlock {
+    ~Unlock() { ::funlockfile(stdin); }
+  } unlock;
+  for (;;) {
+    if (Outcome prompted = write_prompt(); !prompted) return prompted;
+    auto line = read_line();
+    if (!line) return failure(line.error());
+    if (!line->has_value()) return success();
+    const std::string_view trimmed = support::trim_white_space(**line);
+    if (trimmed.empty()) continue;
+    if (Outcome evaluated = evaluate_line(trimmed); !evaluated) return evaluated;
+  }
+}
+
+}  // namespace
+
 Outcome run_repl() {
-  return failure(Error::message("REPL mode is not yet built"));
+  std::optional<Outcome> outcome;
+  support::run_on_fresh_stack([&] { outcome.emplace(repl_loop()); }, kCompilerStackBytes);
+  return std::move(*outcome);
 }
 
 }  // namespace kivo::driver

@@ -1,9 +1,108 @@
+// Self-host mode: the fixed source "examples/selfhost.k" is compiled with
+// the generic instances it calls and its `main` run.
+// Needs: the source file in the working directory's examples/.
+// Guarantees: an unreadable file ends with its OS error; a parser failure
+// ends with "Parse error: ..." and text the parser stops at with E1001 and
+// "Parse failed"; the type check's answer is not used; a fault lowering
+// finds prints its code and ends the run; a program without `main` ends
+// with the lookup error. Nothing but the result line is printed.
+#include <fmt/format.h>
+#include <llvm-c/Core.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
+#include "driver/stages.hpp"
+#include "error_codes/error_codes.hpp"
+#include "frontend/parser/top_level.hpp"
+#include "middle/resolver/resolver.hpp"
+#include "middle/specialization.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::driver {
 
+namespace {
+
+namespace ast = frontend::ast;
+using backend::codegen::LLVMCodegen;
+using middle::mir::mir::Mir;
+using middle::resolver::Resolver;
+using middle::specialization::MonoKey;
+
+constexpr const char* kSelfHostSource = "examples/selfhost.k";
+
+support::Result<ast::Nodes, Error> parse_selfhost(std::string_view text) {
+  auto parsed = frontend::parser::top_level::parse_kivo(text);
+  if (!parsed.ok()) return failure(Error::message("Parse error: " + parsed.failure().debug_text()));
+  if (auto unread = find_unread_text(kSelfHostSource, text, parsed.rest())) {
+    print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + *unread));
+    return failure(Error::message("Parse failed"));
+  }
+  return std::move(parsed).value();
+}
+
+// Every requested instance, looked up in the specialization cache (and
+// recorded there when new), specialised, lowered and named for its callers.
+// The resolver's own instance table stays empty.
+std::vector<Mir> build_instances(const Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& items) {
+  std::vector<Mir> instances;
+  for_each_instance(resolver.collect_used_specializations(items), registered,
+                    [&](const MonoKey& key, const ast::AstNode& generic) {
+                      if (!middle::specialization::lookup_specialization(key)) {
+                        middle::specialization::record_specialization(key,
+                                                                      {key.mangle(), Resolver::is_abi_stable(key)});
+                      }
+                      Mir mir = resolver.lower_to_mir(resolver.monomorphize(key, generic));
+                      mir.name = backend_instance_name(key);
+                      instances.push_back(std::move(mir));
+                    });
+  return instances;
+}
+
+Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& target) {
+  LLVMContextRef context = LLVMContextCreate();
+  Outcome outcome = success();
+  {
+    auto codegen = LLVMCodegen::new_(context, "selfhost");
+    codegen->gen_mirs(mirs);
+    if (auto engine = codegen->finalize_and_jit(target); !engine) {
+      outcome = failure(Error::message(engine.error()));
+    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
+      const int64_t value = reinterpret_cast<int64_t (*)()>(main_address)();
+      std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);
+    } else {
+      outcome = failure(Error::lookup("main"));
+    }
+  }
+  LLVMContextDispose(context);
+  return outcome;
+}
+
+Outcome compile_selfhost(const std::string& target) {
+  auto text = read_source_file(kSelfHostSource);  // Os / Io error on failure
+  if (!text) return failure(text.error());
+  auto items = parse_selfhost(*text);  // "Parse error: ..." or E1001
+  if (!items) return failure(items.error());
+
+  Resolver resolver;  // loads the specialization cache; writes it back last
+  for (const ast::AstNode& item : *items) resolver.register_(item);
+  (void)resolver.typecheck(*items);
+  const ast::Nodes registered = resolver.get_registered_funcs();
+  const FunctionTable functions = lower_functions(resolver, registered);
+  const std::vector<Mir> instances = build_instances(resolver, registered, *items);
+  const std::vector<Mir> mirs = merged_mirs(functions, instances);
+  if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
+  return generate_and_run(mirs, target);
+}
+
+}  // namespace
+
 Outcome run_selfhost(const std::string& target) {
-  return failure(Error::message("self-host mode is not yet built"));
+  std::optional<Outcome> outcome;
+  support::run_on_fresh_stack([&] { outcome.emplace(compile_selfhost(target)); }, kCompilerStackBytes);
+  return std::move(*outcome);
 }
 
 }  // namespace kivo::driver

@@ -35,7 +35,7 @@ void* address(F* fn) {
 // table cannot drift from the functions it binds.
 template <class R, class... Args, bool N>
 HostBinding bind(std::string_view declared_name, R (*fn)(Args...) noexcept(N)) {
-  return {declared_name, address(fn), sizeof...(Args)};
+  return {.declared_name = declared_name, .host_function = address(fn), .params = sizeof...(Args)};
 }
 
 std::vector<HostBinding> fixed_list() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,16 @@ using middle::types::Type;
 // the order they were first recorded so that field lookups by name are
 // deterministic; the first list recorded under a key stays.
 using StructFieldLists = support::OrderedMap<std::string, std::vector<std::string>>;
+
+// One explicit JIT binding: a declared name and the host function it reaches.
+struct HostBinding {
+  std::string_view declared_name;
+  void* host_function;
+  // Binds every declared function whose name begins with `declared_name`.
+  bool prefix = false;
+  // The host function's parameter count; 0 where nothing checks calls.
+  unsigned params = 0;
+};
 
 // A finished JIT engine; owns the module and releases it with the engine.
 class JitEngine {
@@ -105,7 +116,11 @@ class LLVMCodegen {
   // ---- finishing (jit.cpp) -----------------------------------------------
   // Verifies, optimises and creates the engine with the host bindings. The
   // module belongs to the engine afterwards.
-  support::Result<std::unique_ptr<JitEngine>> finalize_and_jit(const std::string& target);
+  // `extra` binds further names after the back end's own tables, replacing
+  // their binding of a name both give; a called declaration only `extra`
+  // binds is accepted.
+  support::Result<std::unique_ptr<JitEngine>> finalize_and_jit(const std::string& target,
+                                                                std::span<const HostBinding> extra = {});
 
   // Problems found while lowering that make the module unfit to run; the
   // first one is the error of finishing.
@@ -183,12 +198,9 @@ std::optional<uint32_t> read_field_number(std::string_view text);
 // Runs "default<O3>" over the module; a failing pipeline is ignored.
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);
 
-// One explicit JIT binding: a declared name and the host function it reaches.
-struct HostBinding {
-  std::string_view declared_name;
-  void* host_function;
-  unsigned params;
-};
+// The host function the last entry of `table` that covers `name` reaches,
+// or null.
+void* table_binding(std::span<const HostBinding> table, std::string_view name);
 // The fixed list, then the two tables, in binding order.
 std::vector<std::vector<HostBinding>> host_binding_tables();
 // The host function for a module function named by the vector prefix rule,

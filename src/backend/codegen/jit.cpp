@@ -11,6 +11,8 @@
 #include <llvm-c/Target.h>
 #include <llvm-c/Transforms/PassBuilder.h>
 
+#include <mutex>
+
 #include "backend/codegen/codegen.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
@@ -61,7 +63,7 @@ void* fallback_address(const std::string& name) {
 
 // A called declaration that nothing can supply would make the engine abort
 // when it resolves the call; report it by name instead.
-support::Status check_callees(LLVMModuleRef module) {
+support::Status check_callees(LLVMModuleRef module, std::span<const HostBinding> extra) {
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
     const std::string name = function_name(fn);
@@ -71,7 +73,7 @@ support::Status check_callees(LLVMModuleRef module) {
       return support::fail(
           fmt::format("function {} takes {} arguments but is called with {}", name, *want, LLVMCountParams(fn)));
     }
-    if (explicitly_bound(name) || fallback_address(name) != nullptr) continue;
+    if (explicitly_bound(name) || table_binding(extra, name) != nullptr || fallback_address(name) != nullptr) continue;
     if (dlsym(RTLD_DEFAULT, name.c_str()) != nullptr) continue;
     return support::fail(fmt::format("Undefined function: {}", name));
   }
@@ -82,23 +84,46 @@ void bind(LLVMExecutionEngineRef engine, LLVMValueRef fn, void* address) {
   if (fn != nullptr && address != nullptr && LLVMIsDeclaration(fn)) LLVMAddGlobalMapping(engine, fn, address);
 }
 
-void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module) {
+// A name `extra` covers is bound by it alone: an engine maps each
+// declaration at most once.
+void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module, std::span<const HostBinding> extra) {
+  auto bind_own = [&](LLVMValueRef fn, void* address) {
+    if (fn != nullptr && table_binding(extra, function_name(fn)) == nullptr) bind(engine, fn, address);
+  };
   const auto tables = host_binding_tables();
   auto bind_table = [&](const std::vector<HostBinding>& table) {
     for (const HostBinding& binding : table) {
-      bind(engine, LLVMGetNamedFunction(module, std::string(binding.declared_name).c_str()), binding.host_function);
+      bind_own(LLVMGetNamedFunction(module, std::string(binding.declared_name).c_str()), binding.host_function);
     }
   };
   bind_table(tables[0]);
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
-    bind(engine, fn, vector_prefix_binding(function_name(fn)));
+    bind_own(fn, vector_prefix_binding(function_name(fn)));
   }
   bind_table(tables[1]);
   bind_table(tables[2]);
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     const std::string name = function_name(fn);
-    if (LLVMIsDeclaration(fn) && !explicitly_bound(name)) bind(engine, fn, fallback_address(name));
+    if (LLVMIsDeclaration(fn) && !explicitly_bound(name)) bind_own(fn, fallback_address(name));
   }
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    bind(engine, fn, table_binding(extra, function_name(fn)));
+  }
+}
+
+// Target registration and loading the process's symbols touch LLVM's
+// process-wide registries, which concurrent compilations must not race on.
+bool initialize_native_target_once() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] {
+    ready = !LLVMInitializeNativeTarget() && !LLVMInitializeNativeAsmPrinter() && !LLVMInitializeNativeAsmParser() &&
+            !LLVMInitializeNativeDisassembler();
+    LLVMLinkInMCJIT();
+    // Names no binding covers resolve among the process's exported symbols.
+    LLVMLoadLibraryPermanently(nullptr);
+  });
+  return ready;
 }
 
 }  // namespace
@@ -111,16 +136,24 @@ void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine) {
   LLVMDisposePassBuilderOptions(options);
 }
 
-support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const std::string& target) {
+void* table_binding(std::span<const HostBinding> table, std::string_view name) {
+  void* address = nullptr;
+  for (const HostBinding& binding : table) {
+    const bool covers = binding.prefix ? name.substr(0, binding.declared_name.size()) == binding.declared_name
+                                       : name == binding.declared_name;
+    if (covers) address = binding.host_function;
+  }
+  return address;
+}
+
+support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const std::string& target,
+                                                                          std::span<const HostBinding> extra) {
   if (target == "wasm32") return support::fail("JIT not supported for WASM target. Use AOT compilation instead.");
   if (!compile_errors_.empty()) return support::fail(compile_errors_.front());
   char* message = nullptr;
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
-  if (LLVMInitializeNativeTarget() || LLVMInitializeNativeAsmPrinter() || LLVMInitializeNativeAsmParser() ||
-      LLVMInitializeNativeDisassembler()) {
-    return support::fail("Failed to initialize the native target");
-  }
+  if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
   char* triple = LLVMGetDefaultTargetTriple();
   LLVMTargetRef llvm_target = nullptr;
   if (LLVMGetTargetFromTriple(triple, &llvm_target, &message)) {
@@ -152,16 +185,13 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   optimize_module(module_, machine);
   LLVMDisposeTargetMachine(machine);
 
-  if (auto checked = check_callees(module_); !checked) return support::fail(checked.error());
+  if (auto checked = check_callees(module_, extra); !checked) return support::fail(checked.error());
 
-  LLVMLinkInMCJIT();
-  // Names no binding covers resolve among the process's exported symbols.
-  LLVMLoadLibraryPermanently(nullptr);
   LLVMExecutionEngineRef engine = nullptr;
   // The engine builder takes the module even when creation fails.
   module_owned_ = false;
   if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
-  bind_host_functions(engine, module_);
+  bind_host_functions(engine, module_, extra);
   return std::make_unique<JitEngine>(engine);
 }
 

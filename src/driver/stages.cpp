@@ -1,0 +1,80 @@
+#include "driver/stages.hpp"
+
+#include "error_codes/error_codes.hpp"
+#include "middle/types/type.hpp"
+
+namespace kivo::driver {
+
+namespace ast = frontend::ast;
+using middle::mir::mir::Mir;
+using middle::specialization::MonoKey;
+
+FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const ast::Nodes& registered) {
+  FunctionTable table;
+  for (const ast::AstNode& item : registered) {
+    if (const auto* def = item.get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(item));
+  }
+  return table;
+}
+
+std::string backend_instance_name(const MonoKey& key) {
+  if (key.type_args.empty()) return key.name;
+  std::string out = key.name + "_inst";
+  for (const std::string& arg : key.type_args) out += "_" + middle::types::Type::from_string(arg).mangled_name();
+  return out;
+}
+
+namespace {
+
+const ast::AstNode* find_generic(const ast::Nodes& registered, const std::string& generic_name) {
+  for (const ast::AstNode& item : registered) {
+    const auto* def = item.get_if<ast::FuncDef>();
+    if (def == nullptr) continue;
+    const std::string suffix = "::" + def->name;
+    const bool path_match = generic_name.size() > suffix.size() &&
+                            generic_name.compare(generic_name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (def->name == generic_name || path_match) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void for_each_instance(const middle::resolver::UsedSpecializations& requests, const ast::Nodes& registered,
+                       const InstanceBuilder& build) {
+  for (const auto& [generic_name, lists] : requests) {
+    const ast::AstNode* generic = find_generic(registered, generic_name);
+    if (generic == nullptr) continue;
+    for (const auto& type_args : lists) build(MonoKey{generic_name, type_args}, *generic);
+  }
+}
+
+std::vector<Mir> named_instances(const support::OrderedMap<MonoKey, Mir>& instances) {
+  std::vector<Mir> named;
+  for (const auto& [key, mir] : instances) {
+    named.push_back(mir);
+    named.back().name = backend_instance_name(key);
+  }
+  return named;
+}
+
+std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
+  std::optional<Error> first;
+  for (const Mir& mir : mirs) {
+    for (const auto& fault : mir.errors) {
+      print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
+      if (!first) first = Error::message(fault.message);
+    }
+  }
+  return first;
+}
+
+std::vector<Mir> merged_mirs(const FunctionTable& functions, const std::vector<Mir>& instances) {
+  FunctionTable merged = functions;
+  for (const Mir& instance : instances) merged.insert_or_assign(instance.name.value_or(""), instance);
+  std::vector<Mir> list;
+  for (const auto& [name, mir] : merged) list.push_back(mir);
+  return list;
+}
+
+}  // namespace kivo::driver

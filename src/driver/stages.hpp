@@ -1,0 +1,58 @@
+// Compile stages that several driver modes run alike: lowering the
+// registered functions, building the generic instances a program calls and
+// merging both into the list the back end generates.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.hpp"
+#include "frontend/ast/ast.hpp"
+#include "middle/mir/mir.hpp"
+#include "middle/resolver/resolver.hpp"
+#include "middle/specialization.hpp"
+#include "support/ordered_map.hpp"
+
+namespace kivo::driver {
+
+// Syntax trees may be as deep as the parser allows (1000 nested levels, or
+// a chain of 100,000 operators), and every stage walks them recursively,
+// destruction included: the stages run on a stack sized for that.
+constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
+
+using FunctionTable = support::OrderedMap<std::string, middle::mir::mir::Mir>;
+
+// Every `FuncDef` among `registered` lowered, keyed by its name; a later
+// definition of a name replaces the earlier one in place.
+FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const frontend::ast::Nodes& registered);
+
+// The name a call site's code generation looks for: each type argument in
+// its mangled form, so "&str" and the like match the callee's text.
+std::string backend_instance_name(const middle::specialization::MonoKey& key);
+
+// Calls `build` for every requested type-argument list whose generic
+// function is registered, under the requested name or a path ending in
+// "::" and that name; requests for anything else are passed over.
+using InstanceBuilder =
+    std::function<void(const middle::specialization::MonoKey& key, const frontend::ast::AstNode& generic)>;
+void for_each_instance(const middle::resolver::UsedSpecializations& requests,
+                       const frontend::ast::Nodes& registered, const InstanceBuilder& build);
+
+// The recorded instances, each renamed to its back-end name.
+std::vector<middle::mir::mir::Mir> named_instances(
+    const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
+
+// The faults lowering found in the program (a name nothing binds, an array
+// size that is not constant...), each printed with its code; the first one
+// is the error of the run. Nothing is generated for a program that has one.
+std::optional<Error> lowering_faults(const std::vector<middle::mir::mir::Mir>& mirs);
+
+// The functions in table order, then the instances; an instance whose name
+// a function already has takes that function's place.
+std::vector<middle::mir::mir::Mir> merged_mirs(const FunctionTable& functions,
+                                               const std::vector<middle::mir::mir::Mir>& instances);
+
+}  // namespace kivo::driver

@@ -1,0 +1,1 @@
+fn main() -> i64 { cuont }

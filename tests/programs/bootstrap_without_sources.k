@@ -1,0 +1,1 @@
+// Run with --bootstrap in a directory without kivo_src/: this file is not read.

@@ -1,0 +1,25 @@
+// Runs the real kivoc as a child process, the way the end-to-end tests do.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+  bool hung = false;
+};
+
+// Runs kivoc with `args` in the working directory `dir`, standard input
+// from `stdin_path` and NO_COLOR=1 added to the environment; captures both
+// output streams in files inside `dir`, named ".kivo_test_stdout" and
+// ".kivo_test_stderr". A child still running after two minutes is killed
+// and reported as hung.
+RunResult run_kivoc(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                    const std::filesystem::path& stdin_path);
+
+}  // namespace kivo::test
