@@ -172,7 +172,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::optional<std::
     } else if (auto engine = codegen->finalize_and_jit("native"); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t result = reinterpret_cast<int64_t (*)()>(main_address)();
+      const int64_t result = call_program_main(main_address);
       runtime::print_result_line(result);
     } else {
       const std::string message = "No main function in bootstrap binary";
@@ -214,9 +214,7 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
 }  // namespace
 
 Outcome run_bootstrap(const std::optional<std::string>& output_name) {
-  std::optional<Outcome> outcome;
-  support::run_on_fresh_stack([&] { outcome.emplace(compile_bootstrap(output_name)); }, kCompilerStackBytes);
-  return std::move(*outcome);
+  return run_compilation([&] { return compile_bootstrap(output_name); });
 }
 
 }  // namespace kivo::driver

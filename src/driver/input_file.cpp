@@ -112,13 +112,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& availa
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
       runtime::install_crash_guard();
-      int64_t result = 0;
-      {
-        // What the program allocates and never frees is the program's own.
-        support::LeakCheckPaused program_allocations;
-        result = reinterpret_cast<int64_t (*)()>(main_address)();
-      }
-      runtime::print_result_line(result);
+      runtime::print_result_line(call_program_main(main_address));
     } else {
       print_diagnostic(error_codes::diagnostic_from_code(
           "E4001", fmt::format("No main function found. Available: [{}]", available)));
@@ -170,20 +164,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
 
 Outcome run_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                        const std::string& target) {
-  std::optional<Outcome> outcome;
-  // Running out of memory is an outcome of the input (a huge program, a
-  // tight ulimit), not a fault of the compiler: it ends the run like any
-  // other error instead of aborting.
-  support::run_on_fresh_stack(
-      [&] {
-        try {
-          outcome.emplace(compile_input_file(input_path, output_name, target));
-        } catch (const std::bad_alloc&) {
-          outcome.emplace(failure(Error::message("out of memory while compiling")));
-        }
-      },
-      kCompilerStackBytes);
-  return std::move(*outcome);
+  return run_compilation([&] { return compile_input_file(input_path, output_name, target); });
 }
 
 }  // namespace kivo::driver

@@ -68,7 +68,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs) {
     if (auto engine = codegen->finalize_and_jit("native"); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t value = reinterpret_cast<int64_t (*)()>(main_address)();
+      const int64_t value = call_program_main(main_address);
       std::fputs(fmt::format("{}\n", value).c_str(), stdout);
     } else {
       print_diagnostic(error_codes::diagnostic_from_code("E4001", "No main function in REPL"));
@@ -120,9 +120,7 @@ Outcome repl_loop() {
 }  // namespace
 
 Outcome run_repl() {
-  std::optional<Outcome> outcome;
-  support::run_on_fresh_stack([&] { outcome.emplace(repl_loop()); }, kCompilerStackBytes);
-  return std::move(*outcome);
+  return run_compilation(repl_loop);
 }
 
 }  // namespace kivo::driver

@@ -70,7 +70,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& target
     if (auto engine = codegen->finalize_and_jit(target); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t value = reinterpret_cast<int64_t (*)()>(main_address)();
+      const int64_t value = call_program_main(main_address);
       std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);
     } else {
       outcome = failure(Error::lookup("main"));
@@ -100,9 +100,7 @@ Outcome compile_selfhost(const std::string& target) {
 }  // namespace
 
 Outcome run_selfhost(const std::string& target) {
-  std::optional<Outcome> outcome;
-  support::run_on_fresh_stack([&] { outcome.emplace(compile_selfhost(target)); }, kCompilerStackBytes);
-  return std::move(*outcome);
+  return run_compilation([&] { return compile_selfhost(target); });
 }
 
 }  // namespace kivo::driver

@@ -1,13 +1,31 @@
 #include "driver/stages.hpp"
 
+#include <new>
+
 #include "error_codes/error_codes.hpp"
 #include "middle/types/type.hpp"
+#include "support/sanitizers.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::driver {
 
 namespace ast = frontend::ast;
 using middle::mir::mir::Mir;
 using middle::specialization::MonoKey;
+
+Outcome run_compilation(const std::function<Outcome()>& compile) {
+  std::optional<Outcome> outcome;
+  support::run_on_fresh_stack(
+      [&] {
+        try {
+          outcome.emplace(compile());
+        } catch (const std::bad_alloc&) {
+          outcome.emplace(failure(Error::message("out of memory while compiling")));
+        }
+      },
+      kCompilerStackBytes);
+  return std::move(*outcome);
+}
 
 FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const ast::Nodes& registered) {
   FunctionTable table;
@@ -56,6 +74,11 @@ std::vector<Mir> named_instances(const support::OrderedMap<MonoKey, Mir>& instan
     named.back().name = backend_instance_name(key);
   }
   return named;
+}
+
+int64_t call_program_main(uint64_t address) {
+  support::LeakCheckPaused program_allocations;
+  return reinterpret_cast<int64_t (*)()>(address)();
 }
 
 std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace kivo::driver {
 // a chain of 100,000 operators), and every stage walks them recursively,
 // destruction included: the stages run on a stack sized for that.
 constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
+
+// Runs a mode's compilation on a stack of kCompilerStackBytes. Running out
+// of memory is an outcome of the input (a huge program, a tight ulimit), not
+// a fault of the compiler: it ends the run like any other error.
+Outcome run_compilation(const std::function<Outcome()>& compile);
 
 using FunctionTable = support::OrderedMap<std::string, middle::mir::mir::Mir>;
 
@@ -44,6 +50,11 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests,
 // The recorded instances, each renamed to its back-end name.
 std::vector<middle::mir::mir::Mir> named_instances(
     const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
+
+// Calls a compiled program's `main` (no parameters, an i64 result) at
+// `address` on this thread. What the program allocates and never frees is
+// the program's own: the leak checker passes over it.
+int64_t call_program_main(uint64_t address);
 
 // The faults lowering found in the program (a name nothing binds, an array
 // size that is not constant...), each printed with its code; the first one

@@ -156,18 +156,22 @@ support::Result<std::unique_ptr<Program>, StageError> compile(std::string_view s
   std::optional<support::Result<std::unique_ptr<Program>, StageError>> built;
   support::run_on_fresh_stack(
       [&] {
-        auto parsed = parse_whole(source);
-        if (!parsed) {
-          built.emplace(support::Failure<StageError>{parsed.error()});
-          return;
+        try {
+          auto parsed = parse_whole(source);
+          if (!parsed) {
+            built.emplace(support::Failure<StageError>{parsed.error()});
+            return;
+          }
+          built.emplace(build_program(*parsed, flavour));
+        } catch (const std::bad_alloc&) {
+          // A program too large for the memory at hand is the caller's
+          // failure to report, never an exception through the entry point.
+          built.emplace(support::Failure<StageError>{stage_error("E5010", "out of memory while compiling")});
         }
-        built.emplace(build_program(*parsed, flavour));
       },
       driver::kCompilerStackBytes);
   return std::move(*built);
 }
-
-int64_t call_main(uint64_t address) { return reinterpret_cast<int64_t (*)()>(address)(); }
 
 }  // namespace
 
@@ -176,7 +180,7 @@ support::Result<int64_t> compile_and_run_kivo(std::string_view source) {
   if (!program) return support::fail(program.error().plain);
   const uint64_t main_address = (*program)->engine->function_address("main");
   if (main_address == 0) return support::fail("No main");
-  return call_main(main_address);
+  return driver::call_program_main(main_address);
 }
 
 support::Result<int64_t> compile_with_diagnostics(std::string_view source, std::string_view file_name) {
@@ -191,7 +195,7 @@ support::Result<int64_t> compile_with_diagnostics(std::string_view source, std::
   if (!program) return fail_with(program.error());
   const uint64_t main_address = (*program)->engine->function_address("main");
   if (main_address == 0) return fail_with(stage_error("E4001", "Main function not found in generated code"));
-  return call_main(main_address);
+  return driver::call_program_main(main_address);
 }
 
 }  // namespace kivo
