@@ -46,6 +46,8 @@ using specialization::MonoKey;
 using support::OrderedMap;
 using types::Type;
 
+struct TypeCheckResult;  // unified_typecheck.hpp
+
 // Hash of a pair of texts, for the impl table's (concept, type) keys.
 struct TextPairHash {
   std::size_t operator()(const std::pair<std::string, std::string>& p) const {
@@ -123,6 +125,12 @@ class Resolver {
   // Constraint inference over all items with the signatures declared
   // (typecheck_new.cpp).
   support::Result<types::Substitution, std::vector<types::UnifyError>> typecheck_new(const ast::Nodes& items) const;
+  // The constraint check's outcome in three ways: a failure counts only when
+  // some error is a mismatch, otherwise the legacy checker should decide
+  // (unified_typecheck.cpp). The driver classifies by this.
+  TypeCheckResult typecheck_unified(const ast::Nodes& items) const;
+  // `string_to_type`, unchanged; never fails.
+  static support::Result<Type> parse_type_string(std::string_view text);
 
   // The legacy, syntax-directed checker (typecheck.cpp).
   // Checks one node; every finding is a diagnostic.

@@ -12,6 +12,7 @@
 #include "error_codes/error_codes.hpp"
 #include "middle/passes/identity_verification.hpp"
 #include "middle/resolver/resolver.hpp"
+#include "middle/resolver/unified_typecheck.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::middle::resolver {
@@ -22,12 +23,6 @@ namespace {
 
 void report(std::string_view code, std::string message) {
   diagnostics::emit(error_codes::diagnostic_from_code(code, std::move(message)));
-}
-
-bool has_mismatch(const std::vector<types::UnifyError>& errors) {
-  for (const types::UnifyError& error : errors)
-    if (std::holds_alternative<types::UnifyError::Mismatch>(error.v)) return true;
-  return false;
 }
 
 Type type_of(TypeTag tag) { return Type::from_tag(tag); }
@@ -48,14 +43,14 @@ bool Resolver::typecheck(const ast::Nodes& items) {
     (void)borrow_checker.value.check(item, *this);
   }
 
-  auto inferred = typecheck_new(items);
-  if (!inferred) {
-    const std::vector<types::UnifyError>& errors = inferred.error();
-    if (has_mismatch(errors)) {
-      report("E2001", "Type checking failed");
-      for (const types::UnifyError& error : errors) report("E2001", fmt::format("  Type error: {}", error.display_name()));
-      return false;
-    }
+  TypeCheckResult inferred = typecheck_unified(items);
+  if (const auto* failed = std::get_if<TypeCheckResult::Failure>(&inferred.v)) {
+    report("E2001", "Type checking failed");
+    for (const types::UnifyError& error : failed->errors)
+      report("E2001", fmt::format("  Type error: {}", error.display_name()));
+    return false;
+  }
+  if (std::holds_alternative<TypeCheckResult::NeedsFallback>(inferred.v)) {
     diagnostics::emit(diagnostics::Diagnostic::warning("W0003", "Using fallback type checking"));
     bool passed = true;
     for (const ast::AstNode& item : items) passed = check_node(item) && passed;

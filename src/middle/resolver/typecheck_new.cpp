@@ -4,8 +4,15 @@
 // An item whose inference fails is dropped without trace: the engine does not
 // cover the whole language yet, and reporting those gaps would flag valid
 // programs.
+//
+// The migrator beside it offers either this check or the legacy paths to
+// library callers; it files EE2002 per unification error and nothing else.
+#include <fmt/format.h>
+
+#include "diagnostics/reporter.hpp"
 #include "middle/resolver/new_resolver.hpp"
 #include "middle/resolver/resolver.hpp"
+#include "middle/resolver/unified_typecheck.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -24,6 +31,23 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
   if (!any_typed) return types::Substitution{};
   if (auto solved = context.solve(); !solved) return support::Failure<std::vector<types::UnifyError>>{solved.error()};
   return std::move(context).take_substitution();
+}
+
+bool TypeCheckMigrator::typecheck(const ast::Nodes& items) {
+  if (!use_new) return resolver->typecheck(items);
+  auto outcome = resolver->typecheck_new(items);
+  if (outcome) return true;
+  // Built directly: the code registry does not know this code.
+  for (const types::UnifyError& error : outcome.error())
+    diagnostics::emit(diagnostics::Diagnostic::error("EE2002", fmt::format("Type error: {}", error.display_name())));
+  return false;
+}
+
+std::string TypeCheckMigrator::infer_type(const ast::AstNode& expr) const {
+  if (!use_new) return resolver->infer_type(expr).display_name();
+  InferContext context = InferContext::new_();
+  auto inferred = context.infer(expr);
+  return inferred ? inferred->display_name() : "<?>";
 }
 
 }  // namespace kivo::middle::resolver

@@ -21,13 +21,8 @@ using kivo::middle::types::ArraySize;
 using kivo::middle::types::Type;
 using kivo::middle::types::TypeTag;
 
-std::vector<Diagnostic> take_filed() {
-  return TL_REPORTER.with([](kivo::diagnostics::DiagnosticReporter& r) {
-    std::vector<Diagnostic> out = r.diagnostics;
-    r.clear();
-    return out;
-  });
-}
+using kivo::test::parse_items;
+using kivo::test::take_filed;
 
 // "E2001 error: message" per filed diagnostic, with "+suggestion" when it has any.
 std::vector<std::string> filed_lines() {
@@ -46,23 +41,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-ast::Nodes parse(const std::string& source) {
-  auto r = kivo::frontend::parser::top_level::parse_kivo(source);
-  EXPECT_TRUE(r.ok()) << source;
-  return r.ok() ? std::move(r).value() : ast::Nodes{};
-}
-
-class TypecheckDriver : public kivo::test::InTempDir {
- protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    take_filed();
-  }
-  void TearDown() override {
-    TL_REPORTER.with([](kivo::diagnostics::DiagnosticReporter& r) { r = kivo::diagnostics::DiagnosticReporter::new_(); });
-    InTempDir::TearDown();
-  }
-};
+class TypecheckDriver : public kivo::test::InTempDirWithReporter {};
 
 constexpr const char* kTupleArity =
     "fn f(p: (i64, i64)) -> i64 { 0 }\n"
@@ -91,7 +70,7 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
   };
   for (const Case& c : cases) {
     Resolver resolver;
-    ast::Nodes items = parse(c.source);
+    ast::Nodes items = parse_items(c.source);
     for (const ast::AstNode& item : items) resolver.register_(item);
     take_filed();
     const bool answer = resolver.typecheck(items);
@@ -105,7 +84,7 @@ TEST_F(TypecheckDriver, DeniedFallbackWarningBecomesAnError) {
     r.configure_warning("W0003", kivo::diagnostics::WarningLevel::Deny, "fallback");
   });
   Resolver resolver;
-  ast::Nodes items = parse(kTupleArity);
+  ast::Nodes items = parse_items(kTupleArity);
   for (const ast::AstNode& item : items) resolver.register_(item);
   take_filed();
   EXPECT_TRUE(resolver.typecheck(items));
