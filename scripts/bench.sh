@@ -60,7 +60,7 @@ fi
 
 if [[ $only == *d* ]]; then
   "$build/parser_bench" --benchmark_repetitions="$pairs" --benchmark_report_aggregates_only=true 2>/dev/null |
-    awk '/_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^lines\/s=/) print "(d) parser, median of runs     " substr($i, 9) }'
+    awk '/_median/ { for (i = 1; i <= NF; i++) { if ($i ~ /^lines\/s=/) wall = substr($i, 9); if ($i ~ /^cpu_lines\/s=/) cpu = substr($i, 13) } } END { print "(d) parser, median of runs     " wall " lines/s (wall), " cpu " lines/s (parse CPU)" }'
 fi
 
 if [[ $only == *e* ]]; then
