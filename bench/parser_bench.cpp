@@ -3,6 +3,8 @@
 //   cmake -DKIVO_BUILD_BENCH=ON ... && ./parser_bench
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <string>
 
@@ -51,11 +53,20 @@ std::string generate(size_t units) {
 void BM_ParseKivo(benchmark::State& state) {
   const std::string source = generate(2000);  // 50,000 lines
   const size_t lines = size_t(std::count(source.begin(), source.end(), '\n'));
+  // The parse runs on a thread of its own, whose CPU time the benchmark's own
+  // CPU column does not see; on a shared machine that time says more than
+  // the wall clock.
+  double parse_cpu_seconds = 0;
   for (auto _ : state) {
     bool whole = false;
     kivo::support::run_on_fresh_stack(
         [&] {
+          timespec start{};
+          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
           auto r = kivo::frontend::parser::top_level::parse_kivo(source);
+          timespec end{};
+          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+          parse_cpu_seconds += double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
           whole = r.ok() && r.rest().empty();
           benchmark::DoNotOptimize(r);
         },
@@ -66,6 +77,9 @@ void BM_ParseKivo(benchmark::State& state) {
     }
   }
   state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
+  if (parse_cpu_seconds > 0) {
+    state.counters["cpu_lines/s"] = double(lines) * double(state.iterations()) / parse_cpu_seconds;
+  }
 }
 BENCHMARK(BM_ParseKivo)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,12 +1,12 @@
-// kivoc's entry: start the runtime, read the arguments, run exactly one mode.
+// kivoc's entry: read the arguments, run exactly one mode.
 // Needs: nothing but the process arguments.
-// Guarantees: the runtime is up before any mode runs; the outcome of the one
-// mode that ran is returned to the process entry.
+// Guarantees: the outcome of the one mode that ran is returned to the process
+// entry. The runtime's task threads and actor scheduler are not started here:
+// a program that wants them starts them with its first call of
+// `scheduler::init_runtime`, so the many programs that never do pay nothing.
 #include "driver/driver.hpp"
 
 #include <fmt/format.h>
-
-#include "runtime/startup.hpp"
 
 namespace kivo::driver {
 
@@ -76,10 +76,6 @@ ModeChoice select_mode(const std::vector<std::string>& args) {
 }
 
 Outcome main(int argc, char** argv) {
-  if (const int status = runtime::init_runtime(); status != 0) {
-    return failure(Error::message(fmt::format("runtime start-up failed with status {}", status)));
-  }
-
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 
+#include <cstdio>
 #include <new>
 #include <set>
 
@@ -105,7 +106,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& availa
     auto codegen = LLVMCodegen::new_(context, "module");
     codegen->gen_mirs(mirs);
     std::fflush(stdout);
-    LLVMDumpModule(codegen->module());
+    backend::codegen::write_ir_dump(codegen->module(), stderr);
     if (output_name) {
       outcome = failure(Error::message("Object output is not yet built"));
     } else if (auto engine = codegen->finalize_and_jit(target); !engine) {

@@ -11,7 +11,6 @@
 #include <llvm-c/Core.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "diagnostics/reporter.hpp"
@@ -21,7 +20,6 @@
 #include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/resolver/resolver.hpp"
-#include "runtime/startup.hpp"
 #include "support/stack_headroom.hpp"
 #include "support/text.hpp"
 
@@ -71,13 +69,6 @@ struct Flavour {
   // Bound after the JIT's own tables.
   std::span<const HostBinding> extra_bindings;
 };
-
-// Each start of the runtime adds a scheduler of its own: start it once for
-// every entry-point call of the process.
-void start_runtime_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { runtime::init_runtime(); });
-}
 
 bool has_top_level_main(const ast::Nodes& items) {
   for (const ast::AstNode& item : items) {
@@ -152,7 +143,6 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
 
 // The whole pipeline; `main`'s address is looked up but not called.
 support::Result<std::unique_ptr<Program>, StageError> compile(std::string_view source, const Flavour& flavour) {
-  start_runtime_once();
   std::optional<support::Result<std::unique_ptr<Program>, StageError>> built;
   support::run_on_fresh_stack(
       [&] {

@@ -6,6 +6,8 @@
 #include "middle/specialization.hpp"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -28,6 +30,14 @@ constexpr std::string_view kCacheSafeNames[] = {
 struct Cache {
   std::shared_mutex mutex;
   std::unordered_map<MonoKey, MonoValue> table;
+  // Counts the changes of `table`: a file text read back when nothing
+  // changed since it was last read or written holds nothing new.
+  uint64_t generation = 0;
+  // The text this process last read from or wrote to `known_path`, and the
+  // generation of the table just after.
+  std::filesystem::path known_path;
+  std::optional<std::string> known_text;
+  uint64_t known_generation = 0;
 };
 
 // Created on first use, whichever thread comes first; lives until exit.
@@ -61,7 +71,10 @@ std::optional<MonoValue> lookup_specialization(const MonoKey& key) {
 void record_specialization(MonoKey key, MonoValue value) {
   Cache& c = cache();
   std::unique_lock lock(c.mutex);
-  c.table.insert_or_assign(std::move(key), std::move(value));
+  auto [slot, added] = c.table.try_emplace(std::move(key), value);
+  if (!added && slot->second == value) return;
+  slot->second = std::move(value);
+  ++c.generation;
 }
 
 // ---- the file form ---------------------------------------------------------
@@ -262,13 +275,35 @@ std::optional<CacheEntries> parse_cache_file(std::string_view text) {
 
 // ---- reading and writing the file ------------------------------------------
 
+namespace {
+
+bool is_known_text(const std::filesystem::path& path, const std::string& text) {
+  Cache& c = cache();
+  std::shared_lock lock(c.mutex);
+  return c.known_text && c.known_generation == c.generation && c.known_path == path && *c.known_text == text;
+}
+
+void remember_text(const std::filesystem::path& path, std::string text) {
+  Cache& c = cache();
+  std::unique_lock lock(c.mutex);
+  c.known_path = path;
+  c.known_text = std::move(text);
+  c.known_generation = c.generation;
+}
+
+}  // namespace
+
+// Every compilation reads the file and writes it back; when neither the file
+// nor the table changed in between, both are skipped: the entries are in the
+// table already, and rewriting the same bytes costs two disk flushes.
 void load_cache_file(const std::filesystem::path& path) {
   try {
     auto text = support::read_file(path);
-    if (!text) return;
+    if (!text || is_known_text(path, *text)) return;
     auto entries = parse_cache_file(*text);
     if (!entries) return;
     for (auto& [key, value] : *entries) record_specialization(key, value);
+    remember_text(path, std::move(*text));
   } catch (...) {
     // Reading the cache is best effort; a compilation never fails over it.
   }
@@ -282,7 +317,12 @@ void save_cache_file(const std::filesystem::path& path) {
       std::shared_lock lock(c.mutex);
       snapshot.insert(c.table.begin(), c.table.end());
     }
-    static_cast<void>(support::write_file_atomically(path, render_cache_file(snapshot)));
+    std::string text = render_cache_file(snapshot);
+    if (auto on_disk = support::read_file(path); on_disk && *on_disk == text) {
+      remember_text(path, std::move(text));
+      return;
+    }
+    if (support::write_file_atomically(path, text)) remember_text(path, std::move(text));
   } catch (...) {
     // Writing the cache is best effort; the old file stays.
   }

@@ -2,6 +2,7 @@
 // in its own process, inside a temporary directory of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,6 +168,47 @@ TEST_F(SpecializationFile, FailedSaveLeavesNoTrace) {
   // An old file survives a save into a directory that cannot take the temporary.
   save_cache_file("missing_dir/cache.json");
   EXPECT_FALSE(fs::exists("missing_dir"));
+}
+
+// A save of a table the file already holds leaves the file alone (the same
+// inode: nothing was renamed over it); a changed table is written.
+TEST_F(SpecializationFile, UnchangedTableIsNotWrittenAgain) {
+  auto inode = [] {
+    struct stat st {};
+    return ::stat(std::string(kCacheFileName).c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  record_specialization({"steady", {"i64"}}, {"steady_inst_i64", true});
+  save_cache_file();
+  const std::string first = read();
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t{0});
+  save_cache_file();
+  EXPECT_EQ(inode(), written) << "the second save of an unchanged table replaced the file";
+  EXPECT_EQ(read(), first);
+  load_cache_file();
+  save_cache_file();
+  EXPECT_EQ(inode(), written) << "a save after reading the file back replaced it";
+
+  record_specialization({"fresh", {}}, {"fresh", false});
+  save_cache_file();
+  auto back = parse_cache_file(read());
+  ASSERT_TRUE(back) << read();
+  EXPECT_EQ(back->at(MonoKey{"fresh", {}}), (MonoValue{"fresh", false})) << read();
+}
+
+// Reading the same file again still restores the file's values over ones
+// recorded since, and picks up a file changed by someone else.
+TEST_F(SpecializationFile, RereadingTheSameFileStillApplies) {
+  write(R"({"entries": {"[\"again\"]": {"instance_name": "from_file", "cache_safe": true}}})");
+  load_cache_file();
+  EXPECT_EQ(lookup_specialization({"again", {}}), (MonoValue{"from_file", true}));
+  record_specialization({"again", {}}, {"recorded", false});
+  load_cache_file();
+  EXPECT_EQ(lookup_specialization({"again", {}}), (MonoValue{"from_file", true}));
+
+  write(R"({"entries": {"[\"again\"]": {"instance_name": "edited", "cache_safe": true}}})");
+  load_cache_file();
+  EXPECT_EQ(lookup_specialization({"again", {}}), (MonoValue{"edited", true}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <llvm-c/TargetMachine.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +29,10 @@
 #include "support/result.hpp"
 
 namespace kivo::backend::codegen {
+
+// Writes `module`'s text to `out` exactly as LLVMDumpModule prints it, in one
+// write instead of one per token.
+void write_ir_dump(LLVMModuleRef module, std::FILE* out);
 
 using middle::mir::mir::Mir;
 using middle::mir::mir::MirBody;

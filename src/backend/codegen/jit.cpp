@@ -117,8 +117,8 @@ bool initialize_native_target_once() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] {
-    ready = !LLVMInitializeNativeTarget() && !LLVMInitializeNativeAsmPrinter() && !LLVMInitializeNativeAsmParser() &&
-            !LLVMInitializeNativeDisassembler();
+    // The JIT emits machine code and never reads assembly or disassembles.
+    ready = !LLVMInitializeNativeTarget() && !LLVMInitializeNativeAsmPrinter();
     LLVMLinkInMCJIT();
     // Names no binding covers resolve among the process's exported symbols.
     LLVMLoadLibraryPermanently(nullptr);

@@ -94,6 +94,8 @@ ParseResult<Unit> blank_element(std::string_view input) {
   size_t n = 0;
   while (n < input.size() && is_parser_whitespace(input[n])) ++n;
   if (n > 0) return success(input.substr(n));
+  // Most calls find code here: no comment can start without a "/".
+  if (input.empty() || input[0] != '/') return error(input, ErrorKind::Tag);
   auto line = line_comment(input);
   if (line.ok()) return line;
   return block_comment(input);

@@ -4,29 +4,60 @@
 
 namespace kivo::middle::ctfe {
 
-ConstContext::ConstContext() { scopes.emplace_back(); }
+ConstContext::ConstContext() { scope_starts.push_back(0); }
+
+void ConstContext::truncate_scopes(size_t count) {
+  if (count >= scope_starts.size()) return;
+  bindings.erase(bindings.begin() + static_cast<std::ptrdiff_t>(scope_starts[count]), bindings.end());
+  scope_starts.resize(count);
+}
 
 CtfeStatus ConstContext::enter_scope() {
-  scopes.emplace_back();
+  scope_starts.push_back(bindings.size());
   return ok_status();
 }
 
 CtfeStatus ConstContext::exit_scope() {
-  if (scopes.size() <= 1) return CtfeError::scope_error("cannot exit global scope");
-  scopes.pop_back();
+  if (scope_starts.size() <= 1) return CtfeError::scope_error("cannot exit global scope");
+  truncate_scopes(scope_starts.size() - 1);
   return ok_status();
+}
+
+ConstContext::Binding* ConstContext::find_in_innermost(std::string_view name) {
+  if (scope_starts.empty()) return nullptr;
+  for (size_t i = bindings.size(); i > scope_starts.back(); --i) {
+    if (NameEq{}(bindings[i - 1].name, name)) return &bindings[i - 1];
+  }
+  return nullptr;
 }
 
 CtfeStatus ConstContext::define_variable(std::string name, ConstValue value) {
-  if (scopes.empty()) return CtfeError::scope_error("no active scope");
-  scopes.back().insert_or_assign(std::move(name), std::move(value));
+  if (scope_starts.empty()) return CtfeError::scope_error("no active scope");
+  if (Binding* known = find_in_innermost(name)) {
+    known->value = std::move(value);
+  } else {
+    bindings.push_back(Binding{std::move(name), std::move(value)});
+  }
   return ok_status();
 }
 
+void ConstContext::bind_innermost(std::string_view name, ConstValue value) {
+  if (scope_starts.empty()) scope_starts.push_back(0);
+  if (Binding* known = find_in_innermost(name)) {
+    if (value.is_i64()) {
+      known->value.set_i64(value.as_i64());
+    } else {
+      known->value = std::move(value);
+    }
+  } else {
+    bindings.push_back(Binding{std::string(name), std::move(value)});
+  }
+}
+
+// Innermost first: a later binding of a name shadows every earlier one.
 const ConstValue* ConstContext::find_variable(std::string_view name) const {
-  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    auto found = it->find(name);
-    if (found != it->end()) return &found->second;
+  for (size_t i = bindings.size(); i > 0; --i) {
+    if (NameEq{}(bindings[i - 1].name, name)) return &bindings[i - 1].value;
   }
   return nullptr;
 }
@@ -46,7 +77,7 @@ std::optional<ConstValue> ConstContext::get_variable(std::string_view name) cons
 }
 
 CtfeStatus ConstContext::assign_variable(std::string_view name, ConstValue value) {
-  if (scopes.empty()) return CtfeError::scope_error("no active scope");
+  if (scope_starts.empty()) return CtfeError::scope_error("no active scope");
   ConstValue* slot = find_variable(name);
   if (!slot) return CtfeError::scope_error(fmt::format("variable '{}' not found", name));
   *slot = std::move(value);
@@ -83,7 +114,7 @@ CtfeResult<ConstValue> ConstContext::get_array_element(std::string_view name,
 
 CtfeStatus ConstContext::assign_array_element(std::string_view name, uint64_t index,
                                               ConstValue value) {
-  if (scopes.empty()) return CtfeError::scope_error("no active scope");
+  if (scope_starts.empty()) return CtfeError::scope_error("no active scope");
   ConstValue* slot = find_variable(name);
   if (!slot) return CtfeError::undefined_variable(std::string(name));
   return slot->array_set(index, std::move(value));

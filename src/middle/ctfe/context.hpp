@@ -44,9 +44,18 @@ template <class V>
 using NameMap = std::unordered_map<std::string, V, NameHash, NameEq>;
 
 struct ConstContext {
-  using Scope = NameMap<ConstValue>;
+  // One variable of a scope. Names are compared in place: a scope holds a
+  // handful of names, and a loop body looks its variables up on every step,
+  // where scanning a few short strings beats hashing one.
+  struct Binding {
+    std::string name;
+    ConstValue value;
+  };
 
-  std::vector<Scope> scopes;
+  // Every scope's bindings, innermost scope last; scope k holds the
+  // bindings from scope_starts[k] up to the next start (or the end).
+  std::vector<Binding> bindings;
+  std::vector<size_t> scope_starts;
   NameMap<ConstValue> constants;
   NameMap<frontend::ast::AstNode> functions;
 
@@ -54,9 +63,16 @@ struct ConstContext {
   ConstContext();
   static ConstContext new_() { return ConstContext(); }
 
+  size_t scope_count() const { return scope_starts.size(); }
+  // Drops the innermost scopes until `count` are left.
+  void truncate_scopes(size_t count);
+
   CtfeStatus enter_scope();
   CtfeStatus exit_scope();
   CtfeStatus define_variable(std::string name, ConstValue value);
+  // Defines in the innermost scope without copying the name when the scope
+  // has that name already (a loop variable, a `let` in a loop body).
+  void bind_innermost(std::string_view name, ConstValue value);
   std::optional<ConstValue> get_variable(std::string_view name) const;
   CtfeStatus assign_variable(std::string_view name, ConstValue value);
   void define_constant(std::string name, ConstValue value);
@@ -71,6 +87,10 @@ struct ConstContext {
   const ConstValue* find_variable(std::string_view name) const;
   ConstValue* find_variable(std::string_view name);
   const ConstValue* find_constant(std::string_view name) const;
+
+ private:
+  // The binding of `name` in the innermost scope only, or null.
+  Binding* find_in_innermost(std::string_view name);
 };
 
 }  // namespace kivo::middle::ctfe

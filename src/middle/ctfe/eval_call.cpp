@@ -75,8 +75,7 @@ Value ConstEvaluator::eval_user_function_call(std::string_view name, const ast::
 
 Value ConstEvaluator::run_call(std::string_view name, const ast::FuncDef& def, const ast::Nodes& args) {
   detail::ScopeRestore restore(context);
-  context.scopes.emplace_back();
-  const size_t call_scope = context.scopes.size() - 1;
+  static_cast<void>(context.enter_scope());
   if (args.size() != def.params.size()) {
     return CtfeError::argument_count_mismatch(def.params.size(), args.size());
   }
@@ -87,9 +86,8 @@ Value ConstEvaluator::run_call(std::string_view name, const ast::FuncDef& def, c
     KIVO_CTFE_TRY(v, eval_const_expr(arg));
     values.push_back(std::move(*v));
   }
-  for (size_t i = 0; i < values.size(); ++i) {
-    context.scopes[call_scope].insert_or_assign(def.params[i].first, std::move(values[i]));
-  }
+  // A parameter named twice takes the later value, as any redefinition does.
+  for (size_t i = 0; i < values.size(); ++i) context.bind_innermost(def.params[i].first, std::move(values[i]));
 
   return_value.reset();
   ConstValue result = ConstValue::unit();

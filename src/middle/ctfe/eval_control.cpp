@@ -18,27 +18,13 @@ bool has_direct_let(const ast::Nodes& stmts) {
   return std::any_of(stmts.begin(), stmts.end(), [](const ast::AstNode& s) { return s.is<ast::Let>(); });
 }
 
-// Defines `name` in the innermost scope as `value`, reusing the slot when the
-// name is there already so a loop variable costs no allocation per iteration.
-CtfeStatus define_in_innermost(ConstContext& context, const std::string& name, ConstValue value) {
-  if (context.scopes.empty()) return context.define_variable(name, std::move(value));
-  auto& scope = context.scopes.back();
-  auto found = scope.find(std::string_view(name));
-  if (found != scope.end()) {
-    found->second = std::move(value);
-  } else {
-    scope.emplace(name, std::move(value));
-  }
-  return ok_status();
-}
-
 }  // namespace
 
 // A block with a direct `let` gets a scope of its own; a pending return cuts
 // the remaining statements.
 Value ConstEvaluator::eval_block(const ast::Nodes& stmts) {
   detail::ScopeRestore restore(context);
-  if (has_direct_let(stmts)) context.scopes.emplace_back();
+  if (has_direct_let(stmts)) static_cast<void>(context.enter_scope());
   ConstValue value = ConstValue::unit();
   for (const auto& stmt : stmts) {
     KIVO_CTFE_TRY(v, eval_const_expr(stmt));
@@ -60,7 +46,7 @@ Value ConstEvaluator::eval_if(const ast::If& node) {
   const ast::Nodes& branch = *taken ? node.then : node.else_;
   if (branch.empty()) return ConstValue::unit();
   detail::ScopeRestore restore(context);
-  if (has_direct_let(branch)) context.scopes.emplace_back();
+  if (has_direct_let(branch)) static_cast<void>(context.enter_scope());
   return eval_block(branch);
 }
 
@@ -106,9 +92,9 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
   for (int64_t k = start->as_i64(); k < limit; ++k) {
     if (loop_iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
     ++loop_iterations;
-    auto defined = define_in_innermost(context, var->name, ConstValue::i64(k));
-    if (!defined.ok()) return std::move(defined.error());
+    context.bind_innermost(var->name, ConstValue::i64(k));
     for (const auto& stmt : node.body) {
+      if (try_int_store(stmt)) continue;
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));
       if (return_value) return ConstValue::unit();
     }
@@ -120,10 +106,16 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
 // alone it completes at most 9,999,999 (a for loop up to 10,000,000).
 Value ConstEvaluator::eval_while(const ast::While& node) {
   while (true) {
-    KIVO_CTFE_TRY(cond, eval_const_expr(*node.cond));
-    KIVO_CTFE_TRY(taken, truth(*cond));
-    if (!*taken) return ConstValue::unit();
+    if (int64_t quick = 0; try_int(*node.cond, quick, kQuickNesting)) {
+      if (quick == 0) return ConstValue::unit();
+    } else {
+      KIVO_CTFE_TRY(cond, eval_const_expr(*node.cond));
+      KIVO_CTFE_TRY(taken, truth(*cond));
+      if (!*taken) return ConstValue::unit();
+    }
     for (const auto& stmt : node.body) {
+      // An integer assignment, the usual statement of a loop, needs no result.
+      if (try_int_store(stmt)) continue;
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));
       if (return_value) return ConstValue::unit();
     }

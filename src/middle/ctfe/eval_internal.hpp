@@ -22,11 +22,11 @@ namespace kivo::middle::ctfe::detail {
 class ScopeRestore {
  public:
   explicit ScopeRestore(ConstContext& context)
-      : context_(context), size_(context.scopes.size()) {}
+      : context_(context), size_(context.scope_count()) {}
   ScopeRestore(const ScopeRestore&) = delete;
   ScopeRestore& operator=(const ScopeRestore&) = delete;
   ~ScopeRestore() {
-    if (context_.scopes.size() > size_) context_.scopes.resize(size_);
+    context_.truncate_scopes(size_);
   }
 
  private:

@@ -31,8 +31,70 @@ Value ConstEvaluator::eval_on_fresh_stack(const ast::AstNode& node) {
   return support::with_stack_headroom([&] { return eval_node(node); });
 }
 
+bool ConstEvaluator::try_int(const ast::AstNode& node, int64_t& out, int budget) {
+  if (const auto* lit = node.get_if<ast::Lit>()) {
+    out = lit->value;
+    return true;
+  }
+  if (const auto* var = node.get_if<ast::Var>()) {
+    const ConstValue* v = context.find_variable(var->name);
+    if (v == nullptr) v = context.find_constant(var->name);
+    if (v == nullptr || !v->is_i64()) return false;
+    out = v->as_i64();
+    return true;
+  }
+  const auto* bin = node.get_if<ast::BinaryOp>();
+  if (bin == nullptr || budget == 0) return false;
+  int64_t left = 0;
+  int64_t right = 0;
+  if (!try_int(*bin->left, left, budget - 1) || !try_int(*bin->right, right, budget - 1)) return false;
+  auto folded = fold_i64(bin->op, left, right);
+  if (!folded) return false;
+  out = *folded;
+  return true;
+}
+
+// `v = e` and `v op= e` for an existing variable and an integer `e`; the
+// general path reports everything else, failures included. The target is
+// looked up before `e` is evaluated, which is the same because `e` has no
+// effects.
+std::optional<int64_t> ConstEvaluator::try_int_store(const ast::AstNode& node) {
+  const ast::AstNode* target = nullptr;
+  const ast::AstNode* value = nullptr;
+  const std::string* op = nullptr;
+  if (const auto* assign = node.get_if<ast::Assign>()) {
+    target = &*assign->target;
+    value = &*assign->value;
+  } else if (const auto* assign_op = node.get_if<ast::AssignOp>()) {
+    target = &*assign_op->target;
+    value = &*assign_op->value;
+    op = &assign_op->op;
+  } else {
+    return std::nullopt;
+  }
+  const auto* var = target->get_if<ast::Var>();
+  if (var == nullptr) return std::nullopt;
+  ConstValue* slot = context.find_variable(var->name);
+  int64_t v = 0;
+  if (slot == nullptr || !try_int(*value, v, kQuickNesting)) return std::nullopt;
+  if (op != nullptr) {
+    if (!slot->is_i64()) return std::nullopt;
+    auto folded = fold_i64(*op, slot->as_i64(), v);
+    if (!folded) return std::nullopt;
+    v = *folded;
+  }
+  slot->set_i64(v);
+  return v;
+}
+
 // The dispatch table: one row per node kind the evaluator knows.
 Value ConstEvaluator::eval_node(const ast::AstNode& node) {
+  // Loop bodies are mostly integer arithmetic and assignments of it to
+  // variables: the quick path first.
+  if (int64_t quick = 0; node.is<ast::BinaryOp>() && try_int(node, quick, kQuickNesting)) {
+    return ConstValue::i64(quick);
+  }
+  if (std::optional<int64_t> stored = try_int_store(node)) return ConstValue::i64(*stored);
   return std::visit(
       [&](const auto& n) -> Value {
         using T = std::decay_t<decltype(n)>;
@@ -127,8 +189,9 @@ CtfeResult<uint64_t> index_of(const ConstValue& index, const char* op) {
 
 Value ConstEvaluator::store(const ast::AstNode& target, ConstValue value) {
   if (const auto* var = target.get_if<ast::Var>()) {
-    auto status = context.assign_variable(var->name, value);
-    if (!status.ok()) return std::move(status.error());
+    ConstValue* slot = context.find_variable(var->name);
+    if (slot == nullptr) return context.assign_variable(var->name, std::move(value)).error();
+    *slot = value;
     return value;
   }
   if (const auto* sub = target.get_if<ast::Subscript>()) {

@@ -76,6 +76,17 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
 
  private:
   CtfeResult<ConstValue> eval_node(const frontend::ast::AstNode& node);
+  // The value of an integer expression made of literals, variables and
+  // operators on them, with no result built per node; false for anything
+  // else, any failure included, which the general path then evaluates (and
+  // reports) from the start. Such nodes have no effects, so evaluating one
+  // twice changes nothing. `budget` bounds the nesting it follows.
+  bool try_int(const frontend::ast::AstNode& node, int64_t& out, int budget);
+  static constexpr int kQuickNesting = 32;
+  // An assignment of such an expression to an integer variable, done in
+  // place; its value, or nothing (and no effect) when the general path must
+  // take it.
+  std::optional<int64_t> try_int_store(const frontend::ast::AstNode& node);
   [[gnu::noinline, gnu::cold]] CtfeResult<ConstValue> eval_on_fresh_stack(
       const frontend::ast::AstNode& node);
   CtfeResult<ConstValue> eval_var(const frontend::ast::Var& var);

@@ -60,37 +60,13 @@ Op classify(std::string_view op) {
 }
 
 CtfeResult<ConstValue> signed_op(std::string_view op, int64_t a, int64_t b) {
-  const auto ua = static_cast<uint64_t>(a);
-  const auto ub = static_cast<uint64_t>(b);
-  auto cmp = [](bool holds) { return ConstValue::i64(holds ? 1 : 0); };
+  if (auto folded = fold_i64(op, a, b)) return ConstValue::i64(*folded);
   switch (classify(op)) {
-    case Op::Add: return ConstValue::i64(wrap(ua + ub));
-    case Op::Sub: return ConstValue::i64(wrap(ua - ub));
-    case Op::Mul: return ConstValue::i64(wrap(ua * ub));
     case Op::Div:
-      if (b == 0) return CtfeError::division_by_zero();
-      if (a == kI64Min && b == -1) return ConstValue::i64(kI64Min);
-      return ConstValue::i64(a / b);
-    case Op::Rem:
-      if (b == 0) return CtfeError::division_by_zero();
-      if (a == kI64Min && b == -1) return ConstValue::i64(0);
-      return ConstValue::i64(a % b);
+    case Op::Rem: return CtfeError::division_by_zero();
     // A negative count reads as a huge unsigned one, so it overflows too.
     case Op::Shl:
-      if (ub >= 64) return CtfeError::overflow();
-      return ConstValue::i64(wrap(ua << ub));
-    case Op::Shr:
-      if (ub >= 64) return CtfeError::overflow();
-      return ConstValue::i64(a >> ub);  // arithmetic: the sign bit fills
-    case Op::And: return ConstValue::i64(a & b);
-    case Op::Or: return ConstValue::i64(a | b);
-    case Op::Xor: return ConstValue::i64(a ^ b);
-    case Op::Eq: return cmp(a == b);
-    case Op::Ne: return cmp(a != b);
-    case Op::Lt: return cmp(a < b);
-    case Op::Gt: return cmp(a > b);
-    case Op::Le: return cmp(a <= b);
-    case Op::Ge: return cmp(a >= b);
+    case Op::Shr: return CtfeError::overflow();
     default: break;
   }
   return CtfeError::unsupported_operation(fmt::format("binary operator '{}' for integers", op));
@@ -137,6 +113,40 @@ CtfeResult<ConstValue> bool_op(std::string_view op, bool a, bool b) {
 }
 
 }  // namespace
+
+std::optional<int64_t> fold_i64(std::string_view op, int64_t a, int64_t b) {
+  const auto ua = static_cast<uint64_t>(a);
+  const auto ub = static_cast<uint64_t>(b);
+  switch (classify(op)) {
+    case Op::Add: return wrap(ua + ub);
+    case Op::Sub: return wrap(ua - ub);
+    case Op::Mul: return wrap(ua * ub);
+    case Op::Div:
+      if (b == 0) return std::nullopt;
+      if (a == kI64Min && b == -1) return kI64Min;
+      return a / b;
+    case Op::Rem:
+      if (b == 0) return std::nullopt;
+      if (a == kI64Min && b == -1) return 0;
+      return a % b;
+    case Op::Shl:
+      if (ub >= 64) return std::nullopt;
+      return wrap(ua << ub);
+    case Op::Shr:
+      if (ub >= 64) return std::nullopt;
+      return a >> ub;  // arithmetic: the sign bit fills
+    case Op::And: return a & b;
+    case Op::Or: return a | b;
+    case Op::Xor: return a ^ b;
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Gt: return a > b;
+    case Op::Le: return a <= b;
+    case Op::Ge: return a >= b;
+    default: return std::nullopt;
+  }
+}
 
 CtfeResult<ConstValue> ConstValue::binary_op(std::string_view op, const ConstValue& rhs) const {
   if (kind() == rhs.kind()) {

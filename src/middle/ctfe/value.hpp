@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -56,6 +57,15 @@ class ConstValue {
   const IntArray& as_int_array() const { return std::get<4>(v_); }
   IntArray& as_int_array() { return std::get<4>(v_); }
 
+  // Makes this the i64 `v`, in place when it is an i64 already.
+  void set_i64(int64_t v) {
+    if (auto* held = std::get_if<0>(&v_)) {
+      *held = v;
+    } else {
+      v_.emplace<0>(v);
+    }
+  }
+
   // Same kind and equal payload; an I64 and a U64 of the same bits differ.
   bool operator==(const ConstValue&) const = default;
 
@@ -75,6 +85,10 @@ class ConstValue {
   explicit ConstValue(Storage v) : v_(std::move(v)) {}
   Storage v_;
 };
+
+// `a op b` for the operators on two i64 values, wrapping like binary_op;
+// nothing for a failure (division by zero, shift overflow) or another operator.
+std::optional<int64_t> fold_i64(std::string_view op, int64_t a, int64_t b);
 
 // The value of a constant declared with type text `ty`: for "bool", the
 // integers 0 and 1 that comparisons evaluate to become the booleans, so a

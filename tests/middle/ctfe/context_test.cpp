@@ -14,7 +14,7 @@ TEST(CtfeContext, NewContextHasOnlyTheGlobalScope) {
   auto exit = cx.exit_scope();
   ASSERT_FALSE(exit.ok());
   EXPECT_EQ(exit.error().to_string(), "scope error: cannot exit global scope");
-  EXPECT_EQ(cx.scopes.size(), 1u);
+  EXPECT_EQ(cx.scope_count(), 1u);
   EXPECT_FALSE(cx.get_variable("x").has_value());
   EXPECT_EQ(show(cx.get_array_element("x", 0)), "undefined variable: x");
 }

@@ -72,8 +72,53 @@ TEST(CtfeEvaluator, SingleExpressions) {
   for (const auto& c : cases) {
     ConstEvaluator ev;
     EXPECT_EQ(show(ev.eval_const_expr(c.node)), c.expected) << "input: " << c.source;
-    EXPECT_EQ(ev.context.scopes.size(), 1u) << "input: " << c.source;
+    EXPECT_EQ(ev.context.scope_count(), 1u) << "input: " << c.source;
   }
+}
+
+// Integer arithmetic takes a quicker road than other values; both must give
+// the same values and the same errors, also when a variable changes kind or
+// an inner scope shadows an outer name mid-loop.
+TEST(CtfeEvaluator, IntegerArithmeticAgreesWithTheGeneralPath) {
+  struct Case {
+    const char* source;
+    ast::Nodes setup;
+    ast::AstNode node;
+    std::string expected;
+  };
+  const ast::AstNode sum_body = stmt(assign(var("s"), bin("+", var("s"), bin("*", var("i"), var("i")))));
+  const Case cases[] = {
+      {"s = 0; for i in 0..100 { s = s + i * i }; s", {let("s", lit(0))},
+       block({for_("i", range(0, lit(100)), {sum_body}), var("s")}), "i64:328350"},
+      {"MAX + 1 wraps", {}, bin("+", lit(kMax), lit(1)), "i64:-9223372036854775808"},
+      {"MIN / -1", {}, bin("/", lit(std::numeric_limits<int64_t>::min()), lit(-1)), "i64:-9223372036854775808"},
+      {"MIN % -1", {}, bin("%", lit(std::numeric_limits<int64_t>::min()), lit(-1)), "i64:0"},
+      {"-8 >> 1", {}, bin(">>", lit(-8), lit(1)), "i64:-4"},
+      {"(1 < 2) == 1", {}, bin("==", bin("<", lit(1), lit(2)), lit(1)), "i64:1"},
+      {"x / (x - 3) with x = 3", {let("x", lit(3))}, bin("/", var("x"), bin("-", var("x"), lit(3))),
+       "invalid operation '/' for types i64 and i64"},
+      {"1 && 1", {}, bin("&&", lit(1), lit(1)), "invalid operation '&&' for types i64 and i64"},
+      {"b + 1 with b = true", {let("b", boolean(true))}, bin("+", var("b"), lit(1)),
+       "invalid operation '+' for types bool and i64"},
+      {"y + 1 with y undefined", {}, bin("+", var("y"), lit(1)), "undefined variable: y"},
+      {"v changes kind in a loop", {let("v", lit(1))},
+       block({for_("i", range(0, lit(3)), {stmt(assign(var("v"), bin("+", var("v"), lit(1))))}),
+              assign(var("v"), boolean(false)), bin("+", var("v"), lit(1))}),
+       "invalid operation '+' for types bool and i64"},
+      {"an inner let shadows", {let("s", lit(5))},
+       block({let("s", lit(40)), bin("+", var("s"), lit(2))}), "i64:42"},
+  };
+  for (const auto& c : cases) {
+    ConstEvaluator ev;
+    for (const auto& step : c.setup) ASSERT_TRUE(ev.eval_const_expr(step).ok()) << "input: " << c.source;
+    EXPECT_EQ(show(ev.eval_const_expr(c.node)), c.expected) << "input: " << c.source;
+    EXPECT_EQ(ev.context.scope_count(), 1u) << "input: " << c.source;
+  }
+  // The shadowing `let` left the outer binding as it was.
+  ConstEvaluator ev;
+  ASSERT_TRUE(ev.eval_const_expr(let("s", lit(5))).ok());
+  ASSERT_TRUE(ev.eval_const_expr(block({let("s", lit(40)), assign(var("s"), lit(41))})).ok());
+  EXPECT_EQ(show(ev.eval_const_expr(var("s"))), "i64:5");
 }
 
 TEST(CtfeEvaluator, VariablesLiveInTheirScopes) {
@@ -201,7 +246,7 @@ TEST(CtfeEvaluator, UserFunctionCalls) {
   for (const auto& c : cases) {
     EXPECT_EQ(show(ev.eval_const_expr(c.node)), c.expected) << "input: " << c.source;
     EXPECT_EQ(ev.depth, 0u) << "input: " << c.source;
-    EXPECT_EQ(ev.context.scopes.size(), 1u) << "input: " << c.source;
+    EXPECT_EQ(ev.context.scope_count(), 1u) << "input: " << c.source;
     EXPECT_FALSE(ev.return_value.has_value()) << "input: " << c.source;
   }
 }
@@ -216,7 +261,7 @@ TEST(CtfeEvaluator, CallDepthLimitOnASmallStack) {
                                     std::size_t{1} << 20);
   EXPECT_EQ(got, "function call failed: recursion depth limit (1024) exceeded for 'forever'");
   EXPECT_EQ(ev.depth, 0u);
-  EXPECT_EQ(ev.context.scopes.size(), 1u);
+  EXPECT_EQ(ev.context.scope_count(), 1u);
 }
 
 TEST(CtfeEvaluator, FreeFunctionUsesAFreshEvaluator) {
