@@ -152,7 +152,15 @@ support::Result<std::unique_ptr<Program>, StageError> compile(std::string_view s
             built.emplace(support::Failure<StageError>{parsed.error()});
             return;
           }
-          built.emplace(build_program(*parsed, flavour));
+          auto program = build_program(*parsed, flavour);
+          // The program is handed on alone, not the whole result: g++ 12
+          // takes the moved-from result's destructor for a free of a
+          // non-heap object (-Wfree-nonheap-object).
+          if (program) {
+            built.emplace(std::move(program).value());
+          } else {
+            built.emplace(support::Failure<StageError>{program.error()});
+          }
         } catch (const std::bad_alloc&) {
           // A program too large for the memory at hand is the caller's
           // failure to report, never an exception through the entry point.

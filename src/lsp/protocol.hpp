@@ -64,7 +64,7 @@ struct Response {
   ResponseResult result;
   // An integer id too large for 64 bits, as the client wrote it; written in
   // place of `id`, which could only hold it rounded.
-  std::optional<std::string> id_literal;
+  std::optional<std::string> id_literal{};
 
   static Response success(nlohmann::json id, nlohmann::json result);
   // The error's display text as message, no data.

@@ -66,7 +66,7 @@ struct Continuation {
   std::vector<Captured> carried;
   // What `fn` threw, rethrown on the waiting thread: an exception escaping a
   // thread's start function would end the process.
-  std::exception_ptr thrown;
+  std::exception_ptr thrown{};
 };
 
 void* run_trampoline(void* arg) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/sanitizers.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,16 +99,20 @@ TEST(KivocLimits, LongChainsEndInAnErrorOrAResult) {
 }
 
 TEST(KivocLimits, MemoryAndSizeLimitsAreErrors) {
-  // Many functions with long bodies: far more than the address space the
-  // shell leaves kivoc, but well under the size limit.
-  std::string big;
-  for (int f = 0; f < 3000; ++f) {
-    big += "fn f" + std::to_string(f) + "(x: i64) -> i64 { x" + repeat(" + x * 3 - 1", 200) + " }\n";
+  // Under a sanitizer kivoc cannot start below an address-space limit: the
+  // shadow memory alone reserves far more than any such limit leaves.
+  if (!kivo::support::kSanitized) {
+    // Many functions with long bodies: far more than the address space the
+    // shell leaves kivoc, but well under the size limit.
+    std::string big;
+    for (int f = 0; f < 3000; ++f) {
+      big += "fn f" + std::to_string(f) + "(x: i64) -> i64 { x" + repeat(" + x * 3 - 1", 200) + " }\n";
+    }
+    big += "fn main() -> i64 { 0 }\n";
+    KivocRun oom = run_kivoc(big, "t.k", "ulimit -v 1500000;");
+    EXPECT_EQ(oom.status, 1) << shown(oom.err);
+    EXPECT_NE(oom.err.find("Error: \"out of memory while compiling\""), std::string::npos) << shown(oom.err);
   }
-  big += "fn main() -> i64 { 0 }\n";
-  KivocRun oom = run_kivoc(big, "t.k", "ulimit -v 1500000;");
-  EXPECT_EQ(oom.status, 1) << shown(oom.err);
-  EXPECT_NE(oom.err.find("Error: \"out of memory while compiling\""), std::string::npos) << shown(oom.err);
 
   KivocRun zero = run_kivoc("", "/dev/zero");
   EXPECT_EQ(zero.status, 1) << zero.err;

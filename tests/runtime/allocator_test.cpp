@@ -26,7 +26,7 @@ TEST(RuntimeAllocator, zero_size_gives_null_and_records_nothing) {
 TEST(RuntimeAllocator, blocks_are_zeroed_and_recorded_with_requested_size) {
   void* one = std_malloc(1);
   ASSERT_NE(one, nullptr);
-  EXPECT_TRUE(all_zero(one, 4));
+  EXPECT_TRUE(all_zero(one, 1));
   EXPECT_EQ(tracked_size(one), 1u);
   void* c = std_calloc(3, 8);
   EXPECT_TRUE(all_zero(c, 24));

@@ -61,7 +61,7 @@ struct IdentityContext {
   IdentityType current_identity;
   bool escalation_allowed = false;
   bool audit_enabled = false;
-  std::vector<IdentityType> context_stack;  // last in, first out
+  std::vector<IdentityType> context_stack{};  // last in, first out
 
   // Saves the current identity and makes `identity` current; escalation is
   // forbidden again.

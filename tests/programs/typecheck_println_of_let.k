@@ -1,0 +1,1 @@
+fn main() -> i64 { let x = 41; println!("{}", x); x + 1 }
