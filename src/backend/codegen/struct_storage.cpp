@@ -96,16 +96,18 @@ bool single_writer(uint32_t d, const StructFacts& facts) {
 }
 
 // A value may live in a frame slot reused on every evaluation when nothing
-// keeps its address and at most one variable holds it, a variable nothing
-// else writes (so no earlier value is still reachable when the slot is
-// written again).
-bool frame_local(uint32_t id, const UseMap& map, const StructFacts& facts) {
+// keeps its address and at most one variable holds it, one that hands the
+// address nowhere else. A literal's holder must also be written by nothing
+// else. A call result's holder may be: the holder is assigned as the call
+// returns, and the callee writes the slot only when it returns, after
+// everything it reads, so `acc = step(acc)` may pass the slot it rewrites.
+bool frame_local(uint32_t id, const UseMap& map, const StructFacts& facts, bool call_result) {
   int holders = 0;
   auto it = map.uses.find(id);
   if (it == map.uses.end()) return true;
   for (const Use& use : it->second) {
     if (stays(use.kind)) continue;
-    if (use.kind == UseKind::AssignValue && ++holders == 1 && single_writer(use.dest, facts) &&
+    if (use.kind == UseKind::AssignValue && ++holders == 1 && (call_result || single_writer(use.dest, facts)) &&
         only_local_reads(use.dest, map)) {
       continue;
     }
@@ -178,7 +180,7 @@ StructFacts analyse_structs(const Mir& mir, const ArgumentKept& kept, bool copie
   StructFacts facts;
   const UseMap map = map_uses(mir, kept, copies_result, facts);
   for (const auto& [id, expr] : mir.exprs) {
-    if (expr.is<MirExpr::Struct>() && !frame_local(id, map, facts)) facts.escaping.insert(id);
+    if (expr.is<MirExpr::Struct>() && !frame_local(id, map, facts, false)) facts.escaping.insert(id);
   }
   for (const auto& [dest, origin] : facts.init_origins) {
     if (!single_writer(dest, facts) || !only_local_reads(dest, map)) facts.escaping.insert(dest);
@@ -186,7 +188,7 @@ StructFacts analyse_structs(const Mir& mir, const ArgumentKept& kept, bool copie
   std::vector<uint32_t> dests;
   collect_call_dests(mir.stmts, dests);
   for (uint32_t dest : dests) {
-    if (single_writer(dest, facts) && frame_local(dest, map, facts)) facts.frame_results.insert(dest);
+    if (single_writer(dest, facts) && frame_local(dest, map, facts, true)) facts.frame_results.insert(dest);
   }
   return facts;
 }
