@@ -8,6 +8,7 @@
 //                A line "! TEXT" says that no line holding TEXT may stand
 //                between the expected lines around it (or after the last).
 //   NAME.status  the exit status (absent: 0)
+//   NAME.maxrss  the most resident memory the run may reach, in MiB
 //   NAME.files/  copied into the working directory (modules, data files)
 //   NAME.tree    everything in the working directory after the run, one
 //                path a line in sorted order ("dir/" for a directory,
@@ -185,6 +186,11 @@ TEST_P(Programs, RunsAsExpected) {
                     << "stderr lines (- expected, + got):\n"
                     << diff_lines(*expected_err, got.err);
     }
+  }
+  if (auto limit = read_file(sibling(".maxrss"))) {
+    const long limit_mib = std::stol(*limit);
+    EXPECT_LE(got.peak_rss_kib, limit_mib * 1024) << context << "peak resident memory " << got.peak_rss_kib / 1024
+                                                  << " MiB is over the limit of " << limit_mib << " MiB";
   }
   if (auto expected_tree = read_file(sibling(".tree"))) {
     const std::string got_tree = tree_of(dir, *expected_tree);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,17 +70,19 @@ RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, c
   if (pid < 0) return result;
   const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
   int wstatus = 0;
+  struct rusage usage {};
   for (;;) {
-    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(-pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
+      wait4(pid, &wstatus, 0, &usage);
       result.hung = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  result.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
   result.out = read_whole(out_path);

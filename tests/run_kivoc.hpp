@@ -12,6 +12,7 @@ struct RunResult {
   std::string err;
   int status = -1;  // exit status, or 128 + signal
   bool hung = false;
+  long peak_rss_kib = 0;  // the child's peak resident memory
 };
 
 // Runs kivoc with `args` in the working directory `dir`, standard input

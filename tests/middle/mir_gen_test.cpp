@@ -312,6 +312,15 @@ TEST(MirGen, ProgramFaultsAreRecorded) {
          {"E2002 `for` cannot iterate over `n`: it is neither a range, an array nor a vector (in function f)"}},
         {"for over a range held in a variable", fn("f", {}, {let("r", range(L(0), L(3))), for_(V("i"), V("r"), {})}, L(0)),
          {}},
+        {"pointer, field and element of an integer parameter",
+         fn("f", {"p"}, {expr_stmt(un("*", V("p"))), expr_stmt(ast::FieldAccess{V("p"), "x"})}, index(V("p"), L(0))),
+         {"E1018 Cannot dereference `p`: an integer is not a pointer (in function f)",
+          "E2012 Undefined field: `p` is an integer, which has no field `x` (in function f)",
+          "E2034 Array index must be integer: `p` is an integer, which cannot be indexed (in function f)"}},
+        // Nothing declares what an undeclared call returns, and an instance
+        // of a method may give its receiver the first type argument's type.
+        {"value only taken for an integer", fn("f", {}, {let("v", call("undeclared"))}, un("*", V("v"))), {}},
+        {"receiver typed by an instance", fn("m", {"self"}, {}, ast::FieldAccess{V("self"), "n"}), {}},
     };
     for (const auto& c : cases) {
         mir::Mir m = lower(c.item);

@@ -1,5 +1,5 @@
 // A load through a bad address ends the run with one line, not a bare signal.
-fn at(p: i64) -> i64 {
+fn at(p: *const i64) -> i64 {
     *p
 }
 

@@ -291,6 +291,8 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
     LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(params.size()), 0);
     functions[final_name] = LLVMAddFunction(module_, final_name.c_str(), type);
   }
+  declare_struct_results(mirs);
+  find_kept_parameters(mirs);
   // Pass 3: bodies.
   for (const Mir& mir : mirs) {
     const std::string name = mir.name.value_or("anon");
@@ -303,8 +305,146 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
       LLVMSetLinkage(fn, LLVMExternalLinkage);
       continue;
     }
-    gen_body(fn, mir);
+    auto result = struct_results.find(fn);
+    if (result == struct_results.end()) {
+      gen_body(fn, mir);
+      continue;
+    }
+    if (LLVMCountBasicBlocks(result->second.into) != 0) continue;
+    result_dest = LLVMGetParam(result->second.into, static_cast<unsigned>(mir.params.size()));
+    result_fields = result->second.fields;
+    gen_body(result->second.into, mir);
+    result_dest = nullptr;
+    result_fields = 0;
+    gen_result_wrapper(fn, result->second, static_cast<unsigned>(mir.params.size()));
   }
+}
+
+// A function declared to return a struct gets its body under a second name
+// with the caller's storage as an extra last parameter (see
+// StructResultFunction).
+void LLVMCodegen::declare_struct_results(const std::vector<Mir>& mirs) {
+  for (const Mir& mir : mirs) {
+    if (!mir.struct_result || mir.stmts.empty()) continue;
+    const std::string name = mir.name.value_or("anon");
+    if (is_generic(mir, name)) continue;
+    const std::string final_name = final_function_name(module_, name, mir.params.size());
+    auto it = functions.find(final_name);
+    if (it == functions.end() || struct_results.count(it->second) != 0) continue;
+    if (LLVMCountBasicBlocks(it->second) != 0) continue;
+    std::vector<LLVMTypeRef> params(mir.params.size() + 1, i64_type);
+    LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(params.size()), 0);
+    LLVMValueRef into = LLVMAddFunction(module_, (final_name + ".result").c_str(), type);
+    LLVMSetLinkage(into, LLVMInternalLinkage);
+    struct_results.emplace(it->second, StructResultFunction{into, mir.struct_result->fields});
+  }
+}
+
+namespace {
+
+// Names a call statement expands inline rather than calling a function of
+// the program: what they do with an address is not a callee's choice.
+bool expands_inline(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "call_i64", "array_get", "stack_array_get", "swap", "read", "write", "replace", "offset", "copy",
+      "copy_nonoverlapping", "is_null", "null", "null_mut", "size_of", "align_of", "__function_address",
+      "__builtin_v4i64_store", "__builtin_v4i64_andnot", "__builtin_ctpop", "not", "not_i64", "-", "!",
+      "unary_minus"};
+  for (std::string_view n : kNames) {
+    if (n == name) return true;
+  }
+  return LLVMCodegen::is_simd_operation(name);
+}
+
+}  // namespace
+
+bool LLVMCodegen::argument_kept(const MirStmt::Call& call, size_t index) {
+  if (expands_inline(call.callee)) return true;
+  LLVMValueRef fn = find_call_target(call.callee, call.type_args, static_cast<unsigned>(call.args.size()));
+  auto it = fn == nullptr ? kept_parameters.end() : kept_parameters.find(fn);
+  if (it == kept_parameters.end() || index >= it->second.size()) return true;
+  return it->second[index];
+}
+
+// Which parameters each function may keep: none at first, then whatever a
+// function does with a parameter that keeps it (storing it, returning it
+// uncopied, handing it on to a parameter already known to be kept), until
+// nothing changes. Calls between the program's functions, recursion
+// included, thus keep an address only when some function really does.
+void LLVMCodegen::find_kept_parameters(const std::vector<Mir>& mirs) {
+  std::vector<std::pair<const Mir*, LLVMValueRef>> bodies;
+  kept_parameters.clear();
+  for (const Mir& mir : mirs) {
+    const std::string name = mir.name.value_or("anon");
+    if (mir.stmts.empty() || is_generic(mir, name)) continue;
+    auto it = functions.find(final_function_name(module_, name, mir.params.size()));
+    if (it == functions.end() || kept_parameters.count(it->second) != 0) continue;
+    kept_parameters.emplace(it->second, std::vector<bool>(mir.params.size(), false));
+    bodies.emplace_back(&mir, it->second);
+  }
+  auto oracle = [this](const MirStmt::Call& call, size_t index) { return argument_kept(call, index); };
+  constexpr int kRounds = 16;
+  for (int round = 0; round < kRounds; ++round) {
+    bool changed = false;
+    for (const auto& [mir, fn] : bodies) {
+      const std::vector<bool> now = parameters_kept(*mir, oracle, struct_results.count(fn) != 0);
+      std::vector<bool>& known = kept_parameters[fn];
+      for (size_t k = 0; k < now.size() && k < known.size(); ++k) {
+        if (now[k] && !known[k]) {
+          known[k] = true;
+          changed = true;
+        }
+      }
+    }
+    if (!changed) return;
+  }
+  // Not settled: assume every parameter kept.
+  for (auto& [fn, known] : kept_parameters) known.assign(known.size(), true);
+}
+
+void LLVMCodegen::gen_result_wrapper(LLVMValueRef wrapper, const StructResultFunction& result, unsigned params) {
+  LLVMBasicBlockRef entry = LLVMAppendBasicBlockInContext(context, wrapper, "entry");
+  LLVMPositionBuilderAtEnd(builder_, entry);
+  LLVMValueRef block = call(LLVMGetNamedFunction(module_, "runtime_malloc"), {i64(8 * int64_t{result.fields})},
+                            "result_heap");
+  std::vector<LLVMValueRef> args;
+  for (unsigned k = 0; k < params; ++k) args.push_back(LLVMGetParam(wrapper, k));
+  args.push_back(block);
+  LLVMBuildRet(builder_, call(result.into, std::move(args), "result"));
+}
+
+void LLVMCodegen::gen_return(LLVMValueRef value) {
+  LLVMValueRef v = to_i64(value, "to_i64");
+  if (result_dest == nullptr) {
+    LLVMBuildRet(builder_, v);
+    return;
+  }
+  // Every field is read before any is written, so a result already in the
+  // caller's storage (or overlapping it) copies onto itself unharmed. A
+  // function that returns no struct (0) leaves zeros.
+  LLVMTypeRef type = LLVMArrayType2(i64_type, result_fields);
+  LLVMValueRef dest = to_ptr(result_dest, "result_dest");
+  LLVMBasicBlockRef copy = append_block("result.copy");
+  LLVMBasicBlockRef zero = append_block("result.zero");
+  LLVMBuildCondBr(builder_, LLVMBuildICmp(builder_, LLVMIntNE, v, i64(0), "result_given"), copy, zero);
+  LLVMPositionBuilderAtEnd(builder_, copy);
+  LLVMValueRef src = to_ptr(v, "result_src");
+  std::vector<LLVMValueRef> fields;
+  for (uint32_t i = 0; i < result_fields; ++i) {
+    LLVMValueRef idx[] = {i64(0), i64(i)};
+    fields.push_back(LLVMBuildLoad2(builder_, i64_type, LLVMBuildGEP2(builder_, type, src, idx, 2, ""), "result_field"));
+  }
+  for (uint32_t i = 0; i < result_fields; ++i) {
+    LLVMValueRef idx[] = {i64(0), i64(i)};
+    LLVMBuildStore(builder_, fields[i], LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
+  }
+  LLVMBuildRet(builder_, result_dest);
+  LLVMPositionBuilderAtEnd(builder_, zero);
+  for (uint32_t i = 0; i < result_fields; ++i) {
+    LLVMValueRef idx[] = {i64(0), i64(i)};
+    LLVMBuildStore(builder_, i64(0), LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
+  }
+  LLVMBuildRet(builder_, result_dest);
 }
 
 void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
@@ -338,12 +478,14 @@ void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
     if (block_terminated()) break;  // dead statements after a return
     gen_stmt(stmt, mir);
   }
-  if (!block_terminated()) LLVMBuildRet(builder_, i64(0));
+  if (!block_terminated()) gen_return(i64(0));
 }
 
 void LLVMCodegen::plan_struct_storage(const Mir& mir) {
-  struct_facts = analyse_structs(mir);
+  auto oracle = [this](const MirStmt::Call& call, size_t index) { return argument_kept(call, index); };
+  struct_facts = analyse_structs(mir, oracle, result_dest != nullptr);
   struct_slots.clear();
+  result_slots.clear();
 }
 
 LLVMValueRef LLVMCodegen::gen_expr_safe(uint32_t id, const Mir& mir) {

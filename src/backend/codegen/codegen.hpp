@@ -55,6 +55,17 @@ struct HostBinding {
   unsigned params = 0;
 };
 
+// A function declared to return a struct. Its body is generated into `into`,
+// which takes the caller's storage as an extra last parameter, writes the
+// result there and returns that address. The function of the plain name
+// keeps the i64 convention for every caller that cannot give storage (a
+// call through its address, a lookup by another spelling): it takes a heap
+// block and calls `into`.
+struct StructResultFunction {
+  LLVMValueRef into = nullptr;
+  uint32_t fields = 0;
+};
+
 // A finished JIT engine; owns the module and releases it with the engine.
 class JitEngine {
  public:
@@ -112,6 +123,9 @@ class LLVMCodegen {
   // Never fails: an unknown name is declared i64(i64 x arg_count).
   LLVMValueRef get_or_declare_function(const std::string& name, const std::vector<Type>& type_args,
                                        unsigned arg_count);
+  // The function a call would reach, or null where the call would declare
+  // one; declares nothing and writes no trace.
+  LLVMValueRef find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count);
   LLVMTypeRef type_to_llvm_type(const Type& type);
 
   // ---- SIMD (codegen_simd.cpp) -------------------------------------------
@@ -176,6 +190,11 @@ class LLVMCodegen {
   void gen_body(LLVMValueRef fn, const Mir& mir);
   void plan_struct_storage(const Mir& mir);
   LLVMValueRef lookup_module(const std::string& name) const;
+  LLVMValueRef lookup_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count,
+                                  bool declare_missing);
+  void declare_struct_results(const std::vector<Mir>& mirs);
+  void find_kept_parameters(const std::vector<Mir>& mirs);
+  void gen_result_wrapper(LLVMValueRef wrapper, const StructResultFunction& result, unsigned params);
 
   LLVMModuleRef module_;
   LLVMBuilderRef builder_;
@@ -189,6 +208,19 @@ class LLVMCodegen {
   LLVMBasicBlockRef entry_block = nullptr;
   StructFacts struct_facts;
   std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
+  // Frame slots of struct results, per call destination.
+  std::unordered_map<uint32_t, LLVMValueRef> result_slots;
+  // In a function returning a struct: the caller's storage and its size.
+  LLVMValueRef result_dest = nullptr;
+  uint32_t result_fields = 0;
+  // Functions returning structs, by the function of their plain name.
+  std::unordered_map<LLVMValueRef, StructResultFunction> struct_results;
+  // Per program function: which parameters it may keep after returning.
+  std::unordered_map<LLVMValueRef, std::vector<bool>> kept_parameters;
+  bool argument_kept(const MirStmt::Call& call, size_t index);
+  // Returns `value`; a function returning a struct copies it into the
+  // caller's storage first and returns that.
+  void gen_return(LLVMValueRef value);
   // Destinations whose FoldAssign has been generated: their value is read
   // from the slot instead of being computed again at every use.
   std::unordered_set<uint32_t> folded;

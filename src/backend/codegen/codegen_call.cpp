@@ -200,6 +200,26 @@ bool gen_vector_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vect
   return true;
 }
 
+// A call of a function returning a struct gives it storage: a frame slot
+// when the result stays in this function (one per call site, in "entry", so
+// a loop reuses it), else a heap block that lives on wherever the result
+// goes.
+LLVMValueRef call_for_struct(LLVMCodegen& cg, const StructResultFunction& result, uint32_t dest,
+                             std::vector<LLVMValueRef> args) {
+  LLVMValueRef storage;
+  if (cg.struct_facts.frame_results.count(dest) != 0) {
+    auto [it, fresh] = cg.result_slots.try_emplace(dest, nullptr);
+    if (fresh) it->second = cg.entry_alloca(LLVMArrayType2(cg.i64_type, result.fields), "result_slot");
+    storage = LLVMBuildPtrToInt(cg.builder(), it->second, cg.i64_type, "result_addr");
+  } else {
+    storage = cg.call(LLVMGetNamedFunction(cg.module(), "runtime_malloc"), {cg.i64(8 * int64_t{result.fields})},
+                      "result_heap");
+  }
+  args.push_back(storage);
+  cg.call(result.into, std::move(args), "");
+  return storage;
+}
+
 }  // namespace
 
 void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
@@ -263,6 +283,12 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   const std::string callee = name == "__builtin_ctpop" ? std::string("llvm.ctpop.i64") : name;
   LLVMValueRef fn = callee == "llvm.ctpop.i64" ? intrinsic("llvm.ctpop", {i64_type})
                                                 : get_or_declare_function(callee, c.type_args, static_cast<unsigned>(n));
+  // A call with the wrong number of arguments goes the ordinary way, which
+  // reports it against the function's own name.
+  if (auto result = struct_results.find(fn); result != struct_results.end() && LLVMCountParams(fn) == n) {
+    store_local(c.dest, call_for_struct(*this, result->second, c.dest, std::move(args)));
+    return;
+  }
   const std::string_view base = base_name(name);
   if (takes_cell(base) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
   LLVMValueRef result = call(fn, std::move(args), "");

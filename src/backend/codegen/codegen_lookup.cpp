@@ -193,6 +193,15 @@ LLVMValueRef LLVMCodegen::get_function(const std::string& name, unsigned arg_cou
 
 LLVMValueRef LLVMCodegen::get_or_declare_function(const std::string& name, const std::vector<Type>& type_args,
                                                   unsigned n) {
+  return lookup_call_target(name, type_args, n, true);
+}
+
+LLVMValueRef LLVMCodegen::find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n) {
+  return lookup_call_target(name, type_args, n, false);
+}
+
+LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n,
+                                             bool declare_missing) {
   auto table = [&](const std::string& key) -> LLVMValueRef {
     auto it = functions.find(key);
     return it == functions.end() ? nullptr : it->second;
@@ -211,8 +220,10 @@ LLVMValueRef LLVMCodegen::get_or_declare_function(const std::string& name, const
 
   if (generic) {
     if (auto f = module_fn(mangle(name))) return f;
-    std::fprintf(stderr, "CODEGEN_CALL: name=%s mangled=%s type_args=%s\n", name.c_str(), mangle(name).c_str(),
-                 type_list_debug(type_args).c_str());
+    if (declare_missing) {
+      std::fprintf(stderr, "CODEGEN_CALL: name=%s mangled=%s type_args=%s\n", name.c_str(), mangle(name).c_str(),
+                   type_list_debug(type_args).c_str());
+    }
     if (auto stripped = strip_digits(name)) {
       if (auto f = module_fn(mangle(*stripped))) return f;
     }
@@ -277,6 +288,7 @@ LLVMValueRef LLVMCodegen::get_or_declare_function(const std::string& name, const
     // An existing function of that name is reused; the call reports an
     // arity clash instead of LLVM renaming a second declaration.
     if (auto f = module_fn(fname)) return f;
+    if (!declare_missing) return static_cast<LLVMValueRef>(nullptr);
     std::vector<LLVMTypeRef> params(n, i64_type);
     LLVMValueRef f = LLVMAddFunction(module_, fname.c_str(), LLVMFunctionType(i64_type, params.data(), n, 0));
     LLVMSetLinkage(f, LLVMExternalLinkage);

@@ -298,7 +298,7 @@ void LLVMCodegen::gen_stmt(const MirStmt& stmt, const Mir& mir) {
   } else if (auto s = stmt.as<S::VoidCall>()) {
     gen_void_call(*this, *s, mir);
   } else if (auto s = stmt.as<S::Return>()) {
-    LLVMBuildRet(b, to_i64(gen_expr_safe(s->value, mir), "to_i64"));
+    gen_return(gen_expr_safe(s->value, mir));
   } else if (auto s = stmt.as<S::FoldAssign>()) {
     const bool mul = s->op == middle::mir::mir::SemiringOp::Mul;
     LLVMValueRef acc = s->operands.empty() ? i64(0) : to_i64(gen_expr_safe(s->operands[0], mir), "to_i64");

@@ -12,7 +12,7 @@ using mm::MirStmt;
 
 namespace {
 
-enum class UseKind { Harmless, FieldBase, AssignValue, Other };
+enum class UseKind { Harmless, FieldBase, AssignValue, Lent, Returned, Other };
 
 struct Use {
   UseKind kind;
@@ -24,11 +24,17 @@ struct UseMap {
   std::unordered_map<uint32_t, std::vector<uint32_t>> var_aliases;  // slot -> ids reading it
 };
 
-void scan_stmts(const Mir& mir, const MirBody& body, UseMap& map, StructFacts& facts) {
+struct ScanContext {
+  const Mir& mir;
+  const ArgumentKept& kept;
+  bool copies_result;
+};
+
+void scan_stmts(const ScanContext& cx, const MirBody& body, UseMap& map, StructFacts& facts) {
   for (const MirStmt& stmt : body) {
     for (uint32_t dest : mm::stmt_destinations(stmt)) ++facts.write_counts[dest];
     if (auto s = stmt.as<MirStmt::Assign>()) {
-      const MirExpr* target = mir.exprs.get(s->dest);
+      const MirExpr* target = cx.mir.exprs.get(s->dest);
       if (target != nullptr && target->is<MirExpr::FieldAccess>()) {
         // Written into another struct's memory: the value can outlive its
         // literal's function through that struct.
@@ -43,25 +49,42 @@ void scan_stmts(const Mir& mir, const MirBody& body, UseMap& map, StructFacts& f
       facts.init_origins[s->dest] = StructOrigin{s->name, s->fields.size()};
       facts.slot_sources[s->dest].push_back(s->dest);
       for (const auto& field : s->fields) map.uses[field.second].push_back({UseKind::Other});
+    } else if (auto s = stmt.as<MirStmt::Call>()) {
+      for (size_t i = 0; i < s->args.size(); ++i) {
+        map.uses[s->args[i]].push_back({cx.kept(*s, i) ? UseKind::Other : UseKind::Lent});
+      }
+    } else if (auto s = stmt.as<MirStmt::Return>(); s && cx.copies_result) {
+      map.uses[s->value].push_back({UseKind::Returned});
     } else {
       for (uint32_t id : mm::stmt_operands(stmt)) map.uses[id].push_back({UseKind::Other});
     }
-    for (const MirBody* inner : mm::stmt_bodies(stmt)) scan_stmts(mir, *inner, map, facts);
+    for (const MirBody* inner : mm::stmt_bodies(stmt)) scan_stmts(cx, *inner, map, facts);
   }
 }
 
-// True when every read of slot `d` (directly or through a Var alias) is a
-// field access or harmless.
-bool only_field_reads(uint32_t d, const UseMap& map) {
+// Uses that leave the address inside the function for as long as the use
+// lasts.
+bool stays(UseKind kind) {
+  return kind == UseKind::FieldBase || kind == UseKind::Harmless || kind == UseKind::Lent ||
+         kind == UseKind::Returned;
+}
+
+std::vector<uint32_t> readers_of(uint32_t d, const UseMap& map) {
   std::vector<uint32_t> readers{d};
   if (auto it = map.var_aliases.find(d); it != map.var_aliases.end()) {
     readers.insert(readers.end(), it->second.begin(), it->second.end());
   }
-  for (uint32_t r : readers) {
+  return readers;
+}
+
+// True when every read of slot `d` (directly or through a Var alias) leaves
+// the address where it is.
+bool only_local_reads(uint32_t d, const UseMap& map) {
+  for (uint32_t r : readers_of(d, map)) {
     auto it = map.uses.find(r);
     if (it == map.uses.end()) continue;
     for (const Use& use : it->second) {
-      if (use.kind != UseKind::FieldBase && use.kind != UseKind::Harmless) return false;
+      if (!stays(use.kind)) return false;
     }
   }
   return true;
@@ -72,10 +95,54 @@ bool single_writer(uint32_t d, const StructFacts& facts) {
   return it != facts.write_counts.end() && it->second == 1;
 }
 
-}  // namespace
+// A value may live in a frame slot reused on every evaluation when nothing
+// keeps its address and at most one variable holds it, one that hands the
+// address nowhere else. A literal's holder must also be written by nothing
+// else. A call result's holder may be: the holder is assigned as the call
+// returns, and the callee writes the slot only when it returns, after
+// everything it reads, so `acc = step(acc)` may pass the slot it rewrites.
+bool frame_local(uint32_t id, const UseMap& map, const StructFacts& facts, bool call_result) {
+  int holders = 0;
+  auto it = map.uses.find(id);
+  if (it == map.uses.end()) return true;
+  for (const Use& use : it->second) {
+    if (stays(use.kind)) continue;
+    if (use.kind == UseKind::AssignValue && ++holders == 1 && (call_result || single_writer(use.dest, facts)) &&
+        only_local_reads(use.dest, map)) {
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
 
-StructFacts analyse_structs(const Mir& mir) {
-  StructFacts facts;
+bool slot_kept(uint32_t d, const UseMap& map, std::unordered_set<uint32_t>& seen);
+
+// Whether the address in `id` can be kept anywhere once the function
+// returns: stored, handed to a callee that keeps it, returned uncopied.
+bool value_kept(uint32_t id, const UseMap& map, std::unordered_set<uint32_t>& seen) {
+  if (!seen.insert(id).second) return false;
+  auto it = map.uses.find(id);
+  if (it == map.uses.end()) return false;
+  for (const Use& use : it->second) {
+    if (stays(use.kind)) continue;
+    if (use.kind == UseKind::AssignValue) {
+      if (slot_kept(use.dest, map, seen)) return true;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool slot_kept(uint32_t d, const UseMap& map, std::unordered_set<uint32_t>& seen) {
+  for (uint32_t r : readers_of(d, map)) {
+    if (value_kept(r, map, seen)) return true;
+  }
+  return false;
+}
+
+UseMap map_uses(const Mir& mir, const ArgumentKept& kept, bool copies_result, StructFacts& facts) {
   UseMap map;
   for (const auto& [id, expr] : mir.exprs) {
     if (auto var = expr.as<MirExpr::Var>()) {
@@ -86,28 +153,55 @@ StructFacts analyse_structs(const Mir& mir) {
       map.uses[access->base].push_back({UseKind::FieldBase});
       continue;
     }
+    if (auto address = expr.as<MirExpr::AddressOf>()) {
+      // The address of a field points into the struct: where it goes, the
+      // struct's storage goes.
+      const MirExpr* target = mir.exprs.get(address->id);
+      if (const auto* field = target ? target->as<MirExpr::FieldAccess>() : nullptr) {
+        map.uses[field->base].push_back({UseKind::Other});
+      }
+    }
     for (uint32_t operand : mm::expr_operands(expr)) map.uses[operand].push_back({UseKind::Other});
   }
-  scan_stmts(mir, mir.stmts, map, facts);
+  scan_stmts(ScanContext{mir, kept, copies_result}, mir.stmts, map, facts);
+  return map;
+}
 
+void collect_call_dests(const MirBody& body, std::vector<uint32_t>& out) {
+  for (const MirStmt& stmt : body) {
+    if (auto s = stmt.as<MirStmt::Call>()) out.push_back(s->dest);
+    for (const MirBody* inner : mm::stmt_bodies(stmt)) collect_call_dests(*inner, out);
+  }
+}
+
+}  // namespace
+
+StructFacts analyse_structs(const Mir& mir, const ArgumentKept& kept, bool copies_result) {
+  StructFacts facts;
+  const UseMap map = map_uses(mir, kept, copies_result, facts);
   for (const auto& [id, expr] : mir.exprs) {
-    if (!expr.is<MirExpr::Struct>()) continue;
-    bool local = true;
-    int holders = 0;
-    for (const Use& use : map.uses[id]) {
-      if (use.kind == UseKind::FieldBase || use.kind == UseKind::Harmless) continue;
-      if (use.kind == UseKind::AssignValue && ++holders == 1 && single_writer(use.dest, facts) &&
-          only_field_reads(use.dest, map)) {
-        continue;
-      }
-      local = false;
-    }
-    if (!local) facts.escaping.insert(id);
+    if (expr.is<MirExpr::Struct>() && !frame_local(id, map, facts, false)) facts.escaping.insert(id);
   }
   for (const auto& [dest, origin] : facts.init_origins) {
-    if (!single_writer(dest, facts) || !only_field_reads(dest, map)) facts.escaping.insert(dest);
+    if (!single_writer(dest, facts) || !only_local_reads(dest, map)) facts.escaping.insert(dest);
+  }
+  std::vector<uint32_t> dests;
+  collect_call_dests(mir.stmts, dests);
+  for (uint32_t dest : dests) {
+    if (single_writer(dest, facts) && frame_local(dest, map, facts, true)) facts.frame_results.insert(dest);
   }
   return facts;
+}
+
+std::vector<bool> parameters_kept(const Mir& mir, const ArgumentKept& kept, bool copies_result) {
+  StructFacts facts;
+  const UseMap map = map_uses(mir, kept, copies_result, facts);
+  std::vector<bool> out;
+  for (size_t k = 0; k < mir.params.size(); ++k) {
+    std::unordered_set<uint32_t> seen;
+    out.push_back(slot_kept(static_cast<uint32_t>(k + 1), map, seen));
+  }
+  return out;
 }
 
 namespace {

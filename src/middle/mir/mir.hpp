@@ -303,6 +303,15 @@ struct LoweringError {
   bool operator==(const LoweringError&) const = default;
 };
 
+// The struct a function is declared to return, with its field count. Code
+// generation has the caller provide the storage such a result is written
+// into, so a returned struct needs no block that nothing frees.
+struct StructResult {
+  std::string name;
+  uint32_t fields = 0;
+  bool operator==(const StructResult&) const = default;
+};
+
 // One function. Copies are deep.
 struct Mir {
   std::optional<std::string> name;                       // absent: not a function ("anon")
@@ -314,6 +323,7 @@ struct Mir {
   std::map<std::string, ConstValue> global_consts;
   std::vector<std::string> algebraic_attrs;
   std::vector<LoweringError> errors;
+  std::optional<StructResult> struct_result;
 
   // Every field equal; tables compare by their entries, not insertion order.
   bool operator==(const Mir&) const = default;

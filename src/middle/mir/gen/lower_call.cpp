@@ -155,6 +155,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     receiver_type = type_or_i64(r);
   }
   for (const auto& a : call.args) ids.push_back(lower_expr(a));
+  if (const ast::FuncDef* def = !call.receiver && declarations_ ? declarations_->definition_of(m) : nullptr) {
+    for (size_t k = 0; k < def->params.size() && k < call.args.size(); ++k) {
+      if (auto declared = declared_type(def->params[k].second)) {
+        refuse_function_value(call.args[k], *declared, fmt::format("parameter `{}` of `{}`", def->params[k].first, m));
+      }
+    }
+  }
 
   // The length of a fixed-size array is part of its type.
   if (receiver_type && m == "len" && ids.size() == 1) {

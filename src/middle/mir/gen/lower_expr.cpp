@@ -26,9 +26,14 @@ namespace kivo::middle::mir::gen {
 namespace {
 
 // How a refused scalar reads in its message.
-std::string scalar_text(const ast::AstNode& node) {
+// The text of a literal, a name or a chain of fields, as written.
+std::optional<std::string> source_text(const ast::AstNode& node) {
   if (auto l = node.get_if<ast::Lit>()) return std::to_string(l->value);
-  return "the value";
+  if (auto v = node.get_if<ast::Var>()) return v->name;
+  if (auto f = node.get_if<ast::FieldAccess>()) {
+    if (auto base = source_text(*f->base)) return *base + "." + f->field;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -137,10 +142,10 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
-                          if (f.base->is<ast::Lit>()) {
+                          if (auto integer = declared_integer(*f.base, b)) {
                             // The field would be a load from the number taken as an address.
                             report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
-                                                        scalar_text(*f.base), f.field));
+                                                        *integer, f.field));
                             set(id, MirExpr::Lit{0}, ty::i64());
                             return id;
                           }
@@ -452,9 +457,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
-    if (auto lit = u.expr->get_if<ast::Lit>()) {
+    if (auto integer = declared_integer(*u.expr, v)) {
       // Loading from a number taken as an address can only crash the program.
-      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", lit->value));
+      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
       return v;
     }
     return lower_deref(v);
@@ -552,6 +557,49 @@ void MirGen::emit_bounds_check(uint32_t base, uint32_t index) {
   emit(MirStmt::VoidCall{"array_bounds_check", {index, next_id_with_lit(static_cast<int64_t>(*type.length))}});
 }
 
+std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, uint32_t id) const {
+  if (node.is<ast::Lit>()) return source_text(node);
+  if (auto v = node.get_if<ast::Var>()) {
+    auto local = locals.find(v->name);
+    if (local == locals.end() || local->second != id || !declared_integers_.count(id)) return std::nullopt;
+    return v->name;
+  }
+  auto f = node.get_if<ast::FieldAccess>();
+  const MirExpr* e = exprs.get(id);
+  const auto* access = e ? e->as<MirExpr::FieldAccess>() : nullptr;
+  if (!f || !access) return std::nullopt;
+  // Only a struct lowering knows: a field read from an unknown value takes
+  // its type from whichever struct declares the name, which is a guess.
+  const ty::ValueType owner = value_type(access->base);
+  if (!owner.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  const ast::Params* fields = declarations_ ? declarations_->fields_of(owner.name) : nullptr;
+  if (!fields) {
+    auto local = type_decls.find(owner.name);
+    if (local == type_decls.end()) return std::nullopt;
+    const auto* s = std::get_if<TypeDecl::Struct>(&local->second.kind);
+    if (!s) return std::nullopt;
+    fields = &s->fields;
+  }
+  for (const auto& [name, text] : *fields) {
+    if (name != access->field) continue;
+    std::optional<Type> declared = declared_type(text);
+    if (!declared || !ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) return std::nullopt;
+    return source_text(node);
+  }
+  return std::nullopt;
+}
+
+void MirGen::refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where) {
+  const auto* name = value.get_if<ast::Var>();
+  if (!name || locals.count(name->name) || !declarations_ || !declarations_->definition_of(name->name)) return;
+  const ty::ValueType expected = ty::classify(&declared);
+  using K = ty::ValueType::Kind;
+  if (!expected.is(K::Struct) && !expected.is(K::Array) && !expected.is(K::Vector) && !expected.is(K::Map)) return;
+  // Its code's address would be read as the struct's or the array's memory.
+  report("E2008", fmt::format("Argument type mismatch: `{}` is a function, but {} is declared `{}`", name->name, where,
+                              declared.display_name()));
+}
+
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
@@ -564,10 +612,17 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (sub.base->is<ast::Lit>()) {
-    // Neither array, vector nor map: it would be read as a map handle.
-    report("E2034", fmt::format("Array index must be integer: `{}` is an integer, which cannot be indexed",
-                                scalar_text(*sub.base)));
+  // Neither array, vector nor map: it would be read as a map handle.
+  std::optional<std::string> refused;
+  if (auto integer = declared_integer(*sub.base, b)) {
+    refused = fmt::format("`{}` is an integer", *integer);
+  } else if (auto text = source_text(*sub.base)) {
+    const ty::ValueType base = value_type(b);
+    if (base.is(ty::ValueType::Kind::Struct)) refused = fmt::format("`{}` is a struct {}", *text, base.name);
+    if (base.is(ty::ValueType::Kind::Bool)) refused = fmt::format("`{}` is a bool", *text);
+  }
+  if (refused) {
+    report("E2034", fmt::format("Array index must be integer: {}, which cannot be indexed", *refused));
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }

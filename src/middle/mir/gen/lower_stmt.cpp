@@ -193,7 +193,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
   }
   if (auto var = pattern.get_if<ast::Var>()) {
     uint32_t v = lower_expr(value);
+    const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
+    if (declared) refuse_function_value(value, *declared, "`" + var->name + "`");
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
+    if (integer) declared_integers_.insert(s);
     locals[var->name] = s;
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a

@@ -110,6 +110,22 @@ std::optional<uint32_t> final_value(const MirStmt& last) {
 
 }  // namespace
 
+std::optional<mir::StructResult> MirGen::struct_result_of(const std::string& result) const {
+  std::optional<Type> declared = declared_type(result);
+  if (!declared) return std::nullopt;
+  ty::ValueType value = ty::classify(&*declared);
+  if (!value.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  const ast::Params* fields = declarations_ ? declarations_->fields_of(value.name) : nullptr;
+  if (!fields) {
+    auto local = type_decls.find(value.name);
+    if (local != type_decls.end()) {
+      if (auto s = std::get_if<TypeDecl::Struct>(&local->second.kind)) fields = &s->fields;
+    }
+  }
+  if (!fields || fields->empty()) return std::nullopt;
+  return mir::StructResult{value.name, static_cast<uint32_t>(fields->size())};
+}
+
 Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   locals.clear();
   stmts.clear();
@@ -121,6 +137,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
 
   errors_.clear();
   range_locals_.clear();
+  declared_integers_.clear();
   const_generics_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   if (func) {
@@ -141,6 +158,10 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       // A parameter declared bool holds 0 or 1, which lets `!` on it be a
       // logical not; one declared an array knows its length.
       if (auto declared = declared_type(type_text)) {
+        // A receiver's type text is not the program's own: an instance of a
+        // method may have `Self` replaced by its first type argument.
+        const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
+        if (!receiver && ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) declared_integers_.insert(p);
         set_slot(p, std::move(*declared));
       } else {
         set_unknown_slot(p);
@@ -164,6 +185,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     for (size_t k = 0; k < func->params.size(); ++k)
       out.params.emplace_back(func->params[k].first, static_cast<uint32_t>(k));
     out.algebraic_attrs = mir::normalise_algebraic_attrs(func->attrs);
+    // `main` is called by the driver with no storage to give.
+    if (func->name != "main") out.struct_result = struct_result_of(func->ret);
   }
   out.stmts = std::move(stmts);
   out.exprs = std::move(exprs);

@@ -160,6 +160,8 @@ class MirGen {
                                               const mir::IdList& args) const;
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
+  // The struct a function declared with this result text returns, if any.
+  std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
   std::optional<int64_t> constant_text_value(std::string_view text) const;
   // Records a fault of the program, naming the function it is in.
@@ -196,6 +198,8 @@ class MirGen {
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
+  // Slots of parameters and variables declared with a plain integer type.
+  std::set<uint32_t> declared_integers_;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
@@ -231,6 +235,13 @@ class MirGen {
   uint32_t lower_borrow(const ast::UnaryOp& op);
   uint32_t lower_deref(uint32_t pointer);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
+  // The source text of `node` (lowered to `id`) when its declaration makes
+  // it a plain integer: an integer literal, a variable or parameter declared
+  // with an integer type, a field a known struct declares with one. Values
+  // lowering only takes for integers (results of undeclared calls) are not.
+  std::optional<std::string> declared_integer(const ast::AstNode& node, uint32_t id) const;
+  // Refuses a function name given where a struct or an array is declared.
+  void refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where);
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
   bool is_array_base(uint32_t base) const;
