@@ -66,6 +66,17 @@ struct StructResultFunction {
   uint32_t fields = 0;
 };
 
+// The vector shape of one SIMD operation. Float lanes are `float`; 32-bit
+// integer lanes are widened by zero extension when a lane is read back, 64-bit
+// and float lanes are not.
+struct SimdLanes {
+  LLVMTypeRef vector = nullptr;
+  unsigned count = 4;
+  unsigned bits = 32;
+  bool float_lanes = false;
+  bool no_widening = false;
+};
+
 // A finished JIT engine; owns the module and releases it with the engine.
 class JitEngine {
  public:
@@ -130,7 +141,22 @@ class LLVMCodegen {
 
   // ---- SIMD (codegen_simd.cpp) -------------------------------------------
   static bool is_simd_operation(std::string_view name);
+  // Emits the operation inline and stores its result (a vector slot's
+  // address, a lane value, or 0) into the call's destination.
   void handle_simd_operation(const MirStmt::Call& call, const Mir& mir);
+  // A zeroed vector slot in the entry block, so that an operation inside a
+  // loop reuses one slot instead of growing the stack on every pass.
+  LLVMValueRef simd_alloca_vec(const SimdLanes& lanes);
+  LLVMValueRef simd_load_vec(LLVMValueRef address, const SimdLanes& lanes);
+  void simd_store_vec(LLVMValueRef address, LLVMValueRef vector, const SimdLanes& lanes);
+  // A lane value from a scalar: an integer is truncated to 32-bit lanes and
+  // converted with sitofp for float lanes.
+  LLVMValueRef simd_trunc_val(LLVMValueRef scalar, const SimdLanes& lanes);
+  LLVMValueRef simd_zext_i64(LLVMValueRef value);
+  // Lane-wise "add", "sub" or "mul" of the vectors at args[0] and args[1],
+  // stored into `slot`; nothing with fewer than two arguments.
+  void simd_binop(const SimdLanes& lanes, const middle::mir::mir::IdList& args, const Mir& mir, LLVMValueRef slot,
+                  std::string_view op);
 
   // ---- finishing (jit.cpp) -----------------------------------------------
   // Verifies, optimises and creates the engine with the host bindings. The
