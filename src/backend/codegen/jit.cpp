@@ -1,8 +1,11 @@
-// JIT finishing: verify, optimise at O3 for the host, refuse calls that
-// nothing can supply, create the MCJIT engine and bind the host functions.
+// Finishing a generated module: for the JIT (verify, optimise at O3 for the
+// host, refuse calls that nothing can supply, create the MCJIT engine and
+// bind the host functions) or ahead of time (rename the bound declarations to
+// the runtime's exported names, verify, optimise for the host or for
+// WebAssembly, write an object file).
 // Needs: a generated module. Guarantees: on success the engine owns the
-// module and every called external function resolves; on failure a message
-// and no engine.
+// module and every called external function resolves, or the object file is
+// complete; on failure a message, no engine and no file.
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <llvm-c/Analysis.h>
@@ -12,10 +15,12 @@
 #include <llvm-c/Transforms/PassBuilder.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "backend/codegen/codegen.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 
 namespace kivo::backend::codegen {
@@ -193,6 +198,133 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
   bind_host_functions(engine, module_, extra);
   return std::make_unique<JitEngine>(engine);
+}
+
+namespace {
+
+// The WebAssembly target is the only one linked beside the host's.
+bool initialize_wasm_target_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    LLVMInitializeWebAssemblyTargetInfo();
+    LLVMInitializeWebAssemblyTarget();
+    LLVMInitializeWebAssemblyTargetMC();
+    LLVMInitializeWebAssemblyAsmPrinter();
+    LLVMInitializeWebAssemblyAsmParser();
+    LLVMInitializeWebAssemblyDisassembler();
+  });
+  return true;
+}
+
+// A declaration the JIT binds to a host function of another name would, in
+// a linked program, resolve to whatever carries the declared name (libc's
+// `free` for "free"), or to nothing. Renamed to the export name it reaches
+// the same function as in the JIT. A name the module already declares under
+// the export name is merged into that declaration.
+void rename_bound_declarations(LLVMModuleRef module) {
+  auto rename = [&](LLVMValueRef fn, void* address) {
+    if (fn == nullptr || address == nullptr || !LLVMIsDeclaration(fn)) return;
+    const std::string_view export_name = export_name_of(address);
+    if (export_name.empty() || export_name == function_name(fn)) return;
+    const std::string wanted(export_name);
+    if (LLVMValueRef existing = LLVMGetNamedFunction(module, wanted.c_str())) {
+      if (!LLVMIsDeclaration(existing)) return;
+      LLVMReplaceAllUsesWith(fn, existing);
+      LLVMDeleteFunction(fn);
+      return;
+    }
+    LLVMSetValueName2(fn, wanted.data(), wanted.size());
+  };
+  const auto tables = host_binding_tables();
+  auto rename_table = [&](const std::vector<HostBinding>& table) {
+    for (const HostBinding& binding : table) {
+      rename(LLVMGetNamedFunction(module, std::string(binding.declared_name).c_str()), binding.host_function);
+    }
+  };
+  rename_table(tables[0]);
+  std::vector<std::pair<LLVMValueRef, void*>> prefixed;
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (void* address = vector_prefix_binding(function_name(fn))) prefixed.emplace_back(fn, address);
+  }
+  // Renaming may delete a function, so the walk above only collects.
+  for (const auto& [fn, address] : prefixed) rename(fn, address);
+  rename_table(tables[1]);
+  rename_table(tables[2]);
+}
+
+struct TargetChoice {
+  std::string triple;
+  std::string cpu;
+  std::string features;
+};
+
+support::Result<TargetChoice> choose_target(const std::string& target) {
+  if (target == "wasm32-wasi" || target == "wasm32") {
+    initialize_wasm_target_once();
+    return TargetChoice{target == "wasm32" ? "wasm32-unknown-unknown" : "wasm32-wasi", "generic",
+                        "+bulk-memory,+simd128"};
+  }
+  if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
+  TargetChoice choice;
+  char* triple = LLVMGetDefaultTargetTriple();
+  choice.triple = triple;
+  LLVMDisposeMessage(triple);
+  char* cpu = LLVMGetHostCPUName();
+  choice.cpu = cpu;
+  LLVMDisposeMessage(cpu);
+  char* features = LLVMGetHostCPUFeatures();
+  choice.features = features;
+  LLVMDisposeMessage(features);
+  return choice;
+}
+
+}  // namespace
+
+std::string_view export_name_of(void* address) {
+  static const auto names = [] {
+    std::unordered_map<void*, std::string_view> by_address;
+    for (const runtime::HostFamily& family : runtime::host_families()) {
+      // The first listing of an address names it, as the lists are read.
+      for (const runtime::HostSymbol& symbol : family.symbols) by_address.emplace(symbol.address, symbol.name);
+    }
+    return by_address;
+  }();
+  auto found = names.find(address);
+  return found == names.end() ? std::string_view{} : found->second;
+}
+
+support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, const std::string& target) {
+  if (!codegen.compile_errors().empty()) return support::fail(codegen.compile_errors().front());
+  LLVMModuleRef module = codegen.module();
+  rename_bound_declarations(module);
+  char* message = nullptr;
+  if (LLVMVerifyModule(module, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
+  take_message(message);
+
+  auto choice = choose_target(target);
+  if (!choice) return support::fail(choice.error());
+  LLVMTargetRef llvm_target = nullptr;
+  if (LLVMGetTargetFromTriple(choice->triple.c_str(), &llvm_target, &message)) {
+    return support::fail(take_message(message));
+  }
+  LLVMTargetMachineRef machine =
+      LLVMCreateTargetMachine(llvm_target, choice->triple.c_str(), choice->cpu.c_str(), choice->features.c_str(),
+                              LLVMCodeGenLevelAggressive, LLVMRelocDefault, LLVMCodeModelDefault);
+  if (machine == nullptr) return support::fail("Failed to create target machine");
+  LLVMSetTarget(module, choice->triple.c_str());
+  LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
+  LLVMSetModuleDataLayout(module, layout);
+  LLVMDisposeTargetData(layout);
+  optimize_module(module, machine);
+
+  LLVMMemoryBufferRef buffer = nullptr;
+  const bool emit_failed = LLVMTargetMachineEmitToMemoryBuffer(machine, module, LLVMObjectFile, &message, &buffer);
+  LLVMDisposeTargetMachine(machine);
+  if (emit_failed) return support::fail(take_message(message));
+  const std::string_view bytes(LLVMGetBufferStart(buffer), LLVMGetBufferSize(buffer));
+  support::Status written = support::write_file_atomically(path, bytes);
+  LLVMDisposeMemoryBuffer(buffer);
+  return written;
 }
 
 }  // namespace kivo::backend::codegen
