@@ -12,12 +12,19 @@
 //   NAME.tree    everything in the working directory after the run, one
 //                path a line in sorted order ("dir/" for a directory,
 //                "file" or "file BYTES" for a file)
+//   NAME.linked  also compile with "-o NAME" beside a copy of the runtime
+//                object and run the executable: it must print NAME.stdout
+//                without the JIT's final "Result: N" line and exit with N
+//                modulo 256 (NAME.status when there is no such line); the
+//                file holds the executable's stderr lines, in the NAME.stderr
+//                form.
 // Each run gets a fresh working directory holding a copy of NAME.k, and
 // NO_COLOR=1 in its environment.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <algorithm>
@@ -35,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kivo::test::run_kivoc;
+using kivo::test::run_program;
 using kivo::test::RunResult;
 
 const fs::path kProgramsDir = fs::path(KIVO_SOURCE_DIR) / "tests" / "programs";
@@ -46,6 +54,14 @@ std::vector<std::string> list_programs() {
     if (entry.is_regular_file() && entry.path().extension() == ".k") names.push_back(entry.path().stem());
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> list_linked_programs() {
+  std::vector<std::string> names;
+  for (const std::string& name : list_programs()) {
+    if (fs::exists(kProgramsDir / (name + ".linked"))) names.push_back(name);
+  }
   return names;
 }
 
@@ -204,5 +220,64 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(, Programs, ::testing::ValuesIn(list_programs()), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Programs);
+
+// What the linked executable must print and return, from the JIT's expected
+// output: the "Result: N" line kivoc adds after `main` becomes the status.
+struct LinkedExpectation {
+  std::string out;
+  int status = 0;
+};
+
+LinkedExpectation linked_expectation(const std::string& jit_out, int jit_status) {
+  const std::string prefix = "Result: ";
+  std::string body = jit_out;
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+  const std::size_t last = body.rfind('\n');
+  const std::size_t start = last == std::string::npos ? 0 : last + 1;
+  if (body.compare(start, prefix.size(), prefix) != 0) return {jit_out, jit_status};
+  const int64_t result = std::stoll(body.substr(start + prefix.size()));
+  return {jit_out.substr(0, start), static_cast<int>(static_cast<uint64_t>(result) & 0xff)};
+}
+
+class LinkedPrograms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
+  const std::string name = GetParam();
+  const fs::path base = kProgramsDir / name;
+  auto sibling = [&](const char* ext) { return fs::path(base.string() + ext); };
+
+  char pattern[] = "/tmp/kivo_linked_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  if (fs::is_directory(sibling(".files"))) fs::copy(sibling(".files"), dir, fs::copy_options::recursive);
+  fs::copy_file(fs::path(KIVO_BUILD_DIR) / "kivo_runtime_c.o", dir / "kivo_runtime_c.o");
+  const std::string context = "program " + name + ".k linked (working directory " + dir.string() + ")\n";
+
+  const RunResult built = run_kivoc(dir, {name + ".k", "-o", name}, "/dev/null");
+  ASSERT_FALSE(built.hung) << context;
+  ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
+                             << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
+  EXPECT_EQ(built.out, "Compiled to " + name + "\n") << context;
+
+  const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
+  const RunResult got = run_program(dir, "./" + name, {}, stdin_path);
+  const LinkedExpectation expected = linked_expectation(read_file(sibling(".stdout")).value_or(""),
+                                                        std::stoi(read_file(sibling(".status")).value_or("0")));
+  ASSERT_FALSE(got.hung) << context << "the program did not finish; stderr so far:\n" << got.err;
+  EXPECT_EQ(got.status, expected.status) << context << "stderr:\n" << got.err;
+  EXPECT_TRUE(got.out == expected.out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected.out, got.out);
+  const std::string expected_err = read_file(sibling(".linked")).value_or("");
+  if (auto wrong = stderr_mismatch(expected_err, got.err)) {
+    ADD_FAILURE() << context << *wrong << "\n"
+                  << "stderr lines (- expected, + got):\n"
+                  << diff_lines(expected_err, got.err);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LinkedPrograms, ::testing::ValuesIn(list_linked_programs()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinkedPrograms);
 
 }  // namespace
