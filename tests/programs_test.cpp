@@ -18,6 +18,12 @@
 //                modulo 256 (NAME.status when there is no such line); the
 //                file holds the executable's stderr lines, in the NAME.stderr
 //                form.
+//   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
+//                copy of the WebAssembly runtime object and run NAME.wasm
+//                under node (tests/tools/run_wasm.mjs): it must print
+//                NAME.stdout, exit with NAME.status and import nothing from
+//                the runtime's portable families; the file holds its stderr
+//                lines, in the NAME.stderr form.
 // Each run gets a fresh working directory holding a copy of NAME.k, and
 // NO_COLOR=1 in its environment.
 #include <gtest/gtest.h>
@@ -32,11 +38,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_kivoc.hpp"
+#include "runtime/host.hpp"
 
 namespace {
 
@@ -57,10 +65,10 @@ std::vector<std::string> list_programs() {
   return names;
 }
 
-std::vector<std::string> list_linked_programs() {
+std::vector<std::string> list_programs_marked(const std::string& marker) {
   std::vector<std::string> names;
   for (const std::string& name : list_programs()) {
-    if (fs::exists(kProgramsDir / (name + ".linked"))) names.push_back(name);
+    if (fs::exists(kProgramsDir / (name + marker))) names.push_back(name);
   }
   return names;
 }
@@ -277,7 +285,96 @@ TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LinkedPrograms, ::testing::ValuesIn(list_linked_programs()), test_name);
+INSTANTIATE_TEST_SUITE_P(, LinkedPrograms, ::testing::ValuesIn(list_programs_marked(".linked")), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinkedPrograms);
+
+}  // namespace
+
+namespace {
+
+// The host functions the WebAssembly runtime object defines: a module that
+// imports one of them was linked without it.
+std::set<std::string> portable_host_functions() {
+  const std::set<std::string_view> portable = {"memory",     "arrays",  "vectors", "cells and maps",
+                                                "strings",    "characters", "console", "maths"};
+  std::set<std::string> names;
+  for (const auto& family : kivo::runtime::host_families()) {
+    if (!portable.count(family.name)) continue;
+    for (const auto& symbol : family.symbols) names.insert(std::string(symbol.name));
+  }
+  return names;
+}
+
+// The "module.name" of every function the module at `path` imports.
+std::vector<std::string> wasm_imports(const fs::path& path) {
+  std::vector<std::string> imports;
+  std::FILE* pipe = popen(("wasm-objdump -x -j Import " + path.string()).c_str(), "r");
+  if (pipe == nullptr) return imports;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    const std::size_t arrow = text.find("<- ");
+    if (arrow == std::string::npos) continue;
+    std::string name = text.substr(arrow + 3);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    imports.push_back(name);
+  }
+  EXPECT_EQ(pclose(pipe), 0) << "wasm-objdump failed on " << path;
+  return imports;
+}
+
+class WasiPrograms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
+  const fs::path runtime = fs::path(KIVO_BUILD_DIR) / "kivo_runtime_c_wasm.o";
+  if (!fs::exists(runtime)) GTEST_SKIP() << "no " << runtime << " (clang-22 and wasi-libc are needed)";
+  const std::string name = GetParam();
+  const fs::path base = kProgramsDir / name;
+  auto sibling = [&](const char* ext) { return fs::path(base.string() + ext); };
+
+  char pattern[] = "/tmp/kivo_wasi_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  fs::copy_file(runtime, dir / "kivo_runtime_c_wasm.o");
+  const std::string context = "program " + name + ".k for wasm32-wasi (working directory " + dir.string() + ")\n";
+
+  const RunResult built = run_kivoc(dir, {name + ".k", "-o", name, "--target", "wasm32-wasi"}, "/dev/null");
+  ASSERT_FALSE(built.hung) << context;
+  ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
+                             << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
+  EXPECT_EQ(built.out, "Compiled to " + name + ".wasm\n") << context;
+  EXPECT_TRUE(fs::exists(dir / (name + ".o"))) << context;
+
+  const std::string wasm = name + ".wasm";
+  const RunResult valid = run_program(dir, "/usr/bin/env", {"wasm-validate", wasm}, "/dev/null");
+  EXPECT_EQ(valid.status, 0) << context << "wasm-validate:\n" << valid.out << valid.err;
+  const std::set<std::string> portable = portable_host_functions();
+  for (const std::string& import : wasm_imports(dir / wasm)) {
+    if (import.starts_with("wasi_snapshot_preview1.")) continue;
+    const std::string bare = import.substr(import.find('.') + 1);
+    EXPECT_FALSE(portable.count(bare)) << context << "the module imports " << import;
+  }
+
+  const fs::path runner = fs::path(KIVO_SOURCE_DIR) / "tests" / "tools" / "run_wasm.mjs";
+  const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
+  const RunResult got = run_program(dir, "/usr/bin/env", {"node", "--no-warnings", runner.string(), wasm}, stdin_path);
+  const std::string expected_out = read_file(sibling(".stdout")).value_or("");
+  const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
+  ASSERT_FALSE(got.hung) << context << "the module did not finish; stderr so far:\n" << got.err;
+  EXPECT_EQ(got.status, expected_status) << context << "stderr:\n" << got.err;
+  EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected_out, got.out);
+  const std::string expected_err = read_file(sibling(".wasi")).value_or("");
+  if (auto wrong = stderr_mismatch(expected_err, got.err)) {
+    ADD_FAILURE() << context << *wrong << "\n"
+                  << "stderr lines (- expected, + got):\n"
+                  << diff_lines(expected_err, got.err);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WasiPrograms, ::testing::ValuesIn(list_programs_marked(".wasi")), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WasiPrograms);
 
 }  // namespace

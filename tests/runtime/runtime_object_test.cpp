@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <set>
+#include <string_view>
+#include <vector>
 #include <string>
 
 #include "runtime/host.hpp"
@@ -49,6 +51,22 @@ TEST(RuntimeObject, leaves_none_of_kivos_own_code_undefined) {
     if (line.find("kivo::") != std::string::npos) missing += line + "\n";
   }
   EXPECT_EQ(missing, "");
+}
+
+}  // namespace
+
+namespace {
+
+// WebAssembly calls must match the C types exactly, so every listed host
+// function carries them (see HostSymbol::signature).
+TEST(RuntimeObject, every_host_function_lists_its_c_types) {
+  for (const auto& family : kivo::runtime::host_families()) {
+    for (const auto& symbol : family.symbols) {
+      if (symbol.name == "timerfd_create") continue;  // listed by address only
+      EXPECT_GE(symbol.signature.size(), 1u) << symbol.name;
+      EXPECT_EQ(symbol.signature.find('?'), std::string_view::npos) << symbol.name << ": " << symbol.signature;
+    }
+  }
 }
 
 }  // namespace
