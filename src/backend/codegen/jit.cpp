@@ -203,7 +203,7 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
 namespace {
 
 // The WebAssembly target is the only one linked beside the host's.
-bool initialize_wasm_target_once() {
+void initialize_wasm_target_once() {
   static std::once_flag once;
   std::call_once(once, [] {
     LLVMInitializeWebAssemblyTargetInfo();
@@ -213,7 +213,6 @@ bool initialize_wasm_target_once() {
     LLVMInitializeWebAssemblyAsmParser();
     LLVMInitializeWebAssemblyDisassembler();
   });
-  return true;
 }
 
 // A declaration the JIT binds to a host function of another name would, in
