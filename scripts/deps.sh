@@ -9,6 +9,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # A real editor client that the language server's tests talk to.
   neovim
+  # The runtime object for WebAssembly programs (built with clang for
+  # wasm32-wasi against wasi-libc and libc++), and the tools the tests check
+  # and run such programs with.
+  clang-22 wasi-libc libclang-rt-22-dev-wasm32 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 wabt nodejs lld
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,12 +13,25 @@
 //   NAME.tree    everything in the working directory after the run, one
 //                path a line in sorted order ("dir/" for a directory,
 //                "file" or "file BYTES" for a file)
+//   NAME.linked  also compile with "-o NAME" beside a copy of the runtime
+//                object and run the executable: it must print NAME.stdout
+//                without the JIT's final "Result: N" line and exit with N
+//                modulo 256 (NAME.status when there is no such line); the
+//                file holds the executable's stderr lines, in the NAME.stderr
+//                form.
+//   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
+//                copy of the WebAssembly runtime object and run NAME.wasm
+//                under node (tests/tools/run_wasm.mjs): it must print
+//                NAME.stdout, exit with NAME.status and import nothing from
+//                the runtime's portable families; the file holds its stderr
+//                lines, in the NAME.stderr form.
 // Each run gets a fresh working directory holding a copy of NAME.k, and
 // NO_COLOR=1 in its environment.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <algorithm>
@@ -26,16 +39,19 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_kivoc.hpp"
+#include "runtime/host.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kivo::test::run_kivoc;
+using kivo::test::run_program;
 using kivo::test::RunResult;
 
 const fs::path kProgramsDir = fs::path(KIVO_SOURCE_DIR) / "tests" / "programs";
@@ -47,6 +63,14 @@ std::vector<std::string> list_programs() {
     if (entry.is_regular_file() && entry.path().extension() == ".k") names.push_back(entry.path().stem());
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> list_programs_marked(const std::string& marker) {
+  std::vector<std::string> names;
+  for (const std::string& name : list_programs()) {
+    if (fs::exists(kProgramsDir / (name + marker))) names.push_back(name);
+  }
   return names;
 }
 
@@ -210,5 +234,153 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(, Programs, ::testing::ValuesIn(list_programs()), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Programs);
+
+// What the linked executable must print and return, from the JIT's expected
+// output: the "Result: N" line kivoc adds after `main` becomes the status.
+struct LinkedExpectation {
+  std::string out;
+  int status = 0;
+};
+
+LinkedExpectation linked_expectation(const std::string& jit_out, int jit_status) {
+  const std::string prefix = "Result: ";
+  std::string body = jit_out;
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+  const std::size_t last = body.rfind('\n');
+  const std::size_t start = last == std::string::npos ? 0 : last + 1;
+  if (body.compare(start, prefix.size(), prefix) != 0) return {jit_out, jit_status};
+  const int64_t result = std::stoll(body.substr(start + prefix.size()));
+  return {jit_out.substr(0, start), static_cast<int>(static_cast<uint64_t>(result) & 0xff)};
+}
+
+class LinkedPrograms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
+  const std::string name = GetParam();
+  const fs::path base = kProgramsDir / name;
+  auto sibling = [&](const char* ext) { return fs::path(base.string() + ext); };
+
+  char pattern[] = "/tmp/kivo_linked_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  if (fs::is_directory(sibling(".files"))) fs::copy(sibling(".files"), dir, fs::copy_options::recursive);
+  fs::copy_file(fs::path(KIVO_BUILD_DIR) / "kivo_runtime_c.o", dir / "kivo_runtime_c.o");
+  const std::string context = "program " + name + ".k linked (working directory " + dir.string() + ")\n";
+
+  const RunResult built = run_kivoc(dir, {name + ".k", "-o", name}, "/dev/null");
+  ASSERT_FALSE(built.hung) << context;
+  ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
+                             << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
+  EXPECT_EQ(built.out, "Compiled to " + name + "\n") << context;
+
+  const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
+  const RunResult got = run_program(dir, "./" + name, {}, stdin_path);
+  const LinkedExpectation expected = linked_expectation(read_file(sibling(".stdout")).value_or(""),
+                                                        std::stoi(read_file(sibling(".status")).value_or("0")));
+  ASSERT_FALSE(got.hung) << context << "the program did not finish; stderr so far:\n" << got.err;
+  EXPECT_EQ(got.status, expected.status) << context << "stderr:\n" << got.err;
+  EXPECT_TRUE(got.out == expected.out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected.out, got.out);
+  const std::string expected_err = read_file(sibling(".linked")).value_or("");
+  if (auto wrong = stderr_mismatch(expected_err, got.err)) {
+    ADD_FAILURE() << context << *wrong << "\n"
+                  << "stderr lines (- expected, + got):\n"
+                  << diff_lines(expected_err, got.err);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LinkedPrograms, ::testing::ValuesIn(list_programs_marked(".linked")), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinkedPrograms);
+
+}  // namespace
+
+namespace {
+
+// The host functions the WebAssembly runtime object defines: a module that
+// imports one of them was linked without it.
+std::set<std::string> portable_host_functions() {
+  const std::set<std::string_view> portable = {"memory",     "arrays",  "vectors", "cells and maps",
+                                                "strings",    "characters", "console", "maths"};
+  std::set<std::string> names;
+  for (const auto& family : kivo::runtime::host_families()) {
+    if (!portable.count(family.name)) continue;
+    for (const auto& symbol : family.symbols) names.insert(std::string(symbol.name));
+  }
+  return names;
+}
+
+// The "module.name" of every function the module at `path` imports.
+std::vector<std::string> wasm_imports(const fs::path& path) {
+  std::vector<std::string> imports;
+  std::FILE* pipe = popen(("wasm-objdump -x -j Import " + path.string()).c_str(), "r");
+  if (pipe == nullptr) return imports;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    const std::size_t arrow = text.find("<- ");
+    if (arrow == std::string::npos) continue;
+    std::string name = text.substr(arrow + 3);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    imports.push_back(name);
+  }
+  EXPECT_EQ(pclose(pipe), 0) << "wasm-objdump failed on " << path;
+  return imports;
+}
+
+class WasiPrograms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
+  const fs::path runtime = fs::path(KIVO_BUILD_DIR) / "kivo_runtime_c_wasm.o";
+  if (!fs::exists(runtime)) GTEST_SKIP() << "no " << runtime << " (clang-22 and wasi-libc are needed)";
+  const std::string name = GetParam();
+  const fs::path base = kProgramsDir / name;
+  auto sibling = [&](const char* ext) { return fs::path(base.string() + ext); };
+
+  char pattern[] = "/tmp/kivo_wasi_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  fs::copy_file(runtime, dir / "kivo_runtime_c_wasm.o");
+  const std::string context = "program " + name + ".k for wasm32-wasi (working directory " + dir.string() + ")\n";
+
+  const RunResult built = run_kivoc(dir, {name + ".k", "-o", name, "--target", "wasm32-wasi"}, "/dev/null");
+  ASSERT_FALSE(built.hung) << context;
+  ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
+                             << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
+  EXPECT_EQ(built.out, "Compiled to " + name + ".wasm\n") << context;
+  EXPECT_TRUE(fs::exists(dir / (name + ".o"))) << context;
+
+  const std::string wasm = name + ".wasm";
+  const RunResult valid = run_program(dir, "/usr/bin/env", {"wasm-validate", wasm}, "/dev/null");
+  EXPECT_EQ(valid.status, 0) << context << "wasm-validate:\n" << valid.out << valid.err;
+  const std::set<std::string> portable = portable_host_functions();
+  for (const std::string& import : wasm_imports(dir / wasm)) {
+    if (import.starts_with("wasi_snapshot_preview1.")) continue;
+    const std::string bare = import.substr(import.find('.') + 1);
+    EXPECT_FALSE(portable.count(bare)) << context << "the module imports " << import;
+  }
+
+  const fs::path runner = fs::path(KIVO_SOURCE_DIR) / "tests" / "tools" / "run_wasm.mjs";
+  const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
+  const RunResult got = run_program(dir, "/usr/bin/env", {"node", "--no-warnings", runner.string(), wasm}, stdin_path);
+  const std::string expected_out = read_file(sibling(".stdout")).value_or("");
+  const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
+  ASSERT_FALSE(got.hung) << context << "the module did not finish; stderr so far:\n" << got.err;
+  EXPECT_EQ(got.status, expected_status) << context << "stderr:\n" << got.err;
+  EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected_out, got.out);
+  const std::string expected_err = read_file(sibling(".wasi")).value_or("");
+  if (auto wrong = stderr_mismatch(expected_err, got.err)) {
+    ADD_FAILURE() << context << *wrong << "\n"
+                  << "stderr lines (- expected, + got):\n"
+                  << diff_lines(expected_err, got.err);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WasiPrograms, ::testing::ValuesIn(list_programs_marked(".wasi")), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WasiPrograms);
 
 }  // namespace

@@ -34,6 +34,11 @@ std::string read_whole(const fs::path& path) {
 }  // namespace
 
 RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, const fs::path& stdin_path) {
+  return run_program(dir, KIVOC_PATH, args, stdin_path);
+}
+
+RunResult run_program(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& stdin_path) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string_view(*e).substr(0, 9) != "NO_COLOR=") env_text.emplace_back(*e);
@@ -42,7 +47,7 @@ RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, c
   std::vector<char*> envp;
   for (auto& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_text{KIVOC_PATH};
+  std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_text) argv.push_back(s.data());

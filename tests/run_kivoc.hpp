@@ -1,4 +1,5 @@
-// Runs the real kivoc as a child process, the way the end-to-end tests do.
+// Runs the real kivoc, or a program it linked, as a child process, the way
+// the end-to-end tests do.
 #pragma once
 
 #include <filesystem>
@@ -22,5 +23,8 @@ struct RunResult {
 // and reported as hung.
 RunResult run_kivoc(const std::filesystem::path& dir, const std::vector<std::string>& args,
                     const std::filesystem::path& stdin_path);
+// The same for any program: `program` is a path ("./prog" runs one in `dir`).
+RunResult run_program(const std::filesystem::path& dir, const std::string& program,
+                      const std::vector<std::string>& args, const std::filesystem::path& stdin_path);
 
 }  // namespace kivo::test

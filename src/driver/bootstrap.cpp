@@ -168,7 +168,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::optional<std::
     auto codegen = LLVMCodegen::new_(context, "kivo_bootstrap");
     codegen->gen_mirs(mirs);
     if (output_name) {
-      outcome = failure(Error::message("Object output is not yet built"));
+      outcome = write_and_link_bootstrap(*codegen, *output_name);
     } else if (auto engine = codegen->finalize_and_jit("native"); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {

@@ -14,6 +14,10 @@
 #include "frontend/ast/ast.hpp"
 #include "support/result.hpp"
 
+namespace kivo::backend::codegen {
+class LLVMCodegen;
+}
+
 namespace kivo::driver {
 
 // The classes of operating-system failure that the driver names.
@@ -101,6 +105,19 @@ Outcome run_bootstrap(const std::optional<std::string>& output_name);
 Outcome run_selfhost(const std::string& target);
 Outcome run_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                        const std::string& target);
+
+// --- object output and linking (link.cpp) ------------------------------------
+
+// Writes the generated module as "{output_name}.o" and links it in the working
+// directory: with gcc and the first runtime object present ("kivo_runtime_c.o",
+// "kivo_runtime.o", "runtime_lib/target/release/kivo_runtime.lib",
+// "libkivo.a") for the host, with wasm-ld and "kivo_runtime_c_wasm.o" into
+// "{output_name}.wasm" when `target` is "wasm32-wasi" or "wasm32". Prints
+// "Compiled to {}" with the file made.
+Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
+                       const std::string& target);
+// The bootstrap mode's link: always for the host, with "kivo_runtime_c.o" only.
+Outcome write_and_link_bootstrap(backend::codegen::LLVMCodegen& codegen, const std::string& output_name);
 
 // --- helpers shared by the modes --------------------------------------------
 

@@ -96,8 +96,9 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
   return names;
 }
 
-// Generates, prints the IR, and runs `main` in the JIT. The engine, the code
-// generator and the context are released here, before the caller's tables.
+// Generates, prints the IR, and runs `main` in the JIT, or with an output
+// name writes the object file and links it. The engine, the code generator
+// and the context are released here, before the caller's tables.
 Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& available,
                          const std::optional<std::string>& output_name, const std::string& target) {
   LLVMContextRef context = LLVMContextCreate();
@@ -108,7 +109,7 @@ Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& availa
     std::fflush(stdout);
     backend::codegen::write_ir_dump(codegen->module(), stderr);
     if (output_name) {
-      outcome = failure(Error::message("Object output is not yet built"));
+      outcome = write_and_link(*codegen, *output_name, target);
     } else if (auto engine = codegen->finalize_and_jit(target); !engine) {
       outcome = failure(Error::message(engine.error()));
     } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {

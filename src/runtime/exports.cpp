@@ -2,6 +2,9 @@
 // these names with kivoc's dynamic symbols; the JIT and the runtime object for
 // linked programs take their addresses from here. A new family adds its list
 // here and one row to the list in `host_families`.
+#include <array>
+#include <type_traits>
+
 #include "runtime/host.hpp"
 #include "runtime/actor/scheduler.hpp"
 
@@ -22,7 +25,41 @@ void* address(F* fn) {
   return reinterpret_cast<void*>(fn);
 }
 
-#define KIVO_HOST(ns, name) HostSymbol{#name, address(&ns::name)}
+template <class T>
+constexpr char type_code() {
+  if constexpr (std::is_void_v<T>) {
+    return 'v';
+  } else if constexpr (std::is_pointer_v<T>) {
+    return 'p';
+  } else if constexpr (std::is_same_v<T, double>) {
+    return 'd';
+  } else if constexpr (std::is_same_v<T, float>) {
+    return 'f';
+  } else if constexpr (std::is_same_v<T, __int128>) {
+    return 'q';
+  } else if constexpr (std::is_same_v<T, unsigned __int128>) {
+    return 'Q';
+  } else if constexpr (std::is_integral_v<T>) {
+    constexpr bool is_signed = std::is_signed_v<T> && !std::is_same_v<T, bool>;
+    switch (sizeof(T)) {
+      case 8: return 'l';
+      case 4: return is_signed ? 'i' : 'u';
+      case 2: return is_signed ? 'h' : 'H';
+      case 1: return is_signed ? 'c' : 'b';
+    }
+  }
+  return '?';
+}
+
+template <class R, class... Args, bool N>
+constexpr auto signature_of(R (*)(Args...) noexcept(N)) {
+  return std::array<char, sizeof...(Args) + 2>{type_code<R>(), type_code<Args>()..., '\0'};
+}
+
+template <auto F>
+inline constexpr auto kSignature = signature_of(F);
+
+#define KIVO_HOST(ns, name) HostSymbol{#name, address(&ns::name), kSignature<&ns::name>.data()}
 
 std::span<const HostSymbol> memory_symbols() {
   static const HostSymbol table[] = {

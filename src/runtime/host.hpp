@@ -117,6 +117,12 @@ std::optional<uint64_t> tracked_size(const void* p) noexcept;
 struct HostSymbol {
   std::string_view name;
   void* address;
+  // The C types, result first, one letter each: v void, p pointer, l 64-bit
+  // integer, q/Q 128-bit, i/u 32-bit signed/unsigned, h/H 16-bit, c/b
+  // 8-bit (b also bool), d double, f float, ? anything else. Empty when unknown. Targets
+  // that check calls against definitions (WebAssembly) need it to adapt
+  // compiled code's 64-bit view of every value.
+  std::string_view signature = {};
 };
 struct HostFamily {
   std::string_view name;

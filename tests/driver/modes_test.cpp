@@ -160,6 +160,18 @@ TEST_F(KivocModes, BootstrapRunsTheRepositorysSources) {
   EXPECT_NE(got.err.find(" functions to MIR\n"), std::string::npos) << context(got);
 }
 
+TEST_F(KivocModes, BootstrapLinksTheRepositorysSources) {
+  fs::copy(kSourceDir / "kivo_src", dir_ / "kivo_src", fs::copy_options::recursive);
+  fs::copy_file(fs::path(KIVO_BUILD_DIR) / "kivo_runtime_c.o", dir_ / "kivo_runtime_c.o");
+  const RunResult built = run({"--bootstrap", "-o", "app"});
+  ASSERT_EQ(built.status, 0) << context(built);
+  EXPECT_EQ(built.out, "Compiled to app\n") << context(built);
+  EXPECT_TRUE(fs::exists(dir_ / "app.o")) << context(built);
+  const RunResult got = kivo::test::run_program(dir_, "./app", {}, "/dev/null");
+  EXPECT_EQ(got.status, 42) << "stdout:\n" << got.out << "\nstderr:\n" << got.err;
+  EXPECT_EQ(got.out, "") << got.err;
+}
+
 // A link back to an enclosing directory is followed once, never in a loop.
 TEST_F(KivocModes, BootstrapEntersEachDirectoryOnce) {
   write("kivo_src/c.k", "const K: i64 = 1;");

@@ -261,6 +261,16 @@ std::optional<uint32_t> read_field_number(std::string_view text);
 // Runs "default<O3>" over the module; a failing pipeline is ignored.
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);
 
+// Writes the module as an object file at `path` for `target`: "wasm32-wasi"
+// and "wasm32" give WebAssembly, any other text the host. Declarations the
+// JIT binds are first renamed to the runtime's exported names, so the linked
+// program reaches the host functions the JIT run reaches. The file is
+// written last: a failure leaves no partial object.
+support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, const std::string& target);
+// The name under which the runtime exports the host function at `address`,
+// or empty when no export list holds it.
+std::string_view export_name_of(void* address);
+
 // The host function the last entry of `table` that covers `name` reaches,
 // or null.
 void* table_binding(std::span<const HostBinding> table, std::string_view name);

@@ -1,8 +1,11 @@
-// JIT finishing: verify, optimise at O3 for the host, refuse calls that
-// nothing can supply, create the MCJIT engine and bind the host functions.
+// Finishing a generated module: for the JIT (verify, optimise at O3 for the
+// host, refuse calls that nothing can supply, create the MCJIT engine and
+// bind the host functions) or ahead of time (rename the bound declarations to
+// the runtime's exported names, verify, optimise for the host or for
+// WebAssembly, write an object file).
 // Needs: a generated module. Guarantees: on success the engine owns the
-// module and every called external function resolves; on failure a message
-// and no engine.
+// module and every called external function resolves, or the object file is
+// complete; on failure a message, no engine and no file.
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <llvm-c/Analysis.h>
@@ -12,10 +15,12 @@
 #include <llvm-c/Transforms/PassBuilder.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "backend/codegen/codegen.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
+#include "support/file.hpp"
 
 
 namespace kivo::backend::codegen {
@@ -193,6 +198,238 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
   bind_host_functions(engine, module_, extra);
   return std::make_unique<JitEngine>(engine);
+}
+
+namespace {
+
+// The WebAssembly target is the only one linked beside the host's.
+void initialize_wasm_target_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    LLVMInitializeWebAssemblyTargetInfo();
+    LLVMInitializeWebAssemblyTarget();
+    LLVMInitializeWebAssemblyTargetMC();
+    LLVMInitializeWebAssemblyAsmPrinter();
+    LLVMInitializeWebAssemblyAsmParser();
+    LLVMInitializeWebAssemblyDisassembler();
+  });
+}
+
+// A declaration the JIT binds to a host function of another name would, in
+// a linked program, resolve to whatever carries the declared name (libc's
+// `free` for "free"), or to nothing. Renamed to the export name it reaches
+// the same function as in the JIT. A name the module already declares under
+// the export name is merged into that declaration.
+void rename_bound_declarations(LLVMModuleRef module) {
+  auto rename = [&](LLVMValueRef fn, void* address) {
+    if (fn == nullptr || address == nullptr || !LLVMIsDeclaration(fn)) return;
+    const std::string_view export_name = export_name_of(address);
+    if (export_name.empty() || export_name == function_name(fn)) return;
+    const std::string wanted(export_name);
+    if (LLVMValueRef existing = LLVMGetNamedFunction(module, wanted.c_str())) {
+      if (!LLVMIsDeclaration(existing)) return;
+      LLVMReplaceAllUsesWith(fn, existing);
+      LLVMDeleteFunction(fn);
+      return;
+    }
+    LLVMSetValueName2(fn, wanted.data(), wanted.size());
+  };
+  const auto tables = host_binding_tables();
+  auto rename_table = [&](const std::vector<HostBinding>& table) {
+    for (const HostBinding& binding : table) {
+      rename(LLVMGetNamedFunction(module, std::string(binding.declared_name).c_str()), binding.host_function);
+    }
+  };
+  rename_table(tables[0]);
+  std::vector<std::pair<LLVMValueRef, void*>> prefixed;
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (void* address = vector_prefix_binding(function_name(fn))) prefixed.emplace_back(fn, address);
+  }
+  // Renaming may delete a function, so the walk above only collects.
+  for (const auto& [fn, address] : prefixed) rename(fn, address);
+  rename_table(tables[1]);
+  rename_table(tables[2]);
+}
+
+// ---- WebAssembly: calls must match their definition's type ---------------
+
+std::string_view host_signature(std::string_view name) {
+  static const auto signatures = [] {
+    std::unordered_map<std::string_view, std::string_view> by_name;
+    for (const runtime::HostFamily& family : runtime::host_families()) {
+      for (const runtime::HostSymbol& symbol : family.symbols) by_name.emplace(symbol.name, symbol.signature);
+    }
+    return by_name;
+  }();
+  auto found = signatures.find(name);
+  return found == signatures.end() ? std::string_view{} : found->second;
+}
+
+// The LLVM type of one letter of a host signature, or null for '?'.
+LLVMTypeRef c_type(LLVMContextRef context, char code) {
+  switch (code) {
+    case 'v': return LLVMVoidTypeInContext(context);
+    case 'p': return LLVMPointerTypeInContext(context, 0);
+    case 'l': return LLVMInt64TypeInContext(context);
+    case 'q':
+    case 'Q': return LLVMInt128TypeInContext(context);
+    case 'i':
+    case 'u': return LLVMInt32TypeInContext(context);
+    case 'h':
+    case 'H': return LLVMInt16TypeInContext(context);
+    case 'c':
+    case 'b': return LLVMInt8TypeInContext(context);
+    case 'd': return LLVMDoubleTypeInContext(context);
+    case 'f': return LLVMFloatTypeInContext(context);
+    default: return nullptr;
+  }
+}
+
+bool is_signed_code(char code) { return code == 'i' || code == 'h' || code == 'c' || code == 'l' || code == 'q'; }
+
+// `value` as `to`: integers are cut or extended (sign-extended when
+// `is_signed`), addresses and integers convert into each other, and numbers
+// cross between integer and floating point by value.
+LLVMValueRef convert(LLVMBuilderRef b, LLVMValueRef value, LLVMTypeRef to, bool is_signed) {
+  LLVMTypeRef from = LLVMTypeOf(value);
+  if (from == to) return value;
+  const LLVMTypeKind fk = LLVMGetTypeKind(from);
+  const LLVMTypeKind tk = LLVMGetTypeKind(to);
+  auto is_float = [](LLVMTypeKind k) { return k == LLVMDoubleTypeKind || k == LLVMFloatTypeKind; };
+  if (fk == LLVMIntegerTypeKind && tk == LLVMIntegerTypeKind) return LLVMBuildIntCast2(b, value, to, is_signed, "");
+  if (fk == LLVMIntegerTypeKind && tk == LLVMPointerTypeKind) return LLVMBuildIntToPtr(b, value, to, "");
+  if (fk == LLVMPointerTypeKind && tk == LLVMIntegerTypeKind) return LLVMBuildPtrToInt(b, value, to, "");
+  if (fk == LLVMIntegerTypeKind && is_float(tk)) {
+    return is_signed ? LLVMBuildSIToFP(b, value, to, "") : LLVMBuildUIToFP(b, value, to, "");
+  }
+  if (is_float(fk) && tk == LLVMIntegerTypeKind) return LLVMBuildFPToSI(b, value, to, "");
+  if (is_float(fk) && is_float(tk)) return LLVMBuildFPCast(b, value, to, "");
+  LLVMTypeRef i64 = LLVMInt64TypeInContext(LLVMGetTypeContext(to));
+  return convert(b, convert(b, value, i64, is_signed), to, is_signed);
+}
+
+// Compiled code declares host functions by its own value model (64-bit
+// integers where C has pointers, 32-bit or 8-bit integers), which a native
+// call tolerates and a WebAssembly call does not: the linker would replace
+// the call with a trap. Each such declaration becomes an internal adapter
+// that converts and calls a new declaration of the C type under the host
+// function's name; the optimiser inlines the adapters away.
+void adapt_host_declarations(LLVMModuleRef module) {
+  LLVMContextRef context = LLVMGetModuleContext(module);
+  std::vector<LLVMValueRef> declarations;
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (LLVMIsDeclaration(fn) && LLVMGetIntrinsicID(fn) == 0) declarations.push_back(fn);
+  }
+  LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+  for (LLVMValueRef fn : declarations) {
+    const std::string name = function_name(fn);
+    const std::string_view sig = host_signature(name);
+    if (sig.empty() || sig.find('?') != std::string_view::npos) continue;
+    std::vector<LLVMTypeRef> params;
+    for (char code : sig.substr(1)) params.push_back(c_type(context, code));
+    LLVMTypeRef host_type = LLVMFunctionType(c_type(context, sig[0]), params.data(), params.size(), 0);
+    LLVMTypeRef own_type = LLVMGlobalGetValueType(fn);
+    if (own_type == host_type || LLVMIsFunctionVarArg(own_type)) continue;
+
+    const std::string adapter_name = name + ".kivo";
+    LLVMSetValueName2(fn, adapter_name.data(), adapter_name.size());
+    LLVMValueRef host = LLVMAddFunction(module, name.c_str(), host_type);
+    LLVMSetLinkage(fn, LLVMInternalLinkage);
+    LLVMPositionBuilderAtEnd(b, LLVMAppendBasicBlockInContext(context, fn, "entry"));
+    std::vector<LLVMValueRef> args;
+    const unsigned own_count = LLVMCountParams(fn);
+    for (unsigned k = 0; k < params.size(); ++k) {
+      args.push_back(k < own_count ? convert(b, LLVMGetParam(fn, k), params[k], true) : LLVMConstNull(params[k]));
+    }
+    LLVMValueRef result = LLVMBuildCall2(b, host_type, host, args.data(), args.size(), "");
+    LLVMTypeRef own_result = LLVMGetReturnType(own_type);
+    if (LLVMGetTypeKind(own_result) == LLVMVoidTypeKind) {
+      LLVMBuildRetVoid(b);
+    } else if (sig[0] == 'v') {
+      LLVMBuildRet(b, LLVMConstNull(own_result));
+    } else {
+      LLVMBuildRet(b, convert(b, result, own_result, is_signed_code(sig[0])));
+    }
+  }
+  LLVMDisposeBuilder(b);
+}
+
+struct TargetChoice {
+  std::string triple;
+  std::string cpu;
+  std::string features;
+};
+
+bool is_wasm_target(const std::string& target) { return target == "wasm32-wasi" || target == "wasm32"; }
+
+support::Result<TargetChoice> choose_target(const std::string& target) {
+  if (is_wasm_target(target)) {
+    initialize_wasm_target_once();
+    return TargetChoice{target == "wasm32" ? "wasm32-unknown-unknown" : "wasm32-wasi", "generic",
+                        "+bulk-memory,+simd128"};
+  }
+  if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
+  TargetChoice choice;
+  char* triple = LLVMGetDefaultTargetTriple();
+  choice.triple = triple;
+  LLVMDisposeMessage(triple);
+  char* cpu = LLVMGetHostCPUName();
+  choice.cpu = cpu;
+  LLVMDisposeMessage(cpu);
+  char* features = LLVMGetHostCPUFeatures();
+  choice.features = features;
+  LLVMDisposeMessage(features);
+  return choice;
+}
+
+}  // namespace
+
+std::string_view export_name_of(void* address) {
+  static const auto names = [] {
+    std::unordered_map<void*, std::string_view> by_address;
+    for (const runtime::HostFamily& family : runtime::host_families()) {
+      // The first listing of an address names it, as the lists are read.
+      for (const runtime::HostSymbol& symbol : family.symbols) by_address.emplace(symbol.address, symbol.name);
+    }
+    return by_address;
+  }();
+  auto found = names.find(address);
+  return found == names.end() ? std::string_view{} : found->second;
+}
+
+support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, const std::string& target) {
+  if (!codegen.compile_errors().empty()) return support::fail(codegen.compile_errors().front());
+  LLVMModuleRef module = codegen.module();
+  rename_bound_declarations(module);
+  if (is_wasm_target(target)) adapt_host_declarations(module);
+  char* message = nullptr;
+  if (LLVMVerifyModule(module, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
+  take_message(message);
+
+  auto choice = choose_target(target);
+  if (!choice) return support::fail(choice.error());
+  LLVMTargetRef llvm_target = nullptr;
+  if (LLVMGetTargetFromTriple(choice->triple.c_str(), &llvm_target, &message)) {
+    return support::fail(take_message(message));
+  }
+  LLVMTargetMachineRef machine =
+      LLVMCreateTargetMachine(llvm_target, choice->triple.c_str(), choice->cpu.c_str(), choice->features.c_str(),
+                              LLVMCodeGenLevelAggressive, LLVMRelocDefault, LLVMCodeModelDefault);
+  if (machine == nullptr) return support::fail("Failed to create target machine");
+  LLVMSetTarget(module, choice->triple.c_str());
+  LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
+  LLVMSetModuleDataLayout(module, layout);
+  LLVMDisposeTargetData(layout);
+  optimize_module(module, machine);
+
+  LLVMMemoryBufferRef buffer = nullptr;
+  const bool emit_failed = LLVMTargetMachineEmitToMemoryBuffer(machine, module, LLVMObjectFile, &message, &buffer);
+  LLVMDisposeTargetMachine(machine);
+  if (emit_failed) return support::fail(take_message(message));
+  const std::string_view bytes(LLVMGetBufferStart(buffer), LLVMGetBufferSize(buffer));
+  support::Status written = support::write_file_atomically(path, bytes);
+  LLVMDisposeMemoryBuffer(buffer);
+  return written;
 }
 
 }  // namespace kivo::backend::codegen

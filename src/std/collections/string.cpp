@@ -32,7 +32,7 @@ void* box(std::string_view text) noexcept {
 std::string_view text_of(const void* str) noexcept {
   if (str == nullptr) return {};
   auto* s = static_cast<const KivoString*>(str);
-  return {s->data, s->length};
+  return {s->data, static_cast<std::size_t>(s->length)};
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// Object output and linking: the generated module becomes "{name}.o", which
+// the system's C compiler links with the runtime object found in the working
+// directory into a native program, or a WebAssembly linker into
+// "{name}.wasm". The linker's own messages reach the user directly; only its
+// exit status is judged. The object file stays whatever the link's outcome.
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "backend/codegen/codegen.hpp"
+#include "driver/driver.hpp"
+#include "support/process.hpp"
+
+namespace kivo::driver {
+
+namespace {
+
+// What a runtime object needs of the system beyond the C library that gcc
+// links anyway.
+constexpr std::array<std::string_view, 6> kRuntimeLibraries = {"-lstdc++", "-lm",    "-lpthread",
+                                                                "-lfmt",     "-lcurl", "-licuuc"};
+constexpr std::array<std::string_view, 4> kNativeRuntimes = {
+    "kivo_runtime_c.o", "kivo_runtime.o", "runtime_lib/target/release/kivo_runtime.lib", "libkivo.a"};
+constexpr std::string_view kAsyncRuntime = "kivo_async_runtime.o";
+constexpr std::string_view kWasmRuntime = "kivo_runtime_c_wasm.o";
+// "wasm-ld" is LLVM's unversioned name; the versioned ones are what a Debian
+// LLVM package installs.
+constexpr std::array<std::string_view, 3> kWasmLinkers = {"wasm-ld", "wasm-ld-22", "wasm-ld-21"};
+
+// An entry of any kind under `path`, links followed.
+bool present(std::string_view path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+bool is_wasm_target(const std::string& target) { return target == "wasm32-wasi" || target == "wasm32"; }
+
+Outcome report_compiled(const std::string& name) {
+  std::fputs(fmt::format("Compiled to {}\n", name).c_str(), stdout);
+  std::fflush(stdout);
+  return success();
+}
+
+Outcome run_linker(const support::ChildCommand& command, std::string_view failure_message) {
+  auto status = support::run_child(command);
+  if (!status) return failure(Error::os(status.error()));
+  if (*status != 0) return failure(Error::message(std::string(failure_message)));
+  return success();
+}
+
+support::ChildCommand gcc_command(const std::string& object_path, const std::string& output_name) {
+  return {"gcc", {object_path, "-o", output_name, "-lc", "-no-pie"}};
+}
+
+void add_runtime(support::ChildCommand& command, std::string_view runtime) {
+  command.args.emplace_back(runtime);
+  for (std::string_view library : kRuntimeLibraries) command.args.emplace_back(library);
+}
+
+Outcome link_native(const std::string& object_path, const std::string& output_name) {
+  support::ChildCommand command = gcc_command(object_path, output_name);
+  for (std::string_view runtime : kNativeRuntimes) {
+    if (present(runtime)) {
+      add_runtime(command, runtime);
+      break;
+    }
+  }
+  if (present(kAsyncRuntime)) command.args.emplace_back(kAsyncRuntime);
+  if (Outcome linked = run_linker(command, "Linking failed"); !linked) return linked;
+  return report_compiled(output_name);
+}
+
+// The first linker that can be started at all: its answer to --version
+// does not matter.
+std::optional<std::string> find_wasm_linker() {
+  for (std::string_view linker : kWasmLinkers) {
+    if (support::run_child_captured({std::string(linker), {"--version"}})) return std::string(linker);
+  }
+  return std::nullopt;
+}
+
+Outcome link_wasm(const std::string& object_path, const std::string& output_name) {
+  const std::optional<std::string> linker = find_wasm_linker();
+  if (!linker) return failure(Error::message("WASM linker not found. Install wasm-ld (part of LLVM) or WASI SDK."));
+  const std::string wasm_path = fmt::format("{}.wasm", output_name);
+  support::ChildCommand command{
+      *linker, {object_path, "--no-entry", "--export-all", "--allow-undefined", "-o", wasm_path}};
+  if (present(kWasmRuntime)) command.args.emplace_back(kWasmRuntime);
+  if (Outcome linked = run_linker(command, "WASM linking failed. Install wasm-ld (part of LLVM) or WASI SDK.");
+      !linked) {
+    return linked;
+  }
+  return report_compiled(wasm_path);
+}
+
+Outcome write_object(backend::codegen::LLVMCodegen& codegen, const std::string& object_path,
+                     const std::string& target) {
+  if (auto written = backend::codegen::finalize_and_aot(codegen, object_path, target); !written) {
+    return failure(Error::message(written.error()));
+  }
+  return success();
+}
+
+}  // namespace
+
+Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
+                       const std::string& target) {
+  const std::string object_path = fmt::format("{}.o", output_name);
+  if (Outcome written = write_object(codegen, object_path, target); !written) return written;
+  return is_wasm_target(target) ? link_wasm(object_path, output_name) : link_native(object_path, output_name);
+}
+
+Outcome write_and_link_bootstrap(backend::codegen::LLVMCodegen& codegen, const std::string& output_name) {
+  const std::string object_path = fmt::format("{}.o", output_name);
+  if (Outcome written = write_object(codegen, object_path, "native"); !written) return written;
+  support::ChildCommand command = gcc_command(object_path, output_name);
+  if (present(kNativeRuntimes[0])) add_runtime(command, kNativeRuntimes[0]);
+  if (Outcome linked = run_linker(command, "Linking failed"); !linked) return linked;
+  return report_compiled(output_name);
+}
+
+}  // namespace kivo::driver

@@ -1,0 +1,19 @@
+// Start-up of a linked program: what kivoc does before it calls a program's
+// `main` in the JIT, done here before the C library calls the linked `main`.
+// Only the runtime object for linked programs carries this file; kivoc and
+// the test programs must not guard themselves or start the runtime at load.
+#include "runtime/host.hpp"
+#include "runtime/startup.hpp"
+
+namespace kivo::runtime {
+namespace {
+
+// The relinked object lists this file last, so its entry in the start-up
+// list runs after the runtime's own static initialisers.
+__attribute__((constructor)) void start_linked_program() {
+  install_crash_guard();
+  if (init_runtime() != 0) fatal("the runtime could not be started");
+}
+
+}  // namespace
+}  // namespace kivo::runtime
