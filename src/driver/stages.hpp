@@ -16,13 +16,18 @@
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
 #include "support/ordered_map.hpp"
+#include "support/sanitizers.hpp"
 
 namespace kivo::driver {
 
 // Syntax trees may be as deep as the parser allows (1000 nested levels, or
 // a chain of 100,000 operators), and every stage walks them recursively,
-// destruction included: the stages run on a stack sized for that.
-constexpr std::size_t kCompilerStackBytes = std::size_t(256) << 20;
+// destruction included: the stages run on a stack sized for that. Under
+// ThreadSanitizer, whose table of a thread's open calls overflows long
+// before such a stack is used up, the stages get a main thread's 8 MiB and
+// deep walks move on to fresh stacks sooner.
+constexpr std::size_t kCompilerStackBytes =
+    support::kThreadSanitizer ? std::size_t(8) << 20 : std::size_t(256) << 20;
 
 // Runs a mode's compilation on a stack of kCompilerStackBytes. Running out
 // of memory is an outcome of the input (a huge program, a tight ulimit), not

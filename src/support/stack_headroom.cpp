@@ -27,14 +27,7 @@ std::uintptr_t find_low_mark() {
   pthread_attr_getguardsize(&attr, &guard);
   pthread_attr_destroy(&attr);
   if (rc != 0 || addr == nullptr) return 0;
-  auto low = reinterpret_cast<std::uintptr_t>(addr) + guard;
-  // Under ThreadSanitizer a deep walk must leave a thread long before a big
-  // stack (the main thread's, a compilation's) is used up: its table of open
-  // calls would overflow first. So only the top of such a stack counts, as
-  // much as a continuation gets.
-  if (kThreadSanitizer && size > kContinuationStackBytes)
-    low = reinterpret_cast<std::uintptr_t>(addr) + size - kContinuationStackBytes;
-  return low + kStackHeadroomBytes;
+  return reinterpret_cast<std::uintptr_t>(addr) + guard + kStackHeadroomBytes;
 }
 }  // namespace
 

@@ -195,7 +195,9 @@ TEST_F(MacroWalk, DeepTreesContinueOnAFreshStack) {
         while (const auto* op = n->get_if<ast::BinaryOp>()) n = &*op->left;
         EXPECT_EQ(ast::debug_text(*n), "ArrayLit([])");
       },
-      std::size_t(48) << 20);
+      // ThreadSanitizer's per-thread call table holds fewer levels than a
+      // big stack does: there the walk must start moving on sooner.
+      kivo::support::kThreadSanitizer ? std::size_t(8) << 20 : std::size_t(48) << 20);
 }
 
 }  // namespace
