@@ -104,9 +104,15 @@ void BM_Typecheck(benchmark::State& state) {
   set_lines(state);
 }
 
+// Parsing runs on a thread of its own: the main thread's CPU time would leave
+// it out, so every stage is timed by the wall clock.
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_Parse)->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandMacros)->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Register)->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Typecheck)->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Apply(sizes);
+BENCHMARK(BM_ExpandMacros)->Apply(sizes);
+BENCHMARK(BM_Register)->Apply(sizes);
+BENCHMARK(BM_Typecheck)->Apply(sizes);

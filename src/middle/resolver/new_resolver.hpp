@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,7 +118,7 @@ class InferContext {
   // substitution applied; nothing of this context changes.
   std::optional<types::Type> final_type(const ast::AstNode& node) const;
 
-  const std::vector<Constraint>& constraints() const { return constraints_; }
+  const std::deque<Constraint>& constraints() const { return constraints_; }
   const types::Substitution& substitution() const { return substitution_; }
 
  private:
@@ -186,7 +187,10 @@ class InferContext {
   void advance_solved_prefix(size_t count);
   void solve_one(SolvedPrefix& prefix, const Constraint& constraint, size_t index, bool undoable);
 
-  std::vector<Constraint> constraints_;
+  // Grows by one entry per rule applied over the whole program: a deque adds
+  // blocks instead of moving every constraint to a table twice the size, which
+  // at a large program meant fresh pages and a full copy on each growth.
+  std::deque<Constraint> constraints_;
   types::Substitution substitution_;
 
   std::vector<EnvChange> journal_;
