@@ -46,6 +46,7 @@
 
 #include "run_kivoc.hpp"
 #include "runtime/host.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -211,7 +212,9 @@ TEST_P(Programs, RunsAsExpected) {
                     << diff_lines(*expected_err, got.err);
     }
   }
-  if (auto limit = read_file(sibling(".maxrss"))) {
+  // A sanitized kivoc carries the tool's shadow memory, hundreds of MiB
+  // whatever the program does, so the limit only means something unsanitized.
+  if (auto limit = read_file(sibling(".maxrss")); limit && !kivo::support::kSanitized) {
     const long limit_mib = std::stol(*limit);
     EXPECT_LE(got.peak_rss_kib, limit_mib * 1024) << context << "peak resident memory " << got.peak_rss_kib / 1024
                                                   << " MiB is over the limit of " << limit_mib << " MiB";
