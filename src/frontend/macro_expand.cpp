@@ -29,13 +29,6 @@ AstNode call_node(std::string callee, Nodes args) {
   return ast::Call{std::nullopt, std::move(callee), std::move(args), {}, false};
 }
 
-// Non-overlapping "{}" pairs, so "{}{}}" holds two.
-size_t count_format_holes(std::string_view text) {
-  size_t count = 0;
-  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) ++count;
-  return count;
-}
-
 support::Result<Nodes> expand_println(const Nodes& args) {
   if (args.empty()) return fail("println! requires at least one argument");
   Nodes printed;
@@ -292,6 +285,12 @@ support::Result<Nodes> MacroExpander::expand_with_bindings(std::string_view macr
   }
   for (AstNode& node : nodes) replace_placeholders(node, renderer.substitutes);
   return nodes;
+}
+
+size_t count_format_holes(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) ++count;
+  return count;
 }
 
 }  // namespace kivo::frontend::macro_expand

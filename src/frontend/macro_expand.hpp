@@ -149,4 +149,7 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
 // The `#[test]` copy of a function: "test_{name}", no trailing value.
 support::Result<ast::AstNode> create_test_function(const ast::AstNode& item);
 
+// Non-overlapping "{}" pairs in a format string, so "{}{}}" holds two.
+size_t count_format_holes(std::string_view text);
+
 }  // namespace kivo::frontend::macro_expand

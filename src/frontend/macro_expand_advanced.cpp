@@ -11,6 +11,7 @@
 
 #include "diagnostics/diagnostic.hpp"
 #include "diagnostics/reporter.hpp"
+#include "frontend/macro_expand.hpp"
 #include "frontend/proc_macro/builtin.hpp"
 #include "support/text.hpp"
 
@@ -27,18 +28,12 @@ using support::fail;
 constexpr std::array<std::string_view, 8> kQuietAttributes = {"cfg",  "test",   "deny",   "warn",
                                                              "repr", "allow", "inline", "must_use"};
 
-size_t count_format_holes(std::string_view text) {
-  size_t count = 0;
-  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) ++count;
-  return count;
-}
-
 // Unlike the compile command's expander, the format string stays among the
 // arguments and the callee is always "println".
 support::Result<Nodes> expand_println(const Nodes& args) {
   if (args.empty()) return fail("println! requires at least one argument");
   if (const auto* format = args.front().get_if<ast::StringLit>()) {
-    const size_t holes = count_format_holes(format->value);
+    const size_t holes = macro_expand::count_format_holes(format->value);
     const size_t given = args.size() - 1;
     if (holes != given) return fail(fmt::format("println! format string expects {} arguments, got {}", holes, given));
   }

@@ -2,11 +2,10 @@
 // Needs: registered functions. Gives: their nodes or failure text unchanged.
 #include "frontend/proc_macro.hpp"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
 #include <fmt/format.h>
 
+#include "frontend/parser/parser.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -34,26 +33,12 @@ void append_debug(std::string& out, const ProcMacroToken& t) {
   }
 }
 
-bool is_word_character(char32_t c) {
-  if (c == '_') return true;
-  auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  switch (u_charType(cp)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Invalid UTF-8 decodes to U+FFFD, which is no word character, so such
 // pieces never pass as identifiers.
 bool is_word(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
-    if (!is_word_character(support::decode_utf8(text, pos))) return false;
+    if (!parser::parser::is_ident_continue(support::decode_utf8(text, pos))) return false;
   }
   return true;
 }
