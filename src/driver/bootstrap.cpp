@@ -144,12 +144,7 @@ ast::Nodes evaluate(const ast::Nodes& items) {
     trace("CTFE: " + evaluated.error().to_string());
     return items;
   }
-  ast::Nodes kept;
-  for (ast::AstNode& item : evaluated.value()) {
-    const auto* def = item.get_if<ast::FuncDef>();
-    if (def == nullptr || !def->comptime_) kept.push_back(std::move(item));
-  }
-  return kept;
+  return without_comptime_functions(std::move(evaluated.value()));
 }
 
 ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {

@@ -27,6 +27,15 @@ Outcome run_compilation(const std::function<Outcome()>& compile) {
   return std::move(*outcome);
 }
 
+ast::Nodes without_comptime_functions(ast::Nodes items) {
+  ast::Nodes kept;
+  for (ast::AstNode& item : items) {
+    const auto* def = item.get_if<ast::FuncDef>();
+    if (def == nullptr || !def->comptime_) kept.push_back(std::move(item));
+  }
+  return kept;
+}
+
 FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const ast::Nodes& registered) {
   FunctionTable table;
   for (const ast::AstNode& item : registered) {

@@ -36,6 +36,10 @@ Outcome run_compilation(const std::function<Outcome()>& compile);
 
 using FunctionTable = support::OrderedMap<std::string, middle::mir::mir::Mir>;
 
+// The items without their `comptime` functions: those exist only for
+// constant evaluation, which has already run.
+frontend::ast::Nodes without_comptime_functions(frontend::ast::Nodes items);
+
 // Every `FuncDef` among `registered` lowered, keyed by its name; a later
 // definition of a name replaces the earlier one in place.
 FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const frontend::ast::Nodes& registered);
