@@ -33,12 +33,13 @@ std::string read_whole(const fs::path& path) {
 
 }  // namespace
 
-RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, const fs::path& stdin_path) {
-  return run_program(dir, KIVOC_PATH, args, stdin_path);
+RunResult run_kivoc(const fs::path& dir, const std::vector<std::string>& args, const fs::path& stdin_path,
+                    std::size_t address_space_bytes) {
+  return run_program(dir, KIVOC_PATH, args, stdin_path, address_space_bytes);
 }
 
 RunResult run_program(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-                      const fs::path& stdin_path) {
+                      const fs::path& stdin_path, std::size_t address_space_bytes) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string_view(*e).substr(0, 9) != "NO_COLOR=") env_text.emplace_back(*e);
@@ -68,6 +69,10 @@ RunResult run_program(const fs::path& dir, const std::string& program, const std
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (address_space_bytes != 0) {
+      const struct rlimit cap {address_space_bytes, address_space_bytes};
+      if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -2,6 +2,7 @@
 // the end-to-end tests do.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@ struct RunResult {
 // from `stdin_path` and NO_COLOR=1 added to the environment; captures both
 // output streams in files inside `dir`, named ".kivo_test_stdout" and
 // ".kivo_test_stderr". A child still running after two minutes is killed
-// and reported as hung.
+// and reported as hung. A non-zero `address_space_bytes` caps the child's
+// address space, the way `ulimit -v` would.
 RunResult run_kivoc(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                    const std::filesystem::path& stdin_path);
+                    const std::filesystem::path& stdin_path, std::size_t address_space_bytes = 0);
 // The same for any program: `program` is a path ("./prog" runs one in `dir`).
 RunResult run_program(const std::filesystem::path& dir, const std::string& program,
-                      const std::vector<std::string>& args, const std::filesystem::path& stdin_path);
+                      const std::vector<std::string>& args, const std::filesystem::path& stdin_path,
+                      std::size_t address_space_bytes = 0);
 
 }  // namespace kivo::test

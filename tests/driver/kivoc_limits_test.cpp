@@ -3,48 +3,31 @@
 // status 0 or 1, never a signal or a hang.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "run_kivoc.hpp"
 #include "support/sanitizers.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct KivocRun {
-  std::string err, out;
-  int status = -1;  // the exit status; 128 + N for signal N
-};
+using kivo::test::RunResult;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs `shell_prefix kivoc ARG` in a fresh directory holding `t.k` with
-// `source` (unless empty).
-KivocRun run_kivoc(const std::string& source, const std::string& arg = "t.k",
-                   const std::string& shell_prefix = "") {
+// Runs kivoc ARG in a fresh directory holding `t.k` with `source` (unless
+// empty), its address space capped when `address_space_bytes` is not 0.
+RunResult run_kivoc(const std::string& source, const std::string& arg = "t.k", std::size_t address_space_bytes = 0) {
   fs::path dir = fs::temp_directory_path() / ("kivo_limits_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (!source.empty()) std::ofstream(dir / "t.k", std::ios::binary) << source;
-  std::string cmd = "cd '" + dir.string() + "' && (" + shell_prefix + " NO_COLOR=1 exec '" KIVOC_PATH "' '" + arg +
-                    "' >out.txt 2>err.txt); echo $? >status.txt";
-  KivocRun r;
-  if (std::system(cmd.c_str()) != 0) return r;
-  r.out = slurp(dir / "out.txt");
-  r.err = slurp(dir / "err.txt");
-  r.status = std::stoi(slurp(dir / "status.txt"));
+  RunResult r = kivo::test::run_kivoc(dir, {arg}, "/dev/null", address_space_bytes);
   fs::remove_all(dir);
   return r;
 }
@@ -84,14 +67,14 @@ TEST(KivocLimits, LongChainsEndInAnErrorOrAResult) {
        "Result: 7"},
   };
   for (const Case& c : cases) {
-    KivocRun r = run_kivoc(c.source);
+    RunResult r = run_kivoc(c.source);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << c.name << ": status " << r.status << "\n" << shown(r.err);
     EXPECT_NE((r.err + r.out).find(c.expected), std::string::npos)
         << c.name << "\nexpected: " << c.expected << "\ngot:\n" << shown(r.err) << r.out;
   }
   // A field chain within the limit goes through code generation (which may
   // refuse `a` of an integer); it is never run.
-  KivocRun fields = run_kivoc("struct P { a: i64 }\nfn unused(p: P) -> i64 { p" + repeat(".a", 50'000) +
+  RunResult fields = run_kivoc("struct P { a: i64 }\nfn unused(p: P) -> i64 { p" + repeat(".a", 50'000) +
                               " }\nfn main() -> i64 { 0 }");
   EXPECT_TRUE(fields.status == 0 || fields.status == 1) << "status " << fields.status << "\n" << shown(fields.err);
   EXPECT_TRUE(fields.out.find("Result: 0") != std::string::npos || fields.err.find("Error: ") != std::string::npos)
@@ -103,18 +86,18 @@ TEST(KivocLimits, MemoryAndSizeLimitsAreErrors) {
   // shadow memory alone reserves far more than any such limit leaves.
   if (!kivo::support::kSanitized) {
     // Many functions with long bodies: far more than the address space the
-    // shell leaves kivoc, but well under the size limit.
+    // cap leaves kivoc, but well under the size limit.
     std::string big;
     for (int f = 0; f < 3000; ++f) {
       big += "fn f" + std::to_string(f) + "(x: i64) -> i64 { x" + repeat(" + x * 3 - 1", 200) + " }\n";
     }
     big += "fn main() -> i64 { 0 }\n";
-    KivocRun oom = run_kivoc(big, "t.k", "ulimit -v 1500000;");
+    RunResult oom = run_kivoc(big, "t.k", std::size_t{1500000} * 1024);
     EXPECT_EQ(oom.status, 1) << shown(oom.err);
     EXPECT_NE(oom.err.find("Error: \"out of memory while compiling\""), std::string::npos) << shown(oom.err);
   }
 
-  KivocRun zero = run_kivoc("", "/dev/zero");
+  RunResult zero = run_kivoc("", "/dev/zero");
   EXPECT_EQ(zero.status, 1) << zero.err;
   EXPECT_NE(zero.err.find("not a regular file"), std::string::npos) << zero.err;
 }
@@ -126,7 +109,7 @@ TEST(KivocLimits, SourceOverSixtyFourMebibytesIsRefusedUnread) {
   // Sparse: the size says 65 MiB, and nothing has to be written or read.
   std::ofstream(file).put(' ');
   fs::resize_file(file, (std::uintmax_t{65} << 20));
-  KivocRun r = run_kivoc("", file.string());
+  RunResult r = run_kivoc("", file.string());
   fs::remove_all(dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("file is larger than 67108864 bytes"), std::string::npos) << r.err;

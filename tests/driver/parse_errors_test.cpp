@@ -2,41 +2,27 @@
 // nothing is compiled in silence.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "run_kivoc.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct KivocRun {
-  std::string out, err;
-  int status = -1;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kivo::test::RunResult;
 
 // Runs kivoc on `file` (written with `source` unless empty) in a fresh directory.
-KivocRun run_kivoc(const std::string& file, const std::string& source) {
+RunResult run_kivoc(const std::string& file, const std::string& source) {
   fs::path dir = fs::temp_directory_path() / ("kivo_parse_errors_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (!source.empty()) std::ofstream(dir / file, std::ios::binary) << source;
-  std::string cmd = "cd '" + dir.string() + "' && NO_COLOR=1 '" KIVOC_PATH "' '" + file +
-                    "' >out.txt 2>err.txt; echo $? >status.txt";
-  KivocRun r;
-  if (std::system(cmd.c_str()) != 0) return r;
-  r.out = slurp(dir / "out.txt");
-  r.err = slurp(dir / "err.txt");
-  r.status = std::stoi(slurp(dir / "status.txt"));
+  RunResult r = kivo::test::run_kivoc(dir, {file}, "/dev/null");
   fs::remove_all(dir);
   return r;
 }
@@ -44,7 +30,7 @@ KivocRun run_kivoc(const std::string& file, const std::string& source) {
 const std::string kMain = "fn main() -> i64 { 1 }";
 
 TEST(KivocParseErrors, UnreadTextIsReportedExactly) {
-  KivocRun r = run_kivoc("t.k", kMain + "\nfn broken( {");
+  RunResult r = run_kivoc("t.k", kMain + "\nfn broken( {");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -69,7 +55,7 @@ TEST(KivocParseErrors, WhereAndWhat) {
       {"missing.k", "", "Error: Os { code: 2, kind: NotFound, ", 1},
   };
   for (const Case& c : cases) {
-    KivocRun r = run_kivoc(c.file, c.source);
+    RunResult r = run_kivoc(c.file, c.source);
     std::string shown = c.source.substr(0, 40);
     if (!c.expected.empty()) EXPECT_EQ(r.out, "") << "source: " << shown;
     if (c.status >= 0) EXPECT_EQ(r.status, c.status) << "source: " << shown << "\nstderr: " << r.err.substr(0, 300);
@@ -80,7 +66,7 @@ TEST(KivocParseErrors, WhereAndWhat) {
           << "source: " << shown << "\nexpected in stderr: " << c.expected << "\nstderr: " << r.err.substr(0, 300);
     }
   }
-  KivocRun deep = run_kivoc("t.k", std::string(100000, '('));
+  RunResult deep = run_kivoc("t.k", std::string(100000, '('));
   EXPECT_NE(deep.err.find("code: TooDeep })"), std::string::npos) << deep.err.substr(0, 200);
 }
 
