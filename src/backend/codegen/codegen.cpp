@@ -284,6 +284,7 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
   // Pass 2: declarations i64(i64 x n).
   for (const Mir& mir : mirs) {
     const std::string name = mir.name.value_or("anon");
+    if (name == "print" && !mir.stmts.empty()) program_defines_print = true;
     if (is_generic(mir, name)) continue;
     const std::string final_name = final_function_name(module_, name, mir.params.size());
     if (functions.count(final_name) || lookup_module(final_name) != nullptr) continue;

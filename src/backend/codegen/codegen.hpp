@@ -178,6 +178,7 @@ class LLVMCodegen {
   LLVMContextRef context;
   std::unordered_map<uint32_t, LLVMValueRef> locals;
   std::unordered_map<std::string, LLVMValueRef> functions;
+  bool program_defines_print = false;  // a `print` with a body among the MIRs
   std::unordered_map<std::string, LLVMTypeRef> struct_types;
   StructFieldLists struct_fields;
   LLVMTypeRef i64_type;
