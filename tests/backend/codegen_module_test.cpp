@@ -9,6 +9,7 @@
 #include "backend/mir_builder.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "workflows/scratch.hpp"
 
 namespace kivo::testing {
 namespace {
@@ -35,6 +36,20 @@ size_t count_in_function(LLVMValueRef fn, LLVMOpcode opcode) {
     }
   }
   return n;
+}
+
+bool has_attribute(LLVMValueRef fn_or_call, const char* name) {
+  const unsigned kind = LLVMGetEnumAttributeKindForName(name, std::string_view(name).size());
+  if (LLVMIsACallInst(fn_or_call) != nullptr) {
+    return LLVMGetCallSiteEnumAttribute(fn_or_call, LLVMAttributeFunctionIndex, kind) != nullptr;
+  }
+  return LLVMGetEnumAttributeAtIndex(fn_or_call, LLVMAttributeFunctionIndex, kind) != nullptr;
+}
+
+std::string name_of(LLVMValueRef value) {
+  size_t length = 0;
+  const char* name = LLVMGetValueName2(value, &length);
+  return std::string(name, length);
 }
 
 // A repeat array is one zeroed block and, for a value other than 0, one fill
@@ -65,6 +80,88 @@ TEST(CodegenModule, RepeatArraysAreFilledByOneLoop) {
     }
     LLVMContextDispose(context);
   }
+}
+
+const char* const kHelperProgram = R"(
+fn triple(x: i64) -> i64 { x * 3 }
+fn pick(a: &[i64; 4], i: i64, d: i64) -> i64 { a[i] / d + a[i] % d }
+fn fib(n: i64) -> i64 { if n < 2 { n } else { fib(n - 1) + fib(n - 2) } }
+fn main() -> i64 { let a = [10, 20, 30, 40]; triple(2) + pick(&a, 2, 7) + fib(10) }
+)";
+
+// Only `main` is reached from outside; everything else may be inlined and
+// dropped, and nothing unwinds. Both ways of finishing a module agree.
+TEST(CodegenModule, OnlyMainStaysExternalAndNothingUnwinds) {
+  for (const bool object : {false, true}) {
+    const char* way = object ? "object file" : "JIT";
+    LLVMContextRef context = LLVMContextCreate();
+    {
+      auto codegen = LLVMCodegen::new_(context, "module");
+      codegen->gen_mirs(lower_source(kHelperProgram));
+      test::Scratch dir;
+      // The engine owns the module from here on: it must outlive the look.
+      std::unique_ptr<backend::codegen::JitEngine> engine;
+      if (object) {
+        auto written = backend::codegen::finalize_and_aot(*codegen, (dir / "m.o").string(), "native");
+        ASSERT_TRUE(written.ok()) << written.error();
+      } else {
+        auto finished = codegen->finalize_and_jit("native");
+        ASSERT_TRUE(finished.ok()) << finished.error();
+        engine = std::move(finished.value());
+        support::LeakCheckPaused compiled_allocations;
+        EXPECT_EQ(reinterpret_cast<int64_t (*)()>(engine->function_address("main"))(), 6 + 4 + 2 + 55);
+      }
+      LLVMModuleRef module = codegen->module();
+      size_t definitions = 0;
+      for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn; fn = LLVMGetNextFunction(fn)) {
+        if (LLVMIsDeclaration(fn)) continue;
+        ++definitions;
+        const std::string name = name_of(fn);
+        const LLVMLinkage want = name == "main" ? LLVMExternalLinkage : LLVMInternalLinkage;
+        EXPECT_EQ(LLVMGetLinkage(fn), want) << way << ": " << name;
+        EXPECT_TRUE(has_attribute(fn, "nounwind")) << way << ": " << name;
+      }
+      // `fib` calls itself, so it is not inlined away.
+      EXPECT_GE(definitions, 2u) << way;
+      EXPECT_NE(LLVMGetNamedFunction(module, "main"), nullptr) << way;
+    }
+    LLVMContextDispose(context);
+  }
+}
+
+// `/` and `%` compute inline; the host call that prints the zero-divisor
+// message, like the bounds-check stop, sits only on a path that ends the
+// process, marked so that the optimiser keeps it out of the hot code.
+TEST(CodegenModule, FailurePathsAreColdAndDivisionIsInline) {
+  LLVMContextRef context = LLVMContextCreate();
+  {
+    auto codegen = LLVMCodegen::new_(context, "module");
+    codegen->gen_mirs(lower_source(kHelperProgram));
+    size_t stops = 0;
+    for (LLVMValueRef fn = LLVMGetFirstFunction(codegen->module()); fn; fn = LLVMGetNextFunction(fn)) {
+      for (LLVMBasicBlockRef b = LLVMGetFirstBasicBlock(fn); b; b = LLVMGetNextBasicBlock(b)) {
+        for (LLVMValueRef i = LLVMGetFirstInstruction(b); i; i = LLVMGetNextInstruction(i)) {
+          if (LLVMGetInstructionOpcode(i) != LLVMCall) continue;
+          LLVMValueRef callee = LLVMGetCalledValue(i);
+          const std::string name = name_of(callee);
+          if (name != "div_i64" && name != "kivo_index_out_of_bounds") continue;
+          ++stops;
+          const std::string where = name + " called in " + name_of(fn);
+          EXPECT_EQ(LLVMGetInstructionOpcode(LLVMGetBasicBlockTerminator(b)), LLVMUnreachable) << where;
+          for (const char* attribute : {"noreturn", "cold"}) {
+            EXPECT_TRUE(has_attribute(i, attribute) || has_attribute(callee, attribute)) << where << ": " << attribute;
+          }
+        }
+      }
+    }
+    // Two divisions and two reads of a[i] in `pick`.
+    EXPECT_GE(stops, 3u);
+    LLVMValueRef pick = LLVMGetNamedFunction(codegen->module(), "pick");
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(count_in_function(pick, LLVMSDiv), 1u);
+    EXPECT_EQ(count_in_function(pick, LLVMSRem), 1u);
+  }
+  LLVMContextDispose(context);
 }
 
 }  // namespace

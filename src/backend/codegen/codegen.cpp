@@ -207,7 +207,7 @@ LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remai
   LLVMPositionBuilderAtEnd(builder_, zero);
   // div_i64 stops the program with the runtime's "division by zero" message.
   LLVMValueRef stop = lookup_module("div_i64");
-  call(stop, {a, b}, "div_stop");
+  mark_never_returns(call(stop, {a, b}, "div_stop"));
   LLVMBuildUnreachable(builder_);
   LLVMPositionBuilderAtEnd(builder_, ok);
   // MIN / -1 would trap; x / -1 is -x (wrapping) and x % -1 is 0.
@@ -539,6 +539,50 @@ std::vector<unsigned> LLVMCodegen::struct_member_order(const std::string& name,
     by_name.push_back(static_cast<unsigned>(member));
   }
   return by_name;
+}
+
+// ---- what the optimiser may assume ---------------------------------------------
+
+namespace {
+
+LLVMAttributeRef enum_attribute(LLVMContextRef context, std::string_view name) {
+  const unsigned kind = LLVMGetEnumAttributeKindForName(name.data(), name.size());
+  if (kind == 0) internal_error(fmt::format("LLVM has no attribute {}", name));
+  return LLVMCreateEnumAttribute(context, kind, 0);
+}
+
+}  // namespace
+
+void mark_never_returns(LLVMValueRef function_or_call) {
+  LLVMContextRef context = LLVMGetTypeContext(LLVMTypeOf(function_or_call));
+  const bool is_call = LLVMIsACallInst(function_or_call) != nullptr;
+  for (std::string_view name : {"noreturn", "cold", "nounwind"}) {
+    LLVMAttributeRef attribute = enum_attribute(context, name);
+    if (is_call) {
+      LLVMAddCallSiteAttribute(function_or_call, LLVMAttributeFunctionIndex, attribute);
+    } else {
+      LLVMAddAttributeAtIndex(function_or_call, LLVMAttributeFunctionIndex, attribute);
+    }
+  }
+}
+
+// Only `main` is reached by name from outside the module: the JIT and the
+// REPL look it up, a linked program's C start-up calls it. Everything else
+// is reached through calls or addresses the module itself holds, so it may
+// be inlined into every caller and dropped. Compiled code never unwinds: a
+// fault ends the process.
+void seal_program_functions(LLVMModuleRef module) {
+  LLVMContextRef context = LLVMGetModuleContext(module);
+  LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (LLVMIsDeclaration(fn)) continue;
+    LLVMAddAttributeAtIndex(fn, LLVMAttributeFunctionIndex, nounwind);
+    size_t length = 0;
+    const char* name = LLVMGetValueName2(fn, &length);
+    if (std::string_view(name, length) != "main" && LLVMGetLinkage(fn) == LLVMExternalLinkage) {
+      LLVMSetLinkage(fn, LLVMInternalLinkage);
+    }
+  }
 }
 
 // ---- JitEngine -------------------------------------------------------------

@@ -258,6 +258,14 @@ class LLVMCodegen {
 // An unsigned 32-bit decimal field name with one optional leading '+'.
 std::optional<uint32_t> read_field_number(std::string_view text);
 
+// What the optimiser may assume of a finished module: every definition but
+// `main` internal, every definition nounwind. Run after the IR dump and
+// before optimising, on every path that finishes a module.
+void seal_program_functions(LLVMModuleRef module);
+// Marks a function, or a call, that ends the process: noreturn, cold and
+// nounwind, so the optimiser keeps the failing path out of hot code.
+void mark_never_returns(LLVMValueRef function_or_call);
+
 // Runs "default<O3>" over the module; a failing pipeline is ignored.
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);
 

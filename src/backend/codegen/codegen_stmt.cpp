@@ -57,6 +57,7 @@ static void gen_check(LLVMCodegen& cg, const CheckNames& names, const std::strin
     LLVMTypeRef params[] = {cg.ptr_type, cg.ptr_type};
     stop = LLVMAddFunction(cg.module(), "kivo_contract_check_failed", LLVMFunctionType(cg.void_type, params, 2, 0));
     LLVMSetLinkage(stop, LLVMExternalLinkage);
+    mark_never_returns(stop);
   }
   cg.call(stop, {kind, text}, "");
   LLVMBuildUnreachable(b);
@@ -121,6 +122,7 @@ static void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef l
     LLVMTypeRef params[] = {cg.i64_type, cg.i64_type};
     stop = LLVMAddFunction(cg.module(), "kivo_index_out_of_bounds", LLVMFunctionType(cg.void_type, params, 2, 0));
     LLVMSetLinkage(stop, LLVMExternalLinkage);
+    mark_never_returns(stop);
   }
   cg.call(stop, {length, index}, "");
   LLVMBuildUnreachable(b);
