@@ -22,6 +22,14 @@ fn main() -> i64 {
     let mut m = [9; 20000];
     m[19999] = 1;
     println(m[0] + m[19998] + m[19999]);
+    // Past the inline limit the block comes from the runtime's array store.
+    let big_zeros = [0; 30000];
+    let big_twos = [2; 30000];
+    let mut t = 0;
+    for i in 0..30000 {
+        t = t + big_zeros[i] * 5 + big_twos[i];
+    }
+    println(t);
     let mixed = [0, 3, 0, 4, 0, 0, 0, 0, 0, 5];
     println(mixed[1] + mixed[3] + mixed[9] + mixed[0]);
     0
