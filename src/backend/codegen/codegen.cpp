@@ -197,13 +197,22 @@ LLVMValueRef LLVMCodegen::call(LLVMValueRef fn, std::vector<LLVMValueRef> args, 
   return LLVMBuildCall2(builder_, type, fn, args.data(), static_cast<unsigned>(args.size()), returns ? name : "");
 }
 
+void LLVMCodegen::expect_true(LLVMValueRef branch) {
+  LLVMTypeRef i32 = LLVMInt32TypeInContext(context);
+  LLVMMetadataRef weights[] = {LLVMMDStringInContext2(context, "branch_weights", 14),
+                               LLVMValueAsMetadata(LLVMConstInt(i32, 1u << 20, 0)),
+                               LLVMValueAsMetadata(LLVMConstInt(i32, 1, 0))};
+  const unsigned kind = LLVMGetMDKindIDInContext(context, "prof", 4);
+  LLVMSetMetadata(branch, kind, LLVMMetadataAsValue(context, LLVMMDNodeInContext2(context, weights, 3)));
+}
+
 LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name) {
   a = to_i64(a, "to_i64");
   b = to_i64(b, "to_i64");
-  LLVMValueRef is_zero = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(0), "div_zero");
+  LLVMValueRef nonzero = LLVMBuildICmp(builder_, LLVMIntNE, b, i64(0), "div_nonzero");
   LLVMBasicBlockRef zero = append_block("div.zero");
   LLVMBasicBlockRef ok = append_block("div.ok");
-  LLVMBuildCondBr(builder_, is_zero, zero, ok);
+  expect_true(LLVMBuildCondBr(builder_, nonzero, ok, zero));
   LLVMPositionBuilderAtEnd(builder_, zero);
   // div_i64 stops the program with the runtime's "division by zero" message.
   LLVMValueRef stop = lookup_module("div_i64");

@@ -206,6 +206,9 @@ class LLVMCodegen {
   // out-of-range shift poison, which would differ from run to run.
   LLVMValueRef shift_amount(LLVMValueRef amount) { return LLVMBuildAnd(builder(), amount, i64(63), "shift_amount"); }
   LLVMValueRef intrinsic(const char* name, std::vector<LLVMTypeRef> overloads);
+  // Weights a conditional branch as `llvm.expect` would: the true edge is
+  // taken all but never. For checks whose false edge ends the process.
+  void expect_true(LLVMValueRef branch);
   void compile_error(std::string message);
   // Names declared by the constructor: calls to them with too few arguments
   // pass zeros for the rest.
