@@ -114,6 +114,9 @@ TEST(ObjectOutput, bound_declarations_take_the_export_names_and_definitions_keep
   uint32_t also = main.call("vec_push", {grown, p});
   main.call("free", {also});
   main.call("println_i64", {main.call("vec_push_mine", {p})});
+  // Its address is taken, so the definition outlives inlining into main.
+  uint32_t mine_name = main.expr(MirExpr::StringLit{"vec_push_mine"});
+  main.call("println_i64", {main.call("__function_address", {mine_name, main.lit(1)})});
   uint32_t map = main.call("map_new", {});
   main.call("host_mpsc_recv", {map});
   main.call("scheduler::init_runtime", {});

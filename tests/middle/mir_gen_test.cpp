@@ -168,8 +168,9 @@ TEST(MirGen, ArrayRepeats) {
         size_t inline_size;  // elements of a StackArray, when one is built
     };
     const Case cases[] = {
-        {"zero fill of booleans", B(false), 30000, 1, 240000, 1, 0},
-        {"zero fill of integers", L(0), 30000, 1, 240000, 1, 0},
+        // array_new's block is zeroed already: no second clearing.
+        {"zero fill of booleans", B(false), 30000, 0, 0, 0, 0},
+        {"zero fill of integers", L(0), 30000, 0, 0, 0, 0},
         {"non-zero fill loops", L(1), 30000, 0, 0, 1, 0},
         {"negative count is empty", L(1), -5, 0, 0, 0, 0},
         {"small repeat is inline", L(1), 3, 0, 0, 0, 3},

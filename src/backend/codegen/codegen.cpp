@@ -197,17 +197,26 @@ LLVMValueRef LLVMCodegen::call(LLVMValueRef fn, std::vector<LLVMValueRef> args, 
   return LLVMBuildCall2(builder_, type, fn, args.data(), static_cast<unsigned>(args.size()), returns ? name : "");
 }
 
+void LLVMCodegen::expect_true(LLVMValueRef branch) {
+  LLVMTypeRef i32 = LLVMInt32TypeInContext(context);
+  LLVMMetadataRef weights[] = {LLVMMDStringInContext2(context, "branch_weights", 14),
+                               LLVMValueAsMetadata(LLVMConstInt(i32, 1u << 20, 0)),
+                               LLVMValueAsMetadata(LLVMConstInt(i32, 1, 0))};
+  const unsigned kind = LLVMGetMDKindIDInContext(context, "prof", 4);
+  LLVMSetMetadata(branch, kind, LLVMMetadataAsValue(context, LLVMMDNodeInContext2(context, weights, 3)));
+}
+
 LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name) {
   a = to_i64(a, "to_i64");
   b = to_i64(b, "to_i64");
-  LLVMValueRef is_zero = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(0), "div_zero");
+  LLVMValueRef nonzero = LLVMBuildICmp(builder_, LLVMIntNE, b, i64(0), "div_nonzero");
   LLVMBasicBlockRef zero = append_block("div.zero");
   LLVMBasicBlockRef ok = append_block("div.ok");
-  LLVMBuildCondBr(builder_, is_zero, zero, ok);
+  expect_true(LLVMBuildCondBr(builder_, nonzero, ok, zero));
   LLVMPositionBuilderAtEnd(builder_, zero);
   // div_i64 stops the program with the runtime's "division by zero" message.
   LLVMValueRef stop = lookup_module("div_i64");
-  call(stop, {a, b}, "div_stop");
+  mark_never_returns(call(stop, {a, b}, "div_stop"));
   LLVMBuildUnreachable(builder_);
   LLVMPositionBuilderAtEnd(builder_, ok);
   // MIN / -1 would trap; x / -1 is -x (wrapping) and x % -1 is 0.
@@ -540,6 +549,50 @@ std::vector<unsigned> LLVMCodegen::struct_member_order(const std::string& name,
     by_name.push_back(static_cast<unsigned>(member));
   }
   return by_name;
+}
+
+// ---- what the optimiser may assume ---------------------------------------------
+
+namespace {
+
+LLVMAttributeRef enum_attribute(LLVMContextRef context, std::string_view name) {
+  const unsigned kind = LLVMGetEnumAttributeKindForName(name.data(), name.size());
+  if (kind == 0) internal_error(fmt::format("LLVM has no attribute {}", name));
+  return LLVMCreateEnumAttribute(context, kind, 0);
+}
+
+}  // namespace
+
+void mark_never_returns(LLVMValueRef function_or_call) {
+  LLVMContextRef context = LLVMGetTypeContext(LLVMTypeOf(function_or_call));
+  const bool is_call = LLVMIsACallInst(function_or_call) != nullptr;
+  for (std::string_view name : {"noreturn", "cold", "nounwind"}) {
+    LLVMAttributeRef attribute = enum_attribute(context, name);
+    if (is_call) {
+      LLVMAddCallSiteAttribute(function_or_call, LLVMAttributeFunctionIndex, attribute);
+    } else {
+      LLVMAddAttributeAtIndex(function_or_call, LLVMAttributeFunctionIndex, attribute);
+    }
+  }
+}
+
+// Only `main` is reached by name from outside the module: the JIT and the
+// REPL look it up, a linked program's C start-up calls it. Everything else
+// is reached through calls or addresses the module itself holds, so it may
+// be inlined into every caller and dropped. Compiled code never unwinds: a
+// fault ends the process.
+void seal_program_functions(LLVMModuleRef module) {
+  LLVMContextRef context = LLVMGetModuleContext(module);
+  LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (LLVMIsDeclaration(fn)) continue;
+    LLVMAddAttributeAtIndex(fn, LLVMAttributeFunctionIndex, nounwind);
+    size_t length = 0;
+    const char* name = LLVMGetValueName2(fn, &length);
+    if (std::string_view(name, length) != "main" && LLVMGetLinkage(fn) == LLVMExternalLinkage) {
+      LLVMSetLinkage(fn, LLVMInternalLinkage);
+    }
+  }
 }
 
 // ---- JitEngine -------------------------------------------------------------

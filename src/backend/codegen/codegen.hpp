@@ -207,6 +207,9 @@ class LLVMCodegen {
   // out-of-range shift poison, which would differ from run to run.
   LLVMValueRef shift_amount(LLVMValueRef amount) { return LLVMBuildAnd(builder(), amount, i64(63), "shift_amount"); }
   LLVMValueRef intrinsic(const char* name, std::vector<LLVMTypeRef> overloads);
+  // Weights a conditional branch as `llvm.expect` would: the true edge is
+  // taken all but never. For checks whose false edge ends the process.
+  void expect_true(LLVMValueRef branch);
   void compile_error(std::string message);
   // Names declared by the constructor: calls to them with too few arguments
   // pass zeros for the rest.
@@ -258,6 +261,14 @@ class LLVMCodegen {
 [[noreturn]] void internal_error(const std::string& message);
 // An unsigned 32-bit decimal field name with one optional leading '+'.
 std::optional<uint32_t> read_field_number(std::string_view text);
+
+// What the optimiser may assume of a finished module: every definition but
+// `main` internal, every definition nounwind. Run after the IR dump and
+// before optimising, on every path that finishes a module.
+void seal_program_functions(LLVMModuleRef module);
+// Marks a function, or a call, that ends the process: noreturn, cold and
+// nounwind, so the optimiser keeps the failing path out of hot code.
+void mark_never_returns(LLVMValueRef function_or_call);
 
 // Runs "default<O3>" over the module; a failing pipeline is ignored.
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine);

@@ -2,6 +2,8 @@
 // builder's position, normally an i64.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "backend/codegen/codegen.hpp"
 #include "support/stack_headroom.hpp"
 
@@ -99,6 +101,85 @@ static LLVMValueRef gen_struct(LLVMCodegen& cg, const MirExpr::Struct& e, const 
     LLVMBuildStore(b, values[j], LLVMBuildStructGEP2(b, type, storage, members[j], ""));
   }
   return LLVMBuildPtrToInt(b, storage, cg.i64_type, "ptr_to_int");
+}
+
+namespace {
+
+bool is_zero_constant(LLVMValueRef v) {
+  return LLVMIsAConstantInt(v) != nullptr && LLVMConstIntGetZExtValue(v) == 0;
+}
+
+// Whether evaluating `id` again gives the same value and makes nothing new:
+// a repeat of such an element may be computed once. A struct or array
+// literal gives each element its own block, so it is computed per element.
+bool same_each_time(const Mir& mir, uint32_t id, int depth = 0) {
+  constexpr int kDepthLimit = 32;
+  const MirExpr* expr = mir.exprs.get(id);
+  if (expr == nullptr || depth > kDepthLimit) return false;
+  if (expr->is<MirExpr::Lit>() || expr->is<MirExpr::ConstEval>() || expr->is<MirExpr::StringLit>() ||
+      expr->is<MirExpr::Var>() || expr->is<MirExpr::TimingOwned>() || expr->is<MirExpr::AddressOf>()) {
+    return true;
+  }
+  if (!expr->is<MirExpr::BinaryOp>() && !expr->is<MirExpr::As>() && !expr->is<MirExpr::FieldAccess>() &&
+      !expr->is<MirExpr::Deref>() && !expr->is<MirExpr::SemiringFold>()) {
+    return false;
+  }
+  for (uint32_t operand : middle::mir::mir::expr_operands(*expr)) {
+    if (!same_each_time(mir, operand, depth + 1)) return false;
+  }
+  return true;
+}
+
+// Fewer equal elements than this are stored one by one.
+constexpr size_t kFillLoopMin = 8;
+
+// Stores `value` into the first `count` cells at `base` with one loop, which
+// the optimiser turns into memset or vector stores where it can.
+void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t count) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMBasicBlockRef before = LLVMGetInsertBlock(b);
+  LLVMBasicBlockRef loop = cg.append_block("fill.loop");
+  LLVMBasicBlockRef done = cg.append_block("fill.done");
+  LLVMBuildBr(b, loop);
+  LLVMPositionBuilderAtEnd(b, loop);
+  LLVMValueRef index = LLVMBuildPhi(b, cg.i64_type, "fill_i");
+  LLVMBuildStore(b, value, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, "fill_p"));
+  LLVMValueRef next = LLVMBuildAdd(b, index, cg.i64(1), "fill_next");
+  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, next, cg.i64(static_cast<int64_t>(count)), "fill_more");
+  LLVMBuildCondBr(b, more, loop, done);
+  LLVMValueRef incoming[] = {cg.i64(0), next};
+  LLVMBasicBlockRef from[] = {before, loop};
+  LLVMAddIncoming(index, incoming, from, 2);
+  LLVMPositionBuilderAtEnd(b, done);
+}
+
+}  // namespace
+
+// An array literal or repeat in a fresh block, which runtime_malloc hands out
+// zeroed: zero elements need no store, and a repeat of one value (`[v; N]`,
+// whose elements all name the same id) is computed once and filled by a loop
+// instead of N stores.
+static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
+  LLVMValueRef block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
+  const size_t count = std::min<size_t>(e.elements.size(), e.size);
+  if (count == 0) return block;
+  LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
+  const bool repeat = std::all_of(e.elements.begin(), e.elements.begin() + static_cast<std::ptrdiff_t>(count),
+                                  [&](uint32_t id) { return id == e.elements[0]; });
+  if (repeat && count >= kFillLoopMin && same_each_time(mir, e.elements[0])) {
+    LLVMValueRef v = operand(cg, e.elements[0], mir);
+    if (!is_zero_constant(v)) fill_cells(cg, base, v, count);
+    return block;
+  }
+  for (size_t j = 0; j < count; ++j) {
+    LLVMValueRef v = operand(cg, e.elements[j], mir);
+    if (is_zero_constant(v)) continue;
+    LLVMValueRef index = cg.i64(static_cast<int64_t>(j));
+    LLVMBuildStore(b, v, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, ""));
+  }
+  return block;
 }
 
 LLVMValueRef LLVMCodegen::field_address(const MirExpr::FieldAccess& e, const Mir& mir) {
@@ -242,18 +323,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
   }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
-  if (auto e = expr.as<MirExpr::StackArray>()) {
-    LLVMValueRef malloc = LLVMGetNamedFunction(module(), "runtime_malloc");
-    LLVMValueRef block = call(malloc, {i64(static_cast<int64_t>(e->size * 8))}, "heap_array");
-    LLVMTypeRef array = LLVMArrayType2(i64_type, e->size);
-    for (size_t j = 0; j < e->elements.size() && j < e->size; ++j) {
-      LLVMValueRef v = operand(*this, e->elements[j], mir);
-      LLVMValueRef p = LLVMBuildIntToPtr(b, block, ptr_type, "heap_p");
-      LLVMValueRef idx[] = {i64(0), i64(static_cast<int64_t>(j))};
-      LLVMBuildStore(b, v, LLVMBuildGEP2(b, array, p, idx, 2, ""));
-    }
-    return block;
-  }
+  if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir);
   if (auto e = expr.as<MirExpr::SemiringFold>()) {
     // The FoldAssign that computed it ran before any use; computing the tree
     // again at each use would make `x + 1 + ... + 1` quadratic in IR size.

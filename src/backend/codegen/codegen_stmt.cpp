@@ -48,7 +48,7 @@ static void gen_check(LLVMCodegen& cg, const CheckNames& names, const std::strin
   LLVMValueRef ok = is_true(cg, cg.gen_expr_safe(cond, mir), names.ok);
   LLVMBasicBlockRef pass = cg.append_block(names.pass);
   LLVMBasicBlockRef fail = cg.append_block(names.fail);
-  LLVMBuildCondBr(b, ok, pass, fail);
+  cg.expect_true(LLVMBuildCondBr(b, ok, pass, fail));
   LLVMPositionBuilderAtEnd(b, fail);
   LLVMValueRef kind = LLVMBuildGlobalStringPtr(b, names.kind, "check_kind");
   LLVMValueRef text = LLVMBuildGlobalStringPtr(b, message.c_str(), names.msg);
@@ -57,6 +57,7 @@ static void gen_check(LLVMCodegen& cg, const CheckNames& names, const std::strin
     LLVMTypeRef params[] = {cg.ptr_type, cg.ptr_type};
     stop = LLVMAddFunction(cg.module(), "kivo_contract_check_failed", LLVMFunctionType(cg.void_type, params, 2, 0));
     LLVMSetLinkage(stop, LLVMExternalLinkage);
+    mark_never_returns(stop);
   }
   cg.call(stop, {kind, text}, "");
   LLVMBuildUnreachable(b);
@@ -109,18 +110,14 @@ static void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef l
   LLVMValueRef inside = LLVMBuildICmp(b, LLVMIntULT, index, length, "in_bounds");
   LLVMBasicBlockRef pass = cg.append_block("bounds.ok");
   LLVMBasicBlockRef fail = cg.append_block("bounds.fail");
-  LLVMValueRef branch = LLVMBuildCondBr(b, inside, pass, fail);
-  LLVMMetadataRef weights[] = {LLVMMDStringInContext2(cg.context, "branch_weights", 14),
-                               LLVMValueAsMetadata(LLVMConstInt(LLVMInt32TypeInContext(cg.context), 1u << 20, 0)),
-                               LLVMValueAsMetadata(LLVMConstInt(LLVMInt32TypeInContext(cg.context), 1, 0))};
-  const unsigned kind = LLVMGetMDKindIDInContext(cg.context, "prof", 4);
-  LLVMSetMetadata(branch, kind, LLVMMetadataAsValue(cg.context, LLVMMDNodeInContext2(cg.context, weights, 3)));
+  cg.expect_true(LLVMBuildCondBr(b, inside, pass, fail));
   LLVMPositionBuilderAtEnd(b, fail);
   LLVMValueRef stop = LLVMGetNamedFunction(cg.module(), "kivo_index_out_of_bounds");
   if (stop == nullptr) {
     LLVMTypeRef params[] = {cg.i64_type, cg.i64_type};
     stop = LLVMAddFunction(cg.module(), "kivo_index_out_of_bounds", LLVMFunctionType(cg.void_type, params, 2, 0));
     LLVMSetLinkage(stop, LLVMExternalLinkage);
+    mark_never_returns(stop);
   }
   cg.call(stop, {length, index}, "");
   LLVMBuildUnreachable(b);

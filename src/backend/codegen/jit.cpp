@@ -187,6 +187,7 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
   LLVMSetModuleDataLayout(module_, layout);
   LLVMDisposeTargetData(layout);
+  seal_program_functions(module_);
   optimize_module(module_, machine);
   LLVMDisposeTargetMachine(machine);
 
@@ -420,6 +421,7 @@ support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, 
   LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
   LLVMSetModuleDataLayout(module, layout);
   LLVMDisposeTargetData(layout);
+  seal_program_functions(module);
   optimize_module(module, machine);
 
   LLVMMemoryBufferRef buffer = nullptr;

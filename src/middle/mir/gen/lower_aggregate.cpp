@@ -14,8 +14,6 @@ namespace {
 
 // Longest array built as one `StackArray`.
 constexpr uint64_t kInlineLimit = 20000;
-// Every array cell is 8 bytes wide, whatever the element type.
-constexpr int64_t kCellBytes = 8;
 
 }  // namespace
 
@@ -113,11 +111,9 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   uint32_t a = new_runtime_array(n);
   const MirExpr* value = exprs.get(v);
   const auto* lit = value ? value->as<MirExpr::Lit>() : nullptr;
-  if (lit && lit->value == 0) {
-    uint32_t bytes = take_id();
-    set_expr(bytes, MirExpr::Lit{static_cast<int64_t>(n) * kCellBytes});
-    emit(MirStmt::VoidCall{"__builtin_memset", {a, v, bytes}});
-  } else {
+  // array_new hands out a zeroed block: a zero fill has nothing to write,
+  // and clearing it again would touch every page of it up front.
+  if (!lit || lit->value != 0) {
     // One loop instead of one statement per element keeps large fills
     // small and fast to lower.
     uint32_t zero = next_id_with_lit(0);
