@@ -160,7 +160,7 @@ bool initialize_native_target_once() {
 
 // Below this many instructions a module is emitted whole: starting threads
 // and copying the parts costs more than it saves.
-constexpr size_t kInstructionsPerPart = 6000;
+constexpr size_t kInstructionsPerPart = 4000;
 constexpr unsigned kMostParts = 4;
 
 struct HostTarget {
