@@ -10,7 +10,9 @@
 #   (e) compile-time evaluation: the time to reach the iteration limit
 #   (f) a REPL line (100 lines piped in) / one kivoc run of a one-line program
 # Environment: PAIRS (default 5), KIVO_BENCH_BUILD_DIR (default build-bench),
-# ONLY (a list of the letters to run, default all).
+# ONLY (a list of the letters to run, default all), B_LINES (the sizes of
+# the generated programs for (b), default "3000 12000"; a larger one such as
+# 30000 shows whether peak memory keeps growing linearly).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVO_BENCH_BUILD_DIR:-$root/build-bench}
@@ -34,7 +36,7 @@ if [[ $only == *a* ]]; then
 fi
 
 if [[ $only == *b* ]]; then
-  for lines in 3000 12000; do
+  for lines in ${B_LINES:-3000 12000}; do
     python3 "$root/bench/gen_functions.py" "$lines" .
     paired "(b) $lines lines vs gcc -c" "exec $kivoc fns$lines.k" "gcc -O2 -c fns$lines.c -o fns$lines.o"
   done

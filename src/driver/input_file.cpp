@@ -144,13 +144,13 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   const ast::Nodes registered = resolver.get_registered_funcs();
   std::optional<Outcome> outcome;
   {
-    const FunctionTable functions = lower_functions(resolver, registered);
+    FunctionTable functions = lower_functions(resolver, registered);
     build_instances(resolver, registered, expanded);
-    const std::vector<Mir> mirs = merged_mirs(functions, named_instances(resolver.mono_mirs));
+    const std::string available = available_names(functions, builtins, expanded);
+    const std::vector<Mir> mirs = merged_mirs(std::move(functions), named_instances(resolver.mono_mirs));
     if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
       outcome.emplace(failure(std::move(*fault)));
     } else {
-      const std::string available = available_names(functions, builtins, expanded);
       outcome.emplace(generate_and_run(mirs, available, output_name, target));
     }
   }

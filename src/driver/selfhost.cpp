@@ -90,9 +90,9 @@ Outcome compile_selfhost(const std::string& target) {
   for (const ast::AstNode& item : *items) resolver.register_(item);
   (void)resolver.typecheck(*items);
   const ast::Nodes registered = resolver.get_registered_funcs();
-  const FunctionTable functions = lower_functions(resolver, registered);
-  const std::vector<Mir> instances = build_instances(resolver, registered, *items);
-  const std::vector<Mir> mirs = merged_mirs(functions, instances);
+  FunctionTable functions = lower_functions(resolver, registered);
+  std::vector<Mir> instances = build_instances(resolver, registered, *items);
+  const std::vector<Mir> mirs = merged_mirs(std::move(functions), std::move(instances));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
   return generate_and_run(mirs, target);
 }

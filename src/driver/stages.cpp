@@ -101,11 +101,14 @@ std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
   return first;
 }
 
-std::vector<Mir> merged_mirs(const FunctionTable& functions, const std::vector<Mir>& instances) {
-  FunctionTable merged = functions;
-  for (const Mir& instance : instances) merged.insert_or_assign(instance.name.value_or(""), instance);
+std::vector<Mir> merged_mirs(FunctionTable functions, std::vector<Mir> instances) {
+  for (Mir& instance : instances) {
+    std::string name = instance.name.value_or("");
+    functions.insert_or_assign(std::move(name), std::move(instance));
+  }
   std::vector<Mir> list;
-  for (const auto& [name, mir] : merged) list.push_back(mir);
+  list.reserve(functions.size());
+  for (auto& [name, mir] : functions) list.push_back(std::move(mir));
   return list;
 }
 

@@ -71,8 +71,8 @@ int64_t call_program_main(uint64_t address);
 std::optional<Error> lowering_faults(const std::vector<middle::mir::mir::Mir>& mirs);
 
 // The functions in table order, then the instances; an instance whose name
-// a function already has takes that function's place.
-std::vector<middle::mir::mir::Mir> merged_mirs(const FunctionTable& functions,
-                                               const std::vector<middle::mir::mir::Mir>& instances);
+// a function already has takes that function's place. Both tables are
+// consumed: every MIR is moved, never copied.
+std::vector<middle::mir::mir::Mir> merged_mirs(FunctionTable functions, std::vector<middle::mir::mir::Mir> instances);
 
 }  // namespace kivo::driver

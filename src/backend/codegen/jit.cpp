@@ -1,6 +1,7 @@
 // Finishing a generated module: for the JIT (verify, optimise at O3 for the
-// host, refuse calls that nothing can supply, create the MCJIT engine and
-// bind the host functions) or ahead of time (rename the bound declarations to
+// host, refuse calls that nothing can supply, emit a large module's machine
+// code in parts on several threads, create the MCJIT engine and bind the
+// host functions) or ahead of time (rename the bound declarations to
 // the runtime's exported names, verify, optimise for the host or for
 // WebAssembly, write an object file).
 // Needs: a generated module. Guarantees: on success the engine owns the
@@ -14,8 +15,24 @@
 #include <llvm-c/Target.h>
 #include <llvm-c/Transforms/PassBuilder.h>
 
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/ExecutionEngine/ExecutionEngine.h>
+#include <llvm/IR/LegacyPassManager.h>
+#include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
+#include <llvm/Object/ObjectFile.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Support/SmallVectorMemoryBuffer.h>
+#include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
+#include <llvm/Transforms/Utils/ValueMapper.h>
+
+#include <algorithm>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "backend/codegen/codegen.hpp"
 #include "runtime/compiled_support.hpp"
@@ -85,15 +102,22 @@ support::Status check_callees(LLVMModuleRef module, std::span<const HostBinding>
   return support::ok_status();
 }
 
-void bind(LLVMExecutionEngineRef engine, LLVMValueRef fn, void* address) {
-  if (fn != nullptr && address != nullptr && LLVMIsDeclaration(fn)) LLVMAddGlobalMapping(engine, fn, address);
-}
+// The program's own functions emitted apart from the engine's module are
+// declarations there, but defined: a host function of the same name must
+// not replace them.
+using DefinedApart = std::unordered_set<LLVMValueRef>;
 
 // A name `extra` covers is bound by it alone: an engine maps each
 // declaration at most once.
-void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module, std::span<const HostBinding> extra) {
+void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module, std::span<const HostBinding> extra,
+                         const DefinedApart& defined_apart) {
+  auto bind = [&](LLVMValueRef fn, void* address) {
+    if (fn != nullptr && address != nullptr && LLVMIsDeclaration(fn) && !defined_apart.contains(fn)) {
+      LLVMAddGlobalMapping(engine, fn, address);
+    }
+  };
   auto bind_own = [&](LLVMValueRef fn, void* address) {
-    if (fn != nullptr && table_binding(extra, function_name(fn)) == nullptr) bind(engine, fn, address);
+    if (fn != nullptr && table_binding(extra, function_name(fn)) == nullptr) bind(fn, address);
   };
   const auto tables = host_binding_tables();
   auto bind_table = [&](const std::vector<HostBinding>& table) {
@@ -112,7 +136,7 @@ void bind_host_functions(LLVMExecutionEngineRef engine, LLVMModuleRef module, st
     if (LLVMIsDeclaration(fn) && !explicitly_bound(name)) bind_own(fn, fallback_address(name));
   }
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
-    bind(engine, fn, table_binding(extra, function_name(fn)));
+    bind(fn, table_binding(extra, function_name(fn)));
   }
 }
 
@@ -129,6 +153,166 @@ bool initialize_native_target_once() {
     LLVMLoadLibraryPermanently(nullptr);
   });
   return ready;
+}
+
+
+// ---- machine code in parts ------------------------------------------------
+
+// Below this many instructions a module is emitted whole: starting threads
+// and copying the parts costs more than it saves.
+constexpr size_t kInstructionsPerPart = 4000;
+constexpr unsigned kMostParts = 4;
+
+struct HostTarget {
+  std::string triple;
+  std::string cpu;
+  std::string features;
+};
+
+size_t instruction_count(const llvm::Module& module) {
+  size_t count = 0;
+  for (const llvm::Function& fn : module) count += fn.getInstructionCount();
+  return count;
+}
+
+// How many parts to emit `module` in; 1 where splitting could change what
+// the program means (aliases, module assembly, appending globals such as
+// constructor lists).
+unsigned emit_parts(const llvm::Module& module) {
+  if (!module.alias_empty() || !module.ifunc_empty() || !module.getModuleInlineAsm().empty()) return 1;
+  for (const llvm::GlobalVariable& global : module.globals()) {
+    if (global.hasAppendingLinkage() || global.hasComdat()) return 1;
+  }
+  for (const llvm::Function& fn : module) {
+    if (fn.hasComdat()) return 1;
+  }
+  const size_t by_size = instruction_count(module) / kInstructionsPerPart;
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<size_t>(by_size, 1, std::min(kMostParts, cores)));
+}
+
+// The object for one part, written as bitcode by the splitting thread and
+// read into this thread's own context: a context must not be shared
+// between threads. The target machine is the one MCJIT would make for the
+// host (static relocations, large code model) at the engine's level.
+std::string emit_part(const llvm::SmallVector<char, 0>& bitcode, const HostTarget& host,
+                      llvm::SmallVector<char, 0>& object) {
+  llvm::LLVMContext context;
+  auto part = llvm::parseBitcodeFile(llvm::MemoryBufferRef(llvm::StringRef(bitcode.data(), bitcode.size()), "part"),
+                                     context);
+  if (!part) return llvm::toString(part.takeError());
+  std::string error;
+  const llvm::Triple triple(host.triple);
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  if (target == nullptr) return error;
+  std::unique_ptr<llvm::TargetMachine> machine(
+      target->createTargetMachine(triple, host.cpu, host.features, llvm::TargetOptions(), llvm::Reloc::Static,
+                                  llvm::CodeModel::Large, llvm::CodeGenOptLevel::Aggressive, /*JIT=*/true));
+  if (machine == nullptr) return "Failed to create target machine";
+  llvm::raw_svector_ostream out(object);
+  llvm::legacy::PassManager passes;
+  if (machine->addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::ObjectFile)) {
+    return "the native target cannot emit object files";
+  }
+  passes.run(**part);
+  return {};
+}
+
+// Symbols local to the module become hidden globals so the parts can reach
+// each other's; unnamed ones get a name to be reached by.
+void make_locals_reachable(llvm::Module& module) {
+  for (llvm::GlobalValue& value : module.global_values()) {
+    if (value.hasLocalLinkage()) {
+      value.setLinkage(llvm::GlobalValue::ExternalLinkage);
+      value.setVisibility(llvm::GlobalValue::HiddenVisibility);
+    }
+    if (!value.hasName()) value.setName("kivo.part.unnamed");
+  }
+}
+
+// Each function goes to the part with the fewest instructions so far,
+// largest first, so that a big `main` ends up alone; variables go with the
+// first part.
+std::unordered_map<const llvm::GlobalValue*, unsigned> assign_parts(const llvm::Module& module, unsigned parts) {
+  std::vector<const llvm::Function*> functions;
+  for (const llvm::Function& fn : module) {
+    if (!fn.isDeclaration()) functions.push_back(&fn);
+  }
+  std::stable_sort(functions.begin(), functions.end(), [](const llvm::Function* a, const llvm::Function* b) {
+    return a->getInstructionCount() > b->getInstructionCount();
+  });
+  std::unordered_map<const llvm::GlobalValue*, unsigned> part_of;
+  std::vector<size_t> load(parts, 0);
+  for (const llvm::Function* fn : functions) {
+    const auto lightest = static_cast<unsigned>(std::min_element(load.begin(), load.end()) - load.begin());
+    part_of.emplace(fn, lightest);
+    load[lightest] += fn->getInstructionCount();
+  }
+  for (const llvm::GlobalVariable& global : module.globals()) part_of.emplace(&global, 0);
+  return part_of;
+}
+
+// Emitting machine code is most of a large module's compile and each
+// function's is independent of the others', so the module is split and its
+// parts emitted on threads of their own, each started as soon as its part
+// is written.
+support::Result<std::vector<llvm::SmallVector<char, 0>>> emit_in_parts(llvm::Module& module, unsigned parts,
+                                                                       const HostTarget& host) {
+  make_locals_reachable(module);
+  const auto part_of = assign_parts(module, parts);
+  std::vector<llvm::SmallVector<char, 0>> bitcode(parts);
+  std::vector<llvm::SmallVector<char, 0>> objects(parts);
+  std::vector<std::string> errors(parts);
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned i = 0; i < parts; ++i) {
+      llvm::ValueToValueMapTy map;
+      std::unique_ptr<llvm::Module> part = llvm::CloneModule(module, map, [&](const llvm::GlobalValue* value) {
+        auto found = part_of.find(value);
+        return found != part_of.end() && found->second == i;
+      });
+      llvm::raw_svector_ostream out(bitcode[i]);
+      llvm::WriteBitcodeToFile(*part, out);
+      part.reset();
+      if (i + 1 < parts) {
+        workers.emplace_back([&, i] { errors[i] = emit_part(bitcode[i], host, objects[i]); });
+      } else {
+        errors[i] = emit_part(bitcode[i], host, objects[i]);
+      }
+    }
+  }
+  for (const std::string& error : errors) {
+    if (!error.empty()) return support::fail(error);
+  }
+  return objects;
+}
+
+// What stays for the engine once the parts hold every definition: the
+// declarations, so that host functions bind by name as before.
+DefinedApart keep_declarations_only(llvm::Module& module) {
+  DefinedApart defined;
+  for (llvm::Function& fn : module) {
+    if (fn.isDeclaration()) continue;
+    defined.insert(llvm::wrap(&fn));
+    fn.deleteBody();
+  }
+  for (llvm::GlobalVariable& global : module.globals()) {
+    if (global.isDeclaration()) continue;
+    global.setInitializer(nullptr);
+    global.setLinkage(llvm::GlobalValue::ExternalLinkage);
+  }
+  return defined;
+}
+
+support::Status add_objects(LLVMExecutionEngineRef engine, std::vector<llvm::SmallVector<char, 0>>& objects) {
+  for (llvm::SmallVector<char, 0>& object : objects) {
+    auto buffer = std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "part", false);
+    auto file = llvm::object::ObjectFile::createObjectFile(buffer->getMemBufferRef());
+    if (!file) return support::fail(llvm::toString(file.takeError()));
+    llvm::unwrap(engine)->addObjectFile(llvm::object::OwningBinary<llvm::object::ObjectFile>(std::move(*file),
+                                                                                             std::move(buffer)));
+  }
+  return support::ok_status();
 }
 
 }  // namespace
@@ -159,31 +343,30 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
   if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
+  HostTarget host;
   char* triple = LLVMGetDefaultTargetTriple();
+  host.triple = triple;
+  LLVMDisposeMessage(triple);
   LLVMTargetRef llvm_target = nullptr;
-  if (LLVMGetTargetFromTriple(triple, &llvm_target, &message)) {
-    LLVMDisposeMessage(triple);
-    return support::fail(take_message(message));
-  }
+  if (LLVMGetTargetFromTriple(host.triple.c_str(), &llvm_target, &message)) return support::fail(take_message(message));
   char* cpu = LLVMGetHostCPUName();
+  host.cpu = cpu;
+  LLVMDisposeMessage(cpu);
   char* features = LLVMGetHostCPUFeatures();
-  LLVMTargetMachineRef machine = LLVMCreateTargetMachine(llvm_target, triple, cpu, features, LLVMCodeGenLevelAggressive,
-                                                         LLVMRelocDefault, LLVMCodeModelJITDefault);
+  host.features = features;
+  LLVMDisposeMessage(features);
+  LLVMTargetMachineRef machine =
+      LLVMCreateTargetMachine(llvm_target, host.triple.c_str(), host.cpu.c_str(), host.features.c_str(),
+                              LLVMCodeGenLevelAggressive, LLVMRelocDefault, LLVMCodeModelJITDefault);
+  if (machine == nullptr) return support::fail("Failed to create target machine");
   // The engine builds its own target machine for a generic CPU; these
   // attributes let it use the host's instructions as the optimiser did.
   for (LLVMValueRef fn = LLVMGetFirstFunction(module_); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
-    LLVMAddTargetDependentFunctionAttr(fn, "target-cpu", cpu);
-    LLVMAddTargetDependentFunctionAttr(fn, "target-features", features);
+    LLVMAddTargetDependentFunctionAttr(fn, "target-cpu", host.cpu.c_str());
+    LLVMAddTargetDependentFunctionAttr(fn, "target-features", host.features.c_str());
   }
-  LLVMDisposeMessage(cpu);
-  LLVMDisposeMessage(features);
-  if (machine == nullptr) {
-    LLVMDisposeMessage(triple);
-    return support::fail("Failed to create target machine");
-  }
-  LLVMSetTarget(module_, triple);
-  LLVMDisposeMessage(triple);
+  LLVMSetTarget(module_, host.triple.c_str());
   LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
   LLVMSetModuleDataLayout(module_, layout);
   LLVMDisposeTargetData(layout);
@@ -193,12 +376,23 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
 
   if (auto checked = check_callees(module_, extra); !checked) return support::fail(checked.error());
 
+  std::vector<llvm::SmallVector<char, 0>> objects;
+  DefinedApart defined_apart;
+  if (const unsigned parts = emit_parts(*llvm::unwrap(module_)); parts > 1) {
+    auto emitted = emit_in_parts(*llvm::unwrap(module_), parts, host);
+    if (!emitted) return support::fail(emitted.error());
+    objects = std::move(emitted).value();
+    defined_apart = keep_declarations_only(*llvm::unwrap(module_));
+  }
+
   LLVMExecutionEngineRef engine = nullptr;
   // The engine builder takes the module even when creation fails.
   module_owned_ = false;
   if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
-  bind_host_functions(engine, module_, extra);
-  return std::make_unique<JitEngine>(engine);
+  auto jit = std::make_unique<JitEngine>(engine);
+  if (auto added = add_objects(engine, objects); !added) return support::fail(added.error());
+  bind_host_functions(engine, module_, extra, defined_apart);
+  return jit;
 }
 
 namespace {
