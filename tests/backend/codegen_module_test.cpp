@@ -129,6 +129,47 @@ TEST(CodegenModule, OnlyMainStaysExternalAndNothingUnwinds) {
   }
 }
 
+// A helper that only `main` calls is folded into it whatever its size once
+// it is internal; past a budget per caller such helpers stay external, so
+// `main` does not grow without bound. Helpers called from several places
+// are internal whatever their size.
+TEST(CodegenModule, HelpersCalledOnceStayExternalPastTheFoldBudget) {
+  std::string source = "fn twice(x: i64) -> i64 { x * 2 }\n";
+  std::string body;
+  for (int k = 0; k < 200; ++k) body += " + x * 3 - 1";
+  std::string calls;
+  for (int f = 0; f < 40; ++f) {
+    source += "fn h" + std::to_string(f) + "(x: i64) -> i64 { x" + body + " }\n";
+    calls += " + h" + std::to_string(f) + "(" + std::to_string(f) + ")";
+  }
+  source += "fn main() -> i64 { twice(1) + twice(2)" + calls + " }\n";
+  int64_t expected = 2 + 4;
+  for (int64_t x = 0; x < 40; ++x) expected += x + 200 * (x * 3 - 1);
+
+  LLVMContextRef context = LLVMContextCreate();
+  {
+    auto codegen = LLVMCodegen::new_(context, "module");
+    codegen->gen_mirs(lower_source(source));
+    backend::codegen::seal_program_functions(codegen->module());
+    size_t internal = 0;
+    size_t external = 0;
+    for (int f = 0; f < 40; ++f) {
+      LLVMValueRef fn = LLVMGetNamedFunction(codegen->module(), ("h" + std::to_string(f)).c_str());
+      ASSERT_NE(fn, nullptr) << "h" << f;
+      (LLVMGetLinkage(fn) == LLVMInternalLinkage ? internal : external) += 1;
+    }
+    EXPECT_GT(internal, 0u);
+    EXPECT_GT(external, 0u);
+    EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "twice")), LLVMInternalLinkage);
+    EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "main")), LLVMExternalLinkage);
+    auto engine = codegen->finalize_and_jit("native");
+    ASSERT_TRUE(engine.ok()) << engine.error();
+    support::LeakCheckPaused compiled_allocations;
+    EXPECT_EQ(reinterpret_cast<int64_t (*)()>(engine.value()->function_address("main"))(), expected);
+  }
+  LLVMContextDispose(context);
+}
+
 // `/` and `%` compute inline; the host call that prints the zero-divisor
 // message, like the bounds-check stop, sits only on a path that ends the
 // process, marked so that the optimiser keeps it out of the hot code.

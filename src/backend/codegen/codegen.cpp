@@ -576,22 +576,60 @@ void mark_never_returns(LLVMValueRef function_or_call) {
   }
 }
 
+namespace {
+
+// How much a function may grow by folding in functions that nothing else
+// calls, counted in instructions before optimisation. An internal function
+// with one caller is inlined into it whatever its size, so a `main` calling
+// a thousand helpers once each would become one huge function: the
+// optimiser's cost on it grows faster than its size, and its machine code
+// cannot be emitted in parts. Helpers past the budget stay external, where
+// the inliner judges them by size as it does any other call.
+constexpr size_t kFoldBudget = 16000;
+
+size_t instruction_count(LLVMValueRef fn) {
+  size_t count = 0;
+  for (LLVMBasicBlockRef block = LLVMGetFirstBasicBlock(fn); block != nullptr; block = LLVMGetNextBasicBlock(block)) {
+    for (LLVMValueRef inst = LLVMGetFirstInstruction(block); inst != nullptr; inst = LLVMGetNextInstruction(inst)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The function whose one direct call is `fn`'s only use, or null.
+LLVMValueRef only_caller(LLVMValueRef fn) {
+  LLVMUseRef use = LLVMGetFirstUse(fn);
+  if (use == nullptr || LLVMGetNextUse(use) != nullptr) return nullptr;
+  LLVMValueRef user = LLVMGetUser(use);
+  if (LLVMIsACallInst(user) == nullptr || LLVMGetCalledValue(user) != fn) return nullptr;
+  return LLVMGetBasicBlockParent(LLVMGetInstructionParent(user));
+}
+
+}  // namespace
+
 // Only `main` is reached by name from outside the module: the JIT and the
 // REPL look it up, a linked program's C start-up calls it. Everything else
 // is reached through calls or addresses the module itself holds, so it may
-// be inlined into every caller and dropped. Compiled code never unwinds: a
-// fault ends the process.
+// be inlined into every caller and dropped (within the fold budget above).
+// Compiled code never unwinds: a fault ends the process.
 void seal_program_functions(LLVMModuleRef module) {
   LLVMContextRef context = LLVMGetModuleContext(module);
   LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
+  std::unordered_map<LLVMValueRef, size_t> folded;  // caller -> instructions folded in
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
     LLVMAddAttributeAtIndex(fn, LLVMAttributeFunctionIndex, nounwind);
     size_t length = 0;
     const char* name = LLVMGetValueName2(fn, &length);
-    if (std::string_view(name, length) != "main" && LLVMGetLinkage(fn) == LLVMExternalLinkage) {
-      LLVMSetLinkage(fn, LLVMInternalLinkage);
+    if (std::string_view(name, length) == "main" || LLVMGetLinkage(fn) != LLVMExternalLinkage) continue;
+    if (LLVMValueRef caller = only_caller(fn); caller != nullptr && caller != fn) {
+      size_t& grown = folded[caller];
+      const size_t size = instruction_count(fn);
+      if (grown + size > kFoldBudget) continue;
+      grown += size;
     }
+    LLVMSetLinkage(fn, LLVMInternalLinkage);
   }
 }
 
