@@ -130,9 +130,8 @@ TEST(CodegenModule, OnlyMainStaysExternalAndNothingUnwinds) {
 }
 
 // A helper that only `main` calls is folded into it whatever its size once
-// it is internal; past a budget per caller such helpers stay external, so
-// `main` does not grow without bound. Helpers called from several places
-// are internal whatever their size.
+// it is internal; past a budget per caller the calls of such helpers stay
+// calls, so `main` does not grow without bound. Every helper is internal.
 TEST(CodegenModule, HelpersCalledOnceStayExternalPastTheFoldBudget) {
   std::string source = "fn twice(x: i64) -> i64 { x * 2 }\n";
   std::string body;
@@ -151,15 +150,18 @@ TEST(CodegenModule, HelpersCalledOnceStayExternalPastTheFoldBudget) {
     auto codegen = LLVMCodegen::new_(context, "module");
     codegen->gen_mirs(lower_source(source));
     backend::codegen::seal_program_functions(codegen->module());
-    size_t internal = 0;
-    size_t external = 0;
+    const unsigned noinline = LLVMGetEnumAttributeKindForName("noinline", 8);
+    size_t folded = 0;
+    size_t kept_calls = 0;
     for (int f = 0; f < 40; ++f) {
       LLVMValueRef fn = LLVMGetNamedFunction(codegen->module(), ("h" + std::to_string(f)).c_str());
       ASSERT_NE(fn, nullptr) << "h" << f;
-      (LLVMGetLinkage(fn) == LLVMInternalLinkage ? internal : external) += 1;
+      EXPECT_EQ(LLVMGetLinkage(fn), LLVMInternalLinkage) << "h" << f;
+      LLVMValueRef call = LLVMGetUser(LLVMGetFirstUse(fn));
+      (LLVMGetCallSiteEnumAttribute(call, LLVMAttributeFunctionIndex, noinline) != nullptr ? kept_calls : folded) += 1;
     }
-    EXPECT_GT(internal, 0u);
-    EXPECT_GT(external, 0u);
+    EXPECT_GT(folded, 0u);
+    EXPECT_GT(kept_calls, 0u);
     EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "twice")), LLVMInternalLinkage);
     EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "main")), LLVMExternalLinkage);
     auto engine = codegen->finalize_and_jit("native");

@@ -583,8 +583,8 @@ namespace {
 // with one caller is inlined into it whatever its size, so a `main` calling
 // a thousand helpers once each would become one huge function: the
 // optimiser's cost on it grows faster than its size, and its machine code
-// cannot be emitted in parts. Helpers past the budget stay external, where
-// the inliner judges them by size as it does any other call.
+// cannot be emitted in parts. The call of a helper past the budget is kept
+// a call, so the helper is compiled once, on its own.
 constexpr size_t kFoldBudget = 16000;
 
 size_t instruction_count(LLVMValueRef fn) {
@@ -597,13 +597,13 @@ size_t instruction_count(LLVMValueRef fn) {
   return count;
 }
 
-// The function whose one direct call is `fn`'s only use, or null.
-LLVMValueRef only_caller(LLVMValueRef fn) {
+// The one direct call that is `fn`'s only use, or null.
+LLVMValueRef only_call(LLVMValueRef fn) {
   LLVMUseRef use = LLVMGetFirstUse(fn);
   if (use == nullptr || LLVMGetNextUse(use) != nullptr) return nullptr;
   LLVMValueRef user = LLVMGetUser(use);
   if (LLVMIsACallInst(user) == nullptr || LLVMGetCalledValue(user) != fn) return nullptr;
-  return LLVMGetBasicBlockParent(LLVMGetInstructionParent(user));
+  return user;
 }
 
 }  // namespace
@@ -616,6 +616,7 @@ LLVMValueRef only_caller(LLVMValueRef fn) {
 void seal_program_functions(LLVMModuleRef module) {
   LLVMContextRef context = LLVMGetModuleContext(module);
   LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
+  LLVMAttributeRef noinline = enum_attribute(context, "noinline");
   std::unordered_map<LLVMValueRef, size_t> folded;  // caller -> instructions folded in
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
@@ -623,13 +624,18 @@ void seal_program_functions(LLVMModuleRef module) {
     size_t length = 0;
     const char* name = LLVMGetValueName2(fn, &length);
     if (std::string_view(name, length) == "main" || LLVMGetLinkage(fn) != LLVMExternalLinkage) continue;
-    if (LLVMValueRef caller = only_caller(fn); caller != nullptr && caller != fn) {
-      size_t& grown = folded[caller];
-      const size_t size = instruction_count(fn);
-      if (grown + size > kFoldBudget) continue;
+    LLVMSetLinkage(fn, LLVMInternalLinkage);
+    LLVMValueRef call = only_call(fn);
+    if (call == nullptr) continue;
+    LLVMValueRef caller = LLVMGetBasicBlockParent(LLVMGetInstructionParent(call));
+    if (caller == fn) continue;
+    size_t& grown = folded[caller];
+    const size_t size = instruction_count(fn);
+    if (grown + size > kFoldBudget) {
+      LLVMAddCallSiteAttribute(call, LLVMAttributeFunctionIndex, noinline);
+    } else {
       grown += size;
     }
-    LLVMSetLinkage(fn, LLVMInternalLinkage);
   }
 }
 

@@ -263,8 +263,8 @@ class LLVMCodegen {
 std::optional<uint32_t> read_field_number(std::string_view text);
 
 // What the optimiser may assume of a finished module: every definition but
-// `main` internal (but for helpers called once, past a caller's fold
-// budget), every definition nounwind. Run after the IR dump and
+// `main` internal, every definition nounwind; the one call of a helper
+// called once is not inlined past its caller's fold budget. Run after the IR dump and
 // before optimising, on every path that finishes a module.
 void seal_program_functions(LLVMModuleRef module);
 // Marks a function, or a call, that ends the process: noreturn, cold and
