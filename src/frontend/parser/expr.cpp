@@ -9,6 +9,7 @@
 #include "frontend/parser/expr.hpp"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "frontend/parser/rule_kit.hpp"
@@ -29,6 +30,7 @@ size_t brace_close(std::string_view after_open, std::string_view from) {
     if (from[i] == '{') ++depth;
     if (from[i] == '}' && --depth == 0) return i + 1;
   }
+  note_end_seen(from);
   return std::string_view::npos;
 }
 
@@ -81,12 +83,30 @@ NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
 // before it is parsed on its own and must leave nothing but whitespace, or
 // the split is abandoned. This puts a leading operand alone on the left,
 // ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
+//
+// An abandoned split reads the whole text as one chain instead. When the
+// reading of the part before the "||" never met its end, the whole text
+// starts with the same bytes and reads the same way up to where that
+// reading stopped, so its outcome (a success ending early, or an ordinary
+// failure) is the chain's outcome and is kept rather than read again. One
+// that met the end, as `Point { x: a || b }` does when its struct literal
+// runs into the cut, is read again.
 NodeResult parse_expr_no_if(std::string_view input) {
   SessionScope scope(input);
   ParseSession& session = scope.session();
   count_rule_entry();
-  size_t at = session.find_split(input);
-  if (at == std::string_view::npos) return parse_logical_or(input);
+  bool split_at_end = false;
+  size_t at = session.find_split(input, &split_at_end);
+  if (at == std::string_view::npos) {
+    auto whole = parse_logical_or(input);
+    // Text running on past a "||" right at the end would take this very
+    // reading as its left part, and split unless the reading stops early.
+    if (split_at_end && (whole.ok() ? support::trim_white_space(whole.rest()).empty()
+                                    : !whole.failure().recoverable())) {
+      note_end_seen(input);
+    }
+    return whole;
+  }
 
   std::string_view left_text = input.substr(0, at);
   // A left part already read (as a nested expression ending at the same
@@ -101,12 +121,22 @@ NodeResult parse_expr_no_if(std::string_view input) {
     }
   }
   if (!abandon) {
+    std::optional<EndSeenScope> seen(std::in_place);
     auto left = parse_logical_or(left_text);
+    bool cut_seen = seen->saw(left_text.data() + left_text.size());
+    seen.reset();
     if (left.ok() && support::trim_white_space(left.rest()).empty()) {
       auto right = parse_logical_or(ws(input.substr(at + 2)));
       if (!right.ok()) return right.failure();
       AstNode node = ast::BinaryOp{"||", std::move(left).value(), std::move(right.value())};
       return success(right.rest(), std::move(node));
+    }
+    if (!cut_seen && !session.rereads_split_left()) {
+      if (left.ok()) {
+        left.advance_rest(input.substr(size_t(left.rest().data() - input.data())));
+        return left;
+      }
+      if (left.failure().recoverable()) return widen_to(left.failure(), input);
     }
   }
   return parse_logical_or(input);
@@ -157,9 +187,23 @@ NodeResult binary_level(std::string_view input, const Level& level) {
   count_rule_entry();
   auto first = level.operand(input);
   if (!first.ok()) return first;
+  std::string_view rest = first.rest();
+  auto next_op = [&](std::string_view& at) {
+    at = rest;
+    std::string_view op = match_op(at, level);
+    if (op.empty()) {
+      at = ws(rest);
+      op = match_op(at, level);
+    }
+    return op;
+  };
+  std::string_view at;
+  std::string_view op = next_op(at);
+  // Most operands stand alone at most levels: hand the operand's result on
+  // untouched.
+  if (op.empty()) return first;
   ParseSession* session = ParseSession::current();
   AstNode node = std::move(first).value();
-  std::string_view rest = first.rest();
   size_t operands = 1;
   std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
   auto fail = [&](const ParseFailure& f, size_t tail_operands) -> NodeResult {
@@ -168,13 +212,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
     }
     return f;
   };
-  for (;;) {
-    std::string_view at = rest;
-    std::string_view op = match_op(at, level);
-    if (op.empty()) {
-      at = ws(rest);
-      op = match_op(at, level);
-    }
+  for (;; op = next_op(at)) {
     if (op.empty()) return success(rest, std::move(node));
     if (const MemoEntry* known = session ? session->lookup(level.tail, rest) : nullptr;
         known && !known->ok && operands + known->operands <= kMaxChainOperands) {
@@ -274,7 +312,7 @@ NodeResult parse_range(std::string_view input) {
     inclusive = incl;
     break;
   }
-  if (after.data() == nullptr) return success(rest, std::move(start).value());
+  if (after.data() == nullptr) return start;
   auto end = parse_additive(ws(after));
   if (!end.ok()) return end;
   AstNode node = ast::Range{std::move(start).value(), std::move(end.value()), inclusive};
@@ -311,9 +349,8 @@ NodeResult parse_unary(std::string_view input) {
     return success(ws(operand.rest()), std::move(node));
   }
 
-  auto postfix = parse_postfix(ws(input));
-  NodeResult r = postfix.ok() ? NodeResult(ws(postfix.rest()), std::move(postfix).value())
-                              : NodeResult(postfix.failure());
+  auto r = parse_postfix(ws(input));
+  if (r.ok()) r.advance_rest(ws(r.rest()));
   if (session.speculating > 0) {
     if (r.ok()) {
       session.remember_success(MemoRule::Unary, input, r.rest());

@@ -83,7 +83,10 @@ ParseResult<Unit> line_comment(std::string_view input) {
 ParseResult<Unit> block_comment(std::string_view input) {
   if (!starts_with(input, "/*")) return error(input, ErrorKind::Tag);
   size_t close = input.find("*/", 2);
-  if (close == std::string_view::npos) return error(input.substr(2), ErrorKind::TakeUntil);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return error(input.substr(2), ErrorKind::TakeUntil);
+  }
   return success(input.substr(close + 2));
 }
 
@@ -191,6 +194,7 @@ ParseResult<std::string> parse_attribute(std::string_view input) {
       --depth;
     }
   }
+  note_end_seen(body);
   return error(body, ErrorKind::TakeUntil);
 }
 

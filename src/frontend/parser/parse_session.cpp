@@ -12,6 +12,7 @@ thread_local ParseSession* current_session = nullptr;
 // test switch that new sessions copy.
 std::atomic<std::uint64_t> ended_rule_entries{0};
 std::atomic<bool> literal_split_scan{false};
+std::atomic<bool> reread_split_left{false};
 
 constexpr size_t npos = std::string_view::npos;
 
@@ -39,7 +40,8 @@ ParseSession::ParseSession(std::string_view source, size_t max_depth)
     : source_(source),
       outer_(current_session),
       nesting_(&own_nesting_),
-      literal_split_scan_(literal_split_scan.load(std::memory_order_relaxed)) {
+      literal_split_scan_(literal_split_scan.load(std::memory_order_relaxed)),
+      reread_split_left_(reread_split_left.load(std::memory_order_relaxed)) {
   own_nesting_.max_depth = max_depth;
   current_session = this;
 }
@@ -48,7 +50,8 @@ ParseSession::ParseSession(std::string_view source, ParseSession& outer)
     : source_(source),
       outer_(current_session),
       nesting_(outer.nesting_),
-      literal_split_scan_(outer.literal_split_scan_) {
+      literal_split_scan_(outer.literal_split_scan_),
+      reread_split_left_(outer.reread_split_left_) {
   current_session = this;
 }
 
@@ -130,7 +133,10 @@ size_t ParseSession::find_angle_close(std::string_view view) const {
   auto* self = const_cast<ParseSession*>(this);
   if (!angle_built_) self->build_angle();
   size_t close = angle_[open_at - 1];
-  if (close == npos || close >= end_of(view)) return npos;
+  if (close == npos || close >= end_of(view)) {
+    note_end_seen(view);
+    return npos;
+  }
   return close - open_at;
 }
 
@@ -147,16 +153,36 @@ size_t angle_close(std::string_view after_open, std::string_view from) {
     if (from[i] == '<') ++depth;
     else if (from[i] == '>' && --depth == 0) return i;
   }
+  note_end_seen(from);
   return npos;
 }
 
-size_t ParseSession::find_split(std::string_view view) const {
-  if (literal_split_scan_ || !covers(view)) return scan_split(view);
-  auto* self = const_cast<ParseSession*>(this);
-  if (!split_built_) self->build_split();
-  size_t at = split_[offset_of(view)];
-  if (at == npos || at + 1 >= end_of(view)) return npos;
-  return at - offset_of(view);
+size_t ParseSession::find_split(std::string_view view, bool* split_at_end) const {
+  if (split_at_end) *split_at_end = false;
+  size_t at = npos;  // in the text from `view` to the end of the source
+  if (!covers(view)) {
+    at = scan_split(view);
+    if (at == npos) note_end_seen(view);
+    return at;
+  }
+  if (literal_split_scan_) {
+    at = scan_split(source_.substr(offset_of(view)));
+  } else {
+    auto* self = const_cast<ParseSession*>(this);
+    if (!split_built_) self->build_split();
+    at = split_[offset_of(view)];
+    if (at != npos) at -= offset_of(view);
+  }
+  if (at == npos || at + 1 < view.size()) return at;
+  // The "||" lies at or past the end of the view: longer text would split
+  // there. Right at the end, the caller knows what that split would make
+  // of this text; further on, nobody does.
+  if (at == view.size() && split_at_end) {
+    *split_at_end = true;
+  } else {
+    note_end_seen(view);
+  }
+  return npos;
 }
 
 size_t ParseSession::find_brace_close(std::string_view view) const {
@@ -167,25 +193,35 @@ size_t ParseSession::find_brace_close(std::string_view view) const {
       if (view[i] == '{') ++depth;
       if (view[i] == '}' && --depth == 0) return i + 1;
     }
+    note_end_seen(view);
     return npos;
   }
   auto* self = const_cast<ParseSession*>(this);
   if (!brace_built_) self->build_brace();
   size_t close = brace_[open_at - 1];
-  if (close == npos || close >= end_of(view)) return npos;
+  if (close == npos || close >= end_of(view)) {
+    note_end_seen(view);
+    return npos;
+  }
   return close + 1 - open_at;
 }
 
 MemoEntry& ParseSession::entry(MemoRule rule, std::string_view input) {
   auto [it, inserted] = memo_.try_emplace(key(rule, input));
   if (inserted) ++entries_[size_t(rule)];
+  // Everything the outcome being kept rests on was read after the innermost
+  // end-seen scope began (see EndSeenScope), so the count is complete.
+  it->second.saw_end = detail::end_seen >= reinterpret_cast<std::uintptr_t>(input.data() + input.size());
   return it->second;
 }
 
 const MemoEntry* ParseSession::lookup(MemoRule rule, std::string_view input) const {
   if (entries_[size_t(rule)] == 0 || !covers(input)) return nullptr;
   auto it = memo_.find(key(rule, input));
-  return it == memo_.end() ? nullptr : &it->second;
+  if (it == memo_.end()) return nullptr;
+  // An outcome taken from the memo meets the same end the reading met.
+  if (it->second.saw_end) note_end_seen(input);
+  return &it->second;
 }
 
 void ParseSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
@@ -219,6 +255,7 @@ std::optional<ParseResult<ast::AstNode>> ParseSession::take(MemoRule rule, std::
   if (deposits_ == 0 || entries_[size_t(rule)] == 0 || !covers(input)) return std::nullopt;
   auto it = memo_.find(key(rule, input));
   if (it == memo_.end() || !it->second.node) return std::nullopt;
+  if (it->second.saw_end) note_end_seen(input);
   --deposits_;
   ast::AstNode node = std::move(*it->second.node);
   std::string_view rest = source_.substr(it->second.rest, end_of(input) - it->second.rest);
@@ -307,5 +344,7 @@ void count_rule_entry() {
 std::uint64_t rule_entry_count() { return ended_rule_entries.load(std::memory_order_relaxed); }
 
 void set_literal_split_scan(bool on) { literal_split_scan.store(on, std::memory_order_relaxed); }
+
+void set_reread_split_left(bool on) { reread_split_left.store(on, std::memory_order_relaxed); }
 
 }  // namespace kivo::frontend::parser

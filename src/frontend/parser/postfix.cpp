@@ -40,6 +40,10 @@ NodeResult parse_postfix(std::string_view input) {
   count_rule_entry();
   auto primary = parse_primary(input);
   if (!primary.ok()) return primary;
+  // Nearly every primary stands alone: no form below can start here.
+  if (std::string_view s = ws(primary.rest()); s.empty() || std::string_view(".[(?a").find(s[0]) == std::string_view::npos) {
+    return primary;
+  }
   AstNode node = std::move(primary).value();
   std::string_view rest = primary.rest();
 

@@ -79,7 +79,10 @@ NodeResult parse_raw_string(std::string_view input) {
   size_t close = s.find('"');
   // Unterminated: the failure names the opening quote, where the reader can
   // see what went wrong, not the end of the file.
-  if (close == std::string_view::npos) return tag_error(input);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return tag_error(input);
+  }
   return success(s.substr(close + 1), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -87,7 +90,10 @@ NodeResult parse_triple_string(std::string_view input, std::string_view quotes) 
   std::string_view s = input;
   if (!eat(s, quotes)) return tag_error(input);
   size_t close = s.find(quotes);
-  if (close == std::string_view::npos) return tag_error(input);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return tag_error(input);
+  }
   return success(s.substr(close + 3), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -114,10 +120,44 @@ NodeResult parse_quoted_string(std::string_view input) {
       default: out += '\\'; out += input[i]; break;
     }
   }
+  note_end_seen(input);
   return tag_error(input);  // unterminated: at the opening quote
 }
 
 NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }
+
+// For `t`, the text after a name's "{", and `inner`, its blanks skipped:
+// whether the braces close and an `else` follows (`name { … } else`).
+bool braces_then_else(std::string_view t, std::string_view inner) {
+  size_t close = brace_close(t, inner);
+  return close != std::string_view::npos && at_word(ws(inner.substr(close)), "else");
+}
+
+// As braces_then_else, but an answer that met the end of `t` counts as
+// having seen it only when longer text could answer otherwise. Longer text
+// ends at a "||" or not at all, so if the whole source answers the same,
+// every text in between does too.
+bool braces_then_else_as_long_text(std::string_view t, std::string_view inner) {
+  ParseSession* s = ParseSession::current();
+  if (s == nullptr || !s->covers(t)) return braces_then_else(t, inner);
+  bool answer = false;
+  {
+    // Every end this answer can meet is the end of `t`.
+    EndSeenScope seen;
+    answer = braces_then_else(t, inner);
+    if (!seen.saw(t.data() + t.size())) return answer;
+    seen.forget();
+  }
+  std::string_view whole_t = s->source().substr(s->offset_of(t));
+  bool whole_answer = false;
+  {
+    EndSeenScope ignored;
+    whole_answer = braces_then_else(whole_t, whole_t.substr(t.size() - inner.size()));
+    ignored.forget();
+  }
+  if (whole_answer != answer) note_end_seen(t);
+  return answer;
+}
 
 // macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ exprs [","] ]
 // (read after the macro's name, which `after` follows)
@@ -296,8 +336,7 @@ NodeResult parse_path_expr(std::string_view input) {
     if (!inner.empty()) {
       // `name { … } else` is the condition and block of an if: the braces
       // are not a struct literal.
-      size_t close = brace_close(t, inner);
-      if (close != std::string_view::npos && at_word(ws(inner.substr(close)), "else")) return variable();
+      if (braces_then_else_as_long_text(t, inner)) return variable();
     }
     auto fields = parse_field_init_list1(inner);
     if (fields.ok()) {
