@@ -10,8 +10,34 @@
 namespace kivo::frontend::parser {
 
 // The grammar's blank skipper, shared with the list helpers of the toolkit.
-std::string_view skip_blanks(std::string_view input) {
-  return parser::skip_ws_and_comments0(input).rest();
+// It runs before most tokens, so it is one loop rather than a repetition of
+// the blank rules; it reports what those rules would (the failure where
+// the blanks end, an end of text met) so that positions in messages stay.
+std::string_view skip_blanks(std::string_view s) {
+  for (;;) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    s.remove_prefix(i);
+    if (s.size() >= 2 && s[0] == '/' && s[1] == '/') {
+      size_t end = s.find_first_of("\n\r", 2);
+      s.remove_prefix(end == std::string_view::npos ? s.size() : end);
+      continue;
+    }
+    if (s.size() >= 2 && s[0] == '/' && s[1] == '*') {
+      size_t close = s.find("*/", 2);
+      if (close != std::string_view::npos) {
+        s.remove_prefix(close + 2);
+        continue;
+      }
+      // An unclosed block comment is no blank: the blanks end before it.
+      note_end_seen(s);
+      note_failure_at(s.substr(2));
+      return s;
+    }
+    note_failure_at(s);
+    if (s.empty()) note_end_seen(s);
+    return s;
+  }
 }
 
 }  // namespace kivo::frontend::parser
@@ -106,14 +132,7 @@ ParseResult<Unit> blank_element(std::string_view input) {
 
 }  // namespace
 
-ParseResult<Unit> skip_ws_and_comments0(std::string_view input) {
-  std::string_view at = input;
-  for (;;) {
-    auto r = blank_element(at);
-    if (!r.ok()) return success(at);
-    at = r.rest();
-  }
-}
+ParseResult<Unit> skip_ws_and_comments0(std::string_view input) { return success(skip_blanks(input)); }
 
 ParseResult<Unit> skip_ws_and_comments(std::string_view input) {
   return skip_ws_and_comments0(input);

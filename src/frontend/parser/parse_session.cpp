@@ -73,23 +73,23 @@ void ParseSession::build_split() {
   // hides everything up to its matching ")", after which the scan is at
   // depth zero again; an unmatched "(" hides the rest of the text.
   const size_t n = source_.size();
-  std::vector<size_t> close(n, npos);
-  std::vector<size_t> open;
+  std::vector<Offset> close(n, kNoOffset);
+  std::vector<Offset> open;
   for (size_t i = 0; i < n; ++i) {
     if (source_[i] == '(') {
-      open.push_back(i);
+      open.push_back(Offset(i));
     } else if (source_[i] == ')' && !open.empty()) {
-      close[open.back()] = i;
+      close[open.back()] = Offset(i);
       open.pop_back();
     }
   }
-  split_.assign(n + 1, npos);
+  split_.assign(n + 1, kNoOffset);
   for (size_t p = n; p-- > 0;) {
     char c = source_[p];
     if (c == '|' && p + 1 < n && source_[p + 1] == '|') {
-      split_[p] = p;
+      split_[p] = Offset(p);
     } else if (c == '(') {
-      split_[p] = close[p] == npos ? npos : split_[close[p] + 1];
+      split_[p] = close[p] == kNoOffset ? kNoOffset : split_[close[p] + 1];
     } else {
       split_[p] = split_[p + 1];
     }
@@ -99,13 +99,13 @@ void ParseSession::build_split() {
 
 void ParseSession::build_brace() {
   const size_t n = source_.size();
-  brace_.assign(n, npos);
-  std::vector<size_t> open;
+  brace_.assign(n, kNoOffset);
+  std::vector<Offset> open;
   for (size_t i = 0; i < n; ++i) {
     if (source_[i] == '{') {
-      open.push_back(i);
+      open.push_back(Offset(i));
     } else if (source_[i] == '}' && !open.empty()) {
-      brace_[open.back()] = i;
+      brace_[open.back()] = Offset(i);
       open.pop_back();
     }
   }
@@ -114,13 +114,13 @@ void ParseSession::build_brace() {
 
 void ParseSession::build_angle() {
   const size_t n = source_.size();
-  angle_.assign(n, npos);
-  std::vector<size_t> open;
+  angle_.assign(n, kNoOffset);
+  std::vector<Offset> open;
   for (size_t i = 0; i < n; ++i) {
     if (source_[i] == '<') {
-      open.push_back(i);
+      open.push_back(Offset(i));
     } else if (source_[i] == '>' && !open.empty()) {
-      angle_[open.back()] = i;
+      angle_[open.back()] = Offset(i);
       open.pop_back();
     }
   }
@@ -130,10 +130,19 @@ void ParseSession::build_angle() {
 size_t ParseSession::find_angle_close(std::string_view view) const {
   size_t open_at = offset_of(view);
   if (!covers(view) || open_at == 0 || source_[open_at - 1] != '<') return npos;
+  if (!indexable()) {
+    size_t depth = 1;
+    for (size_t i = 0; i < view.size(); ++i) {
+      if (view[i] == '<') ++depth;
+      else if (view[i] == '>' && --depth == 0) return i;
+    }
+    note_end_seen(view);
+    return npos;
+  }
   auto* self = const_cast<ParseSession*>(this);
   if (!angle_built_) self->build_angle();
   size_t close = angle_[open_at - 1];
-  if (close == npos || close >= end_of(view)) {
+  if (close == kNoOffset || close >= end_of(view)) {
     note_end_seen(view);
     return npos;
   }
@@ -165,13 +174,13 @@ size_t ParseSession::find_split(std::string_view view, bool* split_at_end) const
     if (at == npos) note_end_seen(view);
     return at;
   }
-  if (literal_split_scan_) {
+  if (literal_split_scan_ || !indexable()) {
     at = scan_split(source_.substr(offset_of(view)));
   } else {
     auto* self = const_cast<ParseSession*>(this);
     if (!split_built_) self->build_split();
-    at = split_[offset_of(view)];
-    if (at != npos) at -= offset_of(view);
+    Offset found = split_[offset_of(view)];
+    if (found != kNoOffset) at = found - offset_of(view);
   }
   if (at == npos || at + 1 < view.size()) return at;
   // The "||" lies at or past the end of the view: longer text would split
@@ -187,7 +196,7 @@ size_t ParseSession::find_split(std::string_view view, bool* split_at_end) const
 
 size_t ParseSession::find_brace_close(std::string_view view) const {
   size_t open_at = offset_of(view);
-  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{') {
+  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{' || !indexable()) {
     size_t depth = 1;
     for (size_t i = 0; i < view.size(); ++i) {
       if (view[i] == '{') ++depth;
@@ -199,7 +208,7 @@ size_t ParseSession::find_brace_close(std::string_view view) const {
   auto* self = const_cast<ParseSession*>(this);
   if (!brace_built_) self->build_brace();
   size_t close = brace_[open_at - 1];
-  if (close == npos || close >= end_of(view)) {
+  if (close == kNoOffset || close >= end_of(view)) {
     note_end_seen(view);
     return npos;
   }

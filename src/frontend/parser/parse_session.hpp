@@ -176,9 +176,14 @@ class ParseSession {
   Nesting* nesting_;             // own_nesting_, or the outer session's count
   bool literal_split_scan_;      // the test switch, as it was when the session began
   bool reread_split_left_;       // the other test switch, likewise
-  std::vector<size_t> split_;    // per offset: first depth-zero "||" from there
-  std::vector<size_t> brace_;    // per "{" offset: offset of its matching "}"
-  std::vector<size_t> angle_;    // per "<" offset: offset of its matching ">"
+  // The indexes hold offsets in 32 bits (a quarter of the memory the parse
+  // would otherwise touch per byte of source); larger sources are scanned.
+  using Offset = std::uint32_t;
+  static constexpr Offset kNoOffset = ~Offset(0);
+  bool indexable() const { return source_.size() < kNoOffset; }
+  std::vector<Offset> split_;    // per offset: first depth-zero "||" from there
+  std::vector<Offset> brace_;    // per "{" offset: offset of its matching "}"
+  std::vector<Offset> angle_;    // per "<" offset: offset of its matching ">"
   bool brace_built_ = false;
   bool angle_built_ = false;
   bool split_built_ = false;

@@ -185,6 +185,15 @@ NodeResult parse_primary(std::string_view input) {
   count_rule_entry();
   DepthGuard guard(input);
   if (!guard) return guard.failure();
+  // A name that starts with none of "t" (trait::), "r" (raw strings), "m"
+  // (match) or "_" (a literal such as _1) can only be read from the path
+  // rule on: the alternatives before it would all fail right here.
+  if (char c = input.empty() ? '\0' : input[0];
+      ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 't' && c != 'r' && c != 'm') {
+    note_failure_at(input);
+    return alt(input, parse_path_expr, parse_var_expr, parse_array_expr, parse_bool_lit, parse_closure_expr,
+               parse_dict_expr, parse_block, parse_unsafe_expr, parse_comptime_expr);
+  }
   return alt(input, parse_trait_ref, parse_paren, parse_lit, parse_raw_string,
              [](std::string_view s) { return parse_triple_string(s, "\"\"\""); },
              [](std::string_view s) { return parse_triple_string(s, "'''"); },
@@ -247,16 +256,27 @@ NodeResult parse_block(std::string_view input) {
 //                    ( "(" [ exprs [","] ] ")" | "{" field_inits [","] "}" | ε ) )
 NodeResult parse_path_expr(std::string_view input) {
   count_rule_entry();
-  auto path = parser::parse_path(input);
-  if (!path.ok()) return path.failure();
-  std::vector<std::string> segments = std::move(path).value();
-  std::string_view after = path.rest();
-  // A single name with a leading "::" is not callable through this rule.
-  if (segments.size() == 1 && starts_with(ws(input), "::") && !starts_with(ws(after), "::") &&
-      starts_with(ws(after), "(")) {
-    return tag_error(input);
+  // Most paths are one plain name: read it without building a path. The
+  // blanks after it are skipped as the path rule skips them, which is also
+  // where that rule's furthest failure lies.
+  std::vector<std::string> segments;
+  std::string name;
+  std::string_view after;
+  if (auto id = parser::parse_ident(input); id.ok() && !starts_with(after = skip_blanks(id.rest()), "::")) {
+    name = std::move(id).value();
+  } else {
+    auto path = parser::parse_path(input);
+    if (!path.ok()) return path.failure();
+    segments = std::move(path).value();
+    after = path.rest();
+    // A single name with a leading "::" is not callable through this rule.
+    if (segments.size() == 1 && starts_with(ws(input), "::") && !starts_with(ws(after), "::") &&
+        starts_with(ws(after), "(")) {
+      return tag_error(input);
+    }
+    name = join(segments, "::");
   }
-  std::string name = join(segments, "::");
+  const bool one_segment = segments.size() <= 1;
 
   if (starts_with(after, "!") && !starts_with(after, "!=")) {
     // A failed macro call usually leaves its name to be read as a variable,
@@ -309,7 +329,7 @@ NodeResult parse_path_expr(std::string_view input) {
         AstNode node;
         if (member) {
           node = ast::Call{std::nullopt, std::move(*member), std::move(args).value(), std::move(type_args), false};
-        } else if (segments.size() == 1) {
+        } else if (one_segment) {
           node = ast::Call{std::nullopt, std::move(name), std::move(args).value(), std::move(type_args), false};
         } else {
           std::string method = std::move(segments.back());
@@ -321,12 +341,10 @@ NodeResult parse_path_expr(std::string_view input) {
     }
   }
 
-  auto variable = [&]() -> NodeResult {
-    std::string text = name;
-    if (member) {
-      text = type_args.empty() ? name + "::" + *member
-                               : name + "::<" + join(type_args, ", ") + ">::" + *member;
-    }
+  auto variable = [&]() -> NodeResult {  // the rule's last use of `name`
+    if (!member) return success(pos, AstNode(ast::Var{std::move(name)}));
+    std::string text = type_args.empty() ? name + "::" + *member
+                                         : name + "::<" + join(type_args, ", ") + ">::" + *member;
     return success(pos, AstNode(ast::Var{std::move(text)}));
   };
 
