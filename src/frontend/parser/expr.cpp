@@ -171,7 +171,11 @@ std::string_view match_op(std::string_view at, const Level& level) {
   for (std::string_view op : level.ops) possible |= op[0] == at[0];
   if (!possible) return {};
   for (std::string_view op : level.ops) {
-    if (starts_with(at, op) && !level.refuse(at, op)) return op;
+    // Operators are one to three bytes: compare them in place.
+    if (at.size() < op.size() || at[0] != op[0]) continue;
+    size_t i = 1;
+    while (i < op.size() && at[i] == op[i]) ++i;
+    if (i == op.size() && !level.refuse(at, op)) return op;
   }
   return {};
 }

@@ -58,16 +58,31 @@ bool ends_in_word_char(std::string_view literal) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool is_ascii_ident_continue(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
 // Length in bytes of the identifier-continuation run at the start of `text`.
 size_t ident_run_length(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      if (!is_ascii_ident_continue(text[pos])) break;
+      ++pos;
+      continue;
+    }
     size_t next = pos;
     char32_t c = decode_utf8(text, next);
     if (!is_ident_continue(c)) break;
     pos = next;
   }
   return pos;
+}
+
+// True when an identifier could go on at the start of `text`.
+bool continues_ident(std::string_view text) {
+  if (text.empty()) return false;
+  if (static_cast<unsigned char>(text[0]) < 0x80) return is_ascii_ident_continue(text[0]);
+  size_t next = 0;
+  return is_ident_continue(decode_utf8(text, next));
 }
 
 }  // namespace
@@ -149,7 +164,7 @@ ParseResult<Unit> skip_ws_and_comments1(std::string_view input) {
 ParseResult<std::string_view> literal_token(std::string_view input, std::string_view literal) {
   if (!starts_with(input, literal)) return error(input, ErrorKind::Tag);
   std::string_view rest = input.substr(literal.size());
-  if (ends_in_word_char(literal) && ident_run_length(rest) > 0) {
+  if (ends_in_word_char(literal) && continues_ident(rest)) {
     return error(input, ErrorKind::Tag);
   }
   return success(rest, input.substr(0, literal.size()));

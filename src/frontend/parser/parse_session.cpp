@@ -1,5 +1,6 @@
 #include "frontend/parser/parse_session.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kivo::frontend::parser {
@@ -68,62 +69,69 @@ bool ParseSession::covers(std::string_view view) const {
   return view.data() >= source_.data() && view.data() + view.size() <= source_.data() + source_.size();
 }
 
+ParseSession::Offset ParseSession::value_from(const std::vector<Mark>& marks, size_t at) {
+  auto it = std::lower_bound(marks.begin(), marks.end(), at, [](const Mark& m, size_t a) { return m.at < a; });
+  return it == marks.end() ? kNoOffset : it->value;
+}
+
 void ParseSession::build_split() {
-  // split_[p] is the first depth-zero "||" of a scan starting at p. A "("
-  // hides everything up to its matching ")", after which the scan is at
-  // depth zero again; an unmatched "(" hides the rest of the text.
+  // A "(" hides everything up to its matching ")", after which the scan is
+  // at depth zero again; an unmatched "(" hides the rest of the text. The
+  // first pass pairs the parentheses (a "(" mark holds its ")" for now),
+  // the second, from the end, turns each "(" into what the scan after its
+  // ")" finds.
   const size_t n = source_.size();
-  std::vector<Offset> close(n, kNoOffset);
-  std::vector<Offset> open;
+  split_.clear();
+  std::vector<size_t> open;
   for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '(') {
-      open.push_back(Offset(i));
-    } else if (source_[i] == ')' && !open.empty()) {
-      close[open.back()] = Offset(i);
+    char c = source_[i];
+    if (c == '(') {
+      open.push_back(split_.size());
+      split_.push_back({Offset(i), kNoOffset});
+    } else if (c == ')' && !open.empty()) {
+      split_[open.back()].value = Offset(i);
       open.pop_back();
+    } else if (c == '|' && i + 1 < n && source_[i + 1] == '|') {
+      split_.push_back({Offset(i), Offset(i)});
     }
   }
-  split_.assign(n + 1, kNoOffset);
-  for (size_t p = n; p-- > 0;) {
-    char c = source_[p];
-    if (c == '|' && p + 1 < n && source_[p + 1] == '|') {
-      split_[p] = Offset(p);
-    } else if (c == '(') {
-      split_[p] = close[p] == kNoOffset ? kNoOffset : split_[close[p] + 1];
-    } else {
-      split_[p] = split_[p + 1];
-    }
+  for (size_t k = split_.size(); k-- > 0;) {
+    Mark& m = split_[k];
+    if (source_[m.at] != '(' || m.value == kNoOffset) continue;
+    // Marks after the ")" are final already.
+    m.value = value_from(split_, size_t(m.value) + 1);
   }
   split_built_ = true;
 }
 
-void ParseSession::build_brace() {
-  const size_t n = source_.size();
-  brace_.assign(n, kNoOffset);
-  std::vector<Offset> open;
-  for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '{') {
-      open.push_back(Offset(i));
-    } else if (source_[i] == '}' && !open.empty()) {
-      brace_[open.back()] = Offset(i);
+namespace {
+
+// Marks for each `open` byte: the offset of the `close` byte that pairs
+// with it, kNoOffset for none.
+template <class Mark, class Offset>
+void pair_marks(std::string_view source, char open_char, char close_char, std::vector<Mark>& marks, Offset none) {
+  marks.clear();
+  std::vector<size_t> open;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == open_char) {
+      open.push_back(marks.size());
+      marks.push_back({Offset(i), none});
+    } else if (source[i] == close_char && !open.empty()) {
+      marks[open.back()].value = Offset(i);
       open.pop_back();
     }
   }
+}
+
+}  // namespace
+
+void ParseSession::build_brace() {
+  pair_marks(source_, '{', '}', brace_, kNoOffset);
   brace_built_ = true;
 }
 
 void ParseSession::build_angle() {
-  const size_t n = source_.size();
-  angle_.assign(n, kNoOffset);
-  std::vector<Offset> open;
-  for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '<') {
-      open.push_back(Offset(i));
-    } else if (source_[i] == '>' && !open.empty()) {
-      angle_[open.back()] = Offset(i);
-      open.pop_back();
-    }
-  }
+  pair_marks(source_, '<', '>', angle_, kNoOffset);
   angle_built_ = true;
 }
 
@@ -141,7 +149,7 @@ size_t ParseSession::find_angle_close(std::string_view view) const {
   }
   auto* self = const_cast<ParseSession*>(this);
   if (!angle_built_) self->build_angle();
-  size_t close = angle_[open_at - 1];
+  size_t close = value_from(angle_, open_at - 1);
   if (close == kNoOffset || close >= end_of(view)) {
     note_end_seen(view);
     return npos;
@@ -179,7 +187,7 @@ size_t ParseSession::find_split(std::string_view view, bool* split_at_end) const
   } else {
     auto* self = const_cast<ParseSession*>(this);
     if (!split_built_) self->build_split();
-    Offset found = split_[offset_of(view)];
+    Offset found = value_from(split_, offset_of(view));
     if (found != kNoOffset) at = found - offset_of(view);
   }
   if (at == npos || at + 1 < view.size()) return at;
@@ -207,7 +215,7 @@ size_t ParseSession::find_brace_close(std::string_view view) const {
   }
   auto* self = const_cast<ParseSession*>(this);
   if (!brace_built_) self->build_brace();
-  size_t close = brace_[open_at - 1];
+  size_t close = value_from(brace_, open_at - 1);
   if (close == kNoOffset || close >= end_of(view)) {
     note_end_seen(view);
     return npos;

@@ -176,14 +176,23 @@ class ParseSession {
   Nesting* nesting_;             // own_nesting_, or the outer session's count
   bool literal_split_scan_;      // the test switch, as it was when the session began
   bool reread_split_left_;       // the other test switch, likewise
-  // The indexes hold offsets in 32 bits (a quarter of the memory the parse
-  // would otherwise touch per byte of source); larger sources are scanned.
+  // The indexes hold only the places where something happens, as offsets
+  // in 32 bits, sorted; larger sources are scanned instead.
   using Offset = std::uint32_t;
   static constexpr Offset kNoOffset = ~Offset(0);
   bool indexable() const { return source_.size() < kNoOffset; }
-  std::vector<Offset> split_;    // per offset: first depth-zero "||" from there
-  std::vector<Offset> brace_;    // per "{" offset: offset of its matching "}"
-  std::vector<Offset> angle_;    // per "<" offset: offset of its matching ">"
+  struct Mark {
+    Offset at;
+    Offset value;
+  };
+  // Per "(" and per start of a "||": the first depth-zero "||" of a scan
+  // starting there. A scan starting anywhere else finds what one starting
+  // at the next mark finds.
+  std::vector<Mark> split_;
+  std::vector<Mark> brace_;  // per "{": the offset of its matching "}"
+  std::vector<Mark> angle_;  // per "<": the offset of its matching ">"
+  // The value of the first mark at or after `at`, kNoOffset for none.
+  static Offset value_from(const std::vector<Mark>& marks, size_t at);
   bool brace_built_ = false;
   bool angle_built_ = false;
   bool split_built_ = false;
