@@ -183,9 +183,14 @@ inline ParseFailure widen_to(ParseFailure f, std::string_view whole) {
 // `literal_token` for keywords). Fails with `Tag` at `input`.
 ParseResult<std::string_view> tag(std::string_view input, std::string_view literal);
 
-// True when `input` starts with `literal` (a cheap look-ahead).
+// True when `input` starts with `literal` (a cheap look-ahead). Literals
+// are short and most differ in their first byte: compared in place.
 inline bool starts_with(std::string_view input, std::string_view literal) {
-  return input.substr(0, literal.size()) == literal;
+  if (input.size() < literal.size()) return false;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (input[i] != literal[i]) return false;
+  }
+  return true;
 }
 
 // Ordered choice: the first success wins; an unrecoverable failure or an
@@ -193,13 +198,13 @@ inline bool starts_with(std::string_view input, std::string_view literal) {
 // recoverably, the last alternative's error is the result.
 template <class Rule, class... Rules>
 auto alt(std::string_view input, Rule&& first, Rules&&... rest) -> ParseResult<rule_value_t<Rule>> {
-  auto r = first(input);
-  if constexpr (sizeof...(Rules) == 0) {
-    return r;
-  } else {
-    if (r.ok() || !r.failure().recoverable()) return r;
-    return alt(input, std::forward<Rules>(rest)...);
+  // One result object, returned on every path, so a success is built where
+  // the caller keeps it.
+  ParseResult<rule_value_t<Rule>> r = first(input);
+  if constexpr (sizeof...(Rules) > 0) {
+    if (!r.ok() && r.failure().recoverable()) r = alt(input, std::forward<Rules>(rest)...);
   }
+  return r;
 }
 
 // Optional part: a recoverable failure gives nothing and consumes nothing.
