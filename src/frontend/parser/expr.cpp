@@ -197,10 +197,17 @@ bool doubled_amp(std::string_view at, std::string_view) {
   return starts_with(at, "&&") || at_word(at, "&mut");
 }
 
+// The bytes a binary operator of any level starts with.
+constexpr std::array<bool, 256> kOperatorStart = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("|&^=!<>+-*/%")) table[c] = true;
+  return table;
+}();
+
 std::string_view match_op(std::string_view at, const Level& level) {
   // Most operands are followed by no operator of this level: decide that
   // on the first byte.
-  if (at.empty()) return {};
+  if (at.empty() || !kOperatorStart[static_cast<unsigned char>(at[0])]) return {};
   bool possible = false;
   for (std::string_view op : level.ops) possible |= op[0] == at[0];
   if (!possible) return {};

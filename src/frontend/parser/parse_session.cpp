@@ -265,7 +265,7 @@ void ParseSession::deposit(MemoRule rule, std::string_view input, std::string_vi
   e.ok = true;
   e.rest = offset_of(rest);
   if (!e.node) ++deposits_;
-  e.node = std::move(node);
+  e.node = std::make_unique<ast::AstNode>(std::move(node));
 }
 
 std::optional<ParseResult<ast::AstNode>> ParseSession::take(MemoRule rule, std::string_view input) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,7 @@ struct MemoEntry {
   size_t rest = 0;  // offset of the rest after a success
   ParseFailure failure;
   size_t operands = 0;  // a failed chain tail: the operands it read before failing
-  std::optional<ast::AstNode> node;  // a deposited result, handed out once
+  std::unique_ptr<ast::AstNode> node;  // a deposited result, handed out once
   bool saw_end = false;  // reading the outcome met the end of its text
 };
 
