@@ -105,19 +105,6 @@ NodeResult parse_expr(std::string_view input) {
 
 NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
 
-// The `||` split: the first "||" outside parentheses (counted from here,
-// through brackets, braces and strings alike) divides the text; the part
-// before it is parsed on its own and must leave nothing but whitespace, or
-// the split is abandoned. This puts a leading operand alone on the left,
-// ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
-//
-// An abandoned split reads the whole text as one chain instead. When the
-// reading of the part before the "||" never met its end, the whole text
-// starts with the same bytes and reads the same way up to where that
-// reading stopped, so its outcome (a success ending early, or an ordinary
-// failure) is the chain's outcome and is kept rather than read again. One
-// that met the end, as `Point { x: a || b }` does when its struct literal
-// runs into the cut, is read again.
 namespace {
 
 // The chain of text that holds no "||" to split at.
@@ -134,6 +121,19 @@ NodeResult unsplit_chain(std::string_view input, bool split_at_end) {
 
 }  // namespace
 
+// The `||` split: the first "||" outside parentheses (counted from here,
+// through brackets, braces and strings alike) divides the text; the part
+// before it is parsed on its own and must leave nothing but whitespace, or
+// the split is abandoned. This puts a leading operand alone on the left,
+// ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
+//
+// An abandoned split reads the whole text as one chain instead. When the
+// reading of the part before the "||" never met its end, the whole text
+// starts with the same bytes and reads the same way up to where that
+// reading stopped, so its outcome (a success ending early, or an ordinary
+// failure) is the chain's outcome and is kept rather than read again. One
+// that met the end, as `Point { x: a || b }` does when its struct literal
+// runs into the cut, is read again.
 NodeResult parse_expr_no_if(std::string_view input) {
   SessionScope scope(input);
   ParseSession& session = scope.session();
