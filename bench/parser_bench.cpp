@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -56,19 +57,27 @@ void BM_ParseKivo(benchmark::State& state) {
   // The parse runs on a thread of its own, whose CPU time the benchmark's own
   // CPU column does not see; on a shared machine that time says more than
   // the wall clock.
+  // The wall-clock rate also counts the fresh stack and dropping the tree;
+  // the CPU of the drop is reported on its own.
   double parse_cpu_seconds = 0;
+  double drop_cpu_seconds = 0;
+  auto cpu_now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  };
   for (auto _ : state) {
     bool whole = false;
     kivo::support::run_on_fresh_stack(
         [&] {
-          timespec start{};
-          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-          auto r = kivo::frontend::parser::top_level::parse_kivo(source);
-          timespec end{};
-          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-          parse_cpu_seconds += double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-          whole = r.ok() && r.rest().empty();
-          benchmark::DoNotOptimize(r);
+          double start = cpu_now();
+          std::optional r(kivo::frontend::parser::top_level::parse_kivo(source));
+          double parsed = cpu_now();
+          parse_cpu_seconds += parsed - start;
+          whole = r->ok() && r->rest().empty();
+          benchmark::DoNotOptimize(*r);
+          r.reset();
+          drop_cpu_seconds += cpu_now() - parsed;
         },
         size_t(512) << 20);
     if (!whole) {
@@ -79,6 +88,7 @@ void BM_ParseKivo(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
   if (parse_cpu_seconds > 0) {
     state.counters["cpu_lines/s"] = double(lines) * double(state.iterations()) / parse_cpu_seconds;
+    state.counters["drop_cpu_ms"] = drop_cpu_seconds * 1e3 / double(state.iterations());
   }
 }
 BENCHMARK(BM_ParseKivo)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,10 @@
 
 namespace kivo::frontend::parser {
 
+namespace detail {
+thread_local constinit std::uintptr_t end_seen = 0;
+}  // namespace detail
+
 std::string_view error_kind_name(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Tag: return "Tag";

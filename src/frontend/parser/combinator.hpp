@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,12 +63,33 @@ struct ParseFailure {
 // parse that fails as a whole can name the furthest text any rule reached.
 void note_failure_at(std::string_view at);
 
+// ---- where rules saw the end of their text ---------------------------------
+// A rule that meets the end of the text it was given (an empty rest, a scan
+// that ran out) may decide otherwise on longer text; one that never meets it
+// decides the same on any text that starts the same way. So each place that
+// meets an end reports it here, and the parse can tell whether what it read
+// from text cut short also holds for the whole text (parse_session.hpp).
+// Reporting too often only costs speed; missing a report would not.
+namespace detail {
+// The furthest end of text reported on this thread (an address, 0 for none).
+extern thread_local constinit std::uintptr_t end_seen;
+}  // namespace detail
+
+inline void note_end_seen(const char* end) {
+  auto at = reinterpret_cast<std::uintptr_t>(end);
+  if (at > detail::end_seen) detail::end_seen = at;
+}
+// `view` ran out: its end was seen.
+inline void note_end_seen(std::string_view view) { note_end_seen(view.data() + view.size()); }
+
 inline ParseFailure error(std::string_view at, ErrorKind kind) {
   note_failure_at(at);
+  if (at.empty()) note_end_seen(at);
   return {FailureClass::Error, at, kind, std::nullopt};
 }
 inline ParseFailure failure(std::string_view at, ErrorKind kind) {
   note_failure_at(at);
+  if (at.empty()) note_end_seen(at);
   return {FailureClass::Failure, at, kind, std::nullopt};
 }
 inline ParseFailure incomplete(std::optional<size_t> needed = std::nullopt) {
@@ -85,9 +107,18 @@ class [[nodiscard]] ParseResult {
  public:
   using value_type = T;
 
-  ParseResult(std::string_view rest, T value) : rest_(rest), value_(std::move(value)) {}
+  // Values are moved or copied straight into place: results pass through
+  // every level of the precedence chain, so an extra move per level adds up.
+  ParseResult(std::string_view rest, T&& value) : rest_(rest), value_(std::move(value)) {
+    if (rest.empty()) note_end_seen(rest);
+  }
+  ParseResult(std::string_view rest, const T& value) : rest_(rest), value_(value) {
+    if (rest.empty()) note_end_seen(rest);
+  }
   // A failure converts to a result of any type: `if (!r) return r.failure();`.
-  ParseResult(ParseFailure f) : rest_(f.input), failure_(f) {}
+  ParseResult(ParseFailure f) : rest_(f.input), failure_(f) {
+    if (rest_.empty()) note_end_seen(rest_);
+  }
 
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -97,6 +128,12 @@ class [[nodiscard]] ParseResult {
 
   // On success the unread rest; on failure the failing input.
   std::string_view rest() const { return rest_; }
+  // Moves the rest of a success further on (past blanks the rule also
+  // takes), keeping the value where it is.
+  void advance_rest(std::string_view rest) {
+    rest_ = rest;
+    if (rest.empty()) note_end_seen(rest);
+  }
   // The value of a success; asking a failure for one stops the process.
   T& value() & { return *checked(); }
   const T& value() const& { return *checked(); }
@@ -146,9 +183,14 @@ inline ParseFailure widen_to(ParseFailure f, std::string_view whole) {
 // `literal_token` for keywords). Fails with `Tag` at `input`.
 ParseResult<std::string_view> tag(std::string_view input, std::string_view literal);
 
-// True when `input` starts with `literal` (a cheap look-ahead).
+// True when `input` starts with `literal` (a cheap look-ahead). Literals
+// are short and most differ in their first byte: compared in place.
 inline bool starts_with(std::string_view input, std::string_view literal) {
-  return input.substr(0, literal.size()) == literal;
+  if (input.size() < literal.size()) return false;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (input[i] != literal[i]) return false;
+  }
+  return true;
 }
 
 // Ordered choice: the first success wins; an unrecoverable failure or an
@@ -156,13 +198,13 @@ inline bool starts_with(std::string_view input, std::string_view literal) {
 // recoverably, the last alternative's error is the result.
 template <class Rule, class... Rules>
 auto alt(std::string_view input, Rule&& first, Rules&&... rest) -> ParseResult<rule_value_t<Rule>> {
-  auto r = first(input);
-  if constexpr (sizeof...(Rules) == 0) {
-    return r;
-  } else {
-    if (r.ok() || !r.failure().recoverable()) return r;
-    return alt(input, std::forward<Rules>(rest)...);
+  // One result object, returned on every path, so a success is built where
+  // the caller keeps it.
+  ParseResult<rule_value_t<Rule>> r = first(input);
+  if constexpr (sizeof...(Rules) > 0) {
+    if (!r.ok() && r.failure().recoverable()) r = alt(input, std::forward<Rules>(rest)...);
   }
+  return r;
 }
 
 // Optional part: a recoverable failure gives nothing and consumes nothing.

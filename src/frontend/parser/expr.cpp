@@ -9,6 +9,7 @@
 #include "frontend/parser/expr.hpp"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "frontend/parser/rule_kit.hpp"
@@ -29,6 +30,7 @@ size_t brace_close(std::string_view after_open, std::string_view from) {
     if (from[i] == '{') ++depth;
     if (from[i] == '}' && --depth == 0) return i + 1;
   }
+  note_end_seen(from);
   return std::string_view::npos;
 }
 
@@ -57,36 +59,88 @@ namespace kivo::frontend::parser::expr {
 
 using namespace kit;
 
+namespace {
+
+// The results below are each one object returned on every path, so that
+// a tree is built where the caller keeps it rather than moved level by
+// level.
+
+// expr_no_if, remembering a failure: the next alternative of an enclosing
+// rule often asks for the same expression at the same place. Every failure
+// is kept, not only those that end past the start: a choice reports its
+// last alternative's error, at the start, however much an earlier
+// alternative read.
+NodeResult remembered_expr_no_if(std::string_view input, ParseSession& session) {
+  NodeResult r = parse_expr_no_if(input);
+  if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
+  return r;
+}
+
+NodeResult if_or_expr_no_if(std::string_view input, ParseSession& session) {
+  NodeResult r = parse_if(input);
+  if (!r.ok()) {
+    r = parse_expr_no_if(input);
+    if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
+  }
+  return r;
+}
+
+}  // namespace
+
 NodeResult parse_expr(std::string_view input) {
   SessionScope scope(input);
   count_rule_entry();
   ParseSession& session = scope.session();
   if (const MemoEntry* known = session.lookup(MemoRule::Expr, input); known && !known->ok) return known->failure;
   if (auto kept = session.take(MemoRule::Expr, input)) return std::move(*kept);
-  auto r = parse_if(input);
-  if (r.ok()) return r;
-  r = parse_expr_no_if(input);
-  // The next alternative of an enclosing rule often asks for the same
-  // expression at the same place. Every failure is kept, not only those
-  // that end past the start: a choice reports its last alternative's error,
-  // at the start, however much an earlier alternative read.
-  if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
-  return r;
+  // Without the word `if` here the if rule fails at once, at the first
+  // token; that failure is reported as the rule would report it.
+  if (std::string_view s = ws(input); !at_word(s, "if")) {
+    note_failure_at(s);
+    if (s.empty()) note_end_seen(s);
+    return remembered_expr_no_if(input, session);
+  }
+  return if_or_expr_no_if(input, session);
 }
 
 NodeResult parse_full_expr(std::string_view input) { return parse_expr(input); }
+
+namespace {
+
+// The chain of text that holds no "||" to split at.
+NodeResult unsplit_chain(std::string_view input, bool split_at_end) {
+  NodeResult whole = parse_logical_or(input);
+  // Text running on past a "||" right at the end would take this very
+  // reading as its left part, and split unless the reading stops early.
+  if (split_at_end && (whole.ok() ? support::trim_white_space(whole.rest()).empty()
+                                  : !whole.failure().recoverable())) {
+    note_end_seen(input);
+  }
+  return whole;
+}
+
+}  // namespace
 
 // The `||` split: the first "||" outside parentheses (counted from here,
 // through brackets, braces and strings alike) divides the text; the part
 // before it is parsed on its own and must leave nothing but whitespace, or
 // the split is abandoned. This puts a leading operand alone on the left,
 // ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
+//
+// An abandoned split reads the whole text as one chain instead. When the
+// reading of the part before the "||" never met its end, the whole text
+// starts with the same bytes and reads the same way up to where that
+// reading stopped, so its outcome (a success ending early, or an ordinary
+// failure) is the chain's outcome and is kept rather than read again. One
+// that met the end, as `Point { x: a || b }` does when its struct literal
+// runs into the cut, is read again.
 NodeResult parse_expr_no_if(std::string_view input) {
   SessionScope scope(input);
   ParseSession& session = scope.session();
   count_rule_entry();
-  size_t at = session.find_split(input);
-  if (at == std::string_view::npos) return parse_logical_or(input);
+  bool split_at_end = false;
+  size_t at = session.find_split(input, &split_at_end);
+  if (at == std::string_view::npos) return unsplit_chain(input, split_at_end);
 
   std::string_view left_text = input.substr(0, at);
   // A left part already read (as a nested expression ending at the same
@@ -101,12 +155,22 @@ NodeResult parse_expr_no_if(std::string_view input) {
     }
   }
   if (!abandon) {
+    std::optional<EndSeenScope> seen(std::in_place);
     auto left = parse_logical_or(left_text);
+    bool cut_seen = seen->saw(left_text.data() + left_text.size());
+    seen.reset();
     if (left.ok() && support::trim_white_space(left.rest()).empty()) {
       auto right = parse_logical_or(ws(input.substr(at + 2)));
       if (!right.ok()) return right.failure();
       AstNode node = ast::BinaryOp{"||", std::move(left).value(), std::move(right.value())};
       return success(right.rest(), std::move(node));
+    }
+    if (!cut_seen && !session.rereads_split_left()) {
+      if (left.ok()) {
+        left.advance_rest(input.substr(size_t(left.rest().data() - input.data())));
+        return left;
+      }
+      if (left.failure().recoverable()) return widen_to(left.failure(), input);
     }
   }
   return parse_logical_or(input);
@@ -133,15 +197,26 @@ bool doubled_amp(std::string_view at, std::string_view) {
   return starts_with(at, "&&") || at_word(at, "&mut");
 }
 
+// The bytes a binary operator of any level starts with.
+constexpr std::array<bool, 256> kOperatorStart = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("|&^=!<>+-*/%")) table[c] = true;
+  return table;
+}();
+
 std::string_view match_op(std::string_view at, const Level& level) {
   // Most operands are followed by no operator of this level: decide that
   // on the first byte.
-  if (at.empty()) return {};
+  if (at.empty() || !kOperatorStart[static_cast<unsigned char>(at[0])]) return {};
   bool possible = false;
   for (std::string_view op : level.ops) possible |= op[0] == at[0];
   if (!possible) return {};
   for (std::string_view op : level.ops) {
-    if (starts_with(at, op) && !level.refuse(at, op)) return op;
+    // Operators are one to three bytes: compare them in place.
+    if (at.size() < op.size() || at[0] != op[0]) continue;
+    size_t i = 1;
+    while (i < op.size() && at[i] == op[i]) ++i;
+    if (i == op.size() && !level.refuse(at, op)) return op;
   }
   return {};
 }
@@ -155,41 +230,69 @@ std::string_view match_op(std::string_view at, const Level& level) {
 // of operands the tail read, so the operand cap trips exactly as before.
 NodeResult binary_level(std::string_view input, const Level& level) {
   count_rule_entry();
-  auto first = level.operand(input);
-  if (!first.ok()) return first;
-  ParseSession* session = ParseSession::current();
-  AstNode node = std::move(first).value();
-  std::string_view rest = first.rest();
-  size_t operands = 1;
-  std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
-  auto fail = [&](const ParseFailure& f, size_t tail_operands) -> NodeResult {
-    if (session && f.recoverable()) {
-      for (auto [end, count] : passed) session->remember_failure(level.tail, end, f, operands - count + tail_operands);
-    }
-    return f;
-  };
-  for (;;) {
-    std::string_view at = rest;
+  // `result` is the one object every path returns: an operand that stands
+  // alone, as most do at most levels, passes up the chain without a move.
+  NodeResult result = level.operand(input);
+  if (!result.ok()) return result;
+  std::string_view rest = result.rest();
+  auto next_op = [&](std::string_view& at) {
+    at = rest;
     std::string_view op = match_op(at, level);
     if (op.empty()) {
       at = ws(rest);
       op = match_op(at, level);
     }
-    if (op.empty()) return success(rest, std::move(node));
+    return op;
+  };
+  std::string_view at;
+  std::string_view op = next_op(at);
+  if (op.empty()) return result;
+  ParseSession* session = ParseSession::current();
+  AstNode node = std::move(result).value();
+  size_t operands = 1;
+  std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
+  auto fail = [&](const ParseFailure& f, size_t tail_operands) {
+    if (session && f.recoverable()) {
+      for (auto [end, count] : passed) session->remember_failure(level.tail, end, f, operands - count + tail_operands);
+    }
+    result = NodeResult(f);
+  };
+  for (;; op = next_op(at)) {
+    if (op.empty()) {
+      result = NodeResult(rest, std::move(node));
+      return result;
+    }
     if (const MemoEntry* known = session ? session->lookup(level.tail, rest) : nullptr;
         known && !known->ok && operands + known->operands <= kMaxChainOperands) {
-      return fail(known->failure, known->operands);
+      fail(known->failure, known->operands);
+      return result;
     }
     passed.emplace_back(rest, operands);
     auto next = level.operand(ws(at.substr(op.size())));
     if (!next.ok()) {
-      if (level.or_level && next.failure().recoverable()) return fail(error(rest, ErrorKind::Fail), 0);
-      return fail(next.failure(), 0);
+      fail(level.or_level && next.failure().recoverable() ? error(rest, ErrorKind::Fail) : next.failure(), 0);
+      return result;
     }
-    if (++operands > kMaxChainOperands) return trip_too_deep(at);
+    if (++operands > kMaxChainOperands) {
+      result = NodeResult(trip_too_deep(at));
+      return result;
+    }
     node = ast::BinaryOp{std::string(op), std::move(node), std::move(next.value())};
     rest = next.rest();
   }
+}
+
+NodeResult logical_or_chain(std::string_view input, ParseSession& session, bool cut) {
+  static const Level level{parse_logical_and, {"||"}, never, true, MemoRule::OrTail};
+  NodeResult r = binary_level(input, level);
+  if (cut) {
+    if (r.ok()) {
+      session.remember_success(MemoRule::LogicalOr, input, r.rest());
+    } else {
+      session.remember_failure(MemoRule::LogicalOr, input, r.failure());
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -204,16 +307,7 @@ NodeResult parse_logical_or(std::string_view input) {
       return known->failure;
     }
   }
-  static const Level level{parse_logical_and, {"||"}, never, true, MemoRule::OrTail};
-  auto r = binary_level(input, level);
-  if (cut) {
-    if (r.ok()) {
-      session.remember_success(MemoRule::LogicalOr, input, r.rest());
-    } else {
-      session.remember_failure(MemoRule::LogicalOr, input, r.failure());
-    }
-  }
-  return r;
+  return logical_or_chain(input, session, cut);
 }
 
 NodeResult parse_logical_and(std::string_view input) {
@@ -258,7 +352,7 @@ NodeResult parse_shift(std::string_view input) {
 
 NodeResult parse_range(std::string_view input) {
   count_rule_entry();
-  auto start = parse_additive(input);
+  NodeResult start = parse_additive(input);  // returned on every path, as in binary_level
   if (!start.ok()) return start;
   std::string_view rest = start.rest();
   std::string_view after;
@@ -274,12 +368,34 @@ NodeResult parse_range(std::string_view input) {
     inclusive = incl;
     break;
   }
-  if (after.data() == nullptr) return success(rest, std::move(start).value());
+  if (after.data() == nullptr) return start;
   auto end = parse_additive(ws(after));
-  if (!end.ok()) return end;
+  if (!end.ok()) {
+    start = std::move(end);
+    return start;
+  }
   AstNode node = ast::Range{std::move(start).value(), std::move(end.value()), inclusive};
-  return success(end.rest(), std::move(node));
+  start = NodeResult(end.rest(), std::move(node));
+  return start;
 }
+
+namespace {
+
+// The operand of no prefix operator: a postfix expression and its blanks.
+NodeResult unary_operand(std::string_view input, ParseSession& session) {
+  NodeResult r = parse_postfix(ws(input));
+  if (r.ok()) r.advance_rest(ws(r.rest()));
+  if (session.speculating > 0) {
+    if (r.ok()) {
+      session.remember_success(MemoRule::Unary, input, r.rest());
+    } else {
+      session.remember_failure(MemoRule::Unary, input, r.failure());
+    }
+  }
+  return r;
+}
+
+}  // namespace
 
 NodeResult parse_unary(std::string_view input) {
   SessionScope scope(input);
@@ -310,18 +426,7 @@ NodeResult parse_unary(std::string_view input) {
     AstNode node = ast::UnaryOp{std::string(op), std::move(operand.value())};
     return success(ws(operand.rest()), std::move(node));
   }
-
-  auto postfix = parse_postfix(ws(input));
-  NodeResult r = postfix.ok() ? NodeResult(ws(postfix.rest()), std::move(postfix).value())
-                              : NodeResult(postfix.failure());
-  if (session.speculating > 0) {
-    if (r.ok()) {
-      session.remember_success(MemoRule::Unary, input, r.rest());
-    } else {
-      session.remember_failure(MemoRule::Unary, input, r.failure());
-    }
-  }
-  return r;
+  return unary_operand(input, session);
 }
 
 }  // namespace kivo::frontend::parser::expr

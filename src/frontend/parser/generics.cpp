@@ -107,6 +107,7 @@ ParseResult<std::string_view> take_generic_param_text(std::string_view input) {
       --depth;
     }
   }
+  note_end_seen(input);
   return error(input, ErrorKind::TakeUntil);
 }
 

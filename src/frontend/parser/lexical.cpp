@@ -10,8 +10,34 @@
 namespace kivo::frontend::parser {
 
 // The grammar's blank skipper, shared with the list helpers of the toolkit.
-std::string_view skip_blanks(std::string_view input) {
-  return parser::skip_ws_and_comments0(input).rest();
+// It runs before most tokens, so it is one loop rather than a repetition of
+// the blank rules; it reports what those rules would (the failure where
+// the blanks end, an end of text met) so that positions in messages stay.
+std::string_view skip_blanks(std::string_view s) {
+  for (;;) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    s.remove_prefix(i);
+    if (s.size() >= 2 && s[0] == '/' && s[1] == '/') {
+      size_t end = s.find_first_of("\n\r", 2);
+      s.remove_prefix(end == std::string_view::npos ? s.size() : end);
+      continue;
+    }
+    if (s.size() >= 2 && s[0] == '/' && s[1] == '*') {
+      size_t close = s.find("*/", 2);
+      if (close != std::string_view::npos) {
+        s.remove_prefix(close + 2);
+        continue;
+      }
+      // An unclosed block comment is no blank: the blanks end before it.
+      note_end_seen(s);
+      note_failure_at(s.substr(2));
+      return s;
+    }
+    note_failure_at(s);
+    if (s.empty()) note_end_seen(s);
+    return s;
+  }
 }
 
 }  // namespace kivo::frontend::parser
@@ -32,16 +58,31 @@ bool ends_in_word_char(std::string_view literal) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool is_ascii_ident_continue(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
 // Length in bytes of the identifier-continuation run at the start of `text`.
 size_t ident_run_length(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      if (!is_ascii_ident_continue(text[pos])) break;
+      ++pos;
+      continue;
+    }
     size_t next = pos;
     char32_t c = decode_utf8(text, next);
     if (!is_ident_continue(c)) break;
     pos = next;
   }
   return pos;
+}
+
+// True when an identifier could go on at the start of `text`.
+bool continues_ident(std::string_view text) {
+  if (text.empty()) return false;
+  if (static_cast<unsigned char>(text[0]) < 0x80) return is_ascii_ident_continue(text[0]);
+  size_t next = 0;
+  return is_ident_continue(decode_utf8(text, next));
 }
 
 }  // namespace
@@ -83,7 +124,10 @@ ParseResult<Unit> line_comment(std::string_view input) {
 ParseResult<Unit> block_comment(std::string_view input) {
   if (!starts_with(input, "/*")) return error(input, ErrorKind::Tag);
   size_t close = input.find("*/", 2);
-  if (close == std::string_view::npos) return error(input.substr(2), ErrorKind::TakeUntil);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return error(input.substr(2), ErrorKind::TakeUntil);
+  }
   return success(input.substr(close + 2));
 }
 
@@ -103,14 +147,7 @@ ParseResult<Unit> blank_element(std::string_view input) {
 
 }  // namespace
 
-ParseResult<Unit> skip_ws_and_comments0(std::string_view input) {
-  std::string_view at = input;
-  for (;;) {
-    auto r = blank_element(at);
-    if (!r.ok()) return success(at);
-    at = r.rest();
-  }
-}
+ParseResult<Unit> skip_ws_and_comments0(std::string_view input) { return success(skip_blanks(input)); }
 
 ParseResult<Unit> skip_ws_and_comments(std::string_view input) {
   return skip_ws_and_comments0(input);
@@ -127,7 +164,7 @@ ParseResult<Unit> skip_ws_and_comments1(std::string_view input) {
 ParseResult<std::string_view> literal_token(std::string_view input, std::string_view literal) {
   if (!starts_with(input, literal)) return error(input, ErrorKind::Tag);
   std::string_view rest = input.substr(literal.size());
-  if (ends_in_word_char(literal) && ident_run_length(rest) > 0) {
+  if (ends_in_word_char(literal) && continues_ident(rest)) {
     return error(input, ErrorKind::Tag);
   }
   return success(rest, input.substr(0, literal.size()));
@@ -191,6 +228,7 @@ ParseResult<std::string> parse_attribute(std::string_view input) {
       --depth;
     }
   }
+  note_end_seen(body);
   return error(body, ErrorKind::TakeUntil);
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/parser/parse_session.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kivo::frontend::parser {
@@ -12,6 +13,7 @@ thread_local ParseSession* current_session = nullptr;
 // test switch that new sessions copy.
 std::atomic<std::uint64_t> ended_rule_entries{0};
 std::atomic<bool> literal_split_scan{false};
+std::atomic<bool> reread_split_left{false};
 
 constexpr size_t npos = std::string_view::npos;
 
@@ -39,7 +41,8 @@ ParseSession::ParseSession(std::string_view source, size_t max_depth)
     : source_(source),
       outer_(current_session),
       nesting_(&own_nesting_),
-      literal_split_scan_(literal_split_scan.load(std::memory_order_relaxed)) {
+      literal_split_scan_(literal_split_scan.load(std::memory_order_relaxed)),
+      reread_split_left_(reread_split_left.load(std::memory_order_relaxed)) {
   own_nesting_.max_depth = max_depth;
   current_session = this;
 }
@@ -48,7 +51,8 @@ ParseSession::ParseSession(std::string_view source, ParseSession& outer)
     : source_(source),
       outer_(current_session),
       nesting_(outer.nesting_),
-      literal_split_scan_(outer.literal_split_scan_) {
+      literal_split_scan_(outer.literal_split_scan_),
+      reread_split_left_(outer.reread_split_left_) {
   current_session = this;
 }
 
@@ -65,72 +69,91 @@ bool ParseSession::covers(std::string_view view) const {
   return view.data() >= source_.data() && view.data() + view.size() <= source_.data() + source_.size();
 }
 
+ParseSession::Offset ParseSession::value_from(const std::vector<Mark>& marks, size_t at) {
+  auto it = std::lower_bound(marks.begin(), marks.end(), at, [](const Mark& m, size_t a) { return m.at < a; });
+  return it == marks.end() ? kNoOffset : it->value;
+}
+
 void ParseSession::build_split() {
-  // split_[p] is the first depth-zero "||" of a scan starting at p. A "("
-  // hides everything up to its matching ")", after which the scan is at
-  // depth zero again; an unmatched "(" hides the rest of the text.
+  // A "(" hides everything up to its matching ")", after which the scan is
+  // at depth zero again; an unmatched "(" hides the rest of the text. The
+  // first pass pairs the parentheses (a "(" mark holds its ")" for now),
+  // the second, from the end, turns each "(" into what the scan after its
+  // ")" finds.
   const size_t n = source_.size();
-  std::vector<size_t> close(n, npos);
+  split_.clear();
   std::vector<size_t> open;
   for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '(') {
-      open.push_back(i);
-    } else if (source_[i] == ')' && !open.empty()) {
-      close[open.back()] = i;
+    char c = source_[i];
+    if (c == '(') {
+      open.push_back(split_.size());
+      split_.push_back({Offset(i), kNoOffset});
+    } else if (c == ')' && !open.empty()) {
+      split_[open.back()].value = Offset(i);
       open.pop_back();
+    } else if (c == '|' && i + 1 < n && source_[i + 1] == '|') {
+      split_.push_back({Offset(i), Offset(i)});
     }
   }
-  split_.assign(n + 1, npos);
-  for (size_t p = n; p-- > 0;) {
-    char c = source_[p];
-    if (c == '|' && p + 1 < n && source_[p + 1] == '|') {
-      split_[p] = p;
-    } else if (c == '(') {
-      split_[p] = close[p] == npos ? npos : split_[close[p] + 1];
-    } else {
-      split_[p] = split_[p + 1];
-    }
+  for (size_t k = split_.size(); k-- > 0;) {
+    Mark& m = split_[k];
+    if (source_[m.at] != '(' || m.value == kNoOffset) continue;
+    // Marks after the ")" are final already.
+    m.value = value_from(split_, size_t(m.value) + 1);
   }
   split_built_ = true;
 }
 
-void ParseSession::build_brace() {
-  const size_t n = source_.size();
-  brace_.assign(n, npos);
+namespace {
+
+// Marks for each `open` byte: the offset of the `close` byte that pairs
+// with it, kNoOffset for none.
+template <class Mark, class Offset>
+void pair_marks(std::string_view source, char open_char, char close_char, std::vector<Mark>& marks, Offset none) {
+  marks.clear();
   std::vector<size_t> open;
-  for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '{') {
-      open.push_back(i);
-    } else if (source_[i] == '}' && !open.empty()) {
-      brace_[open.back()] = i;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == open_char) {
+      open.push_back(marks.size());
+      marks.push_back({Offset(i), none});
+    } else if (source[i] == close_char && !open.empty()) {
+      marks[open.back()].value = Offset(i);
       open.pop_back();
     }
   }
+}
+
+}  // namespace
+
+void ParseSession::build_brace() {
+  pair_marks(source_, '{', '}', brace_, kNoOffset);
   brace_built_ = true;
 }
 
 void ParseSession::build_angle() {
-  const size_t n = source_.size();
-  angle_.assign(n, npos);
-  std::vector<size_t> open;
-  for (size_t i = 0; i < n; ++i) {
-    if (source_[i] == '<') {
-      open.push_back(i);
-    } else if (source_[i] == '>' && !open.empty()) {
-      angle_[open.back()] = i;
-      open.pop_back();
-    }
-  }
+  pair_marks(source_, '<', '>', angle_, kNoOffset);
   angle_built_ = true;
 }
 
 size_t ParseSession::find_angle_close(std::string_view view) const {
   size_t open_at = offset_of(view);
   if (!covers(view) || open_at == 0 || source_[open_at - 1] != '<') return npos;
+  if (!indexable()) {
+    size_t depth = 1;
+    for (size_t i = 0; i < view.size(); ++i) {
+      if (view[i] == '<') ++depth;
+      else if (view[i] == '>' && --depth == 0) return i;
+    }
+    note_end_seen(view);
+    return npos;
+  }
   auto* self = const_cast<ParseSession*>(this);
   if (!angle_built_) self->build_angle();
-  size_t close = angle_[open_at - 1];
-  if (close == npos || close >= end_of(view)) return npos;
+  size_t close = value_from(angle_, open_at - 1);
+  if (close == kNoOffset || close >= end_of(view)) {
+    note_end_seen(view);
+    return npos;
+  }
   return close - open_at;
 }
 
@@ -147,45 +170,75 @@ size_t angle_close(std::string_view after_open, std::string_view from) {
     if (from[i] == '<') ++depth;
     else if (from[i] == '>' && --depth == 0) return i;
   }
+  note_end_seen(from);
   return npos;
 }
 
-size_t ParseSession::find_split(std::string_view view) const {
-  if (literal_split_scan_ || !covers(view)) return scan_split(view);
-  auto* self = const_cast<ParseSession*>(this);
-  if (!split_built_) self->build_split();
-  size_t at = split_[offset_of(view)];
-  if (at == npos || at + 1 >= end_of(view)) return npos;
-  return at - offset_of(view);
+size_t ParseSession::find_split(std::string_view view, bool* split_at_end) const {
+  if (split_at_end) *split_at_end = false;
+  size_t at = npos;  // in the text from `view` to the end of the source
+  if (!covers(view)) {
+    at = scan_split(view);
+    if (at == npos) note_end_seen(view);
+    return at;
+  }
+  if (literal_split_scan_ || !indexable()) {
+    at = scan_split(source_.substr(offset_of(view)));
+  } else {
+    auto* self = const_cast<ParseSession*>(this);
+    if (!split_built_) self->build_split();
+    Offset found = value_from(split_, offset_of(view));
+    if (found != kNoOffset) at = found - offset_of(view);
+  }
+  if (at == npos || at + 1 < view.size()) return at;
+  // The "||" lies at or past the end of the view: longer text would split
+  // there. Right at the end, the caller knows what that split would make
+  // of this text; further on, nobody does.
+  if (at == view.size() && split_at_end) {
+    *split_at_end = true;
+  } else {
+    note_end_seen(view);
+  }
+  return npos;
 }
 
 size_t ParseSession::find_brace_close(std::string_view view) const {
   size_t open_at = offset_of(view);
-  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{') {
+  if (!covers(view) || open_at == 0 || source_[open_at - 1] != '{' || !indexable()) {
     size_t depth = 1;
     for (size_t i = 0; i < view.size(); ++i) {
       if (view[i] == '{') ++depth;
       if (view[i] == '}' && --depth == 0) return i + 1;
     }
+    note_end_seen(view);
     return npos;
   }
   auto* self = const_cast<ParseSession*>(this);
   if (!brace_built_) self->build_brace();
-  size_t close = brace_[open_at - 1];
-  if (close == npos || close >= end_of(view)) return npos;
+  size_t close = value_from(brace_, open_at - 1);
+  if (close == kNoOffset || close >= end_of(view)) {
+    note_end_seen(view);
+    return npos;
+  }
   return close + 1 - open_at;
 }
 
 MemoEntry& ParseSession::entry(MemoRule rule, std::string_view input) {
   auto [it, inserted] = memo_.try_emplace(key(rule, input));
   if (inserted) ++entries_[size_t(rule)];
+  // Everything the outcome being kept rests on was read after the innermost
+  // end-seen scope began (see EndSeenScope), so the count is complete.
+  it->second.saw_end = detail::end_seen >= reinterpret_cast<std::uintptr_t>(input.data() + input.size());
   return it->second;
 }
 
 const MemoEntry* ParseSession::lookup(MemoRule rule, std::string_view input) const {
   if (entries_[size_t(rule)] == 0 || !covers(input)) return nullptr;
   auto it = memo_.find(key(rule, input));
-  return it == memo_.end() ? nullptr : &it->second;
+  if (it == memo_.end()) return nullptr;
+  // An outcome taken from the memo meets the same end the reading met.
+  if (it->second.saw_end) note_end_seen(input);
+  return &it->second;
 }
 
 void ParseSession::remember_failure(MemoRule rule, std::string_view input, const ParseFailure& failure,
@@ -212,13 +265,14 @@ void ParseSession::deposit(MemoRule rule, std::string_view input, std::string_vi
   e.ok = true;
   e.rest = offset_of(rest);
   if (!e.node) ++deposits_;
-  e.node = std::move(node);
+  e.node = std::make_unique<ast::AstNode>(std::move(node));
 }
 
 std::optional<ParseResult<ast::AstNode>> ParseSession::take(MemoRule rule, std::string_view input) {
   if (deposits_ == 0 || entries_[size_t(rule)] == 0 || !covers(input)) return std::nullopt;
   auto it = memo_.find(key(rule, input));
   if (it == memo_.end() || !it->second.node) return std::nullopt;
+  if (it->second.saw_end) note_end_seen(input);
   --deposits_;
   ast::AstNode node = std::move(*it->second.node);
   std::string_view rest = source_.substr(it->second.rest, end_of(input) - it->second.rest);
@@ -307,5 +361,7 @@ void count_rule_entry() {
 std::uint64_t rule_entry_count() { return ended_rule_entries.load(std::memory_order_relaxed); }
 
 void set_literal_split_scan(bool on) { literal_split_scan.store(on, std::memory_order_relaxed); }
+
+void set_reread_split_left(bool on) { reread_split_left.store(on, std::memory_order_relaxed); }
 
 }  // namespace kivo::frontend::parser

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,8 @@ struct MemoEntry {
   size_t rest = 0;  // offset of the rest after a success
   ParseFailure failure;
   size_t operands = 0;  // a failed chain tail: the operands it read before failing
-  std::optional<ast::AstNode> node;  // a deposited result, handed out once
+  std::unique_ptr<ast::AstNode> node;  // a deposited result, handed out once
+  bool saw_end = false;  // reading the outcome met the end of its text
 };
 
 // The nesting count of a parse. A session over more text inside a running
@@ -110,8 +112,10 @@ class ParseSession {
   Nesting& nesting() { return *nesting_; }
 
   // Offset, within `view`, of the first "||" outside parentheses counted
-  // from the start of `view` (")" at depth zero is ignored), or npos.
-  size_t find_split(std::string_view view) const;
+  // from the start of `view` (")" at depth zero is ignored), or npos. With
+  // `split_at_end`, a "||" of the source that starts right where `view`
+  // ends is reported there instead of as a seen end (see note_end_seen).
+  size_t find_split(std::string_view view, bool* split_at_end = nullptr) const;
   // For `view` starting right after a "{": the offset within `view` just past
   // the "}" that brings the brace depth back to zero, or npos when the
   // braces do not balance within `view`.
@@ -120,6 +124,9 @@ class ParseSession {
   // For `view` starting right after a "<": the offset within `view` of the
   // ">" that brings the angle depth back to zero, or npos.
   size_t find_angle_close(std::string_view view) const;
+
+  // The test switch `set_reread_split_left`, as it was when the session began.
+  bool rereads_split_left() const { return reread_split_left_; }
 
   // ---- memo ----
   const MemoEntry* lookup(MemoRule rule, std::string_view input) const;
@@ -169,9 +176,24 @@ class ParseSession {
   Nesting own_nesting_;
   Nesting* nesting_;             // own_nesting_, or the outer session's count
   bool literal_split_scan_;      // the test switch, as it was when the session began
-  std::vector<size_t> split_;    // per offset: first depth-zero "||" from there
-  std::vector<size_t> brace_;    // per "{" offset: offset of its matching "}"
-  std::vector<size_t> angle_;    // per "<" offset: offset of its matching ">"
+  bool reread_split_left_;       // the other test switch, likewise
+  // The indexes hold only the places where something happens, as offsets
+  // in 32 bits, sorted; larger sources are scanned instead.
+  using Offset = std::uint32_t;
+  static constexpr Offset kNoOffset = ~Offset(0);
+  bool indexable() const { return source_.size() < kNoOffset; }
+  struct Mark {
+    Offset at;
+    Offset value;
+  };
+  // Per "(" and per start of a "||": the first depth-zero "||" of a scan
+  // starting there. A scan starting anywhere else finds what one starting
+  // at the next mark finds.
+  std::vector<Mark> split_;
+  std::vector<Mark> brace_;  // per "{": the offset of its matching "}"
+  std::vector<Mark> angle_;  // per "<": the offset of its matching ">"
+  // The value of the first mark at or after `at`, kNoOffset for none.
+  static Offset value_from(const std::vector<Mark>& marks, size_t at);
   bool brace_built_ = false;
   bool angle_built_ = false;
   bool split_built_ = false;
@@ -254,6 +276,32 @@ std::uint64_t rule_entry_count();
 // Test switch, read by each session as it begins: find the `||` split by
 // scanning the text each time instead of through the index.
 void set_literal_split_scan(bool on);
+
+// Test switch, read by each session as it begins: when the text before a
+// `||` is not one operand, read the whole text again even where the first
+// reading never met the cut (the parse without the shortcut).
+void set_reread_split_left(bool on);
+
+// Collects the ends of text seen while it lives, apart from those seen
+// before it began (which it restores, joined with its own, when it ends).
+// Scopes nest; memo entries made inside one record what it has seen.
+class EndSeenScope {
+ public:
+  EndSeenScope() : saved_(detail::end_seen) { detail::end_seen = 0; }
+  ~EndSeenScope() {
+    if (saved_ > detail::end_seen) detail::end_seen = saved_;
+  }
+  EndSeenScope(const EndSeenScope&) = delete;
+  EndSeenScope& operator=(const EndSeenScope&) = delete;
+
+  // True when a rule inside the scope met `end` (or text beyond it).
+  bool saw(const char* end) const { return detail::end_seen >= reinterpret_cast<std::uintptr_t>(end); }
+  // Drops what the scope has seen so far: it was only a look ahead.
+  void forget() { detail::end_seen = 0; }
+
+ private:
+  std::uintptr_t saved_;
+};
 
 
 }  // namespace kivo::frontend::parser

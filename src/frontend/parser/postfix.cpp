@@ -34,12 +34,8 @@ ParseResult<NodeList> call_args(std::string_view after_paren, bool method) {
   return success(ws(s), std::move(args).value());
 }
 
-}  // namespace
-
-NodeResult parse_postfix(std::string_view input) {
-  count_rule_entry();
-  auto primary = parse_primary(input);
-  if (!primary.ok()) return primary;
+// The forms after a primary that one of them may follow.
+NodeResult postfix_forms(NodeResult primary) {
   AstNode node = std::move(primary).value();
   std::string_view rest = primary.rest();
 
@@ -145,6 +141,20 @@ NodeResult parse_postfix(std::string_view input) {
     rest = ws(s);
   }
   return success(rest, std::move(node));
+}
+
+}  // namespace
+
+NodeResult parse_postfix(std::string_view input) {
+  count_rule_entry();
+  NodeResult r = parse_primary(input);
+  // Nearly every primary stands alone: no form can start after it, and its
+  // result is handed on as it is.
+  if (r.ok()) {
+    std::string_view s = ws(r.rest());
+    if (!s.empty() && std::string_view(".[(?a").find(s[0]) != std::string_view::npos) r = postfix_forms(std::move(r));
+  }
+  return r;
 }
 
 }  // namespace kivo::frontend::parser::expr

@@ -79,7 +79,10 @@ NodeResult parse_raw_string(std::string_view input) {
   size_t close = s.find('"');
   // Unterminated: the failure names the opening quote, where the reader can
   // see what went wrong, not the end of the file.
-  if (close == std::string_view::npos) return tag_error(input);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return tag_error(input);
+  }
   return success(s.substr(close + 1), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -87,7 +90,10 @@ NodeResult parse_triple_string(std::string_view input, std::string_view quotes) 
   std::string_view s = input;
   if (!eat(s, quotes)) return tag_error(input);
   size_t close = s.find(quotes);
-  if (close == std::string_view::npos) return tag_error(input);
+  if (close == std::string_view::npos) {
+    note_end_seen(input);
+    return tag_error(input);
+  }
   return success(s.substr(close + 3), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
@@ -114,10 +120,44 @@ NodeResult parse_quoted_string(std::string_view input) {
       default: out += '\\'; out += input[i]; break;
     }
   }
+  note_end_seen(input);
   return tag_error(input);  // unterminated: at the opening quote
 }
 
 NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }
+
+// For `t`, the text after a name's "{", and `inner`, its blanks skipped:
+// whether the braces close and an `else` follows (`name { … } else`).
+bool braces_then_else(std::string_view t, std::string_view inner) {
+  size_t close = brace_close(t, inner);
+  return close != std::string_view::npos && at_word(ws(inner.substr(close)), "else");
+}
+
+// As braces_then_else, but an answer that met the end of `t` counts as
+// having seen it only when longer text could answer otherwise. Longer text
+// ends at a "||" or not at all, so if the whole source answers the same,
+// every text in between does too.
+bool braces_then_else_as_long_text(std::string_view t, std::string_view inner) {
+  ParseSession* s = ParseSession::current();
+  if (s == nullptr || !s->covers(t)) return braces_then_else(t, inner);
+  bool answer = false;
+  {
+    // Every end this answer can meet is the end of `t`.
+    EndSeenScope seen;
+    answer = braces_then_else(t, inner);
+    if (!seen.saw(t.data() + t.size())) return answer;
+    seen.forget();
+  }
+  std::string_view whole_t = s->source().substr(s->offset_of(t));
+  bool whole_answer = false;
+  {
+    EndSeenScope ignored;
+    whole_answer = braces_then_else(whole_t, whole_t.substr(t.size() - inner.size()));
+    ignored.forget();
+  }
+  if (whole_answer != answer) note_end_seen(t);
+  return answer;
+}
 
 // macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ exprs [","] ]
 // (read after the macro's name, which `after` follows)
@@ -145,6 +185,15 @@ NodeResult parse_primary(std::string_view input) {
   count_rule_entry();
   DepthGuard guard(input);
   if (!guard) return guard.failure();
+  // A name that starts with none of "t" (trait::), "r" (raw strings), "m"
+  // (match) or "_" (a literal such as _1) can only be read from the path
+  // rule on: the alternatives before it would all fail right here.
+  if (char c = input.empty() ? '\0' : input[0];
+      ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 't' && c != 'r' && c != 'm') {
+    note_failure_at(input);
+    return alt(input, parse_path_expr, parse_var_expr, parse_array_expr, parse_bool_lit, parse_closure_expr,
+               parse_dict_expr, parse_block, parse_unsafe_expr, parse_comptime_expr);
+  }
   return alt(input, parse_trait_ref, parse_paren, parse_lit, parse_raw_string,
              [](std::string_view s) { return parse_triple_string(s, "\"\"\""); },
              [](std::string_view s) { return parse_triple_string(s, "'''"); },
@@ -207,16 +256,27 @@ NodeResult parse_block(std::string_view input) {
 //                    ( "(" [ exprs [","] ] ")" | "{" field_inits [","] "}" | ε ) )
 NodeResult parse_path_expr(std::string_view input) {
   count_rule_entry();
-  auto path = parser::parse_path(input);
-  if (!path.ok()) return path.failure();
-  std::vector<std::string> segments = std::move(path).value();
-  std::string_view after = path.rest();
-  // A single name with a leading "::" is not callable through this rule.
-  if (segments.size() == 1 && starts_with(ws(input), "::") && !starts_with(ws(after), "::") &&
-      starts_with(ws(after), "(")) {
-    return tag_error(input);
+  // Most paths are one plain name: read it without building a path. The
+  // blanks after it are skipped as the path rule skips them, which is also
+  // where that rule's furthest failure lies.
+  std::vector<std::string> segments;
+  std::string name;
+  std::string_view after;
+  if (auto id = parser::parse_ident(input); id.ok() && !starts_with(after = skip_blanks(id.rest()), "::")) {
+    name = std::move(id).value();
+  } else {
+    auto path = parser::parse_path(input);
+    if (!path.ok()) return path.failure();
+    segments = std::move(path).value();
+    after = path.rest();
+    // A single name with a leading "::" is not callable through this rule.
+    if (segments.size() == 1 && starts_with(ws(input), "::") && !starts_with(ws(after), "::") &&
+        starts_with(ws(after), "(")) {
+      return tag_error(input);
+    }
+    name = join(segments, "::");
   }
-  std::string name = join(segments, "::");
+  const bool one_segment = segments.size() <= 1;
 
   if (starts_with(after, "!") && !starts_with(after, "!=")) {
     // A failed macro call usually leaves its name to be read as a variable,
@@ -269,7 +329,7 @@ NodeResult parse_path_expr(std::string_view input) {
         AstNode node;
         if (member) {
           node = ast::Call{std::nullopt, std::move(*member), std::move(args).value(), std::move(type_args), false};
-        } else if (segments.size() == 1) {
+        } else if (one_segment) {
           node = ast::Call{std::nullopt, std::move(name), std::move(args).value(), std::move(type_args), false};
         } else {
           std::string method = std::move(segments.back());
@@ -281,12 +341,10 @@ NodeResult parse_path_expr(std::string_view input) {
     }
   }
 
-  auto variable = [&]() -> NodeResult {
-    std::string text = name;
-    if (member) {
-      text = type_args.empty() ? name + "::" + *member
-                               : name + "::<" + join(type_args, ", ") + ">::" + *member;
-    }
+  auto variable = [&]() -> NodeResult {  // the rule's last use of `name`
+    if (!member) return success(pos, AstNode(ast::Var{std::move(name)}));
+    std::string text = type_args.empty() ? name + "::" + *member
+                                         : name + "::<" + join(type_args, ", ") + ">::" + *member;
     return success(pos, AstNode(ast::Var{std::move(text)}));
   };
 
@@ -296,8 +354,7 @@ NodeResult parse_path_expr(std::string_view input) {
     if (!inner.empty()) {
       // `name { … } else` is the condition and block of an if: the braces
       // are not a struct literal.
-      size_t close = brace_close(t, inner);
-      if (close != std::string_view::npos && at_word(ws(inner.substr(close)), "else")) return variable();
+      if (braces_then_else_as_long_text(t, inner)) return variable();
     }
     auto fields = parse_field_init_list1(inner);
     if (fields.ok()) {

@@ -24,6 +24,7 @@ inline std::string_view ws(std::string_view s) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
   s.remove_prefix(i);
   if (s.size() >= 2 && s[0] == '/' && (s[1] == '/' || s[1] == '*')) return skip_blanks(s);
+  if (s.empty()) note_end_seen(s);
   return s;
 }
 

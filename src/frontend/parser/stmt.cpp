@@ -239,10 +239,10 @@ NodeResult parse_expr_stmt(std::string_view input) {
   return success(rest, AstNode(ast::ExprStmt{std::move(e).value()}));
 }
 
-NodeResult parse_stmt(std::string_view input) {
-  SessionScope scope(input);
-  ParseSession& session = scope.session();
-  count_rule_entry();
+namespace {
+
+// The forms in order; the one result object goes back on every path.
+NodeResult first_stmt_form(std::string_view input, ParseSession& session) {
   using Rule = NodeResult (*)(std::string_view);
   static constexpr std::array<Rule, 16> kForms = {
       parse_return,       parse_break,         parse_continue,         parse_if_let_stmt,
@@ -250,9 +250,6 @@ NodeResult parse_stmt(std::string_view input) {
       parse_unsafe_stmt,  expr::parse_match_expr, parse_let_stmt,      parse_assignment,
       top_level::parse_type_alias, top_level::parse_const_def, top_level::parse_func,
       parse_expr_stmt};
-  // A statement that failed here fails again: closures and blocks that
-  // end up elsewhere re-read the statements inside them.
-  if (const MemoEntry* known = session.lookup(MemoRule::Stmt, input); known && !known->ok) return known->failure;
   NodeResult last = tag_error(input);
   for (size_t i = 0; i < kForms.size(); ++i) {
     last = kForms[i](input);
@@ -265,6 +262,18 @@ NodeResult parse_stmt(std::string_view input) {
   }
   session.remember_failure(MemoRule::Stmt, input, last.failure());
   return last;
+}
+
+}  // namespace
+
+NodeResult parse_stmt(std::string_view input) {
+  SessionScope scope(input);
+  ParseSession& session = scope.session();
+  count_rule_entry();
+  // A statement that failed here fails again: closures and blocks that
+  // end up elsewhere re-read the statements inside them.
+  if (const MemoEntry* known = session.lookup(MemoRule::Stmt, input); known && !known->ok) return known->failure;
+  return first_stmt_form(input, session);
 }
 
 ParseResult<ast::Nodes> parse_block_body(std::string_view input) {

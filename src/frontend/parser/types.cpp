@@ -79,12 +79,14 @@ Str dyn_type(std::string_view input) {
 }
 
 Str word_list_type(std::string_view input, const auto& words) {
-  Str last = error(input, ErrorKind::Tag);
+  // Every word that does not match fails the same way, at `input`; only
+  // those that start the text are worth reading.
   for (std::string_view w : words) {
-    last = word_value(input, w);
-    if (last.ok()) return last;
+    if (!starts_with(input, w)) continue;
+    Str r = word_value(input, w);
+    if (r.ok()) return r;
   }
-  return last;
+  return error(input, ErrorKind::Tag);
 }
 
 Str primitive_type(std::string_view input) { return word_list_type(input, kPrimitiveWords); }
