@@ -6,10 +6,12 @@
 // A block of requested size n is 4n zeroed bytes without a header, so the
 // address handed out is the heap block itself; the size lives in the table.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "runtime/host.hpp"
 
@@ -20,9 +22,82 @@ namespace {
 // The largest n whose 4n bytes stay within 2^63 - 4.
 constexpr uint64_t kMaxRequest = (uint64_t{1} << 61) - 1;
 
+// Address -> requested n, open addressing with linear probing. Every string
+// and array a program builds passes through here, so an insert must not
+// allocate a node or walk a chain. Addresses are never 0, which marks a free
+// slot; a removal shifts the entries after it back, so lookups never meet
+// stale slots.
+class SizeTable {
+ public:
+  std::optional<uint64_t> find(uint64_t address) const noexcept {
+    if (slots_.empty()) return std::nullopt;
+    for (size_t i = home(address);; i = next(i)) {
+      if (slots_[i].address == address) return slots_[i].size;
+      if (slots_[i].address == 0) return std::nullopt;
+    }
+  }
+
+  void put(uint64_t address, uint64_t size) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t i = home(address);
+    while (slots_[i].address != 0 && slots_[i].address != address) i = next(i);
+    if (slots_[i].address == 0) ++count_;
+    slots_[i] = {address, size};
+  }
+
+  std::optional<uint64_t> take(uint64_t address) noexcept {
+    if (slots_.empty()) return std::nullopt;
+    size_t i = home(address);
+    while (slots_[i].address != address) {
+      if (slots_[i].address == 0) return std::nullopt;
+      i = next(i);
+    }
+    const uint64_t size = slots_[i].size;
+    // Move back every entry of the run after i that may sit in the hole.
+    for (size_t j = next(i);; j = next(j)) {
+      if (slots_[j].address == 0) break;
+      const size_t want = home(slots_[j].address);
+      const bool hole_between = i <= j ? (want <= i || want > j) : (want <= i && want > j);
+      if (hole_between) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = {};
+    --count_;
+    return size;
+  }
+
+ private:
+  struct Slot {
+    uint64_t address = 0;
+    uint64_t size = 0;
+  };
+
+  size_t home(uint64_t address) const noexcept {
+    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  size_t next(size_t i) const noexcept { return (i + 1) & (slots_.size() - 1); }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const size_t capacity = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(capacity, Slot{});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+    count_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.address != 0) put(slot.address, slot.size);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  size_t count_ = 0;
+  unsigned shift_ = 64;
+};
+
 struct Tracker {
   std::mutex lock;
-  std::unordered_map<uint64_t, uint64_t> sizes;  // address -> requested n
+  SizeTable sizes;
 };
 
 Tracker& tracker() noexcept {
@@ -35,11 +110,7 @@ uint64_t key(const void* p) noexcept { return reinterpret_cast<uint64_t>(p); }
 std::optional<uint64_t> forget(void* p) noexcept {
   Tracker& t = tracker();
   std::lock_guard guard(t.lock);
-  auto it = t.sizes.find(key(p));
-  if (it == t.sizes.end()) return std::nullopt;
-  uint64_t n = it->second;
-  t.sizes.erase(it);
-  return n;
+  return t.sizes.take(key(p));
 }
 
 }  // namespace
@@ -52,7 +123,7 @@ extern "C" void* kivo_rt_std_malloc(uint64_t n) noexcept {
   Tracker& t = tracker();
   no_throw([&] {
     std::lock_guard guard(t.lock);
-    t.sizes[key(block)] = n;
+    t.sizes.put(key(block), n);
   });
   return block;
 }
@@ -105,9 +176,7 @@ std::optional<uint64_t> tracked_size(const void* p) noexcept {
   if (p == nullptr) return std::nullopt;
   auto& t = stdlib::tracker();
   std::lock_guard guard(t.lock);
-  auto it = t.sizes.find(stdlib::key(p));
-  if (it == t.sizes.end()) return std::nullopt;
-  return it->second;
+  return t.sizes.find(stdlib::key(p));
 }
 
 }  // namespace kivo::runtime

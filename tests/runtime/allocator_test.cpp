@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "runtime/host.hpp"
 
@@ -48,6 +50,28 @@ TEST(RuntimeAllocator, release_ignores_null_unknown_and_second_release) {
   host::host_free(p);
   host::host_free(p);  // already gone: ignored
   EXPECT_EQ(tracked_size(p), std::nullopt);
+}
+
+// Many live blocks released in a scattered order, so the record table grows
+// several times and removals fall in the middle of probe runs: every block
+// still live keeps its size, every released one is gone.
+TEST(RuntimeAllocator, records_survive_growth_and_scattered_releases) {
+  constexpr size_t kBlocks = 20000;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < kBlocks; ++i) blocks.push_back(std_malloc(1 + i % 7));
+  for (size_t i = 0; i < kBlocks; i += 3) std_free(blocks[(i * 7919) % kBlocks]);
+  std::vector<bool> released(kBlocks, false);
+  for (size_t i = 0; i < kBlocks; i += 3) released[(i * 7919) % kBlocks] = true;
+  size_t wrong = 0;
+  for (size_t i = 0; i < kBlocks; ++i) {
+    const auto want = released[i] ? std::nullopt : std::optional<uint64_t>(1 + i % 7);
+    if (tracked_size(blocks[i]) != want) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  for (size_t i = 0; i < kBlocks; ++i) {
+    if (!released[i]) std_free(blocks[i]);
+  }
+  for (void* block : blocks) EXPECT_EQ(tracked_size(block), std::nullopt);
 }
 
 TEST(RuntimeAllocator, resize_copies_the_smaller_size_and_moves_the_record) {
