@@ -6,7 +6,6 @@
 // A block of requested size n is 4n zeroed bytes without a header, so the
 // address handed out is the heap block itself; the size lives in the table.
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -74,8 +73,11 @@ class SizeTable {
     uint64_t size = 0;
   };
 
+  // Blocks handed out one after another lie close together, so their slots
+  // do too: the table is probed where the last insert left the cache warm.
+  // The high bits folded in spread page-aligned large blocks.
   size_t home(uint64_t address) const noexcept {
-    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ULL) >> shift_);
+    return static_cast<size_t>((address >> 4) ^ (address >> 24)) & (slots_.size() - 1);
   }
   size_t next(size_t i) const noexcept { return (i + 1) & (slots_.size() - 1); }
 
@@ -83,7 +85,6 @@ class SizeTable {
     std::vector<Slot> old = std::move(slots_);
     const size_t capacity = old.empty() ? 1024 : old.size() * 2;
     slots_.assign(capacity, Slot{});
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
     count_ = 0;
     for (const Slot& slot : old) {
       if (slot.address != 0) put(slot.address, slot.size);
@@ -92,7 +93,6 @@ class SizeTable {
 
   std::vector<Slot> slots_;  // a power of two long, at most half full
   size_t count_ = 0;
-  unsigned shift_ = 64;
 };
 
 struct Tracker {
