@@ -163,11 +163,27 @@ bool initialize_native_target_once() {
 constexpr size_t kInstructionsPerPart = 4000;
 constexpr unsigned kMostParts = 4;
 
-struct HostTarget {
+// What a target machine is made for.
+struct TargetChoice {
   std::string triple;
   std::string cpu;
   std::string features;
 };
+
+// The machine kivoc runs on, with all the instructions its CPU has.
+TargetChoice host_target() {
+  TargetChoice host;
+  char* triple = LLVMGetDefaultTargetTriple();
+  host.triple = triple;
+  LLVMDisposeMessage(triple);
+  char* cpu = LLVMGetHostCPUName();
+  host.cpu = cpu;
+  LLVMDisposeMessage(cpu);
+  char* features = LLVMGetHostCPUFeatures();
+  host.features = features;
+  LLVMDisposeMessage(features);
+  return host;
+}
 
 size_t instruction_count(const llvm::Module& module) {
   size_t count = 0;
@@ -195,7 +211,7 @@ unsigned emit_parts(const llvm::Module& module) {
 // read into this thread's own context: a context must not be shared
 // between threads. The target machine is the one MCJIT would make for the
 // host (static relocations, large code model) at the engine's level.
-std::string emit_part(const llvm::SmallVector<char, 0>& bitcode, const HostTarget& host,
+std::string emit_part(const llvm::SmallVector<char, 0>& bitcode, const TargetChoice& host,
                       llvm::SmallVector<char, 0>& object) {
   llvm::LLVMContext context;
   auto part = llvm::parseBitcodeFile(llvm::MemoryBufferRef(llvm::StringRef(bitcode.data(), bitcode.size()), "part"),
@@ -257,7 +273,7 @@ std::unordered_map<const llvm::GlobalValue*, unsigned> assign_parts(const llvm::
 // parts emitted on threads of their own, each started as soon as its part
 // is written.
 support::Result<std::vector<llvm::SmallVector<char, 0>>> emit_in_parts(llvm::Module& module, unsigned parts,
-                                                                       const HostTarget& host) {
+                                                                       const TargetChoice& host) {
   make_locals_reachable(module);
   const auto part_of = assign_parts(module, parts);
   std::vector<llvm::SmallVector<char, 0>> bitcode(parts);
@@ -343,18 +359,9 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
   if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
-  HostTarget host;
-  char* triple = LLVMGetDefaultTargetTriple();
-  host.triple = triple;
-  LLVMDisposeMessage(triple);
+  const TargetChoice host = host_target();
   LLVMTargetRef llvm_target = nullptr;
   if (LLVMGetTargetFromTriple(host.triple.c_str(), &llvm_target, &message)) return support::fail(take_message(message));
-  char* cpu = LLVMGetHostCPUName();
-  host.cpu = cpu;
-  LLVMDisposeMessage(cpu);
-  char* features = LLVMGetHostCPUFeatures();
-  host.features = features;
-  LLVMDisposeMessage(features);
   LLVMTargetMachineRef machine =
       LLVMCreateTargetMachine(llvm_target, host.triple.c_str(), host.cpu.c_str(), host.features.c_str(),
                               LLVMCodeGenLevelAggressive, LLVMRelocDefault, LLVMCodeModelJITDefault);
@@ -549,12 +556,6 @@ void adapt_host_declarations(LLVMModuleRef module) {
   LLVMDisposeBuilder(b);
 }
 
-struct TargetChoice {
-  std::string triple;
-  std::string cpu;
-  std::string features;
-};
-
 bool is_wasm_target(const std::string& target) { return target == "wasm32-wasi" || target == "wasm32"; }
 
 support::Result<TargetChoice> choose_target(const std::string& target) {
@@ -564,17 +565,7 @@ support::Result<TargetChoice> choose_target(const std::string& target) {
                         "+bulk-memory,+simd128"};
   }
   if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
-  TargetChoice choice;
-  char* triple = LLVMGetDefaultTargetTriple();
-  choice.triple = triple;
-  LLVMDisposeMessage(triple);
-  char* cpu = LLVMGetHostCPUName();
-  choice.cpu = cpu;
-  LLVMDisposeMessage(cpu);
-  char* features = LLVMGetHostCPUFeatures();
-  choice.features = features;
-  LLVMDisposeMessage(features);
-  return choice;
+  return host_target();
 }
 
 }  // namespace
