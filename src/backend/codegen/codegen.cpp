@@ -523,6 +523,13 @@ std::optional<uint32_t> read_u32(std::string_view text) {
 
 std::optional<uint32_t> read_field_number(std::string_view text) { return read_u32(text); }
 
+bool prints_as_text(const Mir& mir, uint32_t id) {
+  const Type* type = mir.types.get(id);
+  const MirExpr* expr = mir.exprs.get(id);
+  return (type != nullptr && type->is(middle::types::TypeTag::Str)) ||
+         (expr != nullptr && (expr->is<MirExpr::StringLit>() || expr->is<MirExpr::FString>()));
+}
+
 uint32_t LLVMCodegen::resolve_struct_field_index(std::string_view field) const {
   for (const auto& [key, names] : struct_fields) {
     for (size_t i = 0; i < names.size(); ++i) {

@@ -261,6 +261,9 @@ class LLVMCodegen {
 [[noreturn]] void internal_error(const std::string& message);
 // An unsigned 32-bit decimal field name with one optional leading '+'.
 std::optional<uint32_t> read_field_number(std::string_view text);
+// Whether `print`/`println` print the value of `id` as text: it is declared
+// `str`, or a string literal or format string.
+bool prints_as_text(const Mir& mir, uint32_t id);
 
 // What the optimiser may assume of a finished module: every definition but
 // `main` internal, every definition nounwind; the one call of a helper

@@ -274,11 +274,7 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   // The checker's built-in `print` has no host function of that name; unless
   // the program defines its own, it prints like `println` without the newline.
   if ((name == "print" || name == "print_1") && n == 1 && !program_defines_print) {
-    const Type* type = mir.types.get(c.args[0]);
-    const MirExpr* first = mir.exprs.get(c.args[0]);
-    const bool text = (type != nullptr && type->is(middle::types::TypeTag::Str)) ||
-                      (first != nullptr && (first->is<MirExpr::StringLit>() || first->is<MirExpr::FString>()));
-    call(LLVMGetNamedFunction(module(), text ? "print_str" : "print_i64"), {value(0)}, "");
+    call(LLVMGetNamedFunction(module(), prints_as_text(mir, c.args[0]) ? "print_str" : "print_i64"), {value(0)}, "");
     store_local(c.dest, i64(0));
     return;
   }

@@ -131,11 +131,7 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
   if (s.callee == "println" && n >= 1) {
     // The first argument is printed: a string as its text, anything else as
     // a number. Further arguments are not printed.
-    const Type* type = mir.types.get(s.args[0]);
-    const MirExpr* first = mir.exprs.get(s.args[0]);
-    const bool text = (type != nullptr && type->is(middle::types::TypeTag::Str)) ||
-                      (first != nullptr && (first->is<MirExpr::StringLit>() || first->is<MirExpr::FString>()));
-    LLVMValueRef printer = text ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
+    LLVMValueRef printer = prints_as_text(mir, s.args[0]) ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
     cg.call(printer, {arg(0)}, "");
     return;
   }
