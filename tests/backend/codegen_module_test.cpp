@@ -132,7 +132,7 @@ TEST(CodegenModule, OnlyMainStaysExternalAndNothingUnwinds) {
 // A helper that only `main` calls is folded into it whatever its size once
 // it is internal; past a budget per caller the calls of such helpers stay
 // calls, so `main` does not grow without bound. Every helper is internal.
-TEST(CodegenModule, HelpersCalledOnceStayExternalPastTheFoldBudget) {
+TEST(CodegenModule, OnceCalledHelpersPastTheFoldBudgetKeepTheirCall) {
   std::string source = "fn twice(x: i64) -> i64 { x * 2 }\n";
   std::string body;
   for (int k = 0; k < 200; ++k) body += " + x * 3 - 1";
