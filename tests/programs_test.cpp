@@ -20,7 +20,8 @@
 //                file holds the executable's stderr lines, in the NAME.stderr
 //                form.
 //   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
-//                copy of the WebAssembly runtime object and run NAME.wasm
+//                copy of the WebAssembly runtime object (and of NAME.files/)
+//                and run NAME.wasm
 //                under node (tests/tools/run_wasm.mjs): it must print
 //                NAME.stdout, exit with NAME.status and import nothing from
 //                the runtime's portable families; the file holds its stderr
@@ -345,6 +346,7 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
   fs::copy_file(sibling(".k"), dir / (name + ".k"));
+  if (fs::is_directory(sibling(".files"))) fs::copy(sibling(".files"), dir, fs::copy_options::recursive);
   fs::copy_file(runtime, dir / "kivo_runtime_c_wasm.o");
   const std::string context = "program " + name + ".k for wasm32-wasi (working directory " + dir.string() + ")\n";
 

@@ -1,5 +1,7 @@
 #include "driver/stages.hpp"
 
+#include <fmt/format.h>
+
 #include <new>
 
 #include "error_codes/error_codes.hpp"
@@ -93,6 +95,14 @@ int64_t call_program_main(uint64_t address) {
 std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
   std::optional<Error> first;
   for (const Mir& mir : mirs) {
+    if (mir.name == "main" && !mir.params.empty()) {
+      // Nothing passes `main` arguments: the JIT, a linked program and
+      // WebAssembly would each read something else.
+      const std::string message =
+          fmt::format("Wrong argument count: `fn main` takes no parameters, but declares {}", mir.params.size());
+      print_diagnostic(error_codes::diagnostic_from_code("E2007", message));
+      if (!first) first = Error::message(message);
+    }
     for (const auto& fault : mir.errors) {
       print_diagnostic(error_codes::diagnostic_from_code(fault.code, fault.message));
       if (!first) first = Error::message(fault.message);

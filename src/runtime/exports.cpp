@@ -78,6 +78,7 @@ std::span<const HostSymbol> strings_symbols() {
   static const HostSymbol table[] = {
       KIVO_HOST(host, host_str_len),
       KIVO_HOST(host, host_str_concat),
+      KIVO_HOST(host, host_str_compare),
       KIVO_HOST(host, host_str_to_lowercase),
       KIVO_HOST(host, host_str_to_uppercase),
       KIVO_HOST(host, host_str_strip),

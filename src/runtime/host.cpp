@@ -85,6 +85,13 @@ extern "C" {
 
 int64_t host_str_len(const char* s) noexcept { return static_cast<int64_t>(host_bytes(s).size()); }
 
+// Byte order, as `<` on two `str` values asks; a missing text sorts first.
+int64_t host_str_compare(const char* a, const char* b) noexcept {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? -1 : 1);
+  const int c = host_bytes(a).compare(host_bytes(b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 char* host_str_concat(const char* a, const char* b) noexcept {
   if (a == nullptr || b == nullptr) return nullptr;
   return no_throw([&] { return new_host_string(std::string(*host_text(a)) += *host_text(b)); });

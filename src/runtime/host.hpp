@@ -218,6 +218,7 @@ void future_poll_free(int64_t* state) noexcept;
 // Host strings: results are tracked blocks released with host_free.
 int64_t host_str_len(const char* s) noexcept;
 char* host_str_concat(const char* a, const char* b) noexcept;
+int64_t host_str_compare(const char* a, const char* b) noexcept;
 char* host_str_to_lowercase(const char* s) noexcept;
 char* host_str_to_uppercase(const char* s) noexcept;
 char* host_str_strip(const char* s) noexcept;

@@ -18,8 +18,10 @@ TEST(ParserPattern, Forms) {
   const Case cases[] = {
       {"1 | 2 | 3", rest_of("OrPattern([Lit(1), Lit(2), Lit(3)])", "")},
       {"1 | x", rest_of("OrPattern([Lit(1), Var(\"x\")])", "")},
-      {"A | B", rest_of(var("A"), "| B")},
-      {"_ | x", rest_of("Ignore", " | x")},
+      // A qualified or bare first alternative still starts an or-pattern.
+      {"A | B", "OrPattern([Var(\"A\"), Var(\"B\")]) rest=\"\""},
+      {"_ | x", "OrPattern([Ignore, Var(\"x\")]) rest=\"\""},
+      {"E::A | E::B =>", "OrPattern([Var(\"E::A\"), Var(\"E::B\")]) rest=\"=>\""},
       {"x: i64 = 5", rest_of("TypeAnnotatedPattern { pattern: Var(\"x\"), ty: \"i64\" }", "= 5")},
       {"n @ 1..=5",
        rest_of("BindPattern { name: \"n\", pattern: RangePattern { start: Lit(1), end: Lit(5), inclusive: true } }",
@@ -43,7 +45,11 @@ TEST(ParserStmt, Forms) {
       {"return;", rest_of("Return(Lit(0))", "")},
       {"return x y", rest_of("Return(Var(\"x\"))", "y")},
       {"break;", rest_of("Break(None)", "")},
-      {"match x { 1 => { a } 2 => b }", "Error(Error { input: \"match x { 1 => { a } 2 => b }\", code: Tag })"},
+      // An arm whose body is a block needs no comma.
+      {"match x { 1 => { a } 2 => b }",
+       "Match { scrutinee: Var(\"x\"), arms: [MatchArm { pattern: Lit(1), guard: None, body: Block { body: "
+       "[ExprStmt { expr: Var(\"a\") }] } }, MatchArm { pattern: Lit(2), guard: None, body: Var(\"b\") }] } "
+       "rest=\"\""},
       {"match x { n if n > 0 => n, _ => 0, }",
        rest_of("Match { scrutinee: Var(\"x\"), arms: [MatchArm { pattern: Var(\"n\"), guard: Some(" +
                    bin(">", var("n"), lit(0)) + "), body: Var(\"n\") }, MatchArm { pattern: Ignore, guard: None, body: Lit(0) }] }",

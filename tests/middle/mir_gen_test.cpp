@@ -115,16 +115,11 @@ TEST(MirGen, LenOfDynamicArrayIsInteger) {
     EXPECT_EQ(m.types.at(len), middle::types::Type{middle::types::Type::I64{}});
 }
 
-TEST(MirGen, EnumConstructorBuildsStructOfPositionalFields) {
+// A variant nothing declares would build a value no pattern can read.
+TEST(MirGen, UndeclaredVariantConstructorIsAFault) {
     mir::Mir m = lower(fn("f", {}, {}, path_call({"Color"}, "Rgb", {L(1), L(2)})));
-    const MirExpr::Struct* s = nullptr;
-    for (const auto& [id, e] : m.exprs)
-        if (auto x = e.as<MirExpr::Struct>()) s = x;
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->name, "Rgb");
-    ASSERT_EQ(s->fields.size(), 2u);
-    EXPECT_EQ(s->fields[0].first, "f0");
-    EXPECT_EQ(s->fields[1].first, "f1");
+    ASSERT_EQ(m.errors.size(), 1u);
+    EXPECT_EQ(m.errors[0].code, "E2028");
     EXPECT_TRUE(calls_to(m, "Color::Rgb_2").empty());
 }
 

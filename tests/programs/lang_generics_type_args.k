@@ -7,8 +7,8 @@ fn main() -> i64 {
     println(first::<i64>(8, 9));
     println(max_of::<i64>(3, 11));
     println(max_of(20, 2));
-    println(id::<Vec<i64>>(6) + id::<&i64>(7));
-    println(id::<[i64; 3]>(4) + id::<(i64, i64)>(1));
-    println(wrap::<Vec<i64>>(5) + wrap::<i64>(100));
+    println(id::<u64>(6) + id::<i32>(7));
+    println(id::<[i64; 3]>([4, 5, 6])[0] + 1);
+    println(wrap::<u32>(5) + wrap::<i64>(100));
     id::<i64>(42)
 }

@@ -284,6 +284,12 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
       for (const MirBody* inner : mm::stmt_bodies(stmt)) record_inits(*inner);
     }
   };
+  // Declared field orders first: a literal that writes its fields in
+  // another order is stored by name into the declared places.
+  for (const Mir& mir : mirs) {
+    for (const auto& [name, fields] : mir.struct_layouts)
+      struct_fields.try_emplace(fmt::format("struct_{}_{}", name, fields.size()), fields);
+  }
   for (const Mir& mir : mirs) {
     for (const auto& [id, expr] : mir.exprs) {
       if (auto s = expr.as<MirExpr::Struct>()) record(s->name, s->fields);

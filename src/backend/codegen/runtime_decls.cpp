@@ -57,6 +57,7 @@ const RuntimeDeclaration kDeclarations[] = {
     {"host_str_split", "l", "ll"}, {"host_str_join", "l", "ll"}, {"host_str_find", "l", "ll"},
     {"host_str_count", "l", "ll"}, {"host_str_strip", "l", "l"}, {"host_str_lstrip", "l", "l"},
     {"host_str_rstrip", "l", "l"}, {"host_str_isalpha", "l", "l"}, {"host_str_isnumeric", "l", "l"},
+    {"host_str_compare", "l", "ll"},
     // checked arrays, second declarations (suffixed by LLVM, never called)
     {"array_push", "v", "ll"}, {"array_len", "l", "l"}, {"array_get", "l", "ll"}, {"stack_array_get", "l", "ll"},
     {"array_set", "v", "lll"}, {"stack_array_set", "v", "lll"}, {"array_free", "v", "l"},

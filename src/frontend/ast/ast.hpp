@@ -151,6 +151,9 @@ struct EnumDef {
   std::string name; Generics generics; Strings lifetimes;
   std::vector<std::pair<std::string, Strings>> variants; Strings attrs;
   std::string doc; bool pub_ = false; WhereClauses where_clauses;
+  // Per variant, the field names of a `V { a: T, .. }` variant in order;
+  // empty for unit and tuple variants. Not part of the debug text.
+  std::vector<Strings> variant_fields;
 };
 struct StructDef {
   std::string name; Generics generics; Strings lifetimes; Params fields;

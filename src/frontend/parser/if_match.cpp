@@ -93,8 +93,16 @@ NodeResult parse_match_expr(std::string_view input) {
     if (!body.ok()) break;
     arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), std::move(body).value()});
     std::string_view r = ws(body.rest());
+    const ast::AstNode& last = arms.back().body.get();
     if (eat(r, ",")) {
       at = ws(r);
+      continue;
+    }
+    // An arm whose body is a block needs no comma before the next arm.
+    if ((last.is<ast::Block>() || last.is<ast::If>() || last.is<ast::Match>() || last.is<ast::IfLet>() ||
+         last.is<ast::Unsafe>()) &&
+        !starts_with(r, "}")) {
+      at = r;
       continue;
     }
     r = ws(r);

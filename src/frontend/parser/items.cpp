@@ -101,12 +101,18 @@ auto braced_list(std::string_view s, Rule&& rule) -> ParseResult<std::vector<rul
 
 namespace {
 
+// A variant as read, with the field names of a struct-like variant.
+struct EnumVariantRead {
+  std::pair<std::string, ast::Strings> variant;
+  ast::Strings field_names;
+};
+ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input);
+
 // Struct and enum definitions share their head and differ in the braced list:
 // `[attrs] [pub] keyword Name <generics> [where ...] { element, ... }`.
-template <class Def, class Element>
+template <class Def, class Element, class Store>
 NodeResult parse_braced_type_def(std::string_view input, std::string_view keyword,
-                                 ParseResult<Element> (*element)(std::string_view),
-                                 std::vector<Element> Def::*elements) {
+                                 ParseResult<Element> (*element)(std::string_view), Store store) {
   auto head = item_head(input, true);
   if (!head.ok()) return head.failure();
   std::string_view s = head.rest();
@@ -123,7 +129,7 @@ NodeResult parse_braced_type_def(std::string_view input, std::string_view keywor
   if (!w.ok()) return w.failure();
   auto list = braced_list(w.rest(), element);
   if (!list.ok()) return list.failure();
-  def.*elements = std::move(list).value();
+  store(def, std::move(list).value());
   return success(list.rest(), AstNode(std::move(def)));
 }
 
@@ -131,12 +137,19 @@ NodeResult parse_braced_type_def(std::string_view input, std::string_view keywor
 
 // struct_def = attrs ["pub"] "struct" ident generics? where? "{" struct_field,* "}"
 NodeResult parse_struct_def(std::string_view input) {
-  return parse_braced_type_def(input, "struct", parse_struct_field, &ast::StructDef::fields);
+  return parse_braced_type_def<ast::StructDef>(input, "struct", parse_struct_field,
+                               [](ast::StructDef& def, ast::Params fields) { def.fields = std::move(fields); });
 }
 
 // enum_def = attrs ["pub"] "enum" ident generics? where? "{" enum_variant,* "}"
 NodeResult parse_enum_def(std::string_view input) {
-  return parse_braced_type_def(input, "enum", parse_enum_variant, &ast::EnumDef::variants);
+  return parse_braced_type_def<ast::EnumDef>(input, "enum", parse_enum_variant_with_fields,
+                               [](ast::EnumDef& def, std::vector<EnumVariantRead> read) {
+                                 for (auto& v : read) {
+                                   def.variants.push_back(std::move(v.variant));
+                                   def.variant_fields.push_back(std::move(v.field_names));
+                                 }
+                               });
 }
 
 namespace {
@@ -365,7 +378,10 @@ NodeResult parse_macro_def(std::string_view input) {
   return success(body.substr(close), std::move(node));
 }
 
-ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string_view input) {
+namespace {
+
+// enum_variant = ident [ "(" type,* ")" | "{" struct_field,* "}" ]
+ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input) {
   auto name = parser::parse_ident(ws(input));
   if (!name.ok()) return name.failure();
   std::string_view s = ws(name.rest());
@@ -375,7 +391,8 @@ ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string
     if (types.ok()) {
       t = ws(types.rest());
       if (eat(t, ",")) t = ws(t);
-      if (eat(t, ")")) return success(ws(t), std::pair{std::move(name).value(), std::move(types).value()});
+      if (eat(t, ")"))
+        return success(ws(t), EnumVariantRead{{std::move(name).value(), std::move(types).value()}, {}});
     }
   }
   if (std::string_view t = s; starts_with(t, "{")) {
@@ -383,11 +400,23 @@ ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string
     if (!fields.ok() && !fields.failure().recoverable()) return fields.failure();
     if (fields.ok()) {
       ast::Strings types;
-      for (auto& f : fields.value()) types.push_back(std::move(f.second));
-      return success(fields.rest(), std::pair{std::move(name).value(), std::move(types)});
+      ast::Strings names;
+      for (auto& f : fields.value()) {
+        names.push_back(std::move(f.first));
+        types.push_back(std::move(f.second));
+      }
+      return success(fields.rest(), EnumVariantRead{{std::move(name).value(), std::move(types)}, std::move(names)});
     }
   }
-  return success(s, std::pair{std::move(name).value(), ast::Strings{}});
+  return success(s, EnumVariantRead{{std::move(name).value(), ast::Strings{}}, {}});
+}
+
+}  // namespace
+
+ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string_view input) {
+  auto read = parse_enum_variant_with_fields(input);
+  if (!read.ok()) return read.failure();
+  return success(read.rest(), std::move(read).value().variant);
 }
 
 ParseResult<std::pair<std::string, std::string>> parse_struct_field(std::string_view input) {

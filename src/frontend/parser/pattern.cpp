@@ -165,6 +165,19 @@ NodeResult parse_pattern(std::string_view input) {
     return parser::parse_ident(input).failure();
   }();
   if (!base.ok()) return base;
+  if (std::string_view t = ws(base.rest()); starts_with(t, "|") && !starts_with(t, "||") &&
+                                            !base.value().is<ast::OrPattern>()) {
+    // `E::A | E::B`: the first alternative was read whole by a rule that
+    // does not look for more.
+    auto more = parse_or_alternatives(t);
+    if (!more.ok()) return more.failure();
+    if (!more.value().empty()) {
+      ast::Nodes alternatives;
+      alternatives.push_back(std::move(base).value());
+      for (auto& a : more.value()) alternatives.push_back(std::move(a));
+      base = success(more.rest(), AstNode(ast::OrPattern{std::move(alternatives)}));
+    }
+  }
   std::string_view s = ws(base.rest());
   if (!eat(s, ":")) return base;
   auto ty = parser::parse_type(ws(s));

@@ -94,12 +94,20 @@ NodeResult parse_if_let_stmt(std::string_view input) {
   std::string_view rest = then.rest();
   ast::Nodes else_;
   if (std::string_view e = ws(rest); eat_word(e, "else")) {
-    auto block = braced_block(e);
-    if (block.ok()) {
-      else_ = std::move(block).value();
-      rest = block.rest();
-    } else if (!block.failure().recoverable()) {
-      return block.failure();
+    if (at_word(ws(e), "if")) {
+      // `else if let ...` / `else if ...`: the chain is the else branch.
+      auto chained = alt(e, parse_if_let_stmt, parse_if_stmt);
+      if (!chained.ok()) return chained.failure();
+      else_.push_back(std::move(chained).value());
+      rest = chained.rest();
+    } else {
+      auto block = braced_block(e);
+      if (block.ok()) {
+        else_ = std::move(block).value();
+        rest = block.rest();
+      } else if (!block.failure().recoverable()) {
+        return block.failure();
+      }
     }
   }
   AstNode node = ast::IfLet{std::move(pat).value(), std::move(value).value(), std::move(then).value(), std::move(else_)};
@@ -147,7 +155,35 @@ NodeResult parse_loop_stmt(std::string_view input) {
   });
 }
 
+// while_let = "while" "let" pattern "=" expr block
+// Read as `loop { if let pattern = expr { block } else { break } }`, which
+// runs the same way: the value is tested afresh before every pass.
+NodeResult parse_while_let(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "while")) return tag_error(s);
+  s = ws(s);
+  if (!eat_word(s, "let")) return tag_error(s);
+  DepthGuard guard(s);
+  if (!guard) return guard.failure();
+  auto pat = pattern::parse_pattern(ws(s));
+  if (!pat.ok()) return pat;
+  s = ws(pat.rest());
+  if (!eat(s, "=")) return tag_error(s);
+  auto value = expr::parse_expr(ws(s));
+  if (!value.ok()) return value;
+  auto body = braced_block(value.rest());
+  if (!body.ok()) return body.failure();
+  ast::Nodes leave;
+  leave.push_back(AstNode(ast::Break{}));
+  ast::Nodes loop_body;
+  loop_body.push_back(AstNode(ast::IfLet{std::move(pat).value(), std::move(value).value(), std::move(body).value(),
+                                         std::move(leave)}));
+  return success(body.rest(), AstNode(ast::Loop{std::move(loop_body)}));
+}
+
+// while_stmt = while_let | "while" expr_no_if block
 NodeResult parse_while_stmt(std::string_view input) {
+  if (std::string_view s = ws(input); eat_word(s, "while") && at_word(ws(s), "let")) return parse_while_let(input);
   return keyword_block(input, "while", [](std::string_view s) -> NodeResult {
     auto cond = expr::parse_expr_no_if(s);
     if (!cond.ok()) return cond;

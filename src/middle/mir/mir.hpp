@@ -324,6 +324,10 @@ struct Mir {
   std::vector<std::string> algebraic_attrs;
   std::vector<LoweringError> errors;
   std::optional<StructResult> struct_result;
+  // The declared field order of every struct a value here is typed with,
+  // so fields are read where the declaration puts them even when no
+  // literal of the struct is compiled.
+  std::map<std::string, std::vector<std::string>> struct_layouts;
 
   // Every field equal; tables compare by their entries, not insertion order.
   bool operator==(const Mir&) const = default;

@@ -135,19 +135,27 @@ void Resolver::register_(ast::AstNode item) {
         // Calls through the type ("Circle::size") find the renamed copy; the
         // node itself is registered too, because method calls are lowered to
         // the bare name.
+        // A method is known by its type only: `recv.m()` is lowered to the
+        // receiver type's `m`, so methods of one name on several types and a
+        // free function of that name all stay callable.
         std::string key = qualified(impl->ty, def->name);
         enter_signature(key, def->params, def->ret, false);
         self_types_.insert_or_assign(key, impl->ty);
-        self_types_.insert_or_assign(def->name, impl->ty);
+        method_owners_[def->name].insert(impl->ty);
+        // The checkers look methods up by their bare name; a free function
+        // of the name keeps its own signature.
+        if (!functions.find(def->name)) enter_signature(def->name, def->params, def->ret, def->async_);
         ast::AstNode renamed = node;
         renamed.as<ast::FuncDef>().name = key;
         functions.insert_or_assign(std::move(key), std::move(renamed));
+        continue;
       }
       register_(std::move(node));
     }
   } else if (const auto* en = item.get_if<ast::EnumDef>()) {
     const Type result = enum_result_type(*en);
     item_names_.insert(en->name);
+    enums_.insert_or_assign(en->name, *en);
     for (const auto& variant : en->variants) {
       item_names_.insert(variant.first);
       Signature sig;

@@ -72,6 +72,22 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     const ast::AstNode* item = r_.functions.find(function);
     return item ? item->get_if<ast::FuncDef>() : nullptr;
   }
+  const ast::EnumDef* enum_named(const std::string& name) const override {
+    auto it = r_.enums_.find(name);
+    return it == r_.enums_.end() ? nullptr : &it->second;
+  }
+  std::vector<const ast::EnumDef*> enums_with_variant(const std::string& variant) const override {
+    std::vector<const ast::EnumDef*> out;
+    for (const auto& [name, def] : r_.enums_)
+      for (const auto& v : def.variants)
+        if (v.first == variant) out.push_back(&def);
+    return out;
+  }
+  std::vector<std::string> method_owners(const std::string& method) const override {
+    auto it = r_.method_owners_.find(method);
+    if (it == r_.method_owners_.end()) return {};
+    return {it->second.begin(), it->second.end()};
+  }
 
  private:
   const Resolver& r_;

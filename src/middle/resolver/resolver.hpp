@@ -184,6 +184,10 @@ class Resolver {
   std::map<std::string, std::string> self_types_;
   // Struct names and enum variant names written without their enum.
   std::set<std::string> item_names_;
+  // Every enum under its name (a module's under "module::Name").
+  std::map<std::string, ast::EnumDef> enums_;
+  // Per method name, the types whose impl blocks define it.
+  std::map<std::string, std::set<std::string>> method_owners_;
   // Built-in definitions with no body that the runtime supplies; a source
   // definition of the name replaces it.
   std::set<std::string> host_declared_;

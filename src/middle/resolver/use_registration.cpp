@@ -20,7 +20,7 @@ namespace kivo::middle::resolver {
 
 namespace {
 
-// A constructor function per variant: the fields become parameters named
+// A constructor signature per variant: the fields become parameters named
 // "0", "1", ... and the result is the enum over its type parameters.
 ast::Nodes variant_constructors(const ast::EnumDef& def) {
   std::vector<std::string> type_params;
@@ -64,6 +64,8 @@ void Resolver::register_used_item(ast::AstNode item) {
         std::string key = impl->ty + "::" + def->name;
         fmt::print(stderr, "REG_IB: {} -> {} params={}\n", def->name, key, def->params.size());
         enter_signature(key, def->params, def->ret, def->async_);
+        self_types_.insert_or_assign(key, impl->ty);
+        method_owners_[def->name].insert(impl->ty);
         // The program's own definition under this name, if it came first,
         // is the one that stays.
         if (!functions.contains(key)) {
@@ -71,13 +73,19 @@ void Resolver::register_used_item(ast::AstNode item) {
           renamed.as<ast::FuncDef>().name = key;
           functions.insert_or_assign(std::move(key), std::move(renamed));
         }
+        continue;
       }
       register_(std::move(node));
     }
   } else if (const auto* en = item.get_if<ast::EnumDef>()) {
-    ast::Nodes constructors = variant_constructors(*en);
+    // Variants are values lowering builds itself, like the program's own;
+    // the checkers see each as a constructor with its fields.
+    const ast::Nodes constructors = variant_constructors(*en);
     register_(std::move(item));
-    for (ast::AstNode& fn : constructors) register_(std::move(fn));
+    for (const ast::AstNode& node : constructors) {
+      const auto& fn = node.as<ast::FuncDef>();
+      enter_signature(fn.name, fn.params, fn.ret, false);
+    }
   }
 }
 

@@ -51,7 +51,7 @@ TEST_F(Registration, EntersEachItemKindUnderItsKeys) {
   };
   const Case cases[] = {
       {"impl", ast::ImplBlock{"Area", {}, {}, "Circle", {async_size}, {}, {}, {}},
-       {"Circle::size", "size"}, {"Circle::size=Circle::size", "size=size"}},
+       {"Circle::size", "size"}, {"Circle::size=Circle::size"}},
       {"enum", enum_def("Wrapper", {ast::GenericParam::Type{"T", {}}}), {"Wrapper::Full", "Wrapper::Empty"}, {}},
       {"module", ast::ModDef{"m", {func("f", {}, "()"), inner}, false, {}}, {"m::f", "n::g"}, {"m::f=m::f", "n::g=n::g"}},
       {"concept", ast::ConceptDef{"Area", {}, {}, {ast::Method{"area", {}, "i64", {}, {}, {}, {}, {}, {}}}, {}, {}, {}, false, {}, {}},
@@ -167,14 +167,15 @@ TEST_F(Registration, TheLaterOfTwoSameNamedFunctionsWins) {
   EXPECT_EQ(new_functions(r), (std::vector<std::string>{"f=f"}));
 }
 
-// Method calls are lowered to the bare name, so an impl method also replaces
-// a free function of that name registered earlier.
-TEST_F(Registration, ImplMethodReplacesEarlierFreeFunction) {
+// Method calls are lowered to the receiver type's method, so a free
+// function of the same name stays callable beside it.
+TEST_F(Registration, ImplMethodLeavesFreeFunctionOfItsName) {
   Resolver r;
   r.register_(func("size", {}, "bool"));
   r.register_(ast::ImplBlock{"", {}, {}, "Circle", {func("size", {{"&self", "Self"}}, "i64")}, {}, {}, {}});
-  EXPECT_EQ(r.get_func_signature("size")->params.size(), 1u);
-  EXPECT_EQ(r.functions.find("size")->as<ast::FuncDef>().params.size(), 1u);
+  EXPECT_EQ(r.get_func_signature("size")->params.size(), 0u);
+  EXPECT_EQ(r.functions.find("size")->as<ast::FuncDef>().params.size(), 0u);
+  EXPECT_EQ(r.functions.find("Circle::size")->as<ast::FuncDef>().params.size(), 1u);
 }
 
 }  // namespace

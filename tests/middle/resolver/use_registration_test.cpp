@@ -73,7 +73,8 @@ TEST_F(UseRegistration, ModuleItemsEnterTheTables) {
   ASSERT_NE(r.get_func_signature("Point::sum"), nullptr);
   EXPECT_EQ(r.get_func_signature("Point::sum")->params.size(), 2u);
   EXPECT_EQ(r.functions.find("Point::sum")->as<ast::FuncDef>().body.size(), 1u);
-  EXPECT_NE(r.functions.find("sum"), nullptr);
+  // Known by its type only: `p.sum(...)` is lowered to `Point::sum`.
+  EXPECT_EQ(r.functions.find("sum"), nullptr);
   EXPECT_TRUE(r.resolve_impl("", "Point").has_value());
   EXPECT_NE(r.get_func_signature("LIMIT"), nullptr);
 
@@ -86,8 +87,9 @@ TEST_F(UseRegistration, ModuleItemsEnterTheTables) {
   EXPECT_TRUE(full->ret.is(TypeTag::Named)) << text_of(full->ret);
   EXPECT_TRUE(text_of(full->ret).starts_with("Wrapper<T")) << text_of(full->ret);
   EXPECT_TRUE(r.get_func_signature("Wrapper::Empty")->params.empty());
-  ASSERT_NE(r.functions.find("Wrapper::Full"), nullptr);
-  ASSERT_NE(r.functions.find("Wrapper::Empty"), nullptr);
+  // Variants are values, not functions to compile.
+  EXPECT_EQ(r.functions.find("Wrapper::Full"), nullptr);
+  EXPECT_EQ(r.functions.find("Wrapper::Empty"), nullptr);
   EXPECT_TRUE(take_diagnostics().empty());
 }
 

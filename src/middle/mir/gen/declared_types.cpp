@@ -100,6 +100,8 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
                          (type_decls.count(std::string(t)) &&
                           std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
   if (is_struct) return ty::named(std::string(t));
+  // An enum value is a tag or the address of its variant's block.
+  if (enum_named(std::string(head))) return ty::named(std::string(head));
   Type read = ty::from_string(t);
   switch (ty::classify(&read).kind) {
     case ty::ValueType::Kind::Integer:

@@ -150,6 +150,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
 }
 
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
+  if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
   mir::FieldIds fields;
   for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
   // Typed by its struct, so its fields read with their declared types.
@@ -158,6 +159,12 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
 }
 
 uint32_t MirGen::lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id) {
+  if (auto variant = variant_named(pat.variant, nullptr)) {
+    if (!variant->field_names()->empty()) return lower_variant_struct(*variant, pat.fields);
+    ast::Nodes args;
+    for (const auto& [name, value] : pat.fields) args.push_back(value);
+    return lower_variant_call(*variant, args);
+  }
   mir::FieldIds fields;
   for (const auto& [name, value] : pat.fields) fields.emplace_back(name, lower_expr(value));
   set(id, MirExpr::Struct{pat.variant, std::move(fields)}, ty::named(pat.variant));

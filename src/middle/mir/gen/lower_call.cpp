@@ -12,6 +12,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/debug_text.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -63,7 +64,17 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
 std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
   const size_t argc = call.args.size();
-  const bool plain = !call.receiver;
+  // The program's own function of a name always wins over the built-in
+  // lowering of that name.
+  const bool plain = !call.receiver && !(declarations_ && (declarations_->definition_of(m) ||
+                                                           (in_own_module(m) &&
+                                                            declarations_->definition_of(*in_own_module(m)))));
+  if (plain) {
+    // `Circle(5)` for a variant that one enum declares.
+    if (auto variant = variant_named(m, nullptr); variant && !locals.count(m)) {
+      return lower_variant_call(*variant, call.args);
+    }
+  }
   auto unit_result = [&] {
     uint32_t r = take_id();
     set(r, MirExpr::Lit{0}, ty::unit());
@@ -149,16 +160,21 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
   mir::IdList ids;
   std::optional<Type> receiver_type;
+  // The impl type whose method a receiver call runs, when one does.
+  std::optional<std::string> method_owner;
   if (call.receiver) {
     uint32_t r = lower_expr(**call.receiver);
     ids.push_back(r);
     receiver_type = type_or_i64(r);
+    method_owner = owner_of_method(m, r);
   }
   for (const auto& a : call.args) ids.push_back(lower_expr(a));
   if (const ast::FuncDef* def = !call.receiver && declarations_ ? declarations_->definition_of(m) : nullptr) {
     for (size_t k = 0; k < def->params.size() && k < call.args.size(); ++k) {
       if (auto declared = declared_type(def->params[k].second)) {
-        refuse_function_value(call.args[k], *declared, fmt::format("parameter `{}` of `{}`", def->params[k].first, m));
+        const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
+        refuse_function_value(call.args[k], *declared, where);
+        refuse_mismatched_struct(call.args[k], ids[k], *declared, where);
       }
     }
   }
@@ -175,6 +191,19 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);
+  }
+
+  if (method_owner) {
+    // `recv.m(args)` is `Owner::m(recv, args)`.
+    const std::string callee = fmt::format("{}::{}", *method_owner, m);
+    std::optional<Type> declared = result_type(callee, ids);
+    emit(MirStmt::Call{fmt::format("{}_{}", callee, ids.size()), std::move(ids), lower_type_args(call.type_args), id});
+    if (declared) {
+      set_slot(id, std::move(*declared));
+    } else {
+      set_unknown_slot(id);
+    }
+    return id;
   }
 
   std::string base = m;
@@ -196,7 +225,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                   p->second.find("*const") != std::string::npos);
   }
   bool pointer_arithmetic =
-      std::string_view(base).substr(0, 5) == "add_*" || m == "offset" || pointer_receiver;
+      std::string_view(base).substr(0, 5) == "add_*" || (m == "offset" && call.receiver) || pointer_receiver;
   // With fewer than a base and a count it stays an ordinary call.
   if (pointer_arithmetic && ids.size() >= 2) {
     uint8_t w = m == "offset" ? 1 : pointee_width(base);
@@ -224,6 +253,32 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     set_unknown_slot(id);
   }
   return id;
+}
+
+// The impl type whose `m` a call on the value in `receiver` runs: the
+// receiver's own type when it defines `m`, else the one type that does when
+// the receiver's type is unknown. Several candidates and no type to choose
+// by stop the compile: a guess would run another type's code on the value.
+std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_t receiver) {
+  if (!declarations_) return std::nullopt;
+  const std::vector<std::string> owners = declarations_->method_owners(m);
+  if (owners.empty()) return std::nullopt;
+  auto head = [](const std::string& type) {
+    size_t open = type.find('<');
+    return open == std::string::npos ? type : type.substr(0, open);
+  };
+  const ty::ValueType type = value_type(receiver);
+  if (type.is(ty::ValueType::Kind::Struct)) {
+    for (const std::string& owner : owners)
+      if (head(owner) == type.name || owner == type.name) return owner;
+    return std::nullopt;
+  }
+  if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
+  if (owners.size() == 1) return owners.front();
+  report("E2013", fmt::format("Undefined method: `.{}()` is called on a value of unknown type, and {} define it; "
+                              "declare the value's type",
+                              m, support::join(owners, ", ")));
+  return std::nullopt;
 }
 
 // `v.push(x)` stores the address the push returns back where `v` came from,
@@ -274,17 +329,26 @@ uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
 uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   std::string name = call.method;
   if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
+  if (!call.path.empty() && call.path.front() == "Self" && !self_type_.empty())
+    name = fmt::format("{}::{}", self_type_, call.method);
 
-  // `Enum::Variant(a, b)` builds the variant's payload as a struct. The
-  // option and result constructors build the runtime's cells instead, which
-  // is what `match`, `if let` and `?` test.
-  if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) &&
-      !is_cell_constructor(name)) {
-    mir::FieldIds fields;
-    for (size_t i = 0; i < call.args.size(); ++i)
-      fields.emplace_back(fmt::format("f{}", i), lower_expr(call.args[i]));
-    set(id, MirExpr::Struct{call.method, std::move(fields)}, ty::i64());
-    return id;
+  // `Enum::Variant(a, b)` builds the variant. The option and result
+  // constructors build the runtime's cells instead, which is what `match`,
+  // `if let` and `?` test. A function of the program's own always wins.
+  // A loaded module's functions are registered under their own names, so
+  // `units::Meters` may name the function `Meters`.
+  const bool defined =
+      declarations_ && (declarations_->definition_of(name) ||
+                        (!call.path.empty() && !enum_named(fmt::format("{}", fmt::join(call.path, "::"))) &&
+                         !variant_named(name, nullptr) && declarations_->definition_of(call.method)));
+  if (!defined && !is_cell_constructor(name)) {
+    if (auto variant = variant_named(name, nullptr)) return lower_variant_call(*variant, call.args);
+    if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) && !is_known_name(name) &&
+        !(declarations_ && declarations_->result_of(name))) {
+      report("E2028", fmt::format("Invalid enum variant: nothing declares `{}`", name));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
   }
   mir::IdList ids;
   for (const auto& a : call.args) ids.push_back(lower_expr(a));

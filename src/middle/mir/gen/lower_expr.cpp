@@ -33,6 +33,16 @@ std::optional<std::string> source_text(const ast::AstNode& node) {
   if (auto f = node.get_if<ast::FieldAccess>()) {
     if (auto base = source_text(*f->base)) return *base + "." + f->field;
   }
+  if (auto t = node.get_if<ast::Tuple>()) {
+    std::string out = "(";
+    for (size_t i = 0; i < t->elements.size(); ++i) {
+      auto part = source_text(t->elements[i]);
+      if (!part) return std::nullopt;
+      out += (i ? ", " : "") + *part;
+    }
+    return out + ")";
+  }
+  if (auto c = node.get_if<ast::Call>(); c && !c->receiver) return c->method + "(...)";
   return std::nullopt;
 }
 
@@ -171,7 +181,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
                         [&](const ast::Unsafe& u) {
                           if (u.body.empty()) return fallback();
-                          return lower_block_value(u.body);
+                          return in_scope([&] { return lower_block_value(u.body); });
                         },
                         // Constant evaluation has folded what it could; what
                         // is left is computed like a plain block.
@@ -198,7 +208,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         },
                         [&](const ast::BindPattern& b) {
                           uint32_t v = lower_expr(*b.pattern);
-                          locals[b.name] = v;
+                          bind_local(b.name, v);
                           set(id, value_of(v), type_or_i64(v));
                           return id;
                         },
@@ -313,9 +323,14 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
                        {}, id});
     set_slot(id, ty::i64());
+  } else if (auto variant = variant_named(var.name, nullptr)) {
+    if (!variant->field_types().empty()) {
+      report("E2028", fmt::format("Invalid enum variant: `{}` needs its {} field{}", var.name,
+                                  variant->field_types().size(), variant->field_types().size() == 1 ? "" : "s"));
+    }
+    return lower_variant_value(*variant, mir::IdList(variant->field_types().size(), next_id_with_lit(0)));
   } else {
-    // Variants used as values are 0 in the value model; a name nothing
-    // binds is a fault of the program, never a silent 0.
+    // A name nothing binds is a fault of the program, never a silent 0.
     if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
@@ -415,8 +430,22 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
   uint32_t l = lower_expr(*b.left);
   uint32_t r = lower_expr(*b.right);
+  if (b.op == "==" || b.op == "!=") {
+    if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
+  }
+  if (refuse_non_numeric(b, l, r)) return next_id_with_lit(0);
+  const bool text = value_type(l).is(ty::ValueType::Kind::Str) && value_type(r).is(ty::ValueType::Kind::Str);
   uint32_t n = take_id();
-  if (b.op == "..") {
+  if (text && b.op == "+") {
+    emit(MirStmt::Call{"host_str_concat", {l, r}, {}, n});
+    set_slot(n, ty::str());
+  } else if (text && is_comparison(b.op)) {
+    // Text orders by its bytes: compare, then test the sign.
+    uint32_t order = take_id();
+    emit(MirStmt::Call{"host_str_compare", {l, r}, {}, order});
+    set_slot(order, ty::i64());
+    set(n, MirExpr::BinaryOp{order, b.op, next_id_with_lit(0)}, ty::boolean());
+  } else if (b.op == "..") {
     set(n, MirExpr::Range{l, r}, ty::range());
   } else if (is_comparison(b.op)) {
     set(n, MirExpr::BinaryOp{l, b.op, r}, ty::boolean());
@@ -429,6 +458,42 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     set_slot(n, ty::i64());
   }
   return n;
+}
+
+// Arithmetic, bit operations and ordering take numbers (and, for `+` and
+// ordering, two texts). Any other value here is an address or a tag whose
+// arithmetic would be a silent wrong answer.
+bool MirGen::refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r) {
+  if (op.op == "==" || op.op == "!=" || op.op == "..") return false;
+  using K = ty::ValueType::Kind;
+  auto what = [&](const ast::AstNode& node, uint32_t id) -> std::optional<std::string> {
+    if (auto v = node.get_if<ast::Var>();
+        v && !locals.count(v->name) && declarations_ && declarations_->definition_of(v->name)) {
+      return "a function";
+    }
+    const Type* t = types.get(id);
+    if (t && t->as<Type::Tuple>() && !t->as<Type::Tuple>()->elements.empty()) return "a tuple";
+    const ty::ValueType vt = value_type(id);
+    if (vt.is(K::Struct)) {
+      if (enum_named(vt.name)) return fmt::format("an enum {}", vt.name);
+      return fmt::format("a struct {}", vt.name);
+    }
+    if (vt.is(K::Array)) return std::string("an array");
+    if (vt.is(K::Vector)) return std::string("a vector");
+    if (vt.is(K::Map)) return std::string("a map");
+    if (vt.is(K::Str)) return std::string("a str");
+    return std::nullopt;
+  };
+  std::optional<std::string> left = what(*op.left, l);
+  std::optional<std::string> right = what(*op.right, r);
+  const bool both_text = left == std::optional<std::string>("a str") && right == left;
+  if (both_text && (op.op == "+" || is_comparison(op.op))) return false;
+  if (!left && !right) return false;
+  const ast::AstNode& bad = left ? *op.left : *op.right;
+  std::string shown = source_text(bad).value_or("this value");
+  report("E2019", fmt::format("Invalid operator for type: `{}` is {}, which `{}` does not take", shown,
+                              left ? *left : *right, op.op));
+  return true;
 }
 
 // `a && b` and `a || b` evaluate `b` only when `a` does not decide, and give
@@ -587,6 +652,31 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
     return source_text(node);
   }
   return std::nullopt;
+}
+
+void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
+                                      const std::string& where) {
+  using K = ty::ValueType::Kind;
+  const ty::ValueType expected = ty::classify(&declared);
+  if (!expected.is(K::Struct)) return;
+  const Type* given_type = types.get(id);
+  const ty::ValueType given = value_type(id);
+  std::optional<std::string> what;
+  if (given_type && given_type->as<Type::Tuple>() && !given_type->as<Type::Tuple>()->elements.empty()) {
+    what = "a tuple";
+  } else if (value.is<ast::Lit>() || value.is<ast::FloatLit>() || given.is(K::Integer) || given.is(K::Bool)) {
+    what = "a number";
+  } else if (given.is(K::Str)) {
+    what = "a str";
+  } else if (given.is(K::Array) || given.is(K::Vector)) {
+    what = "an array";
+  } else if (given.is(K::Struct) && given.name != expected.name) {
+    what = fmt::format("a{} {}", enum_named(given.name) ? "n enum" : " struct", given.name);
+  }
+  if (!what) return;
+  // Its fields would be read from memory that holds something else.
+  report("E2008", fmt::format("Argument type mismatch: `{}` is {}, but {} is declared `{}`",
+                              source_text(value).value_or("the value"), *what, where, declared.display_name()));
 }
 
 void MirGen::refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where) {

@@ -76,6 +76,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  },
                  [&](const ast::EnumDef& e) {
                    type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
+                   local_enums_[e.name] = e;
                  },
                  [&](const ast::TypeAlias& a) { type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
                  [&](const ast::ConstDef& c) { lower_const_def(c); },
@@ -91,12 +92,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    uint32_t c = lower_expr(*i.cond);
                    lower_if_stmt(c, i.then, i.else_);
                  },
-                 [&](const ast::IfLet& i) {
-                   // The scrutinee is read once, before any branch runs.
-                   uint32_t s = make_slot(lower_expr(*i.expr), ty::i64());
-                   uint32_t t = lower_pattern_test(*i.pattern, s);
-                   lower_if_stmt(t, i.then, i.else_);
-                 },
+                 [&](const ast::IfLet& i) { lower_if_let_stmt(i); },
                  [&](const ast::For& f) { lower_for(f); },
                  [&](const ast::While& w) { lower_while(w); },
                  [&](const ast::Loop& l) {
@@ -115,13 +111,19 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    make_slot_like(lower_expr(*e.expr));
                  },
                  [&](const ast::Block& b) {
-                   for (const auto& s : b.body) lower_ast(s);
+                   in_scope([&] {
+                     for (const auto& s : b.body) lower_ast(s);
+                   });
                  },
                  [&](const ast::Unsafe& b) {
-                   for (const auto& s : b.body) lower_ast(s);
+                   in_scope([&] {
+                     for (const auto& s : b.body) lower_ast(s);
+                   });
                  },
                  [&](const ast::ComptimeBlock& b) {
-                   for (const auto& s : b.body) lower_ast(s);
+                   in_scope([&] {
+                     for (const auto& s : b.body) lower_ast(s);
+                   });
                  },
                  [&](const ast::Tuple& t) {
                    for (const auto& s : t.elements) lower_ast(s);
@@ -194,10 +196,12 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
   if (auto var = pattern.get_if<ast::Var>()) {
     uint32_t v = lower_expr(value);
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
-    if (declared) refuse_function_value(value, *declared, "`" + var->name + "`");
+    if (declared) {
+      refuse_function_value(value, *declared, "`" + var->name + "`");
+      refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
+    }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer) declared_integers_.insert(s);
-    locals[var->name] = s;
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a
       // later `for` over the variable runs over them.
@@ -206,24 +210,18 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       uint32_t end = make_slot(range.end, ty::i64());
       range_locals_[s] = {start, end};
     }
+    // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
+    bind_local(var->name, s);
     return;
   }
-  if (auto tuple = pattern.get_if<ast::Tuple>()) {
-    uint32_t t = lower_expr(value);
-    for (size_t i = 0; i < tuple->elements.size(); ++i) {
-      auto element = tuple->elements[i].get_if<ast::Var>();
-      if (!element) continue;
-      uint32_t d = take_id();
-      uint32_t index = take_id();
-      set(index, MirExpr::Lit{static_cast<int64_t>(i)}, ty::i64());
-      emit(MirStmt::Call{"stack_array_get", {t, index}, {}, d});
-      locals[element->name] = d;
-      set_slot(d, ty::i64());
-    }
+  if (pattern.is<ast::Ignore>()) {
+    lower_expr(value);
     return;
   }
+  // A destructuring pattern: its names are bound to the parts of the value.
   uint32_t v = lower_expr(value);
-  make_slot(v, ty::i64());
+  uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
+  lower_pattern_test(pattern, s, types.get(s));
 }
 
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
@@ -265,11 +263,36 @@ void MirGen::lower_if_stmt(uint32_t c, const ast::Nodes& then, const ast::Nodes&
   set_slot(r, ty::i64());
   auto branch = [&](const ast::Nodes& nodes) {
     if (nodes.empty()) return MirBody{};
-    return collect([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); });
+    return collect([&] { in_scope([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); }); });
   };
   MirBody t = branch(then);
   MirBody e = branch(else_);
   emit(MirStmt::If{std::move(t), std::move(e), r, c});
+}
+
+// As `lower_if_stmt`, with the pattern's names bound in the first branch.
+void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
+  // The scrutinee is read once, before any branch runs.
+  uint32_t s = make_slot_like(lower_expr(*if_let.expr));
+  scopes_.emplace_back();
+  uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
+  if (any_jump(if_let.then) || any_jump(if_let.else_)) {
+    MirBody then = lower_body(if_let.then);
+    close_scope();
+    MirBody e = lower_body(if_let.else_);
+    emit(MirStmt::If{std::move(then), std::move(e), std::nullopt, t});
+    return;
+  }
+  uint32_t r = take_id();
+  set_slot(r, ty::i64());
+  auto branch = [&](const ast::Nodes& nodes) {
+    if (nodes.empty()) return MirBody{};
+    return collect([&] { in_scope([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); }); });
+  };
+  MirBody then = branch(if_let.then);
+  close_scope();
+  MirBody e = branch(if_let.else_);
+  emit(MirStmt::If{std::move(then), std::move(e), r, t});
 }
 
 // `for` runs over a range, an array or a vector: whatever its declared type
@@ -320,10 +343,13 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
     z = past;
   }
   uint32_t s = make_slot(a, ty::i64());
-  if (name) locals[*name] = s;
   uint32_t g = take_id();
   set(g, MirExpr::Range{a, z}, ty::range());
-  MirBody body = lower_body(loop.body);
+  // The loop variable is bound for the body only.
+  MirBody body = in_scope([&] {
+    if (name) bind_local(*name, s);
+    return lower_body(loop.body);
+  });
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
@@ -337,14 +363,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
 
   uint32_t zero = next_id_with_lit(0);
   const std::string* name = bound_name(*loop.pattern);
-  if (auto tuple = loop.pattern->get_if<ast::Tuple>()) {
-    // Tuple elements are not values in lowered code; as in `match`, the
-    // names of a tuple pattern read 0.
-    for (const auto& e : tuple->elements)
-      if (const std::string* element_name = bound_name(e)) locals[*element_name] = next_id_with_lit(0);
-  }
   uint32_t i = take_id();
-  locals[name ? *name : std::string("_i_")] = i;
   set_slot(i, ty::i64());
   emit(MirStmt::Assign{i, zero});
 
@@ -352,22 +371,28 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
   set(c, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
 
   MirBody body = collect([&] {
-    if (name) {
-      uint32_t e = take_id();
-      emit(MirStmt::Call{"array_get", {x, i}, {}, e});
-      locals[*name] = e;
-      if (element) {
-        set_slot(e, *element);
-      } else {
-        set_unknown_slot(e);
+    in_scope([&] {
+      if (!is_wildcard(*loop.pattern)) {
+        uint32_t e = take_id();
+        emit(MirStmt::Call{"array_get", {x, i}, {}, e});
+        if (element) {
+          set_slot(e, *element);
+        } else {
+          set_unknown_slot(e);
+        }
+        if (name) {
+          bind_local(*name, e);
+        } else {
+          lower_pattern_test(*loop.pattern, e, types.get(e));
+        }
       }
-    }
-    // The index moves on before the body runs, so `continue` cannot skip it.
-    uint32_t u = take_id();
-    uint32_t one = next_id_with_lit(1);
-    set(u, MirExpr::BinaryOp{i, "+", one}, ty::i64());
-    emit(MirStmt::Assign{i, u});
-    for (const auto& s : loop.body) lower_ast(s);
+      // The index moves on before the body runs, so `continue` cannot skip it.
+      uint32_t u = take_id();
+      uint32_t one = next_id_with_lit(1);
+      set(u, MirExpr::BinaryOp{i, "+", one}, ty::i64());
+      emit(MirStmt::Assign{i, u});
+      for (const auto& s : loop.body) lower_ast(s);
+    });
   });
   emit(MirStmt::While{std::move(body), c});
 }
@@ -390,6 +415,7 @@ void MirGen::lower_while(const ast::While& loop) {
 }
 
 void MirGen::lower_await_stmt(const ast::Await& await) {
+  if (lower_awaited_call(await)) return;
   uint32_t f = lower_expr(*await.expr);
   uint32_t q = take_id();
   uint32_t zero = take_id();

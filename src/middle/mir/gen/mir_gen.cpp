@@ -92,8 +92,36 @@ Type MirGen::get_common_element_type(const std::vector<uint32_t>& ids) const {
 
 MirBody MirGen::lower_body(const ast::Nodes& nodes) {
   return collect([&] {
-    for (const auto& node : nodes) lower_ast(node);
+    in_scope([&] {
+      for (const auto& node : nodes) lower_ast(node);
+    });
   });
+}
+
+void MirGen::bind_local(const std::string& name, uint32_t id) {
+  auto it = locals.find(name);
+  if (!scopes_.empty()) {
+    scopes_.back().emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
+  }
+  if (it == locals.end()) {
+    locals.emplace(name, id);
+  } else {
+    it->second = id;
+  }
+}
+
+// Undone newest first, so a name bound twice in one scope gets back what it
+// meant before the first.
+void MirGen::close_scope() {
+  auto undo = std::move(scopes_.back());
+  scopes_.pop_back();
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+    if (it->second) {
+      locals[it->first] = *it->second;
+    } else {
+      locals.erase(it->first);
+    }
+  }
 }
 
 namespace {
@@ -136,6 +164,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   next_id = 1;
 
   errors_.clear();
+  scopes_.clear();
+  local_enums_.clear();
   range_locals_.clear();
   declared_integers_.clear();
   const_generics_.clear();
@@ -145,6 +175,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
   }
   function_ = func ? func->name : std::string();
+
   self_type_.clear();
   if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
     self_type_ = *self;
@@ -187,6 +218,20 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     out.algebraic_attrs = mir::normalise_algebraic_attrs(func->attrs);
     // `main` is called by the driver with no storage to give.
     if (func->name != "main") out.struct_result = struct_result_of(func->ret);
+  }
+  for (const auto& [id, type] : types) {
+    const ty::ValueType value = ty::classify(&type);
+    if (!value.is(ty::ValueType::Kind::Struct) || out.struct_layouts.count(value.name)) continue;
+    const ast::Params* fields = declarations_ ? declarations_->fields_of(value.name) : nullptr;
+    if (!fields) {
+      auto local = type_decls.find(value.name);
+      if (local != type_decls.end())
+        if (auto st = std::get_if<TypeDecl::Struct>(&local->second.kind)) fields = &st->fields;
+    }
+    if (!fields || fields->empty()) continue;
+    std::vector<std::string> names;
+    for (const auto& [name, text] : *fields) names.push_back(name);
+    out.struct_layouts.emplace(value.name, std::move(names));
   }
   out.stmts = std::move(stmts);
   out.exprs = std::move(exprs);

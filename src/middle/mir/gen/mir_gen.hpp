@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -58,6 +59,12 @@ class Declarations {
   // The program's definition of the function or method of this name; null
   // for built-ins and runtime functions.
   virtual const ast::FuncDef* definition_of(const std::string& function) const = 0;
+  // The enum of this name; null: no such enum.
+  virtual const ast::EnumDef* enum_named(const std::string& /*name*/) const { return nullptr; }
+  // Every enum that declares a variant of this (unqualified) name.
+  virtual std::vector<const ast::EnumDef*> enums_with_variant(const std::string& /*variant*/) const { return {}; }
+  // The types whose impl blocks define a method of this name.
+  virtual std::vector<std::string> method_owners(const std::string& /*method*/) const { return {}; }
 };
 
 // What lowering keeps of a named type declaration.
@@ -167,8 +174,26 @@ class MirGen {
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
 
+  // ---- scopes (mir_gen.cpp) ---------------------------------------------
+  // Binds `name` to the value in `id` until the innermost open scope ends;
+  // then whatever the name meant before is back.
+  void bind_local(const std::string& name, uint32_t id);
+  // Runs `f` in a scope of its own: names it binds end with it.
+  template <class F>
+  auto in_scope(F&& f) -> decltype(f()) {
+    scopes_.emplace_back();
+    if constexpr (std::is_void_v<decltype(f())>) {
+      f();
+      close_scope();
+    } else {
+      auto result = f();
+      close_scope();
+      return result;
+    }
+  }
+
   // Lowers `nodes` as statements into a fresh list and returns it; the
-  // current list is left as it was.
+  // current list is left as it was. Names bound there end with the list.
   MirBody lower_body(const ast::Nodes& nodes);
   // Runs `fill` with an empty statement list and returns what it appended.
   template <class F>
@@ -205,6 +230,12 @@ class MirGen {
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
+  // Open scopes, innermost last: each name a scope bound with what it hid.
+  std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
+  // Enums the lowered item declares itself (lowering without a resolver).
+  std::map<std::string, ast::EnumDef> local_enums_;
+
+  void close_scope();
 
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
@@ -242,6 +273,10 @@ class MirGen {
   std::optional<std::string> declared_integer(const ast::AstNode& node, uint32_t id) const;
   // Refuses a function name given where a struct or an array is declared.
   void refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where);
+  // Refuses a tuple, a number, text, an array or another struct or enum
+  // given where a struct is declared.
+  void refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
+                                const std::string& where);
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
   bool is_array_base(uint32_t base) const;
@@ -254,6 +289,7 @@ class MirGen {
   std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
+  std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
 
@@ -266,6 +302,53 @@ class MirGen {
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
 
+  // enums and equality (lower_enum.cpp)
+  // A variant: its enum and its position there, which is its tag.
+  struct VariantRef {
+    const ast::EnumDef* def = nullptr;
+    size_t index = 0;
+    const ast::Strings& field_types() const { return def->variants[index].second; }
+    // Field names of a struct-like variant; empty for the others.
+    const ast::Strings* field_names() const;
+  };
+  const ast::EnumDef* enum_named(const std::string& name) const;
+  // The enum a value is declared or known to be of.
+  const ast::EnumDef* enum_of(uint32_t id) const;
+  // The variant `path` names: "E::V" (or "m::E::V"), or a bare "V" that
+  // `expected` declares, else that exactly one enum declares.
+  std::optional<VariantRef> variant_named(const std::string& path, const ast::EnumDef* expected) const;
+  // Builds a variant from its field values, in declaration order.
+  uint32_t lower_variant_value(const VariantRef& variant, const mir::IdList& fields);
+  // `E::V(a, b)`, `V(a)`, `E::V { f: x }` with the argument nodes.
+  uint32_t lower_variant_call(const VariantRef& variant, const ast::Nodes& args);
+  uint32_t lower_variant_struct(const VariantRef& variant, const std::vector<std::pair<std::string, ast::AstNode>>& fields);
+  // The tag of the enum value in slot `value`.
+  uint32_t enum_tag(uint32_t value, const ast::EnumDef& def);
+  // Field `k` of the payload variant in slot `value`, as a slot of its own.
+  uint32_t payload_field(uint32_t value, size_t k, const std::string& type_text);
+  // Element `k` of the tuple in slot `value`.
+  uint32_t tuple_part(uint32_t value, size_t k, const Type* type);
+  // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
+  // variant and fields, structs field by field; empty for plain words.
+  std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
+  // Refuses an operator on operands that are not numbers; true when refused.
+  bool refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r);
+
+  // patterns (lower_pattern.cpp)
+  // Appends the test of `pattern` against the value in slot `scrutinee`
+  // (of type `type` when known), binds the pattern's names in the current
+  // scope, and returns the id of the test (non-zero: match). A field or
+  // element is read only after the tests before it held.
+  uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee, const Type* type = nullptr);
+  // All of `tests` in order, each run only when the ones before it held.
+  uint32_t all_of(const std::vector<std::function<uint32_t()>>& tests);
+  uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
+  uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee, const Type* type);
+  std::optional<uint32_t> lower_cell_test(const ast::StructPattern& pattern, uint32_t scrutinee);
+  uint32_t lower_struct_pattern_test(const ast::StructPattern& pattern, uint32_t scrutinee, const Type* type);
+  uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
+  uint32_t bool_constant(bool value);
+
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
   uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
@@ -273,14 +356,9 @@ class MirGen {
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
-  // Appends the test of `pattern` against the value in `scrutinee`, binds
-  // the pattern's names, and returns the id of the test (non-zero: match).
-  uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee);
-  uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
-  uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee);
-  std::optional<uint32_t> lower_variant_test(const ast::StructPattern& pattern, uint32_t scrutinee);
-  uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
+  void lower_if_let_stmt(const ast::IfLet& if_let);
   uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
+  std::optional<uint32_t> lower_awaited_call(const ast::Await& await);
   uint32_t negate_bool(uint32_t k);
 };
 

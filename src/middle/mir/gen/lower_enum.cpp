@@ -1,0 +1,275 @@
+// Enum values and typed equality.
+//
+// An enum value is one 64-bit word: a unit variant is its position in its
+// enum (its tag); a variant with fields is the address of a block holding
+// the tag, then the fields in declaration order. Blocks come from the
+// runtime allocator, so their addresses lie far above any tag, and
+// `tag(v) = v < variants ? v : *v` tells the two apart.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+bool has_payload(const ast::EnumDef& def) {
+  return std::any_of(def.variants.begin(), def.variants.end(), [](const auto& v) { return !v.second.empty(); });
+}
+
+// "m::E::V" -> ("m::E", "V"); a bare "V" -> ("", "V").
+std::pair<std::string, std::string> split_variant(const std::string& path) {
+  size_t at = path.rfind("::");
+  if (at == std::string::npos) return {"", path};
+  return {path.substr(0, at), path.substr(at + 2)};
+}
+
+std::optional<size_t> variant_index(const ast::EnumDef& def, const std::string& name) {
+  for (size_t i = 0; i < def.variants.size(); ++i)
+    if (def.variants[i].first == name) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const ast::Strings* MirGen::VariantRef::field_names() const {
+  static const ast::Strings none;
+  return index < def->variant_fields.size() ? &def->variant_fields[index] : &none;
+}
+
+const ast::EnumDef* MirGen::enum_named(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  if (auto it = local_enums_.find(name); it != local_enums_.end()) return &it->second;
+  if (!declarations_) return nullptr;
+  if (const ast::EnumDef* def = declarations_->enum_named(name)) return def;
+  // Inside a module its own enums are named without the module.
+  if (auto qualified = in_own_module(name)) return declarations_->enum_named(*qualified);
+  return nullptr;
+}
+
+const ast::EnumDef* MirGen::enum_of(uint32_t id) const {
+  const ty::ValueType t = value_type(id);
+  if (!t.is(ty::ValueType::Kind::Struct)) return nullptr;
+  return enum_named(t.name);
+}
+
+std::optional<MirGen::VariantRef> MirGen::variant_named(const std::string& path,
+                                                        const ast::EnumDef* expected) const {
+  auto [owner, name] = split_variant(path);
+  if (owner == "Self" && !self_type_.empty()) owner = self_type_;
+  if (!owner.empty()) {
+    const ast::EnumDef* def = enum_named(owner);
+    if (!def) {
+      // `module::E::V` with the enum registered as "E", or "module::E".
+      size_t at = owner.rfind("::");
+      if (at != std::string::npos) def = enum_named(owner.substr(at + 2));
+    }
+    if (!def) return std::nullopt;
+    if (auto i = variant_index(*def, name)) return VariantRef{def, *i};
+    return std::nullopt;
+  }
+  if (expected)
+    if (auto i = variant_index(*expected, name)) return VariantRef{expected, *i};
+  std::vector<const ast::EnumDef*> owners;
+  for (const auto& [enum_name, def] : local_enums_)
+    if (variant_index(def, name)) owners.push_back(&def);
+  if (declarations_) {
+    for (const ast::EnumDef* def : declarations_->enums_with_variant(name))
+      if (std::find_if(owners.begin(), owners.end(), [&](const ast::EnumDef* o) { return o->name == def->name; }) ==
+          owners.end())
+        owners.push_back(def);
+  }
+  if (owners.size() != 1) return std::nullopt;
+  return VariantRef{owners.front(), *variant_index(*owners.front(), name)};
+}
+
+uint32_t MirGen::lower_variant_value(const VariantRef& variant, const mir::IdList& fields) {
+  const Type type = ty::named(variant.def->name);
+  const auto tag = static_cast<int64_t>(variant.index);
+  if (variant.field_types().empty()) {
+    uint32_t v = take_id();
+    set(v, MirExpr::Lit{tag}, type);
+    return v;
+  }
+  mir::IdList cells;
+  cells.push_back(next_id_with_lit(tag));
+  for (uint32_t f : fields) cells.push_back(f);
+  uint32_t block = take_id();
+  const size_t n = cells.size();
+  set(block, MirExpr::StackArray{n, std::move(cells)}, type);
+  // Made once here: the block is the value wherever it goes.
+  return make_slot(block, type);
+}
+
+uint32_t MirGen::lower_variant_call(const VariantRef& variant, const ast::Nodes& args) {
+  const ast::Strings& declared = variant.field_types();
+  const std::string name = fmt::format("{}::{}", variant.def->name, variant.def->variants[variant.index].first);
+  if (args.size() != declared.size() || !variant.field_names()->empty()) {
+    report("E2028", fmt::format("Invalid enum variant: `{}` takes {} field{}, {} given", name, declared.size(),
+                                declared.size() == 1 ? "" : "s", args.size()));
+  }
+  mir::IdList fields;
+  for (size_t i = 0; i < declared.size(); ++i) {
+    fields.push_back(i < args.size() ? lower_expr(args[i]) : next_id_with_lit(0));
+  }
+  return lower_variant_value(variant, fields);
+}
+
+uint32_t MirGen::lower_variant_struct(const VariantRef& variant,
+                                      const std::vector<std::pair<std::string, ast::AstNode>>& given) {
+  const ast::Strings& names = *variant.field_names();
+  const std::string name = fmt::format("{}::{}", variant.def->name, variant.def->variants[variant.index].first);
+  // Values are computed in the order written, stored in the declared order.
+  std::map<std::string, uint32_t> by_name;
+  for (const auto& [field, value] : given) {
+    if (std::find(names.begin(), names.end(), field) == names.end()) {
+      report("E2032", fmt::format("Extra struct field: `{}` has no field `{}`", name, field));
+      continue;
+    }
+    by_name[field] = lower_expr(value);
+  }
+  mir::IdList fields;
+  for (const std::string& field : names) {
+    auto it = by_name.find(field);
+    if (it == by_name.end()) {
+      report("E2031", fmt::format("Missing struct field: `{}` needs a value for `{}`", name, field));
+      fields.push_back(next_id_with_lit(0));
+    } else {
+      fields.push_back(it->second);
+    }
+  }
+  return lower_variant_value(variant, fields);
+}
+
+uint32_t MirGen::enum_tag(uint32_t value, const ast::EnumDef& def) {
+  if (!has_payload(def)) return value;
+  uint32_t tag = take_id();
+  set_slot(tag, ty::i64());
+  uint32_t small = take_id();
+  set(small, MirExpr::BinaryOp{value, "<", next_id_with_lit(static_cast<int64_t>(def.variants.size()))},
+      ty::boolean());
+  uint32_t stored = take_id();
+  set(stored, MirExpr::Deref{value, 8}, ty::i64());
+  MirBody unit;
+  unit.push_back(MirStmt::Assign{tag, value});
+  MirBody block;
+  block.push_back(MirStmt::Assign{tag, stored});
+  emit(MirStmt::If{std::move(unit), std::move(block), std::nullopt, small});
+  return tag;
+}
+
+uint32_t MirGen::payload_field(uint32_t value, size_t k, const std::string& type_text) {
+  uint32_t offset = next_id_with_lit(static_cast<int64_t>(8 * (k + 1)));
+  uint32_t address = take_id();
+  set(address, MirExpr::BinaryOp{value, "+", offset}, ty::i64());
+  uint32_t read = take_id();
+  std::optional<Type> declared = declared_type(type_text);
+  set(read, MirExpr::Deref{address, 8}, declared.value_or(ty::i64()));
+  if (!declared) types.erase(read);
+  return make_slot_like(read);
+}
+
+uint32_t MirGen::tuple_part(uint32_t value, size_t k, const Type* type) {
+  uint32_t offset = next_id_with_lit(static_cast<int64_t>(8 * k));
+  uint32_t address = take_id();
+  set(address, MirExpr::BinaryOp{value, "+", offset}, ty::i64());
+  uint32_t read = take_id();
+  set(read, MirExpr::Deref{address, 8}, type ? *type : ty::i64());
+  if (!type) types.erase(read);
+  return make_slot_like(read);
+}
+
+std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, bool equal) {
+  using K = ty::ValueType::Kind;
+  const ty::ValueType lt = value_type(l);
+  const ty::ValueType rt = value_type(r);
+  auto finish = [&](uint32_t same) {
+    if (equal) return same;
+    return negate_bool(same);
+  };
+  if (lt.is(K::Str) || rt.is(K::Str)) {
+    uint32_t order = take_id();
+    emit(MirStmt::Call{"host_str_compare", {l, r}, {}, order});
+    set_slot(order, ty::i64());
+    uint32_t same = take_id();
+    set(same, MirExpr::BinaryOp{order, "==", next_id_with_lit(0)}, ty::boolean());
+    return finish(same);
+  }
+  const ast::EnumDef* def = enum_of(l);
+  if (!def) def = enum_of(r);
+  if (def && has_payload(*def)) {
+    // Same variant, then field by field with each field's own equality.
+    uint32_t a = make_slot(l, ty::named(def->name));
+    uint32_t b = make_slot(r, ty::named(def->name));
+    uint32_t ta = enum_tag(a, *def);
+    uint32_t tb = enum_tag(b, *def);
+    uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
+    uint32_t same_tag = take_id();
+    set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
+    MirBody compare = collect([&] {
+      emit(MirStmt::Assign{same, next_id_with_lit(1)});
+      for (size_t v = 0; v < def->variants.size(); ++v) {
+        const ast::Strings& fields = def->variants[v].second;
+        if (fields.empty()) continue;
+        uint32_t is_v = take_id();
+        set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+        MirBody each = collect([&] {
+          for (size_t k = 0; k < fields.size(); ++k) {
+            uint32_t fa = payload_field(a, k, fields[k]);
+            uint32_t fb = payload_field(b, k, fields[k]);
+            uint32_t eq = 0;
+            if (auto typed = lower_typed_equality(fa, fb, true)) {
+              eq = *typed;
+            } else {
+              eq = take_id();
+              set(eq, MirExpr::BinaryOp{fa, "==", fb}, ty::boolean());
+            }
+            MirBody differ;
+            differ.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
+            emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
+          }
+        });
+        emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
+      }
+    });
+    emit(MirStmt::If{std::move(compare), {}, std::nullopt, same_tag});
+    return finish(same);
+  }
+  if (def) return std::nullopt;
+  if (lt.is(K::Struct) && rt.is(K::Struct) && lt.name == rt.name && declarations_) {
+    const ast::Params* fields = declarations_->fields_of(lt.name);
+    if (!fields) return std::nullopt;
+    uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
+    for (const auto& [field, text] : *fields) {
+      std::optional<Type> declared = declared_type(text);
+      uint32_t fa = take_id();
+      uint32_t fb = take_id();
+      if (declared) {
+        set(fa, MirExpr::FieldAccess{l, field}, *declared);
+        set(fb, MirExpr::FieldAccess{r, field}, *declared);
+      } else {
+        set_expr(fa, MirExpr::FieldAccess{l, field});
+        set_expr(fb, MirExpr::FieldAccess{r, field});
+      }
+      uint32_t a = make_slot_like(fa);
+      uint32_t b = make_slot_like(fb);
+      uint32_t eq = 0;
+      if (auto typed = lower_typed_equality(a, b, true)) {
+        eq = *typed;
+      } else {
+        eq = take_id();
+        set(eq, MirExpr::BinaryOp{a, "==", b}, ty::boolean());
+      }
+      MirBody differ;
+      differ.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
+      emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
+    }
+    return finish(same);
+  }
+  return std::nullopt;
+}
+
+}  // namespace kivo::middle::mir::gen

@@ -1,0 +1,291 @@
+// Pattern tests: `match` arms, `if let`, destructuring `let` and `for`.
+// Each test is a truth value over the scrutinee's slot; the names a pattern
+// binds enter the current scope. A part of the value (a field, a tuple
+// element, a variant's payload) is read only once the tests before it held,
+// so a test never reads through a value of another shape.
+#include <fmt/format.h>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+// `Some(x)` and `Option::Some(x)` are the same pattern; so are the other
+// variants of options and results.
+std::string qualified_cell_variant(const std::string& name) {
+  if (name == "Some" || name == "None") return "Option::" + name;
+  if (name == "Ok" || name == "Err") return "Result::" + name;
+  return name;
+}
+
+bool is_cell_variant(const std::string& qualified) {
+  return qualified == "Option::Some" || qualified == "Option::None" || qualified == "Result::Ok" ||
+         qualified == "Result::Err";
+}
+
+const ast::Params* struct_fields(const Declarations* declarations, const std::map<std::string, TypeDecl>& local,
+                                 const std::string& name) {
+  if (declarations)
+    if (const ast::Params* fields = declarations->fields_of(name)) return fields;
+  auto it = local.find(name);
+  if (it == local.end()) return nullptr;
+  const auto* s = std::get_if<TypeDecl::Struct>(&it->second.kind);
+  return s ? &s->fields : nullptr;
+}
+
+}  // namespace
+
+uint32_t MirGen::bool_constant(bool value) {
+  uint32_t t = take_id();
+  set(t, MirExpr::Lit{value ? 1 : 0}, ty::boolean());
+  return t;
+}
+
+uint32_t MirGen::all_of(const std::vector<std::function<uint32_t()>>& tests) {
+  if (tests.empty()) return bool_constant(true);
+  if (tests.size() == 1) return tests.front()();
+  uint32_t held = make_slot(next_id_with_lit(0), ty::boolean());
+  std::function<void(size_t)> step = [&](size_t i) {
+    uint32_t c = tests[i]();
+    MirBody then = collect([&] {
+      if (i + 1 == tests.size()) {
+        emit(MirStmt::Assign{held, next_id_with_lit(1)});
+      } else {
+        step(i + 1);
+      }
+    });
+    emit(MirStmt::If{std::move(then), {}, std::nullopt, c});
+  };
+  step(0);
+  return held;
+}
+
+uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, const Type* type) {
+  auto equals = [&](uint32_t k) {
+    uint32_t t = take_id();
+    if (auto typed = lower_typed_equality(s, k, true)) return *typed;
+    set(t, MirExpr::BinaryOp{s, "==", k}, ty::boolean());
+    return t;
+  };
+  if (auto lit = pattern.get_if<ast::Lit>()) return equals(next_id_with_lit(lit->value));
+  if (auto b = pattern.get_if<ast::Bool>()) return equals(next_id_with_lit(b->value ? 1 : 0));
+  if (pattern.is<ast::StringLit>() || pattern.is<ast::UnaryOp>()) return equals(lower_expr(pattern));
+  if (pattern.is<ast::Ignore>()) return bool_constant(true);
+  if (auto var = pattern.get_if<ast::Var>()) {
+    if (var->name == "_") return bool_constant(true);
+    std::string cell = qualified_cell_variant(var->name);
+    if (cell == "Result::Err" || cell == "Option::None") return variant_test(cell, s);
+    const ast::EnumDef* expected = enum_of(s);
+    if (auto variant = variant_named(var->name, expected)) {
+      if (expected && expected != variant->def) {
+        report("E2028", fmt::format("Invalid enum variant: pattern `{}` is a variant of `{}`, but the value is a `{}`",
+                                    var->name, variant->def->name, expected->name));
+        return bool_constant(false);
+      }
+      uint32_t tag = enum_tag(s, *variant->def);
+      uint32_t t = take_id();
+      set(t, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(variant->index))}, ty::boolean());
+      return t;
+    }
+    // A constant names its value, as in `MAX => ...`.
+    if (global_consts.count(var->name) || const_exprs.count(var->name)) return equals(lower_expr(pattern));
+    if (var->name.find("::") != std::string::npos) {
+      report("E2028", fmt::format("Invalid enum variant: no enum declares the pattern `{}`", var->name));
+      return bool_constant(false);
+    }
+    bind_local(var->name, s);
+    return bool_constant(true);
+  }
+  if (auto tuple = pattern.get_if<ast::Tuple>()) {
+    const auto* tuple_type = type ? type->as<Type::Tuple>() : nullptr;
+    std::vector<std::function<uint32_t()>> tests;
+    for (size_t i = 0; i < tuple->elements.size(); ++i) {
+      tests.push_back([&, i] {
+        const Type* element =
+            tuple_type && i < tuple_type->elements.size() ? &tuple_type->elements[i] : nullptr;
+        uint32_t e = tuple_part(s, i, element);
+        return lower_pattern_test(tuple->elements[i], e, types.get(e));
+      });
+    }
+    return all_of(tests);
+  }
+  if (auto sp = pattern.get_if<ast::StructPattern>()) return lower_struct_pattern_test(*sp, s, type);
+  if (auto range = pattern.get_if<ast::RangePattern>()) return lower_range_test(*range, s);
+  if (auto bind = pattern.get_if<ast::BindPattern>()) {
+    uint32_t inner = lower_pattern_test(*bind->pattern, s, type);
+    bind_local(bind->name, s);
+    return inner;
+  }
+  if (auto alt = pattern.get_if<ast::OrPattern>()) {
+    if (alt->alternatives.empty()) return bool_constant(true);
+    return lower_or_test(*alt, s, type);
+  }
+  if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
+    return lower_pattern_test(*annotated->pattern, s, type);
+  }
+  report("E1021", fmt::format("Invalid pattern: {} cannot be matched", ast::debug_text(pattern)));
+  return bool_constant(false);
+}
+
+// `Some(x)`, `Ok(x)`, `Err(e)`, `None` (qualified or not): tested through
+// the option and result runtime; empty for any other pattern.
+std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, uint32_t s) {
+  std::string variant = qualified_cell_variant(sp.variant);
+  if (!is_cell_variant(variant)) return std::nullopt;
+  uint32_t test = variant_test(variant, s);
+  if (variant == "Option::None" || sp.fields.empty()) return test;
+  const bool is_result = variant.rfind("Result::", 0) == 0;
+  std::vector<std::function<uint32_t()>> tests;
+  tests.push_back([&] { return test; });
+  tests.push_back([&] {
+    uint32_t b = take_id();
+    emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
+    set_slot(b, ty::i64());
+    return lower_pattern_test(sp.fields.front().second, b, nullptr);
+  });
+  return all_of(tests);
+}
+
+// `E::V(a, b)`, `E::V { f, .. }`, `V(a)` and `P { x, y: 0 }`.
+uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_t s, const Type* type) {
+  if (auto cell = lower_cell_test(sp, s)) return *cell;
+  const ast::EnumDef* expected = enum_of(s);
+  if (auto variant = variant_named(sp.variant, expected)) {
+    if (expected && expected != variant->def) {
+      report("E2028", fmt::format("Invalid enum variant: pattern `{}` is a variant of `{}`, but the value is a `{}`",
+                                  sp.variant, variant->def->name, expected->name));
+      return bool_constant(false);
+    }
+    const VariantRef v = *variant;
+    const ast::Strings& field_types = v.field_types();
+    const ast::Strings* names = v.field_names();
+    std::vector<std::function<uint32_t()>> tests;
+    tests.push_back([&, v] {
+      uint32_t tag = enum_tag(s, *v.def);
+      uint32_t t = take_id();
+      set(t, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(v.index))}, ty::boolean());
+      return t;
+    });
+    for (const auto& [field, sub] : sp.fields) {
+      // Positional fields are named "0", "1", ...; named ones by the variant.
+      std::optional<size_t> k;
+      if (names && !names->empty()) {
+        for (size_t i = 0; i < names->size(); ++i)
+          if ((*names)[i] == field) k = i;
+      } else if (!field.empty() && std::all_of(field.begin(), field.end(), ::isdigit)) {
+        k = std::stoul(field);
+      }
+      if (!k || *k >= field_types.size()) {
+        report("E2028", fmt::format("Invalid enum variant: `{}` has no field `{}` ({} declared)", sp.variant, field,
+                                    field_types.size()));
+        return bool_constant(false);
+      }
+      tests.push_back([&, k = *k] {
+        uint32_t f = payload_field(s, k, field_types[k]);
+        return lower_pattern_test(sub, f, types.get(f));
+      });
+    }
+    if (!sp.rest && names && names->empty() && sp.fields.size() != field_types.size()) {
+      report("E2028", fmt::format("Invalid enum variant: pattern `{}` gives {} fields, the variant has {}", sp.variant,
+                                  sp.fields.size(), field_types.size()));
+    }
+    return all_of(tests);
+  }
+  const std::string struct_name =
+      sp.variant == "Self" && !self_type_.empty() ? self_type_ : sp.variant;
+  if (const ast::Params* fields = struct_fields(declarations_, type_decls, struct_name)) {
+    std::vector<std::function<uint32_t()>> tests;
+    for (const auto& [field, sub] : sp.fields) {
+      const std::string* field_type = nullptr;
+      for (const auto& [name, text] : *fields)
+        if (name == field) field_type = &text;
+      if (!field_type) {
+        report("E2012", fmt::format("Undefined field: struct `{}` has no field `{}`", struct_name, field));
+        return bool_constant(false);
+      }
+      tests.push_back([&, field_type] {
+        uint32_t access = take_id();
+        std::optional<Type> declared = declared_type(*field_type);
+        if (declared) {
+          set(access, MirExpr::FieldAccess{s, field}, *declared);
+        } else {
+          set_expr(access, MirExpr::FieldAccess{s, field});
+        }
+        uint32_t f = make_slot_like(access);
+        return lower_pattern_test(sub, f, types.get(f));
+      });
+    }
+    (void)type;
+    return all_of(tests);
+  }
+  report("E2028", fmt::format("Invalid enum variant: no enum or struct declares the pattern `{}`", sp.variant));
+  return bool_constant(false);
+}
+
+// The option or result test of a variant, negated for None and Err.
+uint32_t MirGen::variant_test(const std::string& variant, uint32_t s) {
+  bool is_result = variant.rfind("Result::", 0) == 0;
+  uint32_t k = take_id();
+  emit(MirStmt::Call{is_result ? "host_result_is_ok" : "option_is_some", {s}, {}, k});
+  set_slot(k, ty::boolean());
+  bool negated = variant == "Result::Err" || variant == "Option::None";
+  return negated ? negate_bool(k) : k;
+}
+
+// `a..b` matches a <= x < b and `a..=b` matches a <= x <= b, as the same
+// ranges do in `for`.
+uint32_t MirGen::lower_range_test(const ast::RangePattern& range, uint32_t s) {
+  uint32_t lo = lower_expr(*range.start);
+  uint32_t hi = lower_expr(*range.end);
+  uint32_t above = take_id();
+  set(above, MirExpr::BinaryOp{s, ">=", lo}, ty::boolean());
+  uint32_t below = take_id();
+  set(below, MirExpr::BinaryOp{s, range.inclusive ? "<=" : "<", hi}, ty::boolean());
+  uint32_t both = take_id();
+  set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
+  return both;
+}
+
+// Alternatives are tried in order until one holds. Names they bind (each
+// alternative binds the same names) are bound to slots that the matching
+// alternative fills.
+uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type* type) {
+  uint32_t held = make_slot(next_id_with_lit(0), ty::boolean());
+  uint32_t zero = next_id_with_lit(0);
+  std::map<std::string, uint32_t> shared;
+  for (const ast::AstNode& a : alt.alternatives) {
+    uint32_t not_yet = take_id();
+    set(not_yet, MirExpr::BinaryOp{held, "==", zero}, ty::boolean());
+    MirBody attempt = collect([&] {
+      scopes_.emplace_back();
+      uint32_t t = lower_pattern_test(a, s, type);
+      // What this alternative bound, before the scope forgets it.
+      std::vector<std::pair<std::string, uint32_t>> bound;
+      for (const auto& [name, previous] : scopes_.back()) bound.emplace_back(name, locals.at(name));
+      close_scope();
+      MirBody on_match = collect([&] {
+        emit(MirStmt::Assign{held, next_id_with_lit(1)});
+        for (const auto& [name, id] : bound) {
+          auto [it, fresh] = shared.try_emplace(name, 0);
+          if (fresh) {
+            it->second = take_id();
+            if (const Type* t = types.get(id)) {
+              set_slot(it->second, *t);
+            } else {
+              set_unknown_slot(it->second);
+            }
+          }
+          emit(MirStmt::Assign{it->second, id});
+        }
+      });
+      emit(MirStmt::If{std::move(on_match), {}, std::nullopt, t});
+    });
+    emit(MirStmt::If{std::move(attempt), {}, std::nullopt, not_yet});
+  }
+  for (const auto& [name, slot] : shared) bind_local(name, slot);
+  return held;
+}
+
+}  // namespace kivo::middle::mir::gen
