@@ -146,6 +146,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   {
     FunctionTable functions = lower_functions(resolver, registered);
     build_instances(resolver, registered, expanded);
+    build_requested_instances(resolver, registered, functions);
     const std::string available = available_names(functions, builtins, expanded);
     const std::vector<Mir> mirs = merged_mirs(std::move(functions), named_instances(resolver.mono_mirs));
     if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like

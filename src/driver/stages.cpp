@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
 #include <new>
 
 #include "error_codes/error_codes.hpp"
@@ -75,6 +77,40 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests, co
     const ast::AstNode* generic = find_generic(registered, generic_name);
     if (generic == nullptr) continue;
     for (const auto& type_args : lists) build(MonoKey{generic_name, type_args}, *generic);
+  }
+}
+
+void build_requested_instances(middle::resolver::Resolver& resolver, const ast::Nodes& registered,
+                               const FunctionTable& functions) {
+  // Instances may call generics of their own; a generic that keeps asking
+  // for new instances of itself ends here.
+  constexpr size_t kMaxRounds = 64;
+  for (size_t round = 0; round < kMaxRounds; ++round) {
+    std::vector<std::pair<MonoKey, const ast::AstNode*>> wanted;
+    std::function<void(const middle::mir::mir::MirBody&)> scan = [&](const middle::mir::mir::MirBody& body) {
+      for (const auto& stmt : body) {
+        if (const auto* call = stmt.as<middle::mir::mir::MirStmt::Call>(); call && !call->type_args.empty()) {
+          std::string base = call->callee;
+          if (size_t us = base.rfind('_'); us != std::string::npos && us + 1 < base.size() &&
+                                            base.find_first_not_of("0123456789", us + 1) == std::string::npos)
+            base.resize(us);
+          if (const ast::AstNode* generic = find_generic(registered, base)) {
+            MonoKey key{base, {}};
+            for (const auto& t : call->type_args) key.type_args.push_back(t.display_name());
+            const bool known = resolver.mono_mirs.find(key) != nullptr ||
+                               std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == key; });
+            if (!known) wanted.emplace_back(std::move(key), generic);
+          }
+        }
+        for (const auto* inner : middle::mir::mir::stmt_bodies(stmt)) scan(*inner);
+      }
+    };
+    for (const auto& [name, mir] : functions) scan(mir.stmts);
+    for (const auto& [key, mir] : resolver.mono_mirs) scan(mir.stmts);
+    if (wanted.empty()) return;
+    for (auto& [key, generic] : wanted) {
+      resolver.record_mono(key, resolver.lower_to_mir(resolver.monomorphize(key, *generic)));
+    }
   }
 }
 

@@ -57,6 +57,11 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests,
                        const frontend::ast::Nodes& registered, const InstanceBuilder& build);
 
 // The recorded instances, each renamed to its back-end name.
+// Builds the instances that lowered calls ask for with type arguments
+// lowering inferred (a generic called with a struct or an enum), and those
+// the new instances ask for in turn.
+void build_requested_instances(middle::resolver::Resolver& resolver, const frontend::ast::Nodes& registered,
+                               const FunctionTable& functions);
 std::vector<middle::mir::mir::Mir> named_instances(
     const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
 

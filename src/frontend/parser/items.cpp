@@ -214,7 +214,8 @@ NodeResult parse_concept_def(std::string_view input) {
   auto head = item_head(input, true);
   if (!head.ok()) return head.failure();
   std::string_view s = head.rest();
-  if (!eat_word(s, "concept")) return tag_error(s);
+  // `trait` is read as `concept`, the way programs written for Rust say it.
+  if (!eat_word(s, "concept") && !eat_word(s, "trait")) return tag_error(s);
   auto name = parser::parse_ident(ws(s));
   if (!name.ok()) return name.failure();
   ast::ConceptDef def;

@@ -12,9 +12,11 @@
 #include <utility>
 
 #include "diagnostics/reporter.hpp"
+#include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -73,6 +75,46 @@ std::optional<SizedValue> sized_const_value(const ast::AstNode& node) {
     return SizedValue{ConstValue::array(std::move(elements)), n == 0 ? 1 : n * v->weight};
   }
   return std::nullopt;
+}
+
+// `==` on an enum with fields: same variant, then each field by its own
+// `==`. Written as a function so an enum whose fields hold the enum again
+// compares to any depth. Empty for enums without fields (their values are
+// their tags) and for generic enums (their fields have no type to go by).
+std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
+  if (!def.generics.empty()) return std::nullopt;
+  bool payload = false;
+  for (const auto& v : def.variants) payload = payload || !v.second.empty();
+  if (!payload) return std::nullopt;
+  std::string arms;
+  for (size_t k = 0; k < def.variants.size(); ++k) {
+    const auto& [variant, fields] = def.variants[k];
+    const ast::Strings* names = k < def.variant_fields.size() ? &def.variant_fields[k] : nullptr;
+    std::string left = def.name + "::" + variant;
+    std::string right = left;
+    std::string same = "true";
+    if (!fields.empty()) {
+      std::vector<std::string> as, bs, tests;
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string field = names && i < names->size() ? (*names)[i] + ": " : "";
+        as.push_back(fmt::format("{}a{}", field, i));
+        bs.push_back(fmt::format("{}b{}", field, i));
+        tests.push_back(fmt::format("a{} == b{}", i, i));
+      }
+      const bool braces = names && !names->empty();
+      left += (braces ? " { " : "(") + support::join(as, ", ") + (braces ? " }" : ")");
+      right += (braces ? " { " : "(") + support::join(bs, ", ") + (braces ? " }" : ")");
+      same = support::join(tests, " && ");
+    }
+    arms += fmt::format("{} => match b {{ {} => {}, _ => false }},\n", left, right, same);
+  }
+  const std::string text =
+      fmt::format("fn __enum_eq(a: {0}, b: {0}) -> bool {{ match a {{\n{1}}} }}", def.name, arms);
+  auto parsed = frontend::parser::top_level::parse_kivo(text);
+  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
+  ast::AstNode fn = std::move(parsed.value().front());
+  fn.as<ast::FuncDef>().name = def.name + "::__eq";
+  return fn;
 }
 
 }  // namespace
@@ -156,6 +198,11 @@ void Resolver::register_(ast::AstNode item) {
     const Type result = enum_result_type(*en);
     item_names_.insert(en->name);
     enums_.insert_or_assign(en->name, *en);
+    if (auto eq = enum_equality(*en)) {
+      std::string key = en->name + "::__eq";
+      enter_signature(key, eq->as<ast::FuncDef>().params, "bool", false);
+      functions.insert_or_assign(std::move(key), std::move(*eq));
+    }
     for (const auto& variant : en->variants) {
       item_names_.insert(variant.first);
       Signature sig;

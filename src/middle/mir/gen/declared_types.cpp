@@ -82,6 +82,10 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (!n || *n < 0) return std::nullopt;
     return ty::array(std::move(element), static_cast<uint64_t>(*n));
   }
+  if (t.starts_with("[dynamic]")) {
+    Type element = declared_type(t.substr(9)).value_or(ty::i64());
+    return ty::dynamic_array(std::move(element));
+  }
   std::string_view head = generic_head(t);
   if (head == "Vec") {
     std::string_view inner = t.substr(head.size());

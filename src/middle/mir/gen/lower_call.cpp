@@ -240,7 +240,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
   std::optional<Type> declared = result_type(base, ids);
-  emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
+  std::vector<Type> type_args = lower_type_args(call.type_args);
+  if (type_args.empty() && !call.receiver) type_args = inferred_type_args(m, ids);
+  emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
   if (base == "array_push") {
@@ -253,6 +255,35 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     set_unknown_slot(id);
   }
   return id;
+}
+
+// The type arguments of a call of a generic function, read from the
+// arguments given for parameters declared with a type parameter. Only
+// calls that pass a struct or an enum get an instance of their own: their
+// methods depend on the type, while every other value is one word that the
+// generic body handles alike. Empty when a parameter cannot be read.
+std::vector<Type> MirGen::inferred_type_args(const std::string& callee, const mir::IdList& args) const {
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  if (!def) return {};
+  std::vector<Type> out;
+  bool named = false;
+  for (const ast::GenericParam& g : def->generics) {
+    if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
+    std::optional<Type> found;
+    for (size_t k = 0; k < def->params.size() && k < args.size() && !found; ++k) {
+      std::string_view declared = support::trim_white_space(def->params[k].second);
+      for (std::string_view borrow : {"&mut ", "&"})
+        if (declared.starts_with(borrow)) declared = support::trim_white_space(declared.substr(borrow.size()));
+      if (declared != g.name()) continue;
+      const Type* given = types.get(args[k]);
+      const ty::ValueType kind = ty::classify(given);
+      if (kind.is(ty::ValueType::Kind::Struct)) named = true;
+      if (given && !kind.is(ty::ValueType::Kind::Unknown) && !kind.is(ty::ValueType::Kind::Pointer)) found = *given;
+    }
+    if (!found) return {};
+    out.push_back(std::move(*found));
+  }
+  return named ? out : std::vector<Type>{};
 }
 
 // The impl type whose `m` a call on the value in `receiver` runs: the
@@ -275,6 +306,16 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
   }
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
+  if (generic_function_) {
+    // The body of a generic function: each call with a struct or an enum
+    // runs an instance where the receiver's type is known. Reaching this
+    // copy means the type was not known at the call, so it stops there.
+    emit(MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's parameter needs the parameter's type; it "
+                                       "was not known where `{}` was called",
+                                       m, function_),
+                           next_id_with_lit(0)});
+    return std::nullopt;
+  }
   report("E2013", fmt::format("Undefined method: `.{}()` is called on a value of unknown type, and {} define it; "
                               "declare the value's type",
                               m, support::join(owners, ", ")));

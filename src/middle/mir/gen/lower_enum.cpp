@@ -201,7 +201,26 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
   const ast::EnumDef* def = enum_of(l);
   if (!def) def = enum_of(r);
   if (def && has_payload(*def)) {
-    // Same variant, then field by field with each field's own equality.
+    const std::string eq_function = def->name + "::__eq";
+    if (declarations_ && declarations_->definition_of(eq_function)) {
+      // The program's compiled equality, which recurses into fields that
+      // hold the enum again.
+      uint32_t same = take_id();
+      emit(MirStmt::Call{eq_function + "_2", {l, r}, {}, same});
+      set_slot(same, ty::boolean());
+      return finish(same);
+    }
+    // Without it, inline: same variant, then field by field. A field of the
+    // enum itself would unfold forever here.
+    if (!comparing_.insert(def->name).second) {
+      report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def->name));
+      return bool_constant(false);
+    }
+    struct Done {
+      std::set<std::string>& set;
+      std::string name;
+      ~Done() { set.erase(name); }
+    } done{comparing_, def->name};
     uint32_t a = make_slot(l, ty::named(def->name));
     uint32_t b = make_slot(r, ty::named(def->name));
     uint32_t ta = enum_tag(a, *def);

@@ -5,6 +5,8 @@
 // parameters occupy ids 1..n, ending in a `Return` (an empty body returns 0).
 #include "middle/mir/gen/mir_gen.hpp"
 
+#include <algorithm>
+
 #include "middle/mir/gen/gen_types.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -175,6 +177,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
   }
   function_ = func ? func->name : std::string();
+  generic_function_ = func && std::any_of(func->generics.begin(), func->generics.end(), [](const auto& g) {
+                        return std::holds_alternative<ast::GenericParam::Type>(g);
+                      });
 
   self_type_.clear();
   if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)

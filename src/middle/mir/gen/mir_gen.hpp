@@ -234,6 +234,10 @@ class MirGen {
   std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
+  // Whether the function being lowered has type parameters of its own.
+  bool generic_function_ = false;
+  // Enums whose inline `==` is being lowered.
+  std::set<std::string> comparing_;
 
   void close_scope();
 
@@ -290,6 +294,7 @@ class MirGen {
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
+  std::vector<Type> inferred_type_args(const std::string& callee, const mir::IdList& args) const;
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
 
