@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "distributed/json_forms.hpp"
@@ -135,5 +137,33 @@ Result<VectorClock> read_vector_clock(const json::Value& v) {
   if (!counts.ok()) return fail(counts.error());
   return VectorClock{std::move(counts).value()};
 }
+
+nlohmann::ordered_json to_json(const Tag& tag) {
+  nlohmann::ordered_json out;
+  out["node"] = cluster::to_json(tag.node);
+  out["counter"] = tag.counter;
+  return out;
+}
+
+Result<Tag> read_tag(const json::Value& v) {
+  static constexpr json::Field fields[] = {{"node"}, {"counter"}};
+  json::RecordReader r(v, "struct Tag", fields);
+  Tag tag;
+  r.read_with("node", tag.node, cluster::read_node_id).read("counter", tag.counter);
+  if (!r.ok()) return fail(r.error());
+  return tag;
+}
+
+namespace json_detail {
+
+Result<std::set<Tag>> read_tags(const json::Value& v) { return read_set<Tag>(v, read_tag); }
+
+std::string live_tombstone_error(const Tag& tag, const json::Value& at) {
+  return json::error_at(
+      fmt::format("tag {} is both live and a tombstone", support::json::write_compact(to_json(tag))),
+      at.location());
+}
+
+}  // namespace json_detail
 
 }  // namespace kivo::distributed::crdt

@@ -43,6 +43,16 @@ std::string cache_key(const Tensor& input) {
   return key;
 }
 
+// The result without its gradient record. The record holds full copies of
+// the operands, the model's weights among them, so a cached result that kept
+// it would keep a model of its own: 200 results of a 5 MB model, 1 GB. Nothing
+// reads an inference result's record (backward computes no gradient).
+Tensor without_record(Tensor t) {
+  t.operation.reset();
+  std::vector<Tensor>().swap(t.children);
+  return t;
+}
+
 // Digits of `fraction` (of `digits` places) without trailing zeros, after a
 // point; empty when it is zero.
 std::string fraction_text(uint64_t fraction, int digits) {
@@ -91,7 +101,7 @@ Tensor InferenceEngine::infer(const Tensor& input) {
   std::string key = cache_key(input);
   if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
   model->train(false);
-  Tensor output = model->forward(input);
+  Tensor output = without_record(model->forward(input));
   cache.insert_or_assign(std::move(key), output);
   print_timing(input.shape, elapsed_ms(start));
   return output;

@@ -40,7 +40,9 @@ class InferenceEngine {
   static InferenceEngine new_(std::unique_ptr<Layer> model, uint64_t batch_size);
 
   // The model's output in inference mode, from the cache when this exact
-  // input was seen before; a computed output prints the timing line.
+  // input was seen before; a computed output prints the timing line. The
+  // output carries no gradient record, so the model's weights stay the one
+  // copy the engine holds, however many results are cached.
   Tensor infer(const Tensor& input);
   // Outputs in input order, in chunks of batch_size (at least 1); the cache
   // is not used. Prints one timing line with shape [number of inputs].

@@ -1,16 +1,21 @@
 // Guarded blocks with the long header: eight words before the data (magic,
-// requested size, block size, id, canary, three reserved) and an id ->
-// {size, time} map of live blocks, for statistics and leak reports.
+// requested size, block size, id, canary, three reserved) and a map of live
+// blocks by data address, for statistics and leak reports.
 //
-// Releases, resizes and bounds checks verify the header first, so a null,
-// foreign or overwritten block is refused instead of corrupting the heap. An
-// entry is found and removed under one hold of the map's lock: of two
-// releases of one block, only one poisons and frees it. Fills, copies and
-// heap calls happen outside the lock.
+// An address is taken for a block only when the map holds it: a header is
+// read below no other address, so a wild, interior or foreign pointer is
+// refused instead of faulting on (or trusting) the words in front of it. The
+// header is still checked, so a block whose header was overwritten is refused
+// too; sizes come from the map, never from a header word. An entry is found
+// and removed under one hold of the map's lock: of two releases of one
+// block, only one poisons and frees it. Fills, copies and heap calls happen
+// outside the lock.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "runtime/host.hpp"
@@ -24,7 +29,7 @@ constexpr uint64_t kHeaderBytes = kHeaderWords * 8;
 
 struct AllocationMap {
   std::mutex lock;
-  std::unordered_map<uint64_t, AllocationRecord> records;  // id -> record
+  std::unordered_map<const void*, AllocationRecord> records;  // data address -> record
 };
 
 AllocationMap& allocation_map() noexcept {
@@ -41,8 +46,23 @@ enum Word : int { kMagic = -8, kSize = -7, kBlockSize = -6, kId = -5, kCanary = 
 
 uint64_t& word(void* p, Word w) noexcept { return static_cast<uint64_t*>(p)[w]; }
 
+// Only for an address the map holds.
 bool header_holds(void* p) noexcept {
-  return p != nullptr && word(p, kMagic) == kGuardMagic && word(p, kCanary) == kGuardCanary;
+  return word(p, kMagic) == kGuardMagic && word(p, kCanary) == kGuardCanary;
+}
+
+// The requested size of the live block at p, or nothing when p is not one
+// (never handed out, released already, or its header overwritten). With
+// `take`, the block leaves the map in the same hold of the lock.
+std::optional<uint64_t> live_block(void* p, bool take) noexcept {
+  if (p == nullptr) return std::nullopt;
+  AllocationMap& map = allocation_map();
+  std::lock_guard guard(map.lock);
+  auto it = map.records.find(p);
+  if (it == map.records.end() || !header_holds(p)) return std::nullopt;
+  uint64_t size = it->second.size;
+  if (take) map.records.erase(it);
+  return size;
 }
 
 }  // namespace
@@ -52,7 +72,7 @@ MemoryStats get_memory_stats() noexcept {
   {
     AllocationMap& map = allocation_map();
     std::lock_guard guard(map.lock);
-    for (const auto& [id, record] : map.records) stats.total_bytes += record.size;
+    for (const auto& [address, record] : map.records) stats.total_bytes += record.size;
     stats.live_count = map.records.size();
   }
   stats.total_allocations = allocation_counter.load() - 1;
@@ -64,7 +84,7 @@ std::vector<AllocationRecord> detect_memory_leaks() {
   std::lock_guard guard(map.lock);
   std::vector<AllocationRecord> live;
   live.reserve(map.records.size());
-  for (const auto& [id, record] : map.records) live.push_back(record);
+  for (const auto& [address, record] : map.records) live.push_back(record);
   return live;
 }
 
@@ -82,11 +102,16 @@ void* runtime_malloc_bulletproof(uint64_t n) noexcept {
   word(p, kBlockSize) = n + kHeaderBytes;
   word(p, kId) = id;
   word(p, kCanary) = kGuardCanary;
-  no_throw([&] {
+  // A block the map does not hold could never be released, so a full heap
+  // here gives null like any failed allocation.
+  try {
     AllocationMap& map = allocation_map();
     std::lock_guard guard(map.lock);
-    map.records[id] = AllocationRecord{n, std::chrono::steady_clock::now()};
-  });
+    map.records[p] = AllocationRecord{n, std::chrono::steady_clock::now()};
+  } catch (const std::bad_alloc&) {
+    release_block(block, n + kHeaderBytes, 8);
+    return nullptr;
+  }
   std::memset(p, kFillByte, n);
   return p;
 }
@@ -101,15 +126,10 @@ void* runtime_calloc_bulletproof(uint64_t count, uint64_t size) noexcept {
 }
 
 void runtime_free_bulletproof(void* p) noexcept {
-  if (!header_holds(p)) return;
-  {
-    AllocationMap& map = allocation_map();
-    std::lock_guard guard(map.lock);
-    if (map.records.erase(word(p, kId)) == 0) return;  // not live: a second release
-  }
-  uint64_t block_size = word(p, kBlockSize);
-  std::memset(p, kPoisonByte, word(p, kSize));
-  if (block_size < kImpossibleBlock) release_block(static_cast<char*>(p) - kHeaderBytes, block_size, 8);
+  std::optional<uint64_t> size = live_block(p, true);
+  if (!size) return;
+  std::memset(p, kPoisonByte, *size);
+  release_block(static_cast<char*>(p) - kHeaderBytes, *size + kHeaderBytes, 8);
 }
 
 void* runtime_realloc_bulletproof(void* p, uint64_t n) noexcept {
@@ -118,18 +138,20 @@ void* runtime_realloc_bulletproof(void* p, uint64_t n) noexcept {
     return nullptr;
   }
   if (p == nullptr) return runtime_malloc_bulletproof(n);
-  if (!header_holds(p)) return nullptr;
+  std::optional<uint64_t> old = live_block(p, false);
+  if (!old) return nullptr;
   void* fresh = runtime_malloc_bulletproof(n);
   if (fresh == nullptr) return nullptr;
-  uint64_t old = word(p, kSize);
-  if (old != 0) std::memcpy(fresh, p, std::min(n, old));
+  if (*old != 0) std::memcpy(fresh, p, std::min(n, *old));
   runtime_free_bulletproof(p);
   return fresh;
 }
 
 void* runtime_array_bounds_check(void* p, int64_t index, uint64_t element_size) noexcept {
-  if (p == nullptr || index < 0 || !header_holds(p)) return nullptr;
-  return memory::element_within(p, word(p, kSize), index, element_size);
+  if (index < 0) return nullptr;
+  std::optional<uint64_t> size = live_block(p, false);
+  if (!size) return nullptr;
+  return memory::element_within(p, *size, index, element_size);
 }
 
 int64_t runtime_validate_canary(const void*) noexcept { return 1; }
@@ -139,7 +161,7 @@ int64_t test_bulletproof_memory() noexcept {
   if (p == nullptr) return -1;
   for (int i = 0; i < 100; ++i) p[i] = static_cast<unsigned char>(i);
   int64_t result = 0;
-  if (!header_holds(p) || runtime_array_bounds_check(p, 50, 1) == nullptr) {
+  if (!live_block(p, false) || runtime_array_bounds_check(p, 50, 1) == nullptr) {
     result = -2;
   } else if (runtime_array_bounds_check(p, 150, 1) != nullptr) {
     result = -3;

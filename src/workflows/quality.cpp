@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -116,7 +117,7 @@ bool is_source_file(std::string_view name) {
 struct DirectoryId {
   dev_t device;
   ino_t inode;
-  bool operator==(const DirectoryId&) const = default;
+  auto operator<=>(const DirectoryId&) const = default;
 };
 
 // The entry names of `dir` in listing order, read to the end before any is
@@ -133,11 +134,13 @@ std::vector<std::string> list_directory(const fs::path& dir) {
   return names;
 }
 
-// `open_path` holds the directories from the start down to `dir`. Links to
-// directories are followed, but never into one of those, so a link loop
-// ends; the depth is bounded because joined paths longer than the system
-// allows fail to stat.
-void walk(const CodeQualityChecker& checker, const fs::path& dir, std::vector<DirectoryId>& open_path,
+// `visited` holds every directory entered so far. Links to directories are
+// followed, but a directory is entered once whatever the number of paths that
+// reach it: a tree with two links per level would otherwise be walked 2^depth
+// times and report each finding that often. A link loop ends the same way;
+// the depth is bounded because joined paths longer than the system allows
+// fail to stat.
+void walk(const CodeQualityChecker& checker, const fs::path& dir, std::set<DirectoryId>& visited,
           std::vector<QualityIssue>& out) {
   for (const std::string& name : list_directory(dir)) {
     fs::path entry = dir / name;
@@ -145,11 +148,8 @@ void walk(const CodeQualityChecker& checker, const fs::path& dir, std::vector<Di
     if (::stat(entry.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (name.starts_with('.') || name == "target") continue;
-      DirectoryId id{st.st_dev, st.st_ino};
-      if (std::find(open_path.begin(), open_path.end(), id) != open_path.end()) continue;
-      open_path.push_back(id);
-      walk(checker, entry, open_path, out);
-      open_path.pop_back();
+      if (!visited.insert(DirectoryId{st.st_dev, st.st_ino}).second) continue;
+      walk(checker, entry, visited, out);
     } else if (S_ISREG(st.st_mode) && is_source_file(name)) {
       auto issues = checker.check_file(entry);
       std::move(issues.begin(), issues.end(), std::back_inserter(out));
@@ -272,8 +272,8 @@ std::vector<QualityIssue> CodeQualityChecker::check_directory(const fs::path& di
   std::vector<QualityIssue> issues;
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return issues;
-  std::vector<DirectoryId> open_path{{st.st_dev, st.st_ino}};
-  walk(*this, dir, open_path, issues);
+  std::set<DirectoryId> visited{{st.st_dev, st.st_ino}};
+  walk(*this, dir, visited, issues);
   return issues;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -225,6 +227,116 @@ TEST(CrdtJson, FormsRoundTripAndNameTheRecord) {
   auto wrong = json::parse_as("\"x\"", read_vector_clock);
   ASSERT_FALSE(wrong.ok());
   EXPECT_NE(wrong.error().find("struct VectorClock"), std::string::npos) << wrong.error();
+}
+
+// Each generic record written and read back; the ORSet replica read back must
+// also merge like the one that was written.
+TEST(CrdtJson, GenericRecordsRoundTrip) {
+  GSet<std::string> g;
+  g.add("b");
+  g.add("a \"quoted\"");
+  std::string g_text = json::write_compact(to_json(g));
+  EXPECT_EQ(g_text, R"({"elements":["a \"quoted\"","b"]})");
+  auto g_back = json::parse_as(
+      g_text, [](const json::Value& v) { return read_gset<std::string>(v, json::get_string); });
+  ASSERT_TRUE(g_back.ok()) << g_back.error();
+  EXPECT_EQ(*g_back, g);
+
+  TwoPSet<int64_t> t;
+  for (int64_t x : {3, -1, 2}) t.add(x);
+  t.remove(2);
+  std::string t_text = json::write_compact(to_json(t));
+  EXPECT_EQ(t_text, R"({"added":{"elements":[-1,2,3]},"removed":{"elements":[2]}})");
+  auto t_back =
+      json::parse_as(t_text, [](const json::Value& v) { return read_two_p_set<int64_t>(v, json::get_i64); });
+  ASSERT_TRUE(t_back.ok()) << t_back.error();
+  EXPECT_EQ(*t_back, t);
+  EXPECT_FALSE(t_back->contains(2));
+
+  ORSet<std::string> o;
+  o.add("x", Tag{node(1), 1});
+  o.add("x", Tag{node(2), 1});
+  o.add("y", Tag{node(1), 2});
+  o.remove("y");
+  std::string o_text = json::write_compact(to_json(o));
+  EXPECT_EQ(o_text, R"({"elements":[{"value":"x","tags":[{"node":1,"counter":1},{"node":2,"counter":1}]}],)"
+                    R"("tombstones":[{"node":1,"counter":2}]})");
+  auto read_o = [](const json::Value& v) { return read_or_set<std::string>(v, json::get_string); };
+  auto o_back = json::parse_as(o_text, read_o);
+  ASSERT_TRUE(o_back.ok()) << o_back.error();
+  EXPECT_EQ(*o_back, o);
+  // A replica that saw the first add of "y" and added it again concurrently:
+  // the read-back replica drops the seen add and keeps the new one.
+  ORSet<std::string> other;
+  other.add("y", Tag{node(1), 2});
+  other.add("y", Tag{node(3), 1});
+  o_back->merge(other);
+  o.merge(other);
+  EXPECT_EQ(*o_back, o);
+  EXPECT_EQ(o_back->elements.at("y"), (std::set<Tag>{Tag{node(3), 1}}));
+
+  LWWRegister<std::string> r;
+  r.set("v", 5, node(2));
+  std::string r_text = json::write_compact(to_json(r));
+  EXPECT_EQ(r_text, R"({"value":"v","timestamp":5,"node":2})");
+  auto r_back = json::parse_as(
+      r_text, [](const json::Value& v) { return read_lww_register<std::string>(v, json::get_string); });
+  ASSERT_TRUE(r_back.ok()) << r_back.error();
+  EXPECT_EQ(*r_back, r);
+
+  // Elements with a form of their own go through a caller's writer and reader.
+  GSet<Tag> tags;
+  tags.add(Tag{node(4), 9});
+  auto write_tag = [](const Tag& tag) { return to_json(tag); };
+  auto tags_back = json::parse_as(json::write_compact(to_json(tags, write_tag)),
+                                  [](const json::Value& v) { return read_gset<Tag>(v, read_tag); });
+  ASSERT_TRUE(tags_back.ok()) << tags_back.error();
+  EXPECT_EQ(*tags_back, tags);
+}
+
+// "ok", or the reader's message.
+template <class F>
+std::string read_outcome(std::string_view text, F read) {
+  auto r = json::parse_as(text, read);
+  return r.ok() ? std::string("ok") : r.error();
+}
+
+TEST(CrdtJson, GenericFormsReadStrictly) {
+  using Reader = std::string (*)(std::string_view);
+  const Reader gset = [](std::string_view text) {
+    return read_outcome(text, [](const json::Value& v) { return read_gset<int64_t>(v, json::get_i64); });
+  };
+  const Reader two_p = [](std::string_view text) {
+    return read_outcome(text, [](const json::Value& v) { return read_two_p_set<int64_t>(v, json::get_i64); });
+  };
+  const Reader orset = [](std::string_view text) {
+    return read_outcome(text, [](const json::Value& v) { return read_or_set<int64_t>(v, json::get_i64); });
+  };
+  const Reader lww = [](std::string_view text) {
+    return read_outcome(text,
+                        [](const json::Value& v) { return read_lww_register<int64_t>(v, json::get_i64); });
+  };
+  struct Case {
+    Reader read;
+    const char* input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {gset, R"({"elements":[1,1,2]})", "ok"},  // a repeated element counts once
+      {gset, "5", "invalid type: integer `5`, expected struct GSet at line 1 column 1"},
+      {gset, R"({"elements":[1,"2"]})", "invalid type: string \"2\", expected i64 at line 1 column 16"},
+      {two_p, R"({"added":{"elements":[]}})", "missing field `removed` at line 1 column 1"},
+      {lww, R"([7,3,2])", "ok"},
+      {lww, R"({"value":7,"timestamp":3})", "missing field `node` at line 1 column 1"},
+      {orset, R"({"elements":[{"value":1,"tags":[]}],"tombstones":[]})",
+       "element without tags at line 1 column 14"},
+      {orset, R"({"elements":[{"value":1,"tags":[{"node":1,"counter":1}]}],"tombstones":[[1,1]]})",
+       "tag {\"node\":1,\"counter\":1} is both live and a tombstone at line 1 column 32"},
+      {orset, R"({"elements":[{"value":1,"tags":[{"node":1}]}],"tombstones":[]})",
+       "missing field `counter` at line 1 column 33"},
+      {orset, R"({"elements":[[1,[[1,1]]],[1,[[2,1]]]],"tombstones":[]})", "ok"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << "input: " << c.input;
 }
 
 }  // namespace

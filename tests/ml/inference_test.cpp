@@ -85,6 +85,41 @@ TEST(MlInference, DenseModelOutputsDifferForDifferentTails) {
   EXPECT_NE(a.data, b.data);
 }
 
+// Floats a tensor keeps alive: its data, its gradient slot and its record.
+uint64_t floats_held(const Tensor& t) {
+  uint64_t n = t.data.size() + (t.grad ? floats_held(*t.grad) : 0);
+  for (const Tensor& child : t.children) n += floats_held(child);
+  return n;
+}
+
+TEST(MlInference, CacheKeepsNoCopyOfTheModel) {
+  constexpr uint64_t in = 256, out = 8;
+  InferenceEngine engine = InferenceEngine::new_(std::make_unique<Dense>(Dense::new_(in, out, true)), 4);
+  uint64_t model_floats = 0;
+  for (const Tensor& p : engine.model->parameters()) model_floats += p.data.size();
+  ASSERT_GE(model_floats, in * out);
+
+  capture_stdout([&] {
+    for (int i = 0; i < 200; ++i)
+      engine.infer(Tensor::new_(std::vector<float>(in, static_cast<float>(i)), {1, in}, false));
+  });
+  ASSERT_EQ(engine.cache.size(), 200u);
+  uint64_t cached = 0;
+  for (const auto& [key, result] : engine.cache) cached += floats_held(result);
+  // Each result is its 8 values and its one-element gradient slot: all 200
+  // together hold less than the one model, whose weights live only in it.
+  EXPECT_EQ(cached, 200 * (out + 1));
+  EXPECT_LT(cached, model_floats);
+
+  // A repeated input answers the same tensor, record and all.
+  const Tensor x = Tensor::new_(std::vector<float>(in, 1000.0f), {1, in}, false);
+  Tensor first;
+  EXPECT_NE(capture_stdout([&] { first = engine.infer(x); }), "");
+  EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(engine.infer(x), first); }), "");
+  EXPECT_TRUE(first.requires_grad);
+  EXPECT_TRUE(first.children.empty());
+}
+
 TEST(MlInference, BatchesAndAnnouncements) {
   int calls = 0;
   InferenceEngine engine = InferenceEngine::new_(std::make_unique<Counting>(&calls), 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/host.hpp"
@@ -87,6 +88,41 @@ TEST(RuntimeGuarded, a_release_after_the_block_left_the_map_is_ignored) {
     EXPECT_EQ(runtime_realloc_bulletproof(copy + 64, 0), nullptr) << c.how;
     runtime_free_bulletproof(replacement);
   }
+}
+
+// Addresses the allocator never handed out, or no longer holds: each is
+// refused without a read below it (a read below 4096 faults), and nothing
+// live changes. A copy of a live block's header at another address is
+// refused too: the map, not the header, says what is a block.
+TEST(RuntimeGuarded, addresses_it_did_not_hand_out_are_refused_unread) {
+  auto* live = static_cast<char*>(runtime_malloc_bulletproof(16));
+  auto* gone = static_cast<char*>(runtime_malloc_bulletproof(16));
+  runtime_free_bulletproof(gone);
+  alignas(8) unsigned char forged[64 + 16];
+  std::memcpy(forged, live - 64, sizeof forged);
+  struct Case {
+    const char* what;
+    void* p;
+  };
+  const Case cases[] = {
+      {"4096", reinterpret_cast<void*>(4096)},
+      {"1", reinterpret_cast<void*>(1)},
+      {"the top of the address space", reinterpret_cast<void*>(~uintptr_t{7})},
+      {"inside a live block", live + 8},
+      {"a live block's start", live - 64},
+      {"a released block", gone},
+      {"a copy of a live block", forged + 64},
+  };
+  for (const Case& c : cases) {
+    uint64_t before = live_blocks();
+    EXPECT_EQ(runtime_array_bounds_check(c.p, 0, 1), nullptr) << c.what;
+    EXPECT_EQ(runtime_realloc_bulletproof(c.p, 8), nullptr) << c.what;
+    runtime_free_bulletproof(c.p);
+    EXPECT_EQ(runtime_realloc_bulletproof(c.p, 0), nullptr) << c.what;
+    EXPECT_EQ(live_blocks(), before) << c.what;
+  }
+  EXPECT_EQ(runtime_array_bounds_check(live, 15, 1), live + 15) << "the live block was disturbed";
+  runtime_free_bulletproof(live);
 }
 
 TEST(RuntimeGuarded, realloc_copies_the_smaller_size_under_a_new_id) {

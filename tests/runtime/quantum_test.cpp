@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <sstream>
 
 #include "runtime/host.hpp"
@@ -129,7 +130,24 @@ TEST(RuntimeQuantum, shor_base_and_factor_table) {
   struct Case {
     uint64_t n, base, factor;
   };
-  const Case cases[] = {{15, 2, 5}, {21, 2, 3}, {9, 2, 3}, {14, 3, 2}, {1, 0, 0}, {35, 2, 5}, {13, 2, 0}};
+  const Case cases[] = {{15, 2, 5},
+                        {21, 2, 3},
+                        {9, 2, 3},
+                        {14, 3, 2},
+                        {1, 0, 0},
+                        {35, 2, 5},
+                        {13, 2, 0},
+                        // Near 2^32: primes have no factor, semiprimes of two 16-bit primes do.
+                        {1000000007, 2, 0},
+                        {4294967291, 2, 0},
+                        {4292870399, 2, 65521},
+                        {4294049777, 2, 65537},
+                        {3234846615, 2, 17},  // 3·5·7·…·29
+                        // Above 2^32 orders up to 2^32 are still found (1048608 here); a larger
+                        // one (4294967310 for 3·4294967311) gives nothing rather than a search
+                        // of hours.
+                        {4295229443, 2, 65537},
+                        {12884901933, 2, 0}};
   for (const Case& c : cases) {
     ShorsAlgorithm* shor = shors_algorithm_new(c.n);
     EXPECT_EQ(shor->a, c.base) << "base for " << c.n;
@@ -139,6 +157,34 @@ TEST(RuntimeQuantum, shor_base_and_factor_table) {
   EXPECT_EQ(shors_algorithm_factor(nullptr), 0u);
   EXPECT_EQ(ShorsAlgorithm::new_(0).a, UINT64_MAX) << "n - 1 wraps";
   EXPECT_EQ(ShorsAlgorithm::new_(7).build_quantum_circuit(5).gates.size(), 2u);
+}
+
+// The order search by baby and giant steps must find the smallest order,
+// as trying every exponent in turn does.
+TEST(RuntimeQuantum, shor_agrees_with_trying_every_exponent) {
+  auto by_every_exponent = [](uint64_t n, uint64_t a) -> uint64_t {
+    uint64_t h = 1, power = a % n;
+    while (power != 1 && h < n) power = power * a % n, ++h;
+    if (power != 1 || h % 2 != 0) return 0;
+    uint64_t x = 1;
+    for (uint64_t k = 0; k < h / 2; ++k) x = x * a % n;
+    if (x + 1 == n) return 0;
+    for (uint64_t c : {x + 1, x - 1}) {
+      uint64_t f = std::gcd(c, n);
+      if (f > 1 && f < n) return f;
+    }
+    return 0;
+  };
+  for (uint64_t n = 3; n < 4000; n += 2) {
+    ShorsAlgorithm shor = ShorsAlgorithm::new_(n);
+    auto got = shor.factor();
+    bool perfect_power = false;
+    for (uint64_t r = 2; r * r <= n && !perfect_power; ++r) {
+      for (uint64_t p = r * r; p <= n; p *= r) perfect_power = perfect_power || p == n;
+    }
+    if (perfect_power) continue;  // answered before the order search
+    EXPECT_EQ(got ? got->first : 0, by_every_exponent(n, shor.a)) << "n = " << n;
+  }
 }
 
 TEST(RuntimeQuantum, grover_iterations_and_probability) {

@@ -226,6 +226,30 @@ TEST(WorkflowsQuality, WalkSkipsBuildAndHiddenDirectoriesAndEndsLinkLoops) {
   EXPECT_TRUE(checker.check_directory(s / "nowhere").empty());
 }
 
+// Every level holds one finding and is reached under three names (its real
+// name and two links); a walk by path would meet the deepest level 3^11
+// times.
+TEST(WorkflowsQuality, WalkEntersEachDirectoryOnceHoweverManyLinksReachIt) {
+  Scratch s;
+  constexpr int kLevels = 12;
+  std::string dir = "t";
+  for (int level = 0; level < kLevels; ++level) {
+    s.write(dir + "/f.k", "// TODO level " + std::to_string(level) + "\n");
+    if (level + 1 < kLevels) {
+      fs::create_directories(s / (dir + "/next"));
+      for (const char* link : {"a", "b"}) ASSERT_EQ(::symlink("next", (s / (dir + "/" + link)).c_str()), 0);
+    }
+    dir += "/next";
+  }
+  const auto issues = CodeQualityChecker::new_().check_directory(s / "t");
+  std::multiset<std::string> levels;
+  for (const auto& i : issues) levels.insert(i.message);
+  ASSERT_EQ(issues.size(), static_cast<size_t>(kLevels)) << show(summary(issues));
+  for (int level = 0; level < kLevels; ++level) {
+    EXPECT_EQ(levels.count("TODO/FIXME comment found: // TODO level " + std::to_string(level)), 1u) << level;
+  }
+}
+
 struct QualityRun {
   kivo::workflows::WorkflowResult<std::vector<QualityIssue>> result;
   std::string out;

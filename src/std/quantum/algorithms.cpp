@@ -2,6 +2,7 @@
 // and success probability, and the quantum Fourier transform's circuits.
 #include "std/quantum/algorithms.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -19,13 +20,20 @@ uint64_t gcd(uint64_t a, uint64_t b) {
   return a;
 }
 
-// base^exp mod m by squaring; products wrap before each reduction. m >= 1.
+// a * b mod m in 128 bits. Below 2^32 this is the 64-bit product, which
+// cannot wrap there; above, a wrapped product would make every later power
+// meaningless. m >= 1.
+uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t m) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % m);
+}
+
+// base^exp mod m by squaring. m >= 1.
 uint64_t mod_pow(uint64_t base, uint64_t exp, uint64_t m) {
   uint64_t result = 1 % m;
   base %= m;
   for (; exp != 0; exp >>= 1) {
-    if (exp & 1) result = result * base % m;
-    base = base * base % m;
+    if (exp & 1) result = mul_mod(result, base, m);
+    base = mul_mod(base, base, m);
   }
   return result;
 }
@@ -37,12 +45,38 @@ uint64_t wrapping_pow(uint64_t base, uint64_t exp) {
   return result;
 }
 
-// The smallest h in 1 .. n with a^h = 1 (mod n), or n when there is none.
-uint64_t order(uint64_t a, uint64_t n) {
-  for (uint64_t h = 1; h <= n; ++h) {
-    if (mod_pow(a, h, n) == 1) return h;
+// Baby steps cover exponents below kMaxStep and giant steps as many strides
+// of it, so orders up to 2^32 are found: every order modulo n < 2^32.
+constexpr uint64_t kMaxStep = uint64_t{1} << 16;
+
+// The smallest h >= 1 with a^h = 1 (mod n), for a coprime to n > 1; nothing
+// when it exceeds 2^32 (only possible for n above 2^32). Baby steps and giant
+// steps: with m = ceil(sqrt(n)), a^(i·m) = a^j for j < m means h = i·m - j,
+// and the first giant step that meets a baby step gives the smallest h
+// because the baby steps are distinct once no j < m is an order. About 2·m
+// products where trying every h up to n, each with its own modular power,
+// took minutes near 2^32.
+std::optional<uint64_t> order(uint64_t a, uint64_t n) {
+  uint64_t m = 1;
+  while (m < kMaxStep && m * m < n) ++m;
+  std::vector<std::pair<uint64_t, uint64_t>> baby;  // (a^j, j)
+  baby.reserve(m);
+  uint64_t power = 1 % n;
+  for (uint64_t j = 0; j < m; ++j) {
+    if (j > 0 && power == 1) return j;
+    baby.emplace_back(power, j);
+    power = mul_mod(power, a, n);
   }
-  return n;
+  // power is a^m now.
+  std::sort(baby.begin(), baby.end());
+  const uint64_t stride = power;
+  uint64_t giant = stride;
+  for (uint64_t i = 1; i <= m; ++i) {
+    auto hit = std::lower_bound(baby.begin(), baby.end(), std::pair{giant, uint64_t{0}});
+    if (hit != baby.end() && hit->first == giant) return i * m - hit->second;
+    giant = mul_mod(giant, stride, n);
+  }
+  return std::nullopt;
 }
 
 // x rounded to the nearest integer, halves away from zero; negative and NaN
@@ -73,9 +107,12 @@ std::optional<std::pair<uint64_t, uint64_t>> ShorsAlgorithm::factor() const {
     if (r != 0 && wrapping_pow(r, e) == n) return std::pair{r, n / r};
   }
   if (n == 1) return std::nullopt;
-  uint64_t h = order(a, n);
-  if (h % 2 != 0) return std::nullopt;
-  uint64_t x = mod_pow(a, h / 2, n);
+  // A base sharing a factor with n has no order: its search would give n,
+  // which is odd here.
+  if (gcd(a % n, n) != 1) return std::nullopt;
+  std::optional<uint64_t> h = order(a % n, n);
+  if (!h || *h % 2 != 0) return std::nullopt;
+  uint64_t x = mod_pow(a, *h / 2, n);
   if (x + 1 == n) return std::nullopt;
   for (uint64_t candidate : {x + 1, x - 1}) {
     uint64_t f = gcd(candidate, n);

@@ -11,8 +11,9 @@
 
 namespace kivo::stdlib::quantum::algorithms {
 
-// Arithmetic is on 64-bit words with products wrapping before each
-// reduction, so results are exact only for n below 2^32.
+// Modular products are exact (128-bit) and the order search takes about
+// 2·sqrt(n) products, so any n below 2^32 is factored in milliseconds; above
+// 2^32 only orders up to 2^32 are searched, and a larger one gives nothing.
 struct ShorsAlgorithm {
   uint64_t n = 0;
   uint64_t a = 0;  // the base
