@@ -70,27 +70,36 @@ class NestingScan {
 
   std::size_t base() const { return open_.empty() ? table_depth_ : open_.back(); }
 
-  bool check(std::size_t depth, std::size_t at) {
+  // Where a token starts; taken before the token is read, as a string may
+  // run over lines.
+  struct Place {
+    std::size_t line;
+    std::size_t column;
+  };
+  Place here() const { return {line_, pos_ - line_begin_ + 1}; }
+
+  bool check(std::size_t depth, Place at) {
     if (depth <= kMaxNesting) return true;
     excess_ = fmt::format("keys, tables and arrays nested deeper than {} levels at line {} column {}", kMaxNesting,
-                          line_, at - line_begin_ + 1);
+                          at.line, at.column);
     return false;
   }
 
   // One segment of a key, or of a value that looks like one.
-  bool add_segment(std::size_t at) {
+  bool add_segment(Place at) {
     run_ = (run_ == 0 || after_dot_) ? run_ + 1 : 1;
     after_dot_ = false;
     return check(base() + run_, at);
   }
 
   bool read_token(char c) {
-    const std::size_t at = pos_;
+    const Place at = here();
     at_line_start_ = false;
     switch (c) {
       case '"':
       case '\'':
         skip_string(c);
+        after_equals_ = false;
         return add_segment(at);
       case '.':
         ++pos_;
@@ -141,7 +150,7 @@ class NestingScan {
 
   // header = "[" "["? key "]" "]"?   at the start of a line, outside values
   bool read_header() {
-    const std::size_t at = pos_;
+    const Place at = here();
     at_line_start_ = false;
     ++pos_;
     const bool array_of_tables = pos_ < text_.size() && text_[pos_] == '[';

@@ -210,6 +210,11 @@ TEST(PackageManifest, DeepNestingEndsInAMessage) {
       {"nested inline tables", package + "x = " + repeated("{a = ", 200) + "1" + repeated("}", 200) + "\n",
        too_deep},
       {"nested arrays", package + "x = " + repeated("[", 200) + repeated("]", 200) + "\n", too_deep},
+      {"a string over lines placed where it starts",
+       package + "x = " + repeated("[", 127) + "'''\nab\n'''" + repeated("]", 127) + "\n",
+       too_deep + " at line 4 column 132"},
+      {"the same one level up reads", package + "x = " + repeated("[", 126) + "'''\nab\n'''" + repeated("]", 126) + "\n",
+       ""},
       {"100 levels read", package + "[" + dotted(100) + "]\nb = 1\n", ""},
       {"strings, comments and values", package + quiet, ""},
   };
