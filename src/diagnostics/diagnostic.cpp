@@ -3,6 +3,7 @@
 // is written out explicitly rather than through a layout helper.
 #include "diagnostics/diagnostic.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -124,8 +125,10 @@ std::string Diagnostic::extract_context(std::string_view source, const SourceSpa
   const std::string_view line = lines[line_no - 1];
 
   // Columns are byte positions; the end column is applied to the start line
-  // even for spans over several lines, clipped to that line's last byte.
-  const std::size_t s = span.start.column == 0 ? 0 : span.start.column - 1;
+  // even for spans over several lines, clipped to that line's last byte. A
+  // start column can point at most one past the line's end: anything further
+  // names nothing on the line, and a bad span must not size the caret line.
+  const std::size_t s = std::min(span.start.column == 0 ? 0 : span.start.column - 1, line.size());
   const std::size_t e = span.end.column == 0 ? 0 : span.end.column - 1;
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   const std::size_t t = std::min(e, last);

@@ -56,6 +56,13 @@ LspResult<DocumentRequest> check_document_request(const Request& req, const Serv
   return DocumentRequest{};
 }
 
+// The text is copied before the map is touched, so a copy that finds no
+// memory leaves the document as it was.
+void store_document(ServerState& state, const std::string& uri, const std::string& text) {
+  std::string copy = text;
+  state.documents.insert_or_assign(uri, std::move(copy));
+}
+
 }  // namespace
 
 std::string generate_hover_info() { return "# Kivo Language\n\nThis is a Kivo source file."; }
@@ -127,7 +134,7 @@ LspResult<std::monostate> handle_did_open(Notification note, ServerState& state)
   const std::string* text = doc ? string_member(*doc, "text") : nullptr;
   if (uri != nullptr && text != nullptr) {
     handlers_log().info("Document opened: {}", *uri);
-    state.documents[*uri] = *text;
+    store_document(state, *uri, *text);
   }
   return std::monostate{};
 }
@@ -141,7 +148,7 @@ LspResult<std::monostate> handle_did_change(Notification note, ServerState& stat
   const std::string* text = string_member(changes->back(), "text");
   if (text != nullptr) {
     handlers_log().debug("Document changed: {}", *uri);
-    state.documents[*uri] = *text;
+    store_document(state, *uri, *text);
   }
   return std::monostate{};
 }

@@ -1,9 +1,10 @@
 // The server loop.
 // Needs: frames of a "Content-Length: N" header block, an empty line and N
 // bytes of JSON. Guarantees: every request gets exactly one reply frame, in
-// input order, written before the next header is read; a bad message or a
-// failing handler is answered with an error reply and the loop goes on; only
-// "exit", the end of input, broken framing or failing streams end the loop.
+// input order, written before the next header is read; a bad message, a
+// failing handler or an allocation that fails while a message is read or
+// served is answered with an error reply and the loop goes on; only "exit",
+// the end of input, broken framing or failing streams end the loop.
 #include "lsp/server.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -169,19 +171,30 @@ LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   return length;
 }
 
+LspResult<std::monostate> skip_content(std::istream& in, uint64_t length);
+
 // Reads in chunks so that a length larger than the input allocates no more
-// than the input holds.
-LspResult<std::string> read_content(std::istream& in, uint64_t length) {
+// than the input holds. Content that finds no memory is skipped to its end,
+// so the next frame still starts where it should; it reads as nullopt.
+LspResult<std::optional<std::string>> read_content(std::istream& in, uint64_t length) {
   std::string content;
   char buffer[kChunkSize];
   while (content.size() < length) {
     std::size_t want = std::min<uint64_t>(kChunkSize, length - content.size());
     in.read(buffer, static_cast<std::streamsize>(want));
     auto got = static_cast<std::size_t>(in.gcount());
-    content.append(buffer, got);
+    try {
+      content.append(buffer, got);
+    } catch (const std::bad_alloc&) {
+      const uint64_t rest = length - content.size() - got;
+      std::string().swap(content);
+      if (got < want) return fail(in.bad() ? read_failure() : unexpected_end());
+      if (auto skipped = skip_content(in, rest); !skipped.ok()) return fail(skipped.error());
+      return std::optional<std::string>{};
+    }
     if (got < want) return fail(in.bad() ? read_failure() : unexpected_end());
   }
-  return content;
+  return std::optional<std::string>{std::move(content)};
 }
 
 LspResult<std::monostate> skip_content(std::istream& in, uint64_t length) {
@@ -203,8 +216,30 @@ std::mutex& output_mutex() {
   return m;
 }
 
+LspError out_of_memory(std::string_view while_doing) {
+  return LspError::Internal(fmt::format("Out of memory while {}", while_doing));
+}
+
+// The reply's text. A reply too large for the memory left becomes the error
+// reply to the same request, and when even its id cannot be copied, the
+// error reply with a null id: one frame is written whatever happens.
+std::string reply_text(const Response& reply) {
+  try {
+    return protocol::write_response(reply);
+  } catch (const std::bad_alloc&) {
+    server_log().warn("Out of memory while writing a reply");
+  }
+  try {
+    Response error = Response::error(reply.id, out_of_memory("writing the reply"));
+    error.id_literal = reply.id_literal;
+    return protocol::write_response(error);
+  } catch (const std::bad_alloc&) {
+    return protocol::write_response(Response::error(nullptr, out_of_memory("writing the reply")));
+  }
+}
+
 LspResult<std::monostate> write_reply(std::ostream& out, const Response& reply) {
-  const std::string text = protocol::write_response(reply);
+  const std::string text = reply_text(reply);
   std::lock_guard lock(output_mutex());
   errno = 0;
   out << kLengthHeader << ": " << text.size() << "\r\n\r\n";
@@ -229,21 +264,29 @@ std::optional<Response> refuse_out_of_turn(const Request& req, const ServerState
   return std::nullopt;
 }
 
+// An allocation failure anywhere in serving the request becomes its error
+// reply; the id is copied first because the handler takes the request.
 Response answer_request(Request req, std::mutex& mutex, ServerState& state) {
-  nlohmann::json id = req.id;
-  LspResult<Response> reply = [&]() -> LspResult<Response> {
-    std::lock_guard lock(mutex);
-    if (auto refusal = refuse_out_of_turn(req, state)) return std::move(*refusal);
-    for (const RequestRoute& route : kRequestRoutes) {
-      if (route.method == req.method) return route.handler(std::move(req), state);
-    }
-    server_log().warn("Unhandled request method: {}", req.method);
-    return Response::error(req.id,
-                           LspError::NotImplemented(fmt::format("Method {} not implemented", req.method)),
-                           protocol::error_codes::kMethodNotFound);
-  }();
-  if (!reply.ok()) return Response::error(std::move(id), reply.error());
-  return std::move(reply).value();
+  nlohmann::json id;
+  try {
+    id = req.id;
+    LspResult<Response> reply = [&]() -> LspResult<Response> {
+      std::lock_guard lock(mutex);
+      if (auto refusal = refuse_out_of_turn(req, state)) return std::move(*refusal);
+      for (const RequestRoute& route : kRequestRoutes) {
+        if (route.method == req.method) return route.handler(std::move(req), state);
+      }
+      server_log().warn("Unhandled request method: {}", req.method);
+      return Response::error(req.id,
+                             LspError::NotImplemented(fmt::format("Method {} not implemented", req.method)),
+                             protocol::error_codes::kMethodNotFound);
+    }();
+    if (!reply.ok()) return Response::error(std::move(id), reply.error());
+    return std::move(reply).value();
+  } catch (const std::bad_alloc&) {
+    server_log().warn("Out of memory while serving a request");
+    return Response::error(std::move(id), out_of_memory("serving the request"));
+  }
 }
 
 // Gives the status to end serving with, when the notification was "exit".
@@ -251,8 +294,12 @@ std::optional<int> apply_notification(Notification note, std::mutex& mutex, Serv
   std::lock_guard lock(mutex);
   for (const NotificationRoute& route : kNotificationRoutes) {
     if (route.method != note.method) continue;
-    auto done = route.handler(std::move(note), state);
-    if (!done.ok()) server_log().warn("Notification failed: {}", done.error().display());
+    try {
+      auto done = route.handler(std::move(note), state);
+      if (!done.ok()) server_log().warn("Notification failed: {}", done.error().display());
+    } catch (const std::bad_alloc&) {
+      server_log().warn("Out of memory while handling {}", route.method);
+    }
     return std::exchange(state.exit_status, std::nullopt);
   }
   server_log().warn("Unhandled notification method: {}", note.method);
@@ -291,12 +338,26 @@ support::Result<protocol::LspMessage, Response> read_frame_message(std::string_v
     server_log().warn("{}", error.display());
     return support::Failure<Response>{Response::error(nullptr, error, code)};
   };
-  auto value = support::json::parse(content);
-  if (!value.ok()) return reject(value.error(), kParseError);
-  auto message = protocol::read_message(*value);
-  if (!message.ok()) return reject(message.error(), kInvalidRequest);
-  id_literal = long_integer_id(content, *value);
-  return std::move(message).value();
+  try {
+    auto value = support::json::parse(content, support::json::ReadLimits{kMaxMessageValues});
+    if (!value.ok()) return reject(value.error(), kParseError);
+    auto message = protocol::read_message(*value);
+    if (!message.ok()) return reject(message.error(), kInvalidRequest);
+    id_literal = long_integer_id(content, *value);
+    return std::move(message).value();
+  } catch (const std::bad_alloc&) {
+    // No id can be known: the message was never read whole.
+    auto error = out_of_memory("reading the message");
+    server_log().warn("{}", error.display());
+    return support::Failure<Response>{Response::error(nullptr, error)};
+  }
+}
+
+// The error reply to content that found no memory to be read into.
+Response unread_content_reply() {
+  auto error = out_of_memory("reading the message");
+  server_log().warn("{}", error.display());
+  return Response::error(nullptr, error);
 }
 
 }  // namespace
@@ -330,8 +391,12 @@ LspResult<int> LspServer::run(std::istream& in, std::ostream& out) {
 
     auto content = read_content(in, n);
     if (!content.ok()) return fail(content.error());
+    if (!content->has_value()) {
+      if (auto sent = write_reply(out, unread_content_reply()); !sent.ok()) return fail(sent.error());
+      continue;
+    }
     std::optional<std::string> id_literal;
-    auto message = read_frame_message(*content, id_literal);
+    auto message = read_frame_message(**content, id_literal);
     if (!message.ok()) {
       if (auto sent = write_reply(out, message.error()); !sent.ok()) return fail(sent.error());
       continue;

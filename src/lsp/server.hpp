@@ -29,6 +29,13 @@ struct ServerState {
 // and skipped.
 inline constexpr uint64_t kMaxContentLength = 64ull * 1024 * 1024;
 
+// A message holding more JSON values than this is answered with an error
+// reply and dropped. A read tree costs tens of bytes per value while the
+// content may spend two on one, so without a cap a message under the length
+// limit could take gigabytes; with it, reading one costs at most a few times
+// the length limit.
+inline constexpr std::size_t kMaxMessageValues = std::size_t{1} << 20;
+
 // A header line longer than this ends serving with a framing error.
 inline constexpr std::size_t kMaxHeaderLine = 8 * 1024;
 

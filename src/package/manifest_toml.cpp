@@ -19,6 +19,224 @@ namespace kivo::package::manifest {
 namespace {
 
 // ---------------------------------------------------------------------------
+// Nesting
+
+// The TOML library builds and tears down nested tables and arrays by recursion,
+// one stack frame or more per level, and so does the mapping below; a
+// 40 KB dotted header would overflow the stack. Manifests need a handful of
+// levels, so a document nested deeper than this is refused before it is parsed.
+constexpr std::size_t kMaxNesting = 128;
+
+// Finds the first place where the document nests deeper than kMaxNesting:
+// header segments, dotted-key segments, inline tables and arrays counted
+// together. A lexical pass: it tells strings and comments from the rest and
+// needs no valid document; for text the TOML reader would refuse anyway, its
+// count only has to stay an upper bound up to the first syntax error. Dotted
+// runs in values (floats, times) count as keys, which overstates by a level.
+class NestingScan {
+ public:
+  explicit NestingScan(std::string_view text) : text_(text) {}
+
+  std::optional<std::string> find_excess() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+      } else if (c == '\n') {
+        new_line();
+      } else if (c == '#') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else if (c == '[' && at_line_start_ && open_.empty()) {
+        if (!read_header()) return excess_;
+      } else {
+        if (!read_token(c)) return excess_;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void count_line() {
+    ++pos_;
+    ++line_;
+    line_begin_ = pos_;
+  }
+
+  void new_line() {
+    count_line();
+    run_ = 0;
+    if (open_.empty()) at_line_start_ = true;
+  }
+
+  std::size_t base() const { return open_.empty() ? table_depth_ : open_.back(); }
+
+  // Where a token starts; taken before the token is read, as a string may
+  // run over lines.
+  struct Place {
+    std::size_t line;
+    std::size_t column;
+  };
+  Place here() const { return {line_, pos_ - line_begin_ + 1}; }
+
+  bool check(std::size_t depth, Place at) {
+    if (depth <= kMaxNesting) return true;
+    excess_ = fmt::format("keys, tables and arrays nested deeper than {} levels at line {} column {}", kMaxNesting,
+                          at.line, at.column);
+    return false;
+  }
+
+  // One segment of a key, or of a value that looks like one.
+  bool add_segment(Place at) {
+    run_ = (run_ == 0 || after_dot_) ? run_ + 1 : 1;
+    after_dot_ = false;
+    return check(base() + run_, at);
+  }
+
+  bool read_token(char c) {
+    const Place at = here();
+    at_line_start_ = false;
+    switch (c) {
+      case '"':
+      case '\'':
+        skip_string(c);
+        after_equals_ = false;
+        return add_segment(at);
+      case '.':
+        ++pos_;
+        after_dot_ = run_ > 0;
+        return true;
+      case '=':
+        ++pos_;
+        key_depth_ = base() + run_;
+        run_ = 0;
+        after_equals_ = true;
+        return true;
+      case '[':
+      case '{': {
+        ++pos_;
+        // A container right after "=" sits where its key ends; one inside an
+        // array is an element, one level below the array.
+        const std::size_t depth = after_equals_ ? key_depth_ : base() + 1;
+        after_equals_ = false;
+        run_ = 0;
+        open_.push_back(depth);
+        return check(depth, at);
+      }
+      case ']':
+      case '}':
+      case ',':
+        ++pos_;
+        if (c != ',' && !open_.empty()) open_.pop_back();
+        run_ = 0;
+        after_equals_ = false;
+        return true;
+      default:
+        if (!is_word_byte(c)) {
+          ++pos_;
+          run_ = 0;
+          after_equals_ = false;
+          return true;
+        }
+        while (pos_ < text_.size() && is_word_byte(text_[pos_])) ++pos_;
+        after_equals_ = false;
+        return add_segment(at);
+    }
+  }
+
+  static bool is_word_byte(char c) {
+    return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#' && c != '"' && c != '\'' && c != '.' &&
+           c != '=' && c != ',' && c != '[' && c != ']' && c != '{' && c != '}';
+  }
+
+  // header = "[" "["? key "]" "]"?   at the start of a line, outside values
+  bool read_header() {
+    const Place at = here();
+    at_line_start_ = false;
+    ++pos_;
+    const bool array_of_tables = pos_ < text_.size() && text_[pos_] == '[';
+    if (array_of_tables) ++pos_;
+    std::size_t segments = 0;
+    bool expect_segment = true;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t') {
+        ++pos_;
+      } else if (c == '.') {
+        ++pos_;
+        expect_segment = true;
+      } else if (c == '"' || c == '\'' || is_word_byte(c)) {
+        if (c == '"' || c == '\'') {
+          skip_string(c);
+        } else {
+          while (pos_ < text_.size() && is_word_byte(text_[pos_])) ++pos_;
+        }
+        if (expect_segment) ++segments;
+        expect_segment = false;
+        // An array of tables holds its tables one level further down.
+        if (!check(segments + (array_of_tables ? 1 : 0), at)) return false;
+      } else {
+        break;  // "]", or text the TOML reader will refuse
+      }
+    }
+    table_depth_ = segments + (array_of_tables ? 1 : 0);
+    run_ = 0;
+    if (pos_ < text_.size() && text_[pos_] == ']') ++pos_;
+    if (array_of_tables && pos_ < text_.size() && text_[pos_] == ']') ++pos_;
+    return true;
+  }
+
+  // Basic strings end at an unescaped quote, literal ones at the next quote;
+  // a one-line string also ends at a line feed (the reader refuses it there).
+  // Triple-quoted strings run over lines and close on the last quote of a run
+  // of up to five.
+  void skip_string(char quote) {
+    const bool basic = quote == '"';
+    const bool multi_line = text_.substr(pos_, 3) == std::string_view(basic ? "\"\"\"" : "'''");
+    pos_ += multi_line ? 3 : 1;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (basic && c == '\\') {
+        ++pos_;
+        if (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+        continue;
+      }
+      if (c == '\n') {
+        if (!multi_line) return;
+        count_line();
+        continue;
+      }
+      if (c != quote) {
+        ++pos_;
+        continue;
+      }
+      if (!multi_line) {
+        ++pos_;
+        return;
+      }
+      std::size_t quotes = 0;
+      while (pos_ < text_.size() && text_[pos_] == quote && quotes < 5) {
+        ++pos_;
+        ++quotes;
+      }
+      if (quotes >= 3) return;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  std::size_t line_begin_ = 0;
+  bool at_line_start_ = true;
+  std::size_t table_depth_ = 0;    // levels of the table the last header opened
+  std::vector<std::size_t> open_;  // level of every open inline table or array
+  std::size_t run_ = 0;            // segments of the dotted run being read
+  bool after_dot_ = false;
+  bool after_equals_ = false;
+  std::size_t key_depth_ = 0;  // level of the key before the last "="
+  std::optional<std::string> excess_;
+};
+
+// ---------------------------------------------------------------------------
 // Reading
 
 // Thrown inside this file only; `parse` turns it into an error value.
@@ -485,6 +703,7 @@ TomlValue::Table manifest_tree(const Manifest& m) {
 }  // namespace
 
 Result<Manifest> Manifest::parse(std::string_view text) try {
+  if (auto excess = NestingScan(text).find_excess()) return fail(std::move(*excess));
   toml::table root;
   try {
     root = toml::parse(text);

@@ -87,13 +87,20 @@ Result<ResolutionResult> DependencyResolver::resolve(const manifest::Manifest& m
   return failure_of_current_exception();
 }
 
-Status DependencyResolver::resolve_dependency(const std::string& name, const manifest::DependencySpec& spec,
-                                              dependency::DependencyGraph& graph, SelectedMap& selected) const try {
+namespace {
+
+// One name decided: its requirement is checked against an earlier choice, or
+// a version is chosen and its node added. Gives the metadata whose
+// dependencies are to be resolved next, or null when the name was decided
+// before.
+Result<const PackageMetadata*> decide(const PackageRegistry& registry, const std::string& name,
+                                      const manifest::DependencySpec& spec, dependency::DependencyGraph& graph,
+                                      SelectedMap& selected) {
   auto req = VersionReq::parse(spec.requirement());
   if (!req) return fail(fmt::format("Invalid version requirement for {}: {}", name, req.error()));
 
   if (const Version* chosen = selected.find(name)) {
-    if (req->matches(*chosen)) return ok_status();
+    if (req->matches(*chosen)) return nullptr;
     return fail(fmt::format("Version conflict for {}: required {}, but {} is already selected", name, req->text,
                             chosen->to_version_string()));
   }
@@ -110,12 +117,38 @@ Status DependencyResolver::resolve_dependency(const std::string& name, const man
     dep.features = d->features;
     dep.optional = d->optional;
   }
-  auto names = names_in_byte_order(meta->dependencies);
-  graph.add_dependency(std::move(dep), names);
+  graph.add_dependency(std::move(dep), names_in_byte_order(meta->dependencies));
+  return meta;
+}
 
-  for (const auto& dep_name : names) {
-    auto dep_spec = manifest::DependencySpec::simple(meta->dependencies.find(dep_name)->text);
-    if (auto status = resolve_dependency(dep_name, dep_spec, graph, selected); !status) return status;
+}  // namespace
+
+// Depth first through the registry's metadata, each package's dependencies in
+// byte order of name. The walk keeps its own stack of packages whose
+// dependencies are still being taken, so a chain of any length costs heap,
+// not call frames.
+Status DependencyResolver::resolve_dependency(const std::string& name, const manifest::DependencySpec& spec,
+                                              dependency::DependencyGraph& graph, SelectedMap& selected) const try {
+  struct Frame {
+    const PackageMetadata* meta;
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  auto first = decide(registry, name, spec, graph, selected);
+  if (!first) return fail(first.error());
+  if (*first != nullptr) stack.push_back(Frame{*first, names_in_byte_order((*first)->dependencies)});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.names.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string& dep_name = top.names[top.next++];
+    auto dep_spec = manifest::DependencySpec::simple(top.meta->dependencies.find(dep_name)->text);
+    auto meta = decide(registry, dep_name, dep_spec, graph, selected);
+    if (!meta) return fail(meta.error());
+    if (*meta != nullptr) stack.push_back(Frame{*meta, names_in_byte_order((*meta)->dependencies)});
   }
   return ok_status();
 } catch (...) {

@@ -47,6 +47,37 @@ TEST(PackageGraph, TopologicalOrderAndCycles) {
   }
 }
 
+// The walks keep their own stacks: a chain 100,000 links long is ordered, or
+// its cycle named, without one call frame per link.
+TEST(PackageGraph, DeepChainsAreWalkedWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  auto name = [](int i) { return "n" + std::to_string(i); };
+  for (bool closed : {false, true}) {
+    DependencyGraph g = DependencyGraph::new_();
+    g.add_root(name(0));
+    for (int i = 0; i < kDepth; ++i) {
+      std::vector<std::string> next;
+      if (i + 1 < kDepth) {
+        next.push_back(name(i + 1));
+      } else if (closed) {
+        next.push_back(name(1));
+      }
+      g.add_dependency(Dependency{name(i), {}, {}, {}, false}, next);
+    }
+    auto order = g.topological_order();
+    if (closed) {
+      EXPECT_EQ(order.ok() ? "an order" : order.error(), "Cyclic dependency detected involving n1");
+    } else {
+      ASSERT_TRUE(order.ok()) << order.error();
+      ASSERT_EQ(order->size(), static_cast<std::size_t>(kDepth));
+      EXPECT_EQ(order->front(), name(kDepth - 1));
+      EXPECT_EQ(order->back(), name(0));
+    }
+    EXPECT_EQ(g.has_cycles(), closed);
+    EXPECT_EQ(g.transitive_dependencies(name(0)).size(), static_cast<std::size_t>(kDepth - 1)) << closed;
+  }
+}
+
 TEST(PackageGraph, TransitiveDependencies) {
   struct Case {
     std::vector<Edge> edges;

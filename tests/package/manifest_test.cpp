@@ -174,6 +174,61 @@ TEST(PackageManifest, ReadErrors) {
   }
 }
 
+// The TOML library nests by recursion; a document deeper than the reader's
+// limit ends in a message naming the place, whatever its size.
+TEST(PackageManifest, DeepNestingEndsInAMessage) {
+  const std::string package = "[package]\nname = \"p\"\nversion = \"1.0.0\"\n";
+  auto dotted = [](int n) {
+    std::string out = "a";
+    for (int i = 1; i < n; ++i) out += ".a";
+    return out;
+  };
+  auto repeated = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string too_deep = "keys, tables and arrays nested deeper than 128 levels";
+  // Dots and brackets inside strings and comments, and dotted values, nest nothing.
+  const std::string quiet = "s = \"" + dotted(300) + "\\\"[\"\n"
+                            "t = '''\n[" + dotted(300) + "]\n'''\n"
+                            "u = \"\"\"x\"\"\"\"\n"
+                            "# [" + dotted(300) + "\n"
+                            "f = [1.5, 2.5, 1979-05-27T07:32:00.5Z, 'x.y.z', \"[[[\"]\n";
+  struct Case {
+    std::string label;
+    std::string input;
+    std::string expected_part;  // "" when the document reads
+  };
+  const Case cases[] = {
+      {"20,000-segment header", package + "[" + dotted(20000) + "]\n", too_deep + " at line 4 column 1"},
+      {"20,000-segment array-of-tables header", package + "[[" + dotted(20000) + "]]\n", too_deep},
+      {"20,000-segment dotted key", package + dotted(20000) + " = 1\n", too_deep + " at line 4"},
+      {"quoted segments", package + "[" + repeated("\"x.y\".", 200) + "z]\n", too_deep},
+      {"dotted key under a deep header", package + "[" + dotted(100) + "]\n" + dotted(40) + " = 1\n",
+       too_deep + " at line 5"},
+      {"nested inline tables", package + "x = " + repeated("{a = ", 200) + "1" + repeated("}", 200) + "\n",
+       too_deep},
+      {"nested arrays", package + "x = " + repeated("[", 200) + repeated("]", 200) + "\n", too_deep},
+      {"a string over lines placed where it starts",
+       package + "x = " + repeated("[", 127) + "'''\nab\n'''" + repeated("]", 127) + "\n",
+       too_deep + " at line 4 column 132"},
+      {"the same one level up reads", package + "x = " + repeated("[", 126) + "'''\nab\n'''" + repeated("]", 126) + "\n",
+       ""},
+      {"100 levels read", package + "[" + dotted(100) + "]\nb = 1\n", ""},
+      {"strings, comments and values", package + quiet, ""},
+  };
+  for (const auto& c : cases) {
+    auto m = Manifest::parse(c.input);
+    if (c.expected_part.empty()) {
+      EXPECT_TRUE(m.ok()) << c.label << ": " << m.error();
+      continue;
+    }
+    ASSERT_FALSE(m.ok()) << c.label;
+    EXPECT_NE(m.error().find(c.expected_part), std::string::npos) << c.label << "\ngot: " << m.error();
+  }
+}
+
 TEST(PackageManifest, UnknownKeysSurviveARewrite) {
   const std::string text =
       "cargo-features = [\"x\"]\n"

@@ -80,6 +80,34 @@ TEST(PackageResolver, SelectsOrFails) {
   }
 }
 
+// A chain app -> p0 -> p1 -> ... -> p99999 is walked without one call frame
+// per link: it resolves, or ends in the message of its last link.
+TEST(PackageResolver, ChainsOfAnyDepthResolveOrFailWithAMessage) {
+  constexpr int kDepth = 100000;
+  auto name = [](int i) { return "p" + std::to_string(i); };
+  struct Case {
+    std::string label;
+    std::string last_link;  // what the last package depends on, "" for nothing
+    std::string expected;   // the number of selected packages, or the error text
+  };
+  const Case cases[] = {
+      {"plain chain", "", std::to_string(kDepth + 1)},
+      {"chain closing a cycle", "p0", "Cyclic dependencies detected"},
+      {"chain ending in a missing package", "absent", "No version of absent matches ^1"},
+  };
+  for (const auto& c : cases) {
+    PackageRegistry registry = PackageRegistry::new_();
+    for (int i = 0; i < kDepth; ++i) {
+      PackageMetadata meta;
+      std::string next = i + 1 < kDepth ? name(i + 1) : c.last_link;
+      if (!next.empty()) meta.dependencies.insert_or_assign(next, *VersionReq::parse("^1"));
+      registry.add_package(name(i), ver("1.0.0"), std::move(meta));
+    }
+    auto result = DependencyResolver::new_(std::move(registry)).resolve(root_needing({{"p0", "^1"}}));
+    EXPECT_EQ(result.ok() ? std::to_string(result->selected.size()) : result.error(), c.expected) << c.label;
+  }
+}
+
 TEST(PackageResolver, RegistryLookups) {
   PackageRegistry r = PackageRegistry::new_();
   PackageMetadata first;

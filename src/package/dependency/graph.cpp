@@ -16,20 +16,35 @@ void DependencyGraph::add_dependency(Dependency dependency, std::vector<std::str
 }
 
 // Depth first, post-order. A name met again while still in progress closes a
-// cycle; a name without a node is a package without dependencies.
+// cycle; a name without a node is a package without dependencies. The walk
+// keeps its own stack, so a chain of any length costs heap, not call frames.
 Status DependencyGraph::visit(const std::string& name, std::set<std::string>& visited,
                               std::set<std::string>& in_progress, std::vector<std::string>& order) const {
-  if (visited.count(name) != 0) return ok_status();
-  if (in_progress.count(name) != 0) return fail(fmt::format("Cyclic dependency detected involving {}", name));
-  in_progress.insert(name);
-  if (const DependencyNode* node = nodes.find(name)) {
-    for (const auto& dep : node->dependencies) {
-      if (auto status = visit(dep, visited, in_progress, order); !status) return status;
+  struct Frame {
+    const std::string* name;
+    const DependencyNode* node;
+    std::size_t next = 0;  // the next entry of the node's dependencies
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](const std::string& next) -> Status {
+    if (visited.count(next) != 0) return ok_status();
+    if (in_progress.count(next) != 0) return fail(fmt::format("Cyclic dependency detected involving {}", next));
+    in_progress.insert(next);
+    stack.push_back(Frame{&next, nodes.find(next)});
+    return ok_status();
+  };
+  if (auto status = enter(name); !status) return status;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.node != nullptr && top.next < top.node->dependencies.size()) {
+      if (auto status = enter(top.node->dependencies[top.next++]); !status) return status;
+      continue;
     }
+    in_progress.erase(*top.name);
+    visited.insert(*top.name);
+    order.push_back(*top.name);
+    stack.pop_back();
   }
-  in_progress.erase(name);
-  visited.insert(name);
-  order.push_back(name);
   return ok_status();
 }
 

@@ -90,6 +90,16 @@ struct Member {
 // Reads exactly one JSON text: after the value only space, tab, LF and CR.
 Result<Value> parse(std::string_view text);
 
+// What one read may hold. A tree costs tens of bytes per value while the text
+// may spend two ("0,"), so a reader of untrusted text bounds the count to
+// bound its memory.
+struct ReadLimits {
+  std::size_t max_values = SIZE_MAX;  // every value counts: elements, members, the root
+};
+
+// The same with limits; a text past them fails with "more than N values".
+Result<Value> parse(std::string_view text, const ReadLimits& limits);
+
 // ---- record readers ---------------------------------------------------------
 
 // "{message} at line L column C" (no suffix for values built in memory).

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "support/utf8.hpp"
 #include "support/json/json.hpp"
 
@@ -14,7 +16,7 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, const ReadLimits& limits) : text_(text), limits_(limits) {}
 
   // text = ws value ws
   Result<Value> run() {
@@ -59,6 +61,7 @@ class Parser {
     skip_ws();
     if (at_end()) return error("EOF while parsing a value");
     Location at = here();
+    if (++values_ > limits_.max_values) return error(fmt::format("more than {} values", limits_.max_values), at);
     switch (peek()) {
       case '{': return parse_object(out, at);
       case '[': return parse_array(out, at);
@@ -321,11 +324,15 @@ class Parser {
   std::size_t line_start_ = 0;
   uint32_t line_ = 1;
   std::size_t depth_ = 0;
+  ReadLimits limits_;
+  std::size_t values_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) { return Parser(text).run(); }
+Result<Value> parse(std::string_view text) { return Parser(text, ReadLimits{}).run(); }
+
+Result<Value> parse(std::string_view text, const ReadLimits& limits) { return Parser(text, limits).run(); }
 
 }  // namespace kivo::support::json

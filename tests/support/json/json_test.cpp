@@ -94,6 +94,26 @@ TEST(JsonReader, RefusesNestingPastTheLimit) {
   EXPECT_FALSE(json::parse(objects).ok());
 }
 
+
+// Every value counts against the limit: the root, elements, members.
+TEST(JsonReader, RefusesMoreValuesThanTheLimit) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;  // the text written back, or the error
+  };
+  const Case cases[] = {
+      {"[0,0,0]", 4, "[0,0,0]"},
+      {"[0,0,0,0]", 4, "error: more than 4 values at line 1 column 8"},
+      {"{\"a\":{\"b\":1}}", 3, "{\"a\":{\"b\":1}}"},
+      {"{\"a\":{\"b\":1}}", 2, "error: more than 2 values at line 1 column 11"},
+      {"\"one string of any length\"", 1, "\"one string of any length\""},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse(c.text, json::ReadLimits{c.limit});
+    EXPECT_EQ(v.ok() ? json::write_compact(*v) : "error: " + v.error(), c.expected) << c.text;
+  }
+}
 struct Sample {
   uint32_t a = 0;
   int32_t b = 0;
