@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/host.hpp"
+#include "support/sanitizers.hpp"
 #include "support/stack_headroom.hpp"
 
 namespace kivo::runtime {

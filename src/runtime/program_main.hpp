@@ -7,15 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/sanitizers.hpp"
-
 namespace kivo::runtime {
 
-// The stack `main` runs on. ThreadSanitizer's table of a thread's open calls
-// overflows long before such a stack is used up, so under it `main` gets a
-// main thread's usual 8 MiB.
-inline constexpr std::size_t kProgramStackBytes =
-    support::kThreadSanitizer ? std::size_t(8) << 20 : std::size_t(256) << 20;
+// The stack `main` runs on. Unlike the compiler's own passes it needs no
+// smaller size under ThreadSanitizer: compiled code is not instrumented, so
+// its recursion does not fill the tool's table of a thread's open calls.
+inline constexpr std::size_t kProgramStackBytes = std::size_t(256) << 20;
 
 using ProgramMain = int64_t (*)();
 
