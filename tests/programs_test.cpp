@@ -25,7 +25,10 @@
 //                under node (tests/tools/run_wasm.mjs): it must print
 //                NAME.stdout, exit with NAME.status and import nothing from
 //                the runtime's portable families; the file holds its stderr
-//                lines, in the NAME.stderr form.
+//                lines, in the NAME.stderr form. A program the JIT run
+//                refuses before it runs (status 1, such as one without
+//                `main`) must be refused by that build alike: its status,
+//                and NAME.stderr's lines in kivoc's stderr.
 // Each run gets a fresh working directory holding a copy of NAME.k, and
 // NO_COLOR=1 in its environment.
 #include <gtest/gtest.h>
@@ -352,6 +355,16 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
 
   const RunResult built = run_kivoc(dir, {name + ".k", "-o", name, "--target", "wasm32-wasi"}, "/dev/null");
   ASSERT_FALSE(built.hung) << context;
+  const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
+  if (expected_status == 1) {
+    EXPECT_EQ(built.status, 1) << context << "kivoc's stdout:\n" << built.out << "stderr:\n" << built.err;
+    EXPECT_FALSE(fs::exists(dir / (name + ".wasm"))) << context;
+    if (auto wrong = stderr_mismatch(read_file(sibling(".stderr")).value_or(""), built.err)) {
+      ADD_FAILURE() << context << *wrong << "\nkivoc's stderr:\n" << built.err;
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+    return;
+  }
   ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
                              << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
   EXPECT_EQ(built.out, "Compiled to " + name + ".wasm\n") << context;
@@ -371,7 +384,6 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
   const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
   const RunResult got = run_program(dir, "/usr/bin/env", {"node", "--no-warnings", runner.string(), wasm}, stdin_path);
   const std::string expected_out = read_file(sibling(".stdout")).value_or("");
-  const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
   ASSERT_FALSE(got.hung) << context << "the module did not finish; stderr so far:\n" << got.err;
   EXPECT_EQ(got.status, expected_status) << context << "stderr:\n" << got.err;
   EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"

@@ -9,7 +9,6 @@
 // code and ends the run; a program without `main` ends with E4001 and
 // status 1.
 #include <fmt/format.h>
-#include <llvm-c/Core.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,12 +18,10 @@
 #include <system_error>
 #include <utility>
 
-#include "backend/codegen/codegen.hpp"
 #include "driver/bootstrap_kivo.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
-#include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "runtime/host.hpp"
@@ -92,7 +89,6 @@ void sort_by_components(std::vector<fs::path>& paths) {
 namespace {
 
 namespace ast = frontend::ast;
-using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 
@@ -117,15 +113,11 @@ support::Result<Gathered, Error> gather(const std::vector<std::filesystem::path>
   for (const auto& path : paths) {
     auto text = read_source_file(path.string());  // Os / Io error on failure
     if (!text) return failure(text.error());
-    auto parsed = frontend::parser::top_level::parse_kivo(*text);
-    std::optional<std::string> problem;
-    if (!parsed.ok()) {
-      problem = fmt::format("Parse error in {}: {}", path.string(), parsed.failure().debug_text());
-    } else if (auto unread = find_unread_text(path.string(), *text, parsed.rest())) {
-      problem = "Parse error: " + *unread;
-    }
-    if (problem) {
-      print_diagnostic(error_codes::diagnostic_from_code("E1001", *problem));
+    auto parsed = read_program(path.string(), *text);
+    if (!parsed) {
+      const ParseProblem& problem = parsed.error();
+      const std::string where = problem.parser_failed ? fmt::format(" in {}", path.string()) : "";
+      print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error" + where + ": " + problem.text));
       parse_failed = true;
       continue;
     }
@@ -156,29 +148,6 @@ ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
   return std::move(expanded).value();
 }
 
-Outcome generate_and_run(const std::vector<Mir>& mirs, const std::optional<std::string>& output_name) {
-  LLVMContextRef context = LLVMContextCreate();
-  Outcome outcome = success();
-  {
-    auto codegen = LLVMCodegen::new_(context, "kivo_bootstrap");
-    codegen->gen_mirs(mirs);
-    if (output_name) {
-      outcome = write_and_link_bootstrap(*codegen, *output_name);
-    } else if (auto engine = codegen->finalize_and_jit("native"); !engine) {
-      outcome = failure(Error::message(engine.error()));
-    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t result = call_program_main(main_address);
-      runtime::print_result_line(result);
-    } else {
-      const std::string message = "No main function in bootstrap binary";
-      print_diagnostic(error_codes::diagnostic_from_code("E4001", message));
-      outcome = failure(Error::message(message));
-    }
-  }
-  LLVMContextDispose(context);
-  return outcome;
-}
-
 Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   std::vector<std::filesystem::path> paths;
   if (Outcome collected = bootstrap_kivo::collect(kSourceDir, paths); !collected) return collected;
@@ -203,7 +172,14 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   }
   trace(fmt::format("Lowered {} functions to MIR", mirs.size()));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
-  return generate_and_run(mirs, output_name);
+  ProgramRun run{.module_name = "kivo_bootstrap", .output_name = output_name, .bootstrap_link = true};
+  run.print_result = runtime::print_result_line;
+  run.missing_main = [] {
+    const std::string message = "No main function in bootstrap binary";
+    print_diagnostic(error_codes::diagnostic_from_code("E4001", message));
+    return Outcome(failure(Error::message(message)));
+  };
+  return generate_and_run(mirs, run);
 }
 
 }  // namespace

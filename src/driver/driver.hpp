@@ -18,6 +18,10 @@ namespace kivo::backend::codegen {
 class LLVMCodegen;
 }
 
+namespace kivo::frontend::parser {
+struct ParseFailure;
+}
+
 namespace kivo::driver {
 
 // The classes of operating-system failure that the driver names.
@@ -119,12 +123,20 @@ Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string
 // The bootstrap mode's link: always for the host, with "kivo_runtime_c.o" only.
 Outcome write_and_link_bootstrap(backend::codegen::LLVMCodegen& codegen, const std::string& output_name);
 
+// "wasm32-wasi" and "wasm32" link a WebAssembly module; any other target a
+// native program.
+bool is_wasm_target(const std::string& target);
+// The files write_and_link makes: the object, then the program or module.
+std::vector<std::string> output_files(const std::string& output_name, const std::string& target);
+
 // --- helpers shared by the modes --------------------------------------------
 
-// The whole file as UTF-8 text, byte for byte (nothing stripped). Fails with
-// the Os error of the failing call (EISDIR for a directory), invalid_data for
-// another file that is not a regular one or one over kMaxSourceBytes (refused
-// before it is read whole), or invalid_utf8 for bytes that are not text.
+// The whole file as UTF-8 text, byte for byte (nothing stripped); a pipe or
+// character device (/dev/stdin, a process substitution) is read to its end.
+// Fails with the Os error of the failing call (EISDIR for a directory),
+// invalid_data for another kind of file (a block device) or one over
+// kMaxSourceBytes (refused before it is read whole, or as soon as a stream
+// passes it), or invalid_utf8 for bytes that are not text.
 support::Result<std::string, Error> read_source_file(const std::string& path);
 inline constexpr std::size_t kMaxSourceBytes = 64ull * 1024 * 1024;
 
@@ -135,8 +147,29 @@ void print_diagnostic(const diagnostics::Diagnostic& diagnostic);
 // `text` without its leading U+FEFF characters, however many; later ones stay.
 std::string_view strip_leading_boms(std::string_view text);
 
-// Parses a whole source text (`path` names it in messages). A parser failure,
-// or text that no rule reads, prints E1001 and fails with "Parse failed".
+// Why a whole source text could not be read.
+struct ParseProblem {
+  // "Failure(Error { input: \"((((\", code: TooDeep }) at t.k:1:1001" for a
+  // parser failure, "unread text at t.k:2:12: \"{\"" for text no rule read:
+  // the input quoted as a short excerpt, never the rest of the text.
+  std::string text;
+  bool parser_failed = false;  // else: items were read, text is left over
+  size_t offset = 0;           // where the problem lies in the text
+  // Left over text only: where it starts, which may lie before `offset`
+  // (the token the parser could not read inside it).
+  size_t unread_from = 0;
+};
+
+// A parser failure as "Failure(Error { input: EXCERPT, code: KIND }) at
+// PATH:LINE:COLUMN"; `offset`, when given, receives where it lies in `text`.
+std::string describe_parse_failure(std::string_view path, std::string_view text,
+                                   const frontend::parser::ParseFailure& failed, size_t* offset = nullptr);
+
+// Parses a whole source text (`path` names it in messages).
+support::Result<frontend::ast::Nodes, ParseProblem> read_program(std::string_view path, std::string_view text);
+
+// read_program for the input-file mode: a problem prints E1001 and fails
+// with "Parse failed".
 support::Result<frontend::ast::Nodes, Error> parse_source(std::string_view path, std::string_view text);
 
 // "unread text at {path}:{line}:{column}: {excerpt}" when `rest` (a suffix of

@@ -9,13 +9,12 @@
 // program without `main` ends with E4001 and status 1. Functions
 // reach code generation in registration order, then the instances.
 #include <fmt/format.h>
-#include <llvm-c/Core.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <set>
 
-#include "backend/codegen/codegen.hpp"
 #include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
@@ -33,7 +32,6 @@ namespace kivo::driver {
 namespace {
 
 namespace ast = frontend::ast;
-using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
@@ -91,35 +89,6 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
   return names;
 }
 
-// Generates, prints the IR, and runs `main` in the JIT, or with an output
-// name writes the object file and links it. The engine, the code generator
-// and the context are released here, before the caller's tables.
-Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& available,
-                         const std::optional<std::string>& output_name, const std::string& target) {
-  LLVMContextRef context = LLVMContextCreate();
-  Outcome outcome = success();
-  {
-    auto codegen = LLVMCodegen::new_(context, "module");
-    codegen->gen_mirs(mirs);
-    std::fflush(stdout);
-    backend::codegen::write_ir_dump(codegen->module(), stderr);
-    if (output_name) {
-      outcome = write_and_link(*codegen, *output_name, target);
-    } else if (auto engine = codegen->finalize_and_jit(target); !engine) {
-      outcome = failure(Error::message(engine.error()));
-    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      runtime::install_crash_guard();
-      runtime::print_result_line(call_program_main(main_address));
-    } else {
-      print_diagnostic(error_codes::diagnostic_from_code(
-          "E4001", fmt::format("No main function found. Available: [{}]", available)));
-      outcome = failure(Error::message("No main function found"));
-    }
-  }
-  LLVMContextDispose(context);
-  return outcome;
-}
-
 Outcome compile_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                            const std::string& target) {
   auto file = read_source_file(input_path);  // Os / Io error on failure
@@ -152,16 +121,40 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
     if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
       outcome.emplace(failure(std::move(*fault)));
     } else {
-      outcome.emplace(generate_and_run(mirs, available, output_name, target));
+      ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
+      run.print_result = runtime::print_result_line;
+      run.missing_main = [&] {
+        print_diagnostic(error_codes::diagnostic_from_code(
+            "E4001", fmt::format("No main function found. Available: [{}]", available)));
+        return Outcome(failure(Error::message("No main function found")));
+      };
+      outcome.emplace(generate_and_run(mirs, run));
     }
   }
   return std::move(*outcome);
+}
+
+// A file the link would write that is the input itself (under any name):
+// writing it would destroy the program's only source.
+std::optional<std::string> output_over_input(const std::string& input_path, const std::string& output_name,
+                                             const std::string& target) {
+  for (const std::string& file : output_files(output_name, target)) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(file, input_path, ec) && !ec) return file;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 Outcome run_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
                        const std::string& target) {
+  if (output_name) {
+    if (auto file = output_over_input(input_path, *output_name, target)) {
+      return failure(Error::message(fmt::format(
+          "the output file {} is the input file {}: choose another name after -o", *file, input_path)));
+    }
+  }
   return run_compilation([&] { return compile_input_file(input_path, output_name, target); });
 }
 

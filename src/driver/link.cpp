@@ -3,7 +3,9 @@
 // directory into a native program, or a WebAssembly linker into
 // "{name}.wasm". The linker's own messages reach the user directly; only its
 // exit status is judged. The object file stays whatever the link's outcome.
+#include <dlfcn.h>
 #include <fmt/format.h>
+#include <llvm-c/Core.h>
 
 #include <array>
 #include <cstdio>
@@ -13,6 +15,8 @@
 
 #include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
+#include "runtime/compiled_support.hpp"
+#include "runtime/host.hpp"
 #include "support/process.hpp"
 
 namespace kivo::driver {
@@ -30,14 +34,22 @@ constexpr std::string_view kWasmRuntime = "kivo_runtime_c_wasm.o";
 // "wasm-ld" is LLVM's unversioned name; the versioned ones are what a Debian
 // LLVM package installs.
 constexpr std::array<std::string_view, 3> kWasmLinkers = {"wasm-ld", "wasm-ld-22", "wasm-ld-21"};
+// The runtime object kivo builds starts a program through `__wrap_main`, which
+// runs the program's `main` on the stack it gets in the JIT.
+constexpr std::string_view kStartsMain = "kivo_runtime_c.o";
+// A WebAssembly module's stack in linear memory, which holds only what a
+// frame keeps in memory (arrays, values whose address is taken); the calls
+// themselves use node's stack. It lies at the bottom of memory, so running
+// out traps at once instead of writing over the module's data. 32 MiB: node
+// 20 was seen to crash at random in modules that start with 64 MiB of
+// memory or more and then grow it.
+constexpr std::string_view kWasmStack = "stack-size=33554432";
 
 // An entry of any kind under `path`, links followed.
 bool present(std::string_view path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(path), ec);
 }
-
-bool is_wasm_target(const std::string& target) { return target == "wasm32-wasi" || target == "wasm32"; }
 
 Outcome report_compiled(const std::string& name) {
   std::fputs(fmt::format("Compiled to {}\n", name).c_str(), stdout);
@@ -59,6 +71,36 @@ support::ChildCommand gcc_command(const std::string& object_path, const std::str
 void add_runtime(support::ChildCommand& command, std::string_view runtime) {
   command.args.emplace_back(runtime);
   for (std::string_view library : kRuntimeLibraries) command.args.emplace_back(library);
+  if (runtime == kStartsMain) command.args.emplace_back("-Wl,--wrap=main");
+}
+
+// A called name some runtime supplies: a host function, a stop that
+// generated code calls, or a C library function.
+bool supplied_by_runtime(const std::string& name) {
+  if (name == "kivo_contract_check_failed" || name == "kivo_index_out_of_bounds" || name == "ombrel_syscall") {
+    return true;
+  }
+  if (backend::codegen::vector_prefix_binding(name) != nullptr) return true;
+  for (const auto& table : backend::codegen::host_binding_tables()) {
+    for (const backend::codegen::HostBinding& binding : table) {
+      if (binding.declared_name == name) return true;
+    }
+  }
+  return runtime::find_host_symbol(name) != nullptr || dlsym(RTLD_DEFAULT, name.c_str()) != nullptr;
+}
+
+// The first function the module calls that neither it nor any runtime
+// defines. wasm-ld makes every undefined name an import, so without this a
+// misspelt call would only fail when the module runs.
+std::optional<std::string> undefined_callee(LLVMModuleRef module) {
+  for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
+    if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
+    size_t length = 0;
+    const char* data = LLVMGetValueName2(fn, &length);
+    std::string name(data, length);
+    if (!supplied_by_runtime(name)) return name;
+  }
+  return std::nullopt;
 }
 
 Outcome link_native(const std::string& object_path, const std::string& output_name) {
@@ -87,8 +129,9 @@ Outcome link_wasm(const std::string& object_path, const std::string& output_name
   const std::optional<std::string> linker = find_wasm_linker();
   if (!linker) return failure(Error::message("WASM linker not found. Install wasm-ld (part of LLVM) or WASI SDK."));
   const std::string wasm_path = fmt::format("{}.wasm", output_name);
-  support::ChildCommand command{
-      *linker, {object_path, "--no-entry", "--export-all", "--allow-undefined", "-o", wasm_path}};
+  support::ChildCommand command{*linker,
+                                {object_path, "--no-entry", "--export-all", "--allow-undefined", "-z",
+                                 std::string(kWasmStack), "--stack-first", "-o", wasm_path}};
   if (present(kWasmRuntime)) command.args.emplace_back(kWasmRuntime);
   if (Outcome linked = run_linker(command, "WASM linking failed. Install wasm-ld (part of LLVM) or WASI SDK.");
       !linked) {
@@ -111,7 +154,17 @@ Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string
                        const std::string& target) {
   const std::string object_path = fmt::format("{}.o", output_name);
   if (Outcome written = write_object(codegen, object_path, target); !written) return written;
-  return is_wasm_target(target) ? link_wasm(object_path, output_name) : link_native(object_path, output_name);
+  if (!is_wasm_target(target)) return link_native(object_path, output_name);
+  if (auto name = undefined_callee(codegen.module())) return failure(Error::message("Undefined function: " + *name));
+  return link_wasm(object_path, output_name);
+}
+
+bool is_wasm_target(const std::string& target) { return target == "wasm32-wasi" || target == "wasm32"; }
+
+std::vector<std::string> output_files(const std::string& output_name, const std::string& target) {
+  std::vector<std::string> files{output_name + ".o"};
+  files.push_back(is_wasm_target(target) ? output_name + ".wasm" : output_name);
+  return files;
 }
 
 Outcome write_and_link_bootstrap(backend::codegen::LLVMCodegen& codegen, const std::string& output_name) {

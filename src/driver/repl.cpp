@@ -8,14 +8,12 @@
 // a parser failure, an unreadable line or a JIT failure ends the run with
 // its error. End of input ends it with success.
 #include <fmt/format.h>
-#include <llvm-c/Core.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
-#include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
@@ -30,7 +28,6 @@ namespace kivo::driver {
 namespace {
 
 namespace ast = frontend::ast;
-using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 
@@ -57,32 +54,11 @@ support::Result<std::optional<std::string>, Error> read_line() {
   return line;
 }
 
-// Generates the line's functions and runs its `main`. The engine, the code
-// generator and the context are released here, in that order.
-Outcome generate_and_run(const std::vector<Mir>& mirs) {
-  LLVMContextRef context = LLVMContextCreate();
-  Outcome outcome = success();
-  {
-    auto codegen = LLVMCodegen::new_(context, "repl");
-    codegen->gen_mirs(mirs);
-    if (auto engine = codegen->finalize_and_jit("native"); !engine) {
-      outcome = failure(Error::message(engine.error()));
-    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t value = call_program_main(main_address);
-      std::fputs(fmt::format("{}\n", value).c_str(), stdout);
-    } else {
-      print_diagnostic(error_codes::diagnostic_from_code("E4001", "No main function in REPL"));
-    }
-  }
-  LLVMContextDispose(context);
-  return outcome;
-}
-
 // One cycle after the prompt: the line wrapped into `main`, compiled and run.
 Outcome evaluate_line(std::string_view line) {
   const std::string source = fmt::format("fn main() -> i64 {{ {} }}", line);
   auto parsed = frontend::parser::top_level::parse_kivo(source);
-  if (!parsed.ok()) return failure(Error::message("Parse error: " + parsed.failure().debug_text()));
+  if (!parsed.ok()) return failure(Error::message("Parse error: " + describe_parse_failure("<repl>", source, parsed.failure())));
   const ast::Nodes& items = parsed.value();
   if (items.empty()) return success();
 
@@ -97,7 +73,13 @@ Outcome evaluate_line(std::string_view line) {
   for (const auto& [name, mir] : functions) mirs.push_back(mir);
   // Printed like a failed type check: a misspelt name ends the line, not the session.
   if (lowering_faults(mirs)) return success();
-  return generate_and_run(mirs);
+  ProgramRun run{.module_name = "repl"};
+  run.print_result = [](int64_t value) { std::fputs(fmt::format("{}\n", value).c_str(), stdout); };
+  run.missing_main = [] {
+    print_diagnostic(error_codes::diagnostic_from_code("E4001", "No main function in REPL"));
+    return success();
+  };
+  return generate_and_run(mirs, run);
 }
 
 Outcome repl_loop() {

@@ -7,16 +7,13 @@
 // finds prints its code and ends the run; a program without `main` ends
 // with the lookup error. Nothing but the result line is printed.
 #include <fmt/format.h>
-#include <llvm-c/Core.h>
 
 #include <cstdio>
 #include <optional>
 
-#include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
-#include "frontend/parser/top_level.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
 #include "support/stack_headroom.hpp"
@@ -26,7 +23,6 @@ namespace kivo::driver {
 namespace {
 
 namespace ast = frontend::ast;
-using backend::codegen::LLVMCodegen;
 using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
@@ -34,13 +30,11 @@ using middle::specialization::MonoKey;
 constexpr const char* kSelfHostSource = "examples/selfhost.k";
 
 support::Result<ast::Nodes, Error> parse_selfhost(std::string_view text) {
-  auto parsed = frontend::parser::top_level::parse_kivo(text);
-  if (!parsed.ok()) return failure(Error::message("Parse error: " + parsed.failure().debug_text()));
-  if (auto unread = find_unread_text(kSelfHostSource, text, parsed.rest())) {
-    print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + *unread));
-    return failure(Error::message("Parse failed"));
-  }
-  return std::move(parsed).value();
+  auto items = read_program(kSelfHostSource, text);
+  if (items) return std::move(items).value();
+  if (items.error().parser_failed) return failure(Error::message("Parse error: " + items.error().text));
+  print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + items.error().text));
+  return failure(Error::message("Parse failed"));
 }
 
 // Every requested instance, looked up in the specialization cache (and
@@ -61,25 +55,6 @@ std::vector<Mir> build_instances(const Resolver& resolver, const ast::Nodes& reg
   return instances;
 }
 
-Outcome generate_and_run(const std::vector<Mir>& mirs, const std::string& target) {
-  LLVMContextRef context = LLVMContextCreate();
-  Outcome outcome = success();
-  {
-    auto codegen = LLVMCodegen::new_(context, "selfhost");
-    codegen->gen_mirs(mirs);
-    if (auto engine = codegen->finalize_and_jit(target); !engine) {
-      outcome = failure(Error::message(engine.error()));
-    } else if (uint64_t main_address = engine.value()->function_address("main"); main_address != 0) {
-      const int64_t value = call_program_main(main_address);
-      std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);
-    } else {
-      outcome = failure(Error::lookup("main"));
-    }
-  }
-  LLVMContextDispose(context);
-  return outcome;
-}
-
 Outcome compile_selfhost(const std::string& target) {
   auto text = read_source_file(kSelfHostSource);  // Os / Io error on failure
   if (!text) return failure(text.error());
@@ -94,7 +69,12 @@ Outcome compile_selfhost(const std::string& target) {
   std::vector<Mir> instances = build_instances(resolver, registered, *items);
   const std::vector<Mir> mirs = merged_mirs(std::move(functions), std::move(instances));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
-  return generate_and_run(mirs, target);
+  ProgramRun run{.module_name = "selfhost", .target = target};
+  run.print_result = [](int64_t value) {
+    std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);
+  };
+  run.missing_main = [] { return Outcome(failure(Error::lookup("main"))); };
+  return generate_and_run(mirs, run);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace kivo::driver {
 
 support::Result<std::string, Error> read_source_file(const std::string& path) {
-  auto text = support::read_file(path, kMaxSourceBytes);
+  auto text = support::read_file_or_stream(path, kMaxSourceBytes);
   if (!text) {
     const support::FileError& e = text.error();
     if (e.code == 0) return failure(Error::invalid_data(e.message(), path));

@@ -1,13 +1,19 @@
 #include "driver/stages.hpp"
 
 #include <fmt/format.h>
+#include <llvm-c/Core.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <new>
 
+#include "backend/codegen/codegen.hpp"
 #include "error_codes/error_codes.hpp"
 #include "middle/types/type.hpp"
+#include "runtime/host.hpp"
+#include "runtime/program_main.hpp"
 #include "support/sanitizers.hpp"
 #include "support/stack_headroom.hpp"
 
@@ -124,8 +130,79 @@ std::vector<Mir> named_instances(const support::OrderedMap<MonoKey, Mir>& instan
 }
 
 int64_t call_program_main(uint64_t address) {
-  support::LeakCheckPaused program_allocations;
-  return reinterpret_cast<int64_t (*)()>(address)();
+  return runtime::run_program_main(reinterpret_cast<runtime::ProgramMain>(address));
+}
+
+JitProgram::JitProgram() : context(LLVMContextCreate()) {}
+
+JitProgram::~JitProgram() {
+  engine.reset();
+  codegen.reset();
+  LLVMContextDispose(context);
+}
+
+namespace {
+
+// Programs whose threads were still running when their `main` returned.
+// Never destroyed: the process may end with some of them still in use.
+struct Retired {
+  std::mutex lock;
+  std::vector<std::unique_ptr<JitProgram>> programs;
+};
+Retired& retired() {
+  static Retired* all = new Retired;
+  return *all;
+}
+
+bool defines_main(LLVMModuleRef module) {
+  LLVMValueRef main = LLVMGetNamedFunction(module, "main");
+  return main != nullptr && !LLVMIsDeclaration(main);
+}
+
+}  // namespace
+
+void release_program(std::unique_ptr<JitProgram> program) {
+  std::vector<std::unique_ptr<JitProgram>> released;
+  {
+    Retired& all = retired();
+    std::lock_guard guard(all.lock);
+    if (program) all.programs.push_back(std::move(program));
+    if (runtime::live_program_threads() == 0) released.swap(all.programs);
+  }
+  // `released` goes here, outside the lock.
+}
+
+Outcome generate_and_run(const std::vector<Mir>& mirs, const ProgramRun& run) {
+  auto program = std::make_unique<JitProgram>();
+  program->codegen = backend::codegen::LLVMCodegen::new_(program->context, run.module_name);
+  backend::codegen::LLVMCodegen& codegen = *program->codegen;
+  codegen.gen_mirs(mirs);
+  if (run.dump_ir) {
+    std::fflush(stdout);
+    backend::codegen::write_ir_dump(codegen.module(), stderr);
+  }
+  Outcome outcome = success();
+  if (run.output_name) {
+    if (is_wasm_target(run.target) && !defines_main(codegen.module())) {
+      outcome = run.missing_main();
+    } else if (run.bootstrap_link) {
+      outcome = write_and_link_bootstrap(codegen, *run.output_name);
+    } else {
+      outcome = write_and_link(codegen, *run.output_name, run.target);
+    }
+  } else if (auto engine = codegen.finalize_and_jit(run.target); !engine) {
+    outcome = failure(Error::message(engine.error()));
+  } else {
+    program->engine = std::move(engine).value();
+    if (const uint64_t main_address = program->engine->function_address("main"); main_address != 0) {
+      runtime::install_crash_guard();
+      run.print_result(call_program_main(main_address));
+    } else {
+      outcome = run.missing_main();
+    }
+  }
+  release_program(std::move(program));
+  return outcome;
 }
 
 std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <llvm-c/Types.h>
 
 #include "driver/driver.hpp"
 #include "frontend/ast/ast.hpp"
@@ -17,6 +20,10 @@
 #include "middle/specialization.hpp"
 #include "support/ordered_map.hpp"
 #include "support/sanitizers.hpp"
+
+namespace kivo::backend::codegen {
+class JitEngine;
+}
 
 namespace kivo::driver {
 
@@ -66,9 +73,47 @@ std::vector<middle::mir::mir::Mir> named_instances(
     const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
 
 // Calls a compiled program's `main` (no parameters, an i64 result) at
-// `address` on this thread. What the program allocates and never frees is
-// the program's own: the leak checker passes over it.
+// `address` the way every mode runs it (runtime::run_program_main): on a
+// fresh thread with the stack linked programs give `main` too.
 int64_t call_program_main(uint64_t address);
+
+// A module finished for the JIT. Released in reverse order of making: the
+// engine (which owns the module's code), the code generator, the context.
+struct JitProgram {
+  JitProgram();
+  ~JitProgram();
+  JitProgram(const JitProgram&) = delete;
+  JitProgram& operator=(const JitProgram&) = delete;
+
+  LLVMContextRef context;
+  std::unique_ptr<backend::codegen::LLVMCodegen> codegen;
+  std::unique_ptr<backend::codegen::JitEngine> engine;
+};
+
+// Releases a program whose `main` has returned: at once when no thread it
+// started is still running, else once none is (checked at the next release).
+// Threads of a finished `main` keep running its code until they end or the
+// process does, as in a linked program.
+void release_program(std::unique_ptr<JitProgram> program);
+
+// What a mode does with its generated functions.
+struct ProgramRun {
+  std::string module_name;
+  std::string target = "native";
+  bool dump_ir = false;  // the IR to stderr before it is finished
+  // Present: write the object and link it instead of running `main`.
+  std::optional<std::string> output_name;
+  bool bootstrap_link = false;  // write_and_link_bootstrap, not write_and_link
+  // Prints what `main` returned.
+  std::function<void(int64_t)> print_result;
+  // For a program without `main` (run, or linked into a WebAssembly module
+  // that nothing could start): prints the mode's message, gives its outcome.
+  std::function<Outcome()> missing_main;
+};
+
+// The one path from lowered functions to a run program: generate the
+// module, then run its `main` in the JIT or write and link it.
+Outcome generate_and_run(const std::vector<middle::mir::mir::Mir>& mirs, const ProgramRun& run);
 
 // The faults lowering found in the program (a name nothing binds, an array
 // size that is not constant...), each printed with its code; the first one

@@ -4,7 +4,7 @@
 // binds, ends the call with its code), generate the module "kivo", finish
 // it for the native JIT and call `main`. Unlike kivoc, every failed stage ends the
 // call. The stages run on a stack sized for the deepest syntax trees; the
-// program's `main` runs on the calling thread.
+// program's `main` runs as kivoc and linked programs run it.
 #include "lib/compile.hpp"
 
 #include <fmt/format.h>
@@ -50,17 +50,7 @@ StageError stage_error(std::string code, std::string message) {
   return {std::move(code), std::move(message), std::move(plain)};
 }
 
-// The finished program. Members are released in reverse order: the engine
-// (which owns the module) before the code generator, that before the context.
-struct Program {
-  struct Context {
-    LLVMContextRef ref = LLVMContextCreate();
-    ~Context() { LLVMContextDispose(ref); }
-  };
-  Context context;
-  std::unique_ptr<LLVMCodegen> codegen;
-  std::unique_ptr<JitEngine> engine;
-};
+using Program = driver::JitProgram;
 
 // Which variant of the pipeline runs.
 struct Flavour {
@@ -79,23 +69,27 @@ bool has_top_level_main(const ast::Nodes& items) {
 }
 
 // Parses the whole source: a parser failure, or text after the last item
-// that is more than white space, is an error.
+// that is more than white space, is an error that points at the place.
 support::Result<ast::Nodes, StageError> parse_whole(std::string_view source) {
-  auto parsed = frontend::parser::top_level::parse_kivo(source);
-  if (!parsed.ok()) return support::Failure<StageError>{stage_error("E1001", "Parse error: " + parsed.failure().debug_text())};
-  const std::string_view rest = parsed.rest();
-  const std::string_view remaining = support::trim_white_space(rest);
-  if (!remaining.empty()) {
-    // The position of the first character nothing read, as kivoc reports it.
-    const std::size_t offset = std::size_t(remaining.data() - source.data());
-    const auto at = frontend::parser::location::position_from_offset(source, offset);
-    StageError error = stage_error("E1001", fmt::format("Syntax error: incomplete parse. Remaining: '{}'", remaining));
-    error.line = at.line;
-    error.column = at.column;
-    error.offset = offset;
-    return support::Failure<StageError>{std::move(error)};
+  auto parsed = driver::read_program("<source>", source);
+  if (parsed) return std::move(parsed).value();
+  const driver::ParseProblem& problem = parsed.error();
+  const std::size_t offset = problem.parser_failed ? problem.offset : problem.unread_from;
+  StageError error;
+  if (problem.parser_failed) {
+    error = stage_error("E1001", "Parse error: " + problem.text);
+  } else {
+    // The unread line, cut short: the rest of a large text is no message.
+    std::string_view remaining = support::trim_white_space(source.substr(offset));
+    remaining = remaining.substr(0, remaining.find_first_of("\r\n"));
+    if (remaining.size() > 80) remaining = remaining.substr(0, 80);
+    error = stage_error("E1001", fmt::format("Syntax error: incomplete parse. Remaining: '{}'", remaining));
   }
-  return std::move(parsed).value();
+  const auto at = frontend::parser::location::position_from_offset(source, offset);
+  error.line = at.line;
+  error.column = at.column;
+  error.offset = offset;
+  return support::Failure<StageError>{std::move(error)};
 }
 
 // Everything from the parsed items to a finished engine. The resolver and
@@ -129,7 +123,7 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
   }
 
   auto program = std::make_unique<Program>();
-  program->codegen = LLVMCodegen::new_(program->context.ref, "kivo");
+  program->codegen = LLVMCodegen::new_(program->context, "kivo");
   program->codegen->gen_mirs(mirs);
   auto engine = program->codegen->finalize_and_jit("native", flavour.extra_bindings);
   if (!engine) {
@@ -171,6 +165,14 @@ support::Result<std::unique_ptr<Program>, StageError> compile(std::string_view s
   return std::move(*built);
 }
 
+// Runs the program's `main` as kivoc does, then lets the program go once the
+// threads it started no longer need its code.
+int64_t run_main(std::unique_ptr<Program> program, uint64_t main_address) {
+  const int64_t result = driver::call_program_main(main_address);
+  driver::release_program(std::move(program));
+  return result;
+}
+
 }  // namespace
 
 support::Result<int64_t> compile_and_run_kivo(std::string_view source) {
@@ -178,7 +180,7 @@ support::Result<int64_t> compile_and_run_kivo(std::string_view source) {
   if (!program) return support::fail(program.error().plain);
   const uint64_t main_address = (*program)->engine->function_address("main");
   if (main_address == 0) return support::fail("No main");
-  return driver::call_program_main(main_address);
+  return run_main(std::move(program).value(), main_address);
 }
 
 support::Result<int64_t> compile_with_diagnostics(std::string_view source, std::string_view file_name) {
@@ -193,7 +195,7 @@ support::Result<int64_t> compile_with_diagnostics(std::string_view source, std::
   if (!program) return fail_with(program.error());
   const uint64_t main_address = (*program)->engine->function_address("main");
   if (main_address == 0) return fail_with(stage_error("E4001", "Main function not found in generated code"));
-  return driver::call_program_main(main_address);
+  return run_main(std::move(program).value(), main_address);
 }
 
 }  // namespace kivo

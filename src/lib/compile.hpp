@@ -1,7 +1,8 @@
 // Compiling and running a kivo program held in memory, for programs that
 // embed the compiler. Each call is a whole compilation of its own: parse,
-// macros, constants, type check, MIR, LLVM, JIT, then the program's `main`
-// on the calling thread. Nothing is printed and nothing is thrown; the first
+// macros, constants, type check, MIR, LLVM, JIT, then the program's `main`,
+// run as kivoc and linked programs run it (on a thread of its own with a
+// 256 MiB stack; the call waits for it). Nothing is printed and nothing is thrown; the first
 // failing stage ends the call. Calls on several threads at once are safe.
 #pragma once
 

@@ -3,15 +3,18 @@
 // traces to stdout; any other address is a plain array, read and written
 // without checks. Needs callers to hand over checked arrays, tracked blocks, or
 // plain arrays with four readable words before them; guarantees that a bad
-// header or index is reported by a trace line and an error value and never
-// changes the array.
+// header is reported by a trace line and an error value and never changes
+// the array, and that an index outside a length the runtime knows stops the
+// program with the same message as compiled bounds checks.
 //
 // Tracked blocks (array literals made by runtime_malloc) have no header words
 // in front of them, so they are recognised through the allocator's table
-// first and never probed below their start.
+// first and never probed below their start; their length is the block's
+// recorded size.
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
 
 namespace kivo::runtime::host {
@@ -48,6 +51,20 @@ std::optional<uint64_t> block_bytes(uint64_t capacity) noexcept {
 }
 
 void trace(const char* format, auto... args) noexcept { std::fprintf(out(), format, args...); }
+
+// Stops the program unless 0 <= index < length: reading or writing past
+// either end would return a neighbour's word or corrupt the heap.
+void check_index(uint64_t length, int64_t index) noexcept {
+  if (index < 0 || static_cast<uint64_t>(index) >= length) {
+    kivo_index_out_of_bounds(static_cast<int64_t>(length), index);
+  }
+}
+
+// The length of a tracked block in elements.
+std::optional<uint64_t> tracked_length(int64_t* a) noexcept {
+  if (auto size = tracked_size(a)) return *size / 8;
+  return std::nullopt;
+}
 
 using ll = long long;
 using ull = unsigned long long;
@@ -90,7 +107,9 @@ int64_t array_len(int64_t* a) noexcept {
 
 int64_t array_get(int64_t* a, int64_t index) noexcept {
   if (a == nullptr) return 0;
-  if (is_tracked(a) || !is_checked(a)) {
+  const std::optional<uint64_t> literal_length = tracked_length(a);
+  if (literal_length) check_index(*literal_length, index);
+  if (literal_length || !is_checked(a)) {
     trace("[ARRAY_GET] Stack array value at index %lld: %lld\n", static_cast<ll>(index),
           static_cast<ll>(a[index]));
     return a[index];
@@ -102,11 +121,7 @@ int64_t array_get(int64_t* a, int64_t index) noexcept {
   }
   trace("[ARRAY_GET] Array length = %llu, capacity = %llu\n", static_cast<ull>(h->length),
         static_cast<ull>(h->capacity));
-  if (index < 0 || static_cast<uint64_t>(index) >= h->length) {
-    trace("[ARRAY_GET] ERROR: Index out of bounds! Index=%lld, Length=%llu\n",
-          static_cast<ll>(index), static_cast<ull>(h->length));
-    return -3;
-  }
+  check_index(h->length, index);
   if (static_cast<uint64_t>(index) < h->capacity) return a[index];
   trace("[ARRAY_GET] ERROR: Index exceeds capacity! Index=%lld, Capacity=%llu\n",
         static_cast<ll>(index), static_cast<ull>(h->capacity));
@@ -122,7 +137,9 @@ int64_t array_set(int64_t* a, int64_t index, int64_t value) noexcept {
   called();
   if (a == nullptr) return 0;
   called();
-  if (is_tracked(a) || !is_checked(a)) {
+  const std::optional<uint64_t> literal_length = tracked_length(a);
+  if (literal_length) check_index(*literal_length, index);
+  if (literal_length || !is_checked(a)) {
     trace("[ARRAY_SET] Stack array write at index %lld: %lld\n", static_cast<ll>(index),
           static_cast<ll>(value));
     a[index] = value;
@@ -135,10 +152,8 @@ int64_t array_set(int64_t* a, int64_t index, int64_t value) noexcept {
   }
   trace("[ARRAY_SET] Array length = %llu, capacity = %llu\n", static_cast<ull>(h->length),
         static_cast<ull>(h->capacity));
-  if (index < 0 || static_cast<uint64_t>(index) >= h->length) {
-    trace("[ARRAY_SET] ERROR: Index out of bounds! Index=%lld, Length=%llu\n",
-          static_cast<ll>(index), static_cast<ull>(h->length));
-  } else if (static_cast<uint64_t>(index) >= h->capacity) {
+  check_index(h->length, index);
+  if (static_cast<uint64_t>(index) >= h->capacity) {
     trace("[ARRAY_SET] ERROR: Index exceeds capacity! Index=%lld, Capacity=%llu\n",
           static_cast<ll>(index), static_cast<ull>(h->capacity));
   } else {

@@ -106,12 +106,20 @@ int64_t host_mpsc_try_recv(int64_t id) noexcept {
   Table* t = CHANNEL_MAP.load();
   if (t == nullptr) return 0;
   return no_throw([&]() -> int64_t {
-    std::lock_guard guard(t->lock);
-    auto it = t->entries.find(id);
-    if (it == t->entries.end()) return 0;
-    ReceiverBox& box = *it->second.receiver;
-    std::lock_guard receiver_guard(box.lock);
-    auto got = box.rx.try_recv();
+    std::shared_ptr<ReceiverBox> box;
+    {
+      std::lock_guard guard(t->lock);
+      auto it = t->entries.find(id);
+      if (it == t->entries.end()) return 0;
+      box = it->second.receiver;
+    }
+    // Neither lock is waited for here: a `host_mpsc_recv` holds the receiver
+    // lock for as long as its channel stays empty, and every send needs the
+    // table. A receiver busy waiting takes the next value itself, so to this
+    // caller the channel is empty.
+    std::unique_lock receiver_guard(box->lock, std::try_to_lock);
+    if (!receiver_guard.owns_lock()) return 0;
+    auto got = box->rx.try_recv();
     switch (got.status) {
       case task::TryRecvStatus::Value: return *got.value;
       case task::TryRecvStatus::Empty: return 0;

@@ -8,6 +8,7 @@
 
 #include "runtime/handle_table.hpp"
 #include "runtime/host.hpp"
+#include "runtime/program_main.hpp"
 
 namespace kivo::runtime::thread_ {
 
@@ -35,7 +36,9 @@ int64_t thread_spawn(Body body, int64_t arg) noexcept {
   auto handle = std::make_shared<JoinHandle>();
   handle->result = std::make_shared<std::optional<int64_t>>();
   try {
-    handle->thread = std::thread([body, arg, result = handle->result] {
+    // Counted from before the start, so a `main` returning right after the
+    // spawn knows its code is still in use.
+    handle->thread = std::thread([body, arg, result = handle->result, alive = ProgramThread()] {
       guard_current_thread();
       *result = body(arg);
     });

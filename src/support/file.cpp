@@ -66,7 +66,10 @@ std::string FileError::message() const {
   return os_error(code);
 }
 
-Result<std::string, FileError> read_file(const std::filesystem::path& path, std::optional<std::size_t> max_bytes) {
+namespace {
+
+Result<std::string, FileError> read_whole(const std::filesystem::path& path, std::optional<std::size_t> max_bytes,
+                                          bool streams_too) {
   auto failure = [](FileError::Kind kind, int code) { return Failure<FileError>{{kind, code}}; };
   if (path.native().find('\0') != std::string::npos) return failure(FileError::Kind::Unreadable, EINVAL);
   // O_NONBLOCK so that opening a pipe without a writer does not wait; it
@@ -79,7 +82,15 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path, std:
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return failure(FileError::Kind::Unreadable, errno);
   if (S_ISDIR(st.st_mode)) return failure(FileError::Kind::NotRegularFile, EISDIR);
-  if (!S_ISREG(st.st_mode)) return failure(FileError::Kind::NotRegularFile, 0);
+  const bool stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !(streams_too && stream)) return failure(FileError::Kind::NotRegularFile, 0);
+  // A stream is read to its end: waiting for a writer is what a pipe is for.
+  if (stream) {
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      return failure(FileError::Kind::Unreadable, errno);
+    }
+  }
   const std::size_t limit = max_bytes.value_or(SIZE_MAX);
   auto too_large = [&] { return Failure<FileError>{{FileError::Kind::TooLarge, 0, limit}}; };
   if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > limit) return too_large();
@@ -96,6 +107,17 @@ Result<std::string, FileError> read_file(const std::filesystem::path& path, std:
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::string, FileError> read_file(const std::filesystem::path& path, std::optional<std::size_t> max_bytes) {
+  return read_whole(path, max_bytes, false);
+}
+
+Result<std::string, FileError> read_file_or_stream(const std::filesystem::path& path,
+                                                   std::optional<std::size_t> max_bytes) {
+  return read_whole(path, max_bytes, true);
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -44,6 +44,11 @@ std::string os_error(int err);
 // whole: by its size when it has one, else as soon as more arrives.
 Result<std::string, FileError> read_file(const std::filesystem::path& path,
                                          std::optional<std::size_t> max_bytes = std::nullopt);
+// read_file that also reads a pipe, socket or character device (standard
+// input, a process substitution) to its end; `max_bytes` bounds an endless
+// one such as /dev/zero.
+Result<std::string, FileError> read_file_or_stream(const std::filesystem::path& path,
+                                                   std::optional<std::size_t> max_bytes = std::nullopt);
 
 // Writes `bytes` to a temporary file beside the target, flushes it to disk,
 // renames it over the target and flushes the directory. A symbolic link is

@@ -97,9 +97,10 @@ TEST(KivocLimits, MemoryAndSizeLimitsAreErrors) {
     EXPECT_NE(oom.err.find("Error: \"out of memory while compiling\""), std::string::npos) << shown(oom.err);
   }
 
+  // An endless stream is read up to the cap, not forever.
   RunResult zero = run_kivoc("", "/dev/zero");
   EXPECT_EQ(zero.status, 1) << zero.err;
-  EXPECT_NE(zero.err.find("not a regular file"), std::string::npos) << zero.err;
+  EXPECT_NE(zero.err.find("file is larger than 67108864 bytes"), std::string::npos) << zero.err;
 }
 
 TEST(KivocLimits, SourceOverSixtyFourMebibytesIsRefusedUnread) {

@@ -118,8 +118,11 @@ class Link : public ::testing::Test {
 };
 
 const std::vector<std::string> kPlainGcc = {"ret.o", "-o", "ret", "-lc", "-no-pie"};
-const std::vector<std::string> kPlainWasm = {"ret.o", "--no-entry", "--export-all", "--allow-undefined", "-o",
+const std::vector<std::string> kPlainWasm = {"ret.o", "--no-entry",           "--export-all", "--allow-undefined",
+                                             "-z",    "stack-size=33554432", "--stack-first", "-o",
                                              "ret.wasm"};
+// Only the runtime object kivo builds starts `main` through `__wrap_main`.
+const std::vector<std::string> kWrapMain = {"-Wl,--wrap=main"};
 constexpr const char* kNoWasmLinker = "Error: \"WASM linker not found. Install wasm-ld (part of LLVM) or WASI SDK.\"";
 
 TEST_F(Link, native_and_wasm_commands_by_target_and_runtime_files) {
@@ -128,7 +131,7 @@ TEST_F(Link, native_and_wasm_commands_by_target_and_runtime_files) {
        .tools = {{"gcc"}},
        .args = {"-o", "ret"},
        .files = {"kivo_runtime_c.o", "libkivo.a"},
-       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries}},
+       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries + kWrapMain}},
        .out = "Compiled to ret\n"},
       {.what = "no runtime file",
        .tools = {{"gcc"}},
@@ -218,7 +221,7 @@ TEST_F(Link, bootstrap_takes_only_the_c_runtime_object) {
        .tools = {{"gcc"}},
        .args = {"--bootstrap", "-o", "ret"},
        .files = {"kivo_runtime_c.o"},
-       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries}},
+       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries + kWrapMain}},
        .out = "Compiled to ret\n"},
   };
   for (const Case& c : cases) check(c);

@@ -130,7 +130,7 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
        {"error[E2009]: Undefined variable: cuont (in function main)",
         "Error: \"Undefined variable: cuont (in function main)\""}},
       {"fn main() -> i64 { 7 }\nfn broken( {", "", 1,
-       {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:1: \"fn broken( {\"",
+       {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:12: \"{\"",
         "Error: \"Parse failed\""}},
       // A byte-order mark is not skipped here: it is text nothing reads.
       {"\xEF\xBB\xBF" "fn main() -> i64 { 7 }", "", 1,

@@ -70,4 +70,19 @@ TEST(KivocParseErrors, WhereAndWhat) {
   EXPECT_NE(deep.err.find("code: TooDeep })"), std::string::npos) << deep.err.substr(0, 200);
 }
 
+// However much text follows the place the parser gave up, E1001 quotes a
+// short excerpt of it and names the line and column.
+TEST(KivocParseErrors, ADeepExpressionGetsAShortLineWithItsPlace) {
+  const std::string source = "fn main() -> i64 {\n    " + std::string(1000000, '(') + "1" +
+                             std::string(1000000, ')') + "\n}\n";
+  RunResult r = run_kivoc("t.k", source);
+  EXPECT_EQ(r.status, 1);
+  const std::size_t start = r.err.find("error[E1001]");
+  ASSERT_NE(start, std::string::npos) << r.err.substr(0, 300);
+  const std::string line = r.err.substr(start, r.err.find('\n', start) - start);
+  EXPECT_LT(line.size(), 200u) << line.substr(0, 300);
+  EXPECT_NE(line.find("code: TooDeep }) at t.k:2:"), std::string::npos) << line.substr(0, 300);
+  EXPECT_LT(r.err.size(), 2000u) << r.err.substr(0, 300);
+}
+
 }  // namespace

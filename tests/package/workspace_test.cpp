@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "package/workspace.hpp"
+#include "run_kivoc.hpp"
 #include "support/file.hpp"
 
 namespace {
@@ -142,6 +143,24 @@ TEST(PackageWorkspace, CreatesCrates) {
   ASSERT_TRUE(ws->create_crate("listed", "listed", out).ok());
   EXPECT_EQ(s.read("Cargo.toml"), root_before + "# keep this comment\n");
   EXPECT_TRUE(fs::exists(s.root / "listed/src/lib.k"));
+}
+
+// The library a new crate starts with is kivo that kivoc compiles: with a
+// `main` added that calls it, the program runs to its end.
+TEST(PackageWorkspace, ANewCratesLibraryCompiles) {
+  Scratch s("compiles");
+  s.write("Cargo.toml", "[workspace]\nmembers = [\"a\"]\n" + crate_manifest("root"));
+  s.write("a/Cargo.toml", crate_manifest("a"));
+  auto ws = Workspace::discover(s.root);
+  ASSERT_TRUE(ws.ok()) << ws.error();
+  std::ostringstream out;
+  ASSERT_TRUE(ws->create_crate("util", "util", out).ok());
+  const std::string lib = s.read("util/src/lib.k");
+  s.write("run/main.k", lib + "\nfn main() -> i64 {\n    let greeting = hello();\n    7\n}\n");
+  const kivo::test::RunResult got = kivo::test::run_kivoc(s.root / "run", {"main.k"}, "/dev/null");
+  EXPECT_EQ(got.status, 0) << lib << "\nstderr:\n" << got.err.substr(0, 2000);
+  EXPECT_EQ(got.out, "Result: 7\n") << lib;
+  EXPECT_EQ(got.err.find("error[E"), std::string::npos) << lib << "\nstderr:\n" << got.err.substr(0, 2000);
 }
 
 // The root manifest may be a link to a file kept elsewhere: adding a member

@@ -37,8 +37,6 @@ TEST_F(RuntimeCheckedArray, get_checks_bounds_and_traces) {
   const std::string header = "[ARRAY_GET] Array length = 2, capacity = 4\n";
   const Case cases[] = {
       {1, 2, 20, header},
-      {2, 2, -3, header + "[ARRAY_GET] ERROR: Index out of bounds! Index=2, Length=2\n"},
-      {-1, 2, -3, header + "[ARRAY_GET] ERROR: Index out of bounds! Index=-1, Length=2\n"},
       {5, 6, -4,
        "[ARRAY_GET] Array length = 6, capacity = 4\n"
        "[ARRAY_GET] ERROR: Index exceeds capacity! Index=5, Capacity=4\n"},
@@ -77,8 +75,17 @@ TEST_F(RuntimeCheckedArray, set_traces_its_call_twice_and_stores_within_length) 
   EXPECT_EQ(a[1], 7);
   EXPECT_EQ(capture_stdout([] { array_set(nullptr, 1, 2); }),
             "[ARRAY_SET] Called with ptr = 0, index = 1, value = 2\n");
-  capture_stdout([&] { array_set(a, 3, 5); });
-  EXPECT_EQ(a[3], 0) << "write beyond the length must be dropped";
+}
+
+// Past the length, within the capacity or not, and below 0: a stop with the
+// message compiled bounds checks give, never a made-up value or a write.
+TEST_F(RuntimeCheckedArray, index_outside_the_length_stops_the_program) {
+  for (int64_t index : {int64_t{2}, int64_t{3}, int64_t{-1}}) {
+    const std::string message = "index out of bounds: the length is 2 but the index is " + std::to_string(index);
+    EXPECT_EXIT(array_get(a, index), testing::ExitedWithCode(kivo::support::kFatalExitStatus), message);
+    EXPECT_EXIT(array_set(a, index, 5), testing::ExitedWithCode(kivo::support::kFatalExitStatus), message);
+  }
+  EXPECT_EQ(a[2], 0);
 }
 
 TEST_F(RuntimeCheckedArray, push_and_set_len_respect_capacity) {
@@ -142,6 +149,20 @@ TEST(RuntimeArray, tracked_literals_are_never_probed_below_their_start) {
   EXPECT_EQ(got, 33);
   array_free(lit);
   EXPECT_EQ(tracked_size(lit), std::nullopt) << "array_free must release a tracked literal";
+}
+
+// A literal's length is its block's recorded size: -1 and the length stop
+// the program before anything outside the block is touched.
+TEST(RuntimeArray, tracked_literals_are_checked_against_their_length) {
+  auto* lit = static_cast<int64_t*>(stdlib::runtime_malloc(24));
+  for (int64_t index : {int64_t{-1}, int64_t{3}}) {
+    const std::string message = "index out of bounds: the length is 3 but the index is " + std::to_string(index);
+    EXPECT_EXIT(array_get(lit, index), testing::ExitedWithCode(kivo::support::kFatalExitStatus), message);
+    EXPECT_EXIT(array_set(lit, index, 0), testing::ExitedWithCode(kivo::support::kFatalExitStatus), message);
+  }
+  capture_stdout([&] { array_set(lit, 2, 9); });
+  EXPECT_EQ(lit[2], 9);
+  array_free(lit);
 }
 
 TEST(RuntimeArray, placeholders_keep_their_fixed_values) {

@@ -8,64 +8,123 @@
 // functions the WebAssembly runtime object leaves out (files, sockets,
 // processes, threads...): a call to one stops the program with status 70.
 // A program that exits on its own (a fault the runtime reports) keeps its
-// status.
+// status. `main` runs with a stack as large as the one native programs get;
+// a recursion that exhausts it, or the module's own stack in linear memory,
+// ends with "Error: stack overflow" and status 70, as natively.
+import { spawnSync } from 'node:child_process';
 import { readFileSync, writeSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { WASI } from 'node:wasi';
+
+// The stack of a native program's `main` (kivoc's JIT and linked programs),
+// in KiB as node's --stack-size takes it; the process's stack limit is set a
+// little above it, so node meets its own limit before the system's.
+const kStackKib = 256 * 1024;
+const kStackLimitKib = kStackKib + 40 * 1024;
+const kFatalStatus = 70;
+const kChildMark = 'KIVO_RUN_WASM_CHILD';
 
 const path = process.argv[2];
 if (!path) {
   process.stderr.write('usage: node run_wasm.mjs MODULE.wasm\n');
   process.exit(2);
 }
-
-class Unavailable extends Error {}
-
-const wasi = new WASI({ version: 'preview1', args: [path], env: {}, returnOnExit: true });
-const module = new WebAssembly.Module(readFileSync(path));
-const imports = { wasi_snapshot_preview1: wasi.wasiImport };
-for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
-  if (from === 'wasi_snapshot_preview1') continue;
-  if (kind !== 'function') {
-    process.stderr.write(`Error: the module imports ${kind} ${from}.${name}, which nothing provides\n`);
-    process.exit(70);
+if (process.env[kChildMark] === '1') {
+  runModule(path);
+} else {
+  // A process's main-thread stack can only be enlarged before it starts:
+  // run again under a raised limit (as it is, when the limit cannot be
+  // raised).
+  const script = 'if ulimit -s "$1" 2>/dev/null; then shift; exec "$@"; fi; node=$2; shift 3; exec "$node" "$@"';
+  const node = process.execPath;
+  const args = [fileURLToPath(import.meta.url), path];
+  const child = spawnSync(
+    '/bin/sh',
+    ['-c', script, 'sh', String(kStackLimitKib), node, `--stack-size=${kStackKib}`, ...process.execArgv, ...args],
+    { stdio: 'inherit', env: { ...process.env, [kChildMark]: '1' } },
+  );
+  if (child.error) {
+    writeSync(2, `Error: node could not be started again (${child.error.message})\n`);
+    process.exit(kFatalStatus);
   }
-  imports[from] ??= {};
-  imports[from][name] = () => {
-    throw new Unavailable(`Error: ${name} is not available to WebAssembly programs`);
-  };
-}
-const instance = new WebAssembly.Instance(module, imports);
-const exports = instance.exports;
-if (typeof exports.main !== 'function') {
-  process.stderr.write('Error: the module exports no main function\n');
-  process.exit(70);
+  if (child.status === null) {
+    writeSync(2, `Error: the program crashed (${child.signal})\n`);
+    process.exit(kFatalStatus);
+  }
+  process.exit(child.status);
 }
 
-// The status of a proc_exit call: node's WASI unwinds with a symbol and
-// keeps the code on the WASI object under that symbol.
-function exitStatus(error) {
-  if (typeof error === 'symbol' && typeof wasi[error] === 'number') return wasi[error];
-  return undefined;
-}
+function runModule(path) {
+  class Unavailable extends Error {}
 
-let result;
-try {
-  // A module linked without an entry has no _start: static constructors run
-  // through _initialize when the C library supplies it, else directly.
-  wasi.initialize(instance);
-  if (typeof exports._initialize !== 'function' && typeof exports.__wasm_call_ctors === 'function') {
-    exports.__wasm_call_ctors();
+  const wasi = new WASI({ version: 'preview1', args: [path], env: {}, returnOnExit: true });
+  const module = new WebAssembly.Module(readFileSync(path));
+  const imports = { wasi_snapshot_preview1: wasi.wasiImport };
+  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+    if (from === 'wasi_snapshot_preview1') continue;
+    if (kind !== 'function') {
+      writeSync(2, `Error: the module imports ${kind} ${from}.${name}, which nothing provides\n`);
+      process.exit(kFatalStatus);
+    }
+    imports[from] ??= {};
+    imports[from][name] = () => {
+      throw new Unavailable(`Error: ${name} is not available to WebAssembly programs`);
+    };
   }
-  result = exports.main();
-  if (typeof exports.fflush === 'function') exports.fflush(0);
-} catch (error) {
-  if (error instanceof Unavailable) {
-    writeSync(2, `${error.message}\n`);
-    process.exit(70);
+  const instance = new WebAssembly.Instance(module, imports);
+  const exports = instance.exports;
+  // Reachable until the process ends: with these collected while `main`
+  // ran, node was seen to crash in modules that grow their memory.
+  globalThis.kivoRunningModule = { wasi, module, instance, memory: exports.memory };
+  if (typeof exports.main !== 'function') {
+    writeSync(2, 'Error: the module exports no main function\n');
+    process.exit(kFatalStatus);
   }
-  const status = exitStatus(error);
-  if (status !== undefined) process.exit(status);
-  writeSync(2, `Error: the program crashed (${error.message})\n`);
-  process.exit(70);
+
+  // The status of a proc_exit call: node's WASI unwinds with a symbol and
+  // keeps the code on the WASI object under that symbol.
+  function exitStatus(error) {
+    if (typeof error === 'symbol' && typeof wasi[error] === 'number') return wasi[error];
+    return undefined;
+  }
+
+  // The module's stack lies at the bottom of linear memory ("--stack-first"):
+  // one that ran out has moved its stack pointer below address 0, where
+  // every access traps.
+  function stackRanOut() {
+    const pointer = exports.__stack_pointer;
+    return pointer instanceof WebAssembly.Global && pointer.value < 0;
+  }
+
+  let result;
+  try {
+    // A module linked without an entry has no _start: static constructors run
+    // through _initialize when the C library supplies it, else directly.
+    wasi.initialize(instance);
+    if (typeof exports._initialize !== 'function' && typeof exports.__wasm_call_ctors === 'function') {
+      exports.__wasm_call_ctors();
+    }
+    result = exports.main();
+    if (typeof exports.fflush === 'function') exports.fflush(0);
+  } catch (error) {
+    if (error instanceof Unavailable) {
+      writeSync(2, `${error.message}\n`);
+      process.exit(kFatalStatus);
+    }
+    const status = exitStatus(error);
+    if (status !== undefined) process.exit(status);
+    try {
+      // What the program printed before the fault is kept, as natively.
+      if (typeof exports.fflush === 'function') exports.fflush(0);
+    } catch {
+      // The fault left the C library unusable: its buffer is lost.
+    }
+    if (error instanceof RangeError || (error instanceof WebAssembly.RuntimeError && stackRanOut())) {
+      writeSync(2, 'Error: stack overflow\n');
+    } else {
+      writeSync(2, `Error: the program crashed (${error.message})\n`);
+    }
+    process.exit(kFatalStatus);
+  }
+  writeSync(1, `Result: ${BigInt.asIntN(64, BigInt(result))}\n`);
 }
-writeSync(1, `Result: ${BigInt.asIntN(64, BigInt(result))}\n`);

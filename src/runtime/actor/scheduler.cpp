@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/host.hpp"
+#include "runtime/program_main.hpp"
 
 namespace kivo::runtime::actor::scheduler {
 
@@ -146,7 +147,7 @@ int64_t kivo_rt_host_spawn(int64_t id) noexcept {
     auto behavior = std::move(it->second);
     map->behaviors.erase(it);
     try {
-      std::thread([behavior = std::move(behavior)] {
+      std::thread([behavior = std::move(behavior), alive = ProgramThread()] {
         try {
           behavior(channel::kivo_rt_channel_new());
         } catch (...) {
