@@ -522,6 +522,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
+    // A name a pattern bound holds the value itself, also where the program
+    // matched through a reference and reads the binding as `*n`.
+    if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (auto integer = declared_integer(*u.expr, v)) {
       // Loading from a number taken as an address can only crash the program.
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));

@@ -96,6 +96,7 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
       return bool_constant(false);
     }
     bind_local(var->name, s);
+    pattern_bound_.insert(s);
     return bool_constant(true);
   }
   if (auto tuple = pattern.get_if<ast::Tuple>()) {

@@ -234,6 +234,8 @@ class MirGen {
   std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
+  // Slots that pattern names are bound to.
+  std::set<uint32_t> pattern_bound_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
