@@ -62,7 +62,6 @@ std::vector<MirSemanticsCase> mir_semantics_cases() {
                   bin("+", V("r"), V("c")))},
          {},
          6},
-        {"match_without_matching_arm", {main_fn({}, match(L(9), {{L(1), L(1)}, {L(2), L(2)}}))}, {}, 0},
         {"match_statement_not_dropped",
          {main_fn({let("c", L(0)),
                    match(V("x"), {{L(1), block({set("c", L(10))})}, {ast::Ignore{}, block({set("c", L(20))})}})},

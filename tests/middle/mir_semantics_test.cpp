@@ -29,6 +29,20 @@ TEST(MirSemantics, LoweredProgramsComputeTheirValues) {
     }
 }
 
+// A value no arm takes stops the program instead of giving a made-up 0;
+// a catch-all arm or the arms of every case need no check.
+TEST(MirSemantics, MatchWithoutMatchingArmStops) {
+    MirRunner runner = lower_program({main_fn({}, match(L(9), {{L(1), L(1)}, {L(2), L(2)}}))});
+    RunResult r = runner.run("main", {0});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("no arm of a `match` in `main` matched the value"), std::string::npos) << r.error;
+    MirRunner covered = lower_program({main_fn({}, match(bin("<", V("x"), L(3)), {{ast::Bool{true}, L(1)},
+                                                                                   {ast::Bool{false}, L(2)}}))});
+    r = covered.run("main", {5});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value, 2);
+}
+
 TEST(MirSemantics, DivisionByZeroIsReported) {
     MirRunner runner = lower_program({main_fn({}, bin("/", L(10), V("x")))});
     RunResult r = runner.run("main", {0});

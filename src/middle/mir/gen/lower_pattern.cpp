@@ -5,6 +5,11 @@
 // so a test never reads through a value of another shape.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <set>
+
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
@@ -36,6 +41,68 @@ const ast::Params* struct_fields(const Declarations* declarations, const std::ma
 }
 
 }  // namespace
+
+// Whether `pattern` matches every value: `_`, a plain name, or a tuple,
+// binding or or-pattern made of such.
+bool MirGen::matches_anything(const ast::AstNode& pattern, const ast::EnumDef* expected) const {
+  if (pattern.is<ast::Ignore>()) return true;
+  if (auto var = pattern.get_if<ast::Var>()) {
+    if (var->name == "_") return true;
+    if (var->name.find("::") != std::string::npos || var->name == "None" || var->name == "Err") return false;
+    if (global_consts.count(var->name) || const_exprs.count(var->name)) return false;
+    return !variant_named(var->name, expected);
+  }
+  if (auto t = pattern.get_if<ast::Tuple>())
+    return std::all_of(t->elements.begin(), t->elements.end(), [&](const auto& e) { return matches_anything(e, nullptr); });
+  if (auto b = pattern.get_if<ast::BindPattern>()) return matches_anything(*b->pattern, expected);
+  if (auto a = pattern.get_if<ast::TypeAnnotatedPattern>()) return matches_anything(*a->pattern, expected);
+  if (auto o = pattern.get_if<ast::OrPattern>())
+    return std::any_of(o->alternatives.begin(), o->alternatives.end(),
+                       [&](const auto& e) { return matches_anything(e, expected); });
+  return false;
+}
+
+// The arms without a guard that leave no value unmatched: one that matches
+// anything, every variant of the scrutinee's enum (each with fields that
+// match anything), `true` and `false`, or both cells of an option or result.
+bool MirGen::arms_cover_everything(const ast::Match& match, uint32_t scrutinee) const {
+  const ast::EnumDef* def = enum_of(scrutinee);
+  std::set<std::string> covered;
+  std::function<void(const ast::AstNode&)> cover = [&](const ast::AstNode& p) {
+    if (auto o = p.get_if<ast::OrPattern>()) {
+      for (const auto& a : o->alternatives) cover(a);
+      return;
+    }
+    if (auto b = p.get_if<ast::BindPattern>()) return cover(*b->pattern);
+    if (auto bl = p.get_if<ast::Bool>()) covered.insert(bl->value ? "true" : "false");
+    std::string name;
+    bool fields_free = true;
+    if (auto v = p.get_if<ast::Var>()) name = v->name;
+    if (auto sp = p.get_if<ast::StructPattern>()) {
+      name = sp->variant;
+      for (const auto& [field, sub] : sp->fields) fields_free = fields_free && matches_anything(sub, nullptr);
+    }
+    if (name.empty() || !fields_free) return;
+    if (auto variant = variant_named(name, def)) {
+      covered.insert(variant->def->name + "::" + variant->def->variants[variant->index].first);
+      return;
+    }
+    const std::string tail = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
+    covered.insert(tail);
+  };
+  for (const auto& arm : match.arms) {
+    if (arm.guard) continue;
+    if (matches_anything(*arm.pattern, def)) return true;
+    cover(*arm.pattern);
+  }
+  if (covered.count("true") && covered.count("false")) return true;
+  if (covered.count("Some") && covered.count("None")) return true;
+  if (covered.count("Ok") && covered.count("Err")) return true;
+  if (!def) return false;
+  for (const auto& v : def->variants)
+    if (!covered.count(def->name + "::" + v.first)) return false;
+  return true;
+}
 
 uint32_t MirGen::bool_constant(bool value) {
   uint32_t t = take_id();

@@ -355,6 +355,8 @@ class MirGen {
   uint32_t lower_struct_pattern_test(const ast::StructPattern& pattern, uint32_t scrutinee, const Type* type);
   uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
   uint32_t bool_constant(bool value);
+  bool matches_anything(const ast::AstNode& pattern, const ast::EnumDef* expected) const;
+  bool arms_cover_everything(const ast::Match& match, uint32_t scrutinee) const;
 
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
