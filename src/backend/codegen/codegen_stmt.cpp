@@ -131,6 +131,10 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
   if (s.callee == "println" && n >= 1) {
     // The first argument is printed: a string as its text, anything else as
     // a number. Further arguments are not printed.
+    if (is_float_value(mir, s.args[0])) {
+      cg.call(cg.get_function("println_f64", 1), {LLVMBuildBitCast(b, arg(0), cg.f64_type, "float")}, "");
+      return;
+    }
     LLVMValueRef printer = prints_as_text(mir, s.args[0]) ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
     cg.call(printer, {arg(0)}, "");
     return;
