@@ -168,6 +168,10 @@ void check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, c
   const std::string name = function_name(fn);
   const std::string_view signature = declared_host_signature(name);
   if (signature.empty() || cg.functions.count(name) != 0) return;
+  if (signature.find('?') != std::string_view::npos) {
+    cg.compile_error(fmt::format("function {} has a C type that compiled code cannot pass", name));
+    return;
+  }
   const size_t params = signature.size() - 1;
   // A declaration of the host's own shape reports another count when the
   // call is built, and a runtime declaration takes fewer arguments by
