@@ -1,6 +1,7 @@
 // Host calls whose argument count or kinds cannot match the host function's
-// C signature are refused at compile time, with one message in every mode:
-// the JIT, a linked native program and a WebAssembly module.
+// C signature, and memory built-ins called with another count, are refused
+// at compile time, with one message in every mode: the JIT, a linked native
+// program and a WebAssembly module.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +27,9 @@ TEST(HostCallChecks, refused_in_every_mode_before_anything_runs) {
       {"path_join(\"dir\")", "function path_join takes 2 arguments but is called with 1"},
       {"math_hypot(3, 4, 5)", "function math_hypot takes 2 arguments but is called with 3"},
       {"math_sqrt(\"sixteen\")", "function math_sqrt takes a number as argument 1 but is given text"},
+      // The memory built-ins never fall through to the C library's read(2).
+      {"read(0, 0, 8)", "function read takes 1 arguments but is called with 3"},
+      {"write(8)", "function write takes 2 arguments but is called with 1"},
   };
   const std::vector<std::vector<std::string>> modes = {
       {}, {"-o", "prog"}, {"-o", "prog", "--target", "wasm32-wasi"}};

@@ -7,6 +7,10 @@ fn main() {
     println(math_sqrt(16));
     println(math_sqrt(2));
     println(math_sqrt(-1));
+    print(math_sqrt(2));
+    println("");
+    let big: u64 = -1 as u64;
+    println(math_sqrt(big) as i64);
     println(math_sqrt(16) as i64);
     let r: i64 = math_pow(2, 10) as i64;
     println(r);

@@ -53,24 +53,34 @@ bool returns_cell(std::string_view base) {
          base == "host_result_make_err";
 }
 
-// The memory built-ins a program reaches by name. Its calls arrive as
-// "{name}_{argument count}"; the name alone (an exact arity) comes from
-// lowering itself.
-constexpr std::string_view kSourceMemoryBuiltins[] = {
-    "read", "write", "swap", "replace", "copy", "copy_nonoverlapping", "is_null", "null", "null_mut", "size_of",
-    "align_of",
+// The memory built-ins a program reaches by name, with their argument
+// counts. Its calls arrive as "{name}_{argument count}"; the name alone
+// comes from lowering itself.
+struct SourceBuiltin {
+  std::string_view name;
+  size_t arity;
+};
+constexpr SourceBuiltin kSourceMemoryBuiltins[] = {
+    {"read", 1},    {"write", 2},   {"swap", 2},     {"replace", 2},  {"copy", 3},     {"copy_nonoverlapping", 3},
+    {"is_null", 1}, {"null", 0},    {"null_mut", 0}, {"size_of", 0},  {"align_of", 0},
 };
 
-// The built-in a call names, or the callee unchanged. A program's own
-// function of that name keeps the call, as does another argument count.
-std::string_view memory_builtin_name(const LLVMCodegen& cg, std::string_view callee, size_t n) {
+// The built-in a source call names, or the callee unchanged when the
+// program defines a function of that name. Another argument count is
+// refused: the call would otherwise reach the C library's function of the
+// name (read(2), write(2)).
+std::string_view memory_builtin_name(LLVMCodegen& cg, std::string_view callee, size_t n) {
   const std::string_view base = base_name(callee);
   if (base.size() == callee.size() || callee.substr(base.size() + 1) != std::to_string(n)) return callee;
-  if (std::find(std::begin(kSourceMemoryBuiltins), std::end(kSourceMemoryBuiltins), base) ==
-      std::end(kSourceMemoryBuiltins)) {
-    return callee;
+  const SourceBuiltin* builtin = nullptr;
+  for (const SourceBuiltin& entry : kSourceMemoryBuiltins) {
+    if (entry.name == base) builtin = &entry;
   }
+  if (builtin == nullptr) return callee;
   if (cg.functions.count(std::string(base)) != 0 || cg.functions.count(std::string(callee)) != 0) return callee;
+  if (n != builtin->arity) {
+    cg.compile_error(fmt::format("function {} takes {} arguments but is called with {}", base, builtin->arity, n));
+  }
   return base;
 }
 
@@ -190,6 +200,8 @@ void check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, c
       cg.compile_error(fmt::format("function {} takes an address as argument {} but is given a float", name, i + 1));
     } else if (number && is_float_value(mir, c.args[i])) {
       args[i] = LLVMBuildBitCast(cg.builder(), args[i], cg.f64_type, "float_bits");
+    } else if (number && operand_signedness(mir, c.args[i], c.args[i]) == Signedness::Unsigned) {
+      args[i] = LLVMBuildUIToFP(cg.builder(), args[i], cg.f64_type, "unsigned_to_f64");
     }
   }
 }
