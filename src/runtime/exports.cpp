@@ -4,7 +4,9 @@
 // here and one row to the list in `host_families`.
 #include <array>
 #include <type_traits>
+#include <unordered_map>
 
+#include "runtime/c_signature.hpp"
 #include "runtime/host.hpp"
 #include "runtime/actor/scheduler.hpp"
 
@@ -25,41 +27,7 @@ void* address(F* fn) {
   return reinterpret_cast<void*>(fn);
 }
 
-template <class T>
-constexpr char type_code() {
-  if constexpr (std::is_void_v<T>) {
-    return 'v';
-  } else if constexpr (std::is_pointer_v<T>) {
-    return 'p';
-  } else if constexpr (std::is_same_v<T, double>) {
-    return 'd';
-  } else if constexpr (std::is_same_v<T, float>) {
-    return 'f';
-  } else if constexpr (std::is_same_v<T, __int128>) {
-    return 'q';
-  } else if constexpr (std::is_same_v<T, unsigned __int128>) {
-    return 'Q';
-  } else if constexpr (std::is_integral_v<T>) {
-    constexpr bool is_signed = std::is_signed_v<T> && !std::is_same_v<T, bool>;
-    switch (sizeof(T)) {
-      case 8: return 'l';
-      case 4: return is_signed ? 'i' : 'u';
-      case 2: return is_signed ? 'h' : 'H';
-      case 1: return is_signed ? 'c' : 'b';
-    }
-  }
-  return '?';
-}
-
-template <class R, class... Args, bool N>
-constexpr auto signature_of(R (*)(Args...) noexcept(N)) {
-  return std::array<char, sizeof...(Args) + 2>{type_code<R>(), type_code<Args>()..., '\0'};
-}
-
-template <auto F>
-inline constexpr auto kSignature = signature_of(F);
-
-#define KIVO_HOST(ns, name) HostSymbol{#name, address(&ns::name), kSignature<&ns::name>.data()}
+#define KIVO_HOST(ns, name) HostSymbol{#name, address(&ns::name), signature_of(&ns::name)}
 
 std::span<const HostSymbol> memory_symbols() {
   static const HostSymbol table[] = {
@@ -243,6 +211,8 @@ std::span<const HostSymbol> console_symbols() {
   static const HostSymbol table[] = {
       KIVO_HOST(io, print_i64),
       KIVO_HOST(io, println_i64),
+      KIVO_HOST(io, print_f64),
+      KIVO_HOST(io, println_f64),
       KIVO_HOST(io, print_bool),
       KIVO_HOST(io, println_bool),
       KIVO_HOST(io, print_str),
@@ -655,6 +625,19 @@ void* find_host_symbol(std::string_view name) noexcept {
     }
   }
   return nullptr;
+}
+
+std::string_view host_signature(std::string_view name) noexcept {
+  static const auto signatures = [] {
+    std::unordered_map<std::string_view, std::string_view> by_name;
+    for (const HostFamily& family : host_families()) {
+      // The first listing of a name is the one the JIT binds.
+      for (const HostSymbol& symbol : family.symbols) by_name.emplace(symbol.name, symbol.signature);
+    }
+    return by_name;
+  }();
+  auto found = signatures.find(name);
+  return found == signatures.end() ? std::string_view{} : found->second;
 }
 
 }  // namespace kivo::runtime

@@ -117,11 +117,9 @@ std::optional<uint64_t> tracked_size(const void* p) noexcept;
 struct HostSymbol {
   std::string_view name;
   void* address;
-  // The C types, result first, one letter each: v void, p pointer, l 64-bit
-  // integer, q/Q 128-bit, i/u 32-bit signed/unsigned, h/H 16-bit, c/b
-  // 8-bit (b also bool), d double, f float, ? anything else. Empty when unknown. Targets
-  // that check calls against definitions (WebAssembly) need it to adapt
-  // compiled code's 64-bit view of every value.
+  // The C types, result first, one letter each (runtime/c_signature.hpp).
+  // Compiled code declares the function with these types in every target
+  // and converts its 64-bit values to and from them at each call.
   std::string_view signature = {};
 };
 struct HostFamily {
@@ -339,6 +337,9 @@ namespace kivo::stdlib::io {
 extern "C" {
 void print_i64(int64_t n) noexcept;
 void println_i64(int64_t n) noexcept;
+// A float as Rust's `{}` shows it: shortest round-trip decimal, no exponent.
+void print_f64(double x) noexcept;
+void println_f64(double x) noexcept;
 void print_bool(int64_t b) noexcept;
 void println_bool(int64_t b) noexcept;
 void print_str(const char* s) noexcept;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include <climits>
 
 #include "backend/mir_builder.hpp"
@@ -73,7 +76,7 @@ TEST(CodegenOperators, call_names_expand_inline_with_their_meaning) {
     int64_t a, b, expected;
   };
   const Case cases[] = {
-      {">>", -8, 1, 9223372036854775804},  // logical in calls
+      {">>", -8, 1, -4},                   // arithmetic on signed values
       {"and", 2, 1, 1},                    // logical: both non-zero
       {"bitand", 2, 1, 0},
       {"and_i64", 2, 1, 0},
@@ -107,6 +110,33 @@ TEST(CodegenOperators, binary_expressions_are_signed) {
   }
 }
 
+// The call names and operator expressions share one table: an operand
+// declared unsigned makes `>>` shift in zeros and `/`, `%` and the
+// comparisons read the 64 bits as unsigned, in both forms.
+TEST(CodegenOperators, unsigned_operands_are_read_as_unsigned_in_calls_and_expressions) {
+  struct Case {
+    const char* op;
+    int64_t a, b, expected;
+  };
+  const Case cases[] = {
+      {">>", -8, 1, 9223372036854775804}, {"<", -1, 1, 0}, {">=", -1, 1, 1},
+      {"/", -2, 2, 9223372036854775807},  {"%", -1, 10, 5}, {"==", -1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    for (const bool as_call : {true, false}) {
+      MirBuilder m("main");
+      uint32_t x = m.lit(c.a);
+      uint32_t y = m.lit(c.b);
+      m.mir.types.insert_or_assign(x, Type{Type::U64{}});
+      m.ret(as_call ? m.call(c.op, {x, y}) : m.binop(c.op, x, y));
+      Compiled compiled({m.mir});
+      ASSERT_EQ(compiled.error, "") << c.op;
+      EXPECT_EQ(compiled.call("main"), c.expected)
+          << c.a << "u64 " << c.op << " " << c.b << (as_call ? " (call)" : " (expression)");
+    }
+  }
+}
+
 TEST(CodegenOperators, zero_divisor_stops_with_the_runtime_message) {
   EXPECT_EXIT(run_binary("/", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
   EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
@@ -120,11 +150,38 @@ TEST(CodegenExpressions, casts_narrow_then_widen_by_signedness) {
   const Case cases[] = {
       {Type{Type::U8{}}, 300, 44},    {Type{Type::U8{}}, -1, 255},       {Type{Type::I8{}}, 255, -1},
       {Type{Type::U32{}}, -1, 4294967295}, {Type{Type::I16{}}, 40000, -25536}, {Type{Type::U64{}}, -1, -1},
-      {Type{Type::F64{}}, 7, 7},      {Type{Type::Bool{}}, 5, 5},
+      {Type{Type::F64{}}, 7, 4619567317775286272},  // the bits of 7.0
+      {Type{Type::Bool{}}, 5, 5},
   };
   for (const Case& c : cases) {
     MirBuilder m("main");
     uint32_t v = m.lit(c.value);
+    m.ret(m.expr(MirExpr::As{v, c.target}));
+    Compiled compiled({m.mir});
+    ASSERT_EQ(compiled.error, "");
+    EXPECT_EQ(compiled.call("main"), c.expected) << c.value << " as " << c.target.debug_text();
+  }
+}
+
+// A float value is a double's bits; `as` to an integer converts by value,
+// toward zero and saturating at the target's bounds, NaN giving 0.
+TEST(CodegenExpressions, float_casts_convert_by_value_and_saturate) {
+  struct Case {
+    double value;
+    Type target;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {4.0, Type{Type::I64{}}, 4},           {-2.9, Type{Type::I32{}}, -2},
+      {1e300, Type{Type::I64{}}, INT64_MAX}, {-1e300, Type{Type::I64{}}, INT64_MIN},
+      {300.7, Type{Type::U8{}}, 255},        {-1.5, Type{Type::U8{}}, 0},
+      {std::nan(""), Type{Type::I64{}}, 0},  {1e20, Type{Type::U64{}}, static_cast<int64_t>(UINT64_MAX)},
+      {2.5, Type{Type::F64{}}, std::bit_cast<int64_t>(2.5)},
+  };
+  for (const Case& c : cases) {
+    MirBuilder m("main");
+    uint32_t v = m.lit(std::bit_cast<int64_t>(c.value));
+    m.mir.types.insert_or_assign(v, Type{Type::F64{}});
     m.ret(m.expr(MirExpr::As{v, c.target}));
     Compiled compiled({m.mir});
     ASSERT_EQ(compiled.error, "");

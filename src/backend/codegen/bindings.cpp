@@ -4,6 +4,7 @@
 // that exact name. Several names reach a host function of another name
 // ("host_mpsc_*" reach the actor channels, not the exported mpsc family).
 #include "backend/codegen/codegen.hpp"
+#include "runtime/c_signature.hpp"
 #include "runtime/host.hpp"
 #include "runtime/actor/scheduler.hpp"
 
@@ -35,7 +36,10 @@ void* address(F* fn) {
 // table cannot drift from the functions it binds.
 template <class R, class... Args, bool N>
 HostBinding bind(std::string_view declared_name, R (*fn)(Args...) noexcept(N)) {
-  return {.declared_name = declared_name, .host_function = address(fn), .params = sizeof...(Args)};
+  return {.declared_name = declared_name,
+          .host_function = address(fn),
+          .params = sizeof...(Args),
+          .signature = runtime::signature_of(fn)};
 }
 
 std::vector<HostBinding> fixed_list() {
@@ -206,6 +210,17 @@ std::optional<unsigned> host_binding_arity(std::string_view name) {
   for (const auto& table : tables) {
     for (const HostBinding& binding : table) {
       if (binding.declared_name == name) return binding.params;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> host_binding_signature(std::string_view name) {
+  if (auto host = vector_prefix_host(name)) return host->signature;
+  static const std::vector<std::vector<HostBinding>> tables = host_binding_tables();
+  for (const auto& table : tables) {
+    for (const HostBinding& binding : table) {
+      if (binding.declared_name == name) return binding.signature;
     }
   }
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -183,18 +184,65 @@ LLVMValueRef LLVMCodegen::call(LLVMValueRef fn, std::vector<LLVMValueRef> args, 
   }
   std::vector<LLVMTypeRef> param_types(params);
   if (params) LLVMGetParamTypes(type, param_types.data());
+  // Narrow and floating-point types occur only in host functions declared
+  // with their C signature, whose letters say how to convert.
+  std::string_view signature;
+  auto host_code = [&](unsigned position) {
+    if (signature.empty()) {
+      size_t len = 0;
+      const char* fname = LLVMGetValueName2(fn, &len);
+      signature = declared_host_signature(std::string_view(fname, len));
+    }
+    return position < signature.size() ? signature[position] : 'l';
+  };
+  std::vector<std::pair<unsigned, const char*>> extensions;
   for (unsigned i = 0; i < params; ++i) {
     LLVMTypeKind want = LLVMGetTypeKind(param_types[i]);
     if (want == LLVMPointerTypeKind) {
       args[i] = to_ptr(args[i], "inttoptr");
-    } else if (want == LLVMIntegerTypeKind && LLVMGetIntTypeWidth(param_types[i]) != 64) {
+    } else if (want == LLVMIntegerTypeKind && LLVMGetIntTypeWidth(param_types[i]) < 64) {
       args[i] = LLVMBuildTrunc(builder_, to_i64(args[i], "to_i64"), param_types[i], "arg_trunc");
+      // The C convention widens arguments below 32 bits in the caller.
+      if (LLVMGetIntTypeWidth(param_types[i]) < 32) {
+        extensions.emplace_back(i + 1, is_signed_code(host_code(i + 1)) ? "signext" : "zeroext");
+      }
+    } else if (want == LLVMIntegerTypeKind && LLVMGetIntTypeWidth(param_types[i]) > 64) {
+      args[i] = LLVMBuildIntCast2(builder_, to_i64(args[i], "to_i64"), param_types[i], is_signed_code(host_code(i + 1)),
+                                  "arg_wide");
+    } else if (want == LLVMDoubleTypeKind || want == LLVMFloatTypeKind) {
+      args[i] = to_floating(args[i], param_types[i]);
     } else {
       args[i] = to_i64(args[i], "to_i64");
     }
   }
-  const bool returns = LLVMGetTypeKind(LLVMGetReturnType(type)) != LLVMVoidTypeKind;
-  return LLVMBuildCall2(builder_, type, fn, args.data(), static_cast<unsigned>(args.size()), returns ? name : "");
+  LLVMTypeRef result_type = LLVMGetReturnType(type);
+  const LLVMTypeKind result_kind = LLVMGetTypeKind(result_type);
+  const bool returns = result_kind != LLVMVoidTypeKind;
+  LLVMValueRef result =
+      LLVMBuildCall2(builder_, type, fn, args.data(), static_cast<unsigned>(args.size()), returns ? name : "");
+  for (const auto& [index, kind] : extensions) {
+    const unsigned attribute = LLVMGetEnumAttributeKindForName(kind, std::strlen(kind));
+    LLVMAddCallSiteAttribute(result, index, LLVMCreateEnumAttribute(context, attribute, 0));
+  }
+  // Results come back in the value model: a narrow integer widened by its
+  // own signedness, a floating-point number as the bits of a double.
+  if (result_kind == LLVMIntegerTypeKind && LLVMGetIntTypeWidth(result_type) != 64) {
+    const unsigned width = LLVMGetIntTypeWidth(result_type);
+    if (width > 64) return LLVMBuildTrunc(builder_, result, i64_type, "result_cut");
+    return is_signed_code(host_code(0)) ? LLVMBuildSExt(builder_, result, i64_type, "result_sext")
+                                        : LLVMBuildZExt(builder_, result, i64_type, "result_zext");
+  }
+  if (result_kind == LLVMFloatTypeKind) result = LLVMBuildFPExt(builder_, result, f64_type, "result_wide");
+  if (result_kind == LLVMFloatTypeKind || result_kind == LLVMDoubleTypeKind) {
+    return LLVMBuildBitCast(builder_, result, i64_type, "result_bits");
+  }
+  return result;
+}
+
+LLVMValueRef LLVMCodegen::to_floating(LLVMValueRef v, LLVMTypeRef type) {
+  const LLVMTypeKind kind = LLVMGetTypeKind(LLVMTypeOf(v));
+  if (kind == LLVMDoubleTypeKind || kind == LLVMFloatTypeKind) return LLVMBuildFPCast(builder_, v, type, "to_float");
+  return LLVMBuildSIToFP(builder_, to_i64(v, "to_i64"), type, "int_to_float");
 }
 
 void LLVMCodegen::expect_true(LLVMValueRef branch) {
@@ -206,7 +254,8 @@ void LLVMCodegen::expect_true(LLVMValueRef branch) {
   LLVMSetMetadata(branch, kind, LLVMMetadataAsValue(context, LLVMMDNodeInContext2(context, weights, 3)));
 }
 
-LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name) {
+LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name,
+                                      Signedness sign) {
   a = to_i64(a, "to_i64");
   b = to_i64(b, "to_i64");
   LLVMValueRef nonzero = LLVMBuildICmp(builder_, LLVMIntNE, b, i64(0), "div_nonzero");
@@ -219,6 +268,9 @@ LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remai
   mark_never_returns(call(stop, {a, b}, "div_stop"));
   LLVMBuildUnreachable(builder_);
   LLVMPositionBuilderAtEnd(builder_, ok);
+  if (sign == Signedness::Unsigned) {
+    return remainder ? LLVMBuildURem(builder_, a, b, name) : LLVMBuildUDiv(builder_, a, b, name);
+  }
   // MIN / -1 would trap; x / -1 is -x (wrapping) and x % -1 is 0.
   LLVMValueRef minus_one = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(-1), "div_m1");
   LLVMValueRef safe_b = LLVMBuildSelect(builder_, minus_one, i64(1), b, "div_rhs");
@@ -534,6 +586,11 @@ bool prints_as_text(const Mir& mir, uint32_t id) {
   const MirExpr* expr = mir.exprs.get(id);
   return (type != nullptr && type->is(middle::types::TypeTag::Str)) ||
          (expr != nullptr && (expr->is<MirExpr::StringLit>() || expr->is<MirExpr::FString>()));
+}
+
+bool is_float_value(const Mir& mir, uint32_t id) {
+  const Type* type = mir.types.get(id);
+  return type != nullptr && (type->is(middle::types::TypeTag::F64) || type->is(middle::types::TypeTag::F32));
 }
 
 uint32_t LLVMCodegen::resolve_struct_field_index(std::string_view field) const {

@@ -45,6 +45,15 @@ using middle::types::Type;
 // deterministic; the first list recorded under a key stays.
 using StructFieldLists = support::OrderedMap<std::string, std::vector<std::string>>;
 
+// How an operator reads its operands' 64 bits.
+enum class Signedness { Signed, Unsigned };
+// Whether `name` is a two-operand operator of the back end's table.
+bool is_binary_operator(std::string_view name);
+// Unsigned for the unsigned integer types.
+Signedness operand_signedness_of(const Type& type);
+// Unsigned when either operand is declared an unsigned integer.
+Signedness operand_signedness(const Mir& mir, uint32_t left, uint32_t right);
+
 // One explicit JIT binding: a declared name and the host function it reaches.
 struct HostBinding {
   std::string_view declared_name;
@@ -53,6 +62,8 @@ struct HostBinding {
   bool prefix = false;
   // The host function's parameter count; 0 where nothing checks calls.
   unsigned params = 0;
+  // The host function's C signature (runtime/c_signature.hpp).
+  std::string_view signature = {};
 };
 
 // A function declared to return a struct. Its body is generated into `into`,
@@ -198,11 +209,21 @@ class LLVMCodegen {
   LLVMValueRef to_i64(LLVMValueRef v, const char* name);
   // A call through the function's own type; pads missing trailing arguments
   // of runtime declarations with 0 and records an arity clash otherwise.
+  // Arguments are converted to the declared parameter types (an integer to
+  // a floating-point parameter by value, a double as it is); narrow results
+  // are widened by the host signature's signedness and floating-point
+  // results come back as the bits of a double.
   LLVMValueRef call(LLVMValueRef fn, std::vector<LLVMValueRef> args, const char* name);
+  // A double or float `v` as `type`; an integer converts by value.
+  LLVMValueRef to_floating(LLVMValueRef v, LLVMTypeRef type);
   LLVMTypeRef get_struct_type(const std::string& key, unsigned n);
   // Signed division and remainder with the runtime's zero-divisor stop and
   // MIN / -1 wrapping.
-  LLVMValueRef checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name);
+  LLVMValueRef checked_div(LLVMValueRef a, LLVMValueRef b, bool remainder, const char* name,
+                           Signedness sign = Signedness::Signed);
+  // The two-operand operator `name` (codegen_operators.cpp) on two i64
+  // values; `name` must be one (`is_binary_operator`).
+  LLVMValueRef gen_operator(std::string_view name, LLVMValueRef a, LLVMValueRef b, Signedness sign);
   // The amount is taken modulo 64, as the hardware does: LLVM makes an
   // out-of-range shift poison, which would differ from run to run.
   LLVMValueRef shift_amount(LLVMValueRef amount) { return LLVMBuildAnd(builder(), amount, i64(63), "shift_amount"); }
@@ -223,6 +244,10 @@ class LLVMCodegen {
   LLVMValueRef lookup_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count,
                                   bool declare_missing);
   void declare_struct_results(const std::vector<Mir>& mirs);
+  // A new external declaration: a host function's own C type where its
+  // signature is known (so `call` converts to and from it), else
+  // `result`(i64 x arg_count).
+  LLVMValueRef declare_external(const std::string& name, unsigned arg_count, LLVMTypeRef result);
   void find_kept_parameters(const std::vector<Mir>& mirs);
   void gen_result_wrapper(LLVMValueRef wrapper, const StructResultFunction& result, unsigned params);
 
@@ -264,6 +289,8 @@ std::optional<uint32_t> read_field_number(std::string_view text);
 // Whether `print`/`println` print the value of `id` as text: it is declared
 // `str`, or a string literal or format string.
 bool prints_as_text(const Mir& mir, uint32_t id);
+// Whether `id` is declared a float: its 64 bits are a double's.
+bool is_float_value(const Mir& mir, uint32_t id);
 
 // What the optimiser may assume of a finished module: every definition but
 // `main` internal, every definition nounwind; the one call of a helper
@@ -298,5 +325,21 @@ void* vector_prefix_binding(std::string_view name);
 // The parameter count of the host function a declared name is bound to, or
 // nothing when no binding names it.
 std::optional<unsigned> host_binding_arity(std::string_view name);
+// The C signature of the host function a declared name is bound to, or
+// nothing when no binding names it.
+std::optional<std::string_view> host_binding_signature(std::string_view name);
+
+// ---- host signatures (host_signatures.cpp) ---------------------------------
+
+// The C signature of the exported host function of that name, or "".
+std::string_view export_signature(std::string_view name);
+// The C signature a call of `declared_name` reaches: its binding's host
+// function, else the export of that name; "" when no host function is known.
+std::string_view declared_host_signature(std::string_view declared_name);
+// The LLVM type of one signature letter, or null for '?'.
+LLVMTypeRef c_type(LLVMContextRef context, char code);
+bool is_signed_code(char code);
+// The LLVM function type of a signature, or null when a type has no letter.
+LLVMTypeRef host_function_type(LLVMContextRef context, std::string_view signature);
 
 }  // namespace kivo::backend::codegen

@@ -15,74 +15,6 @@ namespace {
 
 using middle::types::TypeTag;
 
-enum class Op { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, LogicAnd, LogicOr };
-
-struct OperatorName {
-  std::string_view name;
-  Op op;
-};
-
-// Two-operand call names that expand inline. ">>" is a logical shift here;
-// "and"/"or" compare their operands with 0, the "bit"/"_i64" forms do not.
-const OperatorName kOperators[] = {
-    {"+", Op::Add},       {"add", Op::Add},       {"add_i64", Op::Add},   {"-", Op::Sub},
-    {"sub", Op::Sub},                 {"sub_i64", Op::Sub},   {"*", Op::Mul},         {"mul", Op::Mul},
-    {"mul_i64", Op::Mul},             {"/", Op::Div},         {"div", Op::Div},       {"div_i64", Op::Div},
-    {"%", Op::Mod},                   {"mod", Op::Mod},       {"mod_i64", Op::Mod},   {"&", Op::And},
-    {"bitand", Op::And},              {"and_i64", Op::And},   {"|", Op::Or},          {"bitor", Op::Or},
-    {"or_i64", Op::Or},               {"^", Op::Xor},         {"bitxor", Op::Xor},    {"xor_i64", Op::Xor},
-    {"<<", Op::Shl},                  {"shl", Op::Shl},       {"shl_i64", Op::Shl},   {">>", Op::Shr},
-    {"shr", Op::Shr},                 {"shr_i64", Op::Shr},   {"==", Op::Eq},         {"eq", Op::Eq},
-    {"eq_i64", Op::Eq},               {"!=", Op::Ne},         {"ne", Op::Ne},         {"ne_i64", Op::Ne},
-    {"<", Op::Lt},                    {"lt", Op::Lt},         {"lt_i64", Op::Lt},     {">", Op::Gt},
-    {"gt", Op::Gt},                   {"gt_i64", Op::Gt},     {"<=", Op::Le},         {"le", Op::Le},
-    {"le_i64", Op::Le},               {">=", Op::Ge},         {"ge", Op::Ge},         {"ge_i64", Op::Ge},
-    {"&&", Op::LogicAnd},             {"and", Op::LogicAnd},  {"or", Op::LogicOr},    {"||", Op::LogicOr},
-};
-
-const OperatorName* find_operator(std::string_view name) {
-  for (const OperatorName& entry : kOperators) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
-}
-
-LLVMValueRef compare(LLVMCodegen& cg, LLVMIntPredicate pred, LLVMValueRef a, LLVMValueRef b, const char* name,
-                     const char* ext) {
-  return LLVMBuildZExt(cg.builder(), LLVMBuildICmp(cg.builder(), pred, a, b, name), cg.i64_type, ext);
-}
-
-LLVMValueRef emit_operator(LLVMCodegen& cg, Op op, LLVMValueRef a, LLVMValueRef b) {
-  LLVMBuilderRef bd = cg.builder();
-  switch (op) {
-    case Op::Add: return LLVMBuildAdd(bd, a, b, "add");
-    case Op::Sub: return LLVMBuildSub(bd, a, b, "sub");
-    case Op::Mul: return LLVMBuildMul(bd, a, b, "mul");
-    case Op::Div: return cg.checked_div(a, b, false, "div");
-    case Op::Mod: return cg.checked_div(a, b, true, "mod");
-    case Op::And: return LLVMBuildAnd(bd, a, b, "and");
-    case Op::Or: return LLVMBuildOr(bd, a, b, "or");
-    case Op::Xor: return LLVMBuildXor(bd, a, b, "xor");
-    case Op::Shl: return LLVMBuildShl(bd, a, cg.shift_amount(b), "shl");
-    case Op::Shr: return LLVMBuildLShr(bd, a, cg.shift_amount(b), "shr");
-    case Op::Eq: return compare(cg, LLVMIntEQ, a, b, "eq", "eq_ext");
-    case Op::Ne: return compare(cg, LLVMIntNE, a, b, "ne", "ne_ext");
-    case Op::Lt: return compare(cg, LLVMIntSLT, a, b, "lt", "lt_ext");
-    case Op::Gt: return compare(cg, LLVMIntSGT, a, b, "gt", "gt_ext");
-    case Op::Le: return compare(cg, LLVMIntSLE, a, b, "le", "le_ext");
-    case Op::Ge: return compare(cg, LLVMIntSGE, a, b, "ge", "ge_ext");
-    case Op::LogicAnd:
-    case Op::LogicOr: {
-      LLVMValueRef l = LLVMBuildICmp(bd, LLVMIntNE, a, cg.i64(0), "left_bool");
-      LLVMValueRef r = LLVMBuildICmp(bd, LLVMIntNE, b, cg.i64(0), "right_bool");
-      const bool is_and = op == Op::LogicAnd;
-      LLVMValueRef v = is_and ? LLVMBuildAnd(bd, l, r, "and") : LLVMBuildOr(bd, l, r, "or");
-      return LLVMBuildZExt(bd, v, cg.i64_type, is_and ? "and_ext" : "or_ext");
-    }
-  }
-  return a;
-}
-
 int64_t element_size(const std::vector<Type>& type_args) {
   if (type_args.empty()) return 8;
   switch (type_args[0].tag()) {
@@ -121,10 +53,41 @@ bool returns_cell(std::string_view base) {
          base == "host_result_make_err";
 }
 
+// The memory built-ins a program reaches by name, with their argument
+// counts. Its calls arrive as "{name}_{argument count}"; the name alone
+// comes from lowering itself.
+struct SourceBuiltin {
+  std::string_view name;
+  size_t arity;
+};
+constexpr SourceBuiltin kSourceMemoryBuiltins[] = {
+    {"read", 1},    {"write", 2},   {"swap", 2},     {"replace", 2},  {"copy", 3},     {"copy_nonoverlapping", 3},
+    {"is_null", 1}, {"null", 0},    {"null_mut", 0}, {"size_of", 0},  {"align_of", 0},
+};
+
+// The built-in a source call names, or the callee unchanged when the
+// program defines a function of that name. Another argument count is
+// refused: the call would otherwise reach the C library's function of the
+// name (read(2), write(2)).
+std::string_view memory_builtin_name(LLVMCodegen& cg, std::string_view callee, size_t n) {
+  const std::string_view base = base_name(callee);
+  if (base.size() == callee.size() || callee.substr(base.size() + 1) != std::to_string(n)) return callee;
+  const SourceBuiltin* builtin = nullptr;
+  for (const SourceBuiltin& entry : kSourceMemoryBuiltins) {
+    if (entry.name == base) builtin = &entry;
+  }
+  if (builtin == nullptr) return callee;
+  if (cg.functions.count(std::string(base)) != 0 || cg.functions.count(std::string(callee)) != 0) return callee;
+  if (n != builtin->arity) {
+    cg.compile_error(fmt::format("function {} takes {} arguments but is called with {}", base, builtin->arity, n));
+  }
+  return base;
+}
+
 // Memory built-ins by exact arity; returns false when the call is not one.
 bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
   LLVMBuilderRef b = cg.builder();
-  const std::string& name = c.callee;
+  const std::string_view name = memory_builtin_name(cg, c.callee, v.size());
   const size_t n = v.size();
   auto i64_load = [&](LLVMValueRef p, const char* nm) { return LLVMBuildLoad2(b, cg.i64_type, p, nm); };
   LLVMValueRef result = nullptr;
@@ -200,6 +163,49 @@ bool gen_vector_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vect
   return true;
 }
 
+std::string function_name(LLVMValueRef fn) {
+  size_t len = 0;
+  const char* text = LLVMGetValueName2(fn, &len);
+  return std::string(text, len);
+}
+
+// A host function reads exactly the registers of its own parameters, so a
+// call with another count, text where it computes with a number, or a float
+// where it takes an address cannot work; it is refused before any code runs.
+// A float value travels as a double's bits and is handed over as that double.
+void check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir,
+                     std::vector<LLVMValueRef>& args) {
+  const std::string name = function_name(fn);
+  const std::string_view signature = declared_host_signature(name);
+  if (signature.empty() || cg.functions.count(name) != 0) return;
+  if (signature.find('?') != std::string_view::npos) {
+    cg.compile_error(fmt::format("function {} has a C type that compiled code cannot pass", name));
+    return;
+  }
+  const size_t params = signature.size() - 1;
+  // A declaration of the host's own shape reports another count when the
+  // call is built, and a runtime declaration takes fewer arguments by
+  // convention (the rest are 0); one of the call's shape would take any
+  // count, so that is reported here.
+  if (args.size() != params && !cg.is_runtime_declaration(fn) && LLVMCountParams(fn) == args.size()) {
+    cg.compile_error(fmt::format("function {} takes {} arguments but is called with {}", name, params, args.size()));
+    return;
+  }
+  for (size_t i = 0; i < args.size() && i < params; ++i) {
+    const char code = signature[i + 1];
+    const bool number = code == 'd' || code == 'f';
+    if (number && prints_as_text(mir, c.args[i])) {
+      cg.compile_error(fmt::format("function {} takes a number as argument {} but is given text", name, i + 1));
+    } else if (code == 'p' && is_float_value(mir, c.args[i])) {
+      cg.compile_error(fmt::format("function {} takes an address as argument {} but is given a float", name, i + 1));
+    } else if (number && is_float_value(mir, c.args[i])) {
+      args[i] = LLVMBuildBitCast(cg.builder(), args[i], cg.f64_type, "float_bits");
+    } else if (number && operand_signedness(mir, c.args[i], c.args[i]) == Signedness::Unsigned) {
+      args[i] = LLVMBuildUIToFP(cg.builder(), args[i], cg.f64_type, "unsigned_to_f64");
+    }
+  }
+}
+
 // A call of a function returning a struct gives it storage: a frame slot
 // when the result stays in this function (one per call site, in "entry", so
 // a loop reuses it), else a heap block that lives on wherever the result
@@ -241,10 +247,10 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
     return;
   }
   if (n == 2) {
-    if (const OperatorName* op = find_operator(name)) {
+    if (is_binary_operator(name)) {
       LLVMValueRef a = value(0);
       LLVMValueRef r = value(1);
-      store_local(c.dest, emit_operator(*this, op->op, a, r));
+      store_local(c.dest, gen_operator(name, a, r, operand_signedness(mir, c.args[0], c.args[1])));
       return;
     }
     if (name == "!" || name == "not" || name == "not_i64") {
@@ -273,6 +279,11 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   }
   // The checker's built-in `print` has no host function of that name; unless
   // the program defines its own, it prints like `println` without the newline.
+  if ((name == "print" || name == "print_1") && n == 1 && !program_defines_print && is_float_value(mir, c.args[0])) {
+    call(get_function("print_f64", 1), {LLVMBuildBitCast(b, value(0), f64_type, "float")}, "");
+    store_local(c.dest, i64(0));
+    return;
+  }
   if ((name == "print" || name == "print_1") && n == 1 && !program_defines_print) {
     call(LLVMGetNamedFunction(module(), prints_as_text(mir, c.args[0]) ? "print_str" : "print_i64"), {value(0)}, "");
     store_local(c.dest, i64(0));
@@ -298,6 +309,7 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   }
   const std::string_view base = base_name(name);
   if (takes_cell(base) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
+  check_host_call(*this, fn, c, mir, args);
   LLVMValueRef result = call(fn, std::move(args), "");
   if (LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMVoidTypeKind) return;
   if (returns_cell(base) && LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMPointerTypeKind) {

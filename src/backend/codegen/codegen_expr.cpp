@@ -29,11 +29,52 @@ LLVMValueRef gen_string(LLVMCodegen& cg, const std::string& text) {
   return LLVMBuildPtrToInt(cg.builder(), global, cg.i64_type, "str_ptr_i64");
 }
 
+bool is_float_type(const Type* type) {
+  return type != nullptr && (type->tag() == TypeTag::F64 || type->tag() == TypeTag::F32);
+}
+
+// A float value is the bits of a double. To an integer type it converts by
+// value, saturating at the type's bounds (NaN gives 0); an integer becomes a
+// float by value.
+LLVMValueRef gen_float_as(LLVMCodegen& cg, LLVMValueRef v, const Type& operand_type, const Type& target) {
+  LLVMBuilderRef b = cg.builder();
+  if (is_float_type(&target)) {
+    if (is_float_type(&operand_type)) return v;
+    const bool from_unsigned = operand_signedness_of(operand_type) == Signedness::Unsigned;
+    LLVMValueRef d = from_unsigned ? LLVMBuildUIToFP(b, v, cg.f64_type, "int_to_f64")
+                                   : LLVMBuildSIToFP(b, v, cg.f64_type, "int_to_f64");
+    return LLVMBuildBitCast(b, d, cg.i64_type, "f64_bits");
+  }
+  unsigned bits = 64;
+  bool is_signed = true;
+  switch (target.tag()) {
+    case TypeTag::I8: bits = 8; break;
+    case TypeTag::U8: bits = 8; is_signed = false; break;
+    case TypeTag::I16: bits = 16; break;
+    case TypeTag::U16: bits = 16; is_signed = false; break;
+    case TypeTag::I32: case TypeTag::Char: bits = 32; break;
+    case TypeTag::U32: bits = 32; is_signed = false; break;
+    case TypeTag::U64: case TypeTag::Usize: is_signed = false; break;
+    default: break;
+  }
+  LLVMTypeRef narrow = LLVMIntTypeInContext(cg.context, bits);
+  LLVMValueRef d = LLVMBuildBitCast(b, v, cg.f64_type, "f64_value");
+  LLVMValueRef fn = cg.intrinsic(is_signed ? "llvm.fptosi.sat" : "llvm.fptoui.sat", {narrow, cg.f64_type});
+  LLVMValueRef args[] = {d};
+  LLVMValueRef r = LLVMBuildCall2(b, LLVMGlobalGetValueType(fn), fn, args, 1, "f64_to_int");
+  if (bits == 64) return r;
+  return is_signed ? LLVMBuildSExt(b, r, cg.i64_type, "cast_sext") : LLVMBuildZExt(b, r, cg.i64_type, "cast_zext");
+}
+
 // Narrowing keeps the low bits and widens back by the target's signedness
-// (300 as u8 is 44, -1 as u8 is 255); floats are integers in compiled code.
+// (300 as u8 is 44, -1 as u8 is 255).
 LLVMValueRef gen_as(LLVMCodegen& cg, const MirExpr::As& e, const Mir& mir) {
   LLVMBuilderRef b = cg.builder();
   LLVMValueRef v = operand(cg, e.operand, mir);
+  const Type* operand_type = mir.types.get(e.operand);
+  if (is_float_type(operand_type) || is_float_type(&*e.target)) {
+    return gen_float_as(cg, v, operand_type != nullptr ? *operand_type : Type{Type::I64{}}, *e.target);
+  }
   unsigned bits = 0;
   bool is_signed = true;
   const char* name = "";
@@ -51,30 +92,10 @@ LLVMValueRef gen_as(LLVMCodegen& cg, const MirExpr::As& e, const Mir& mir) {
 }
 
 LLVMValueRef gen_binary(LLVMCodegen& cg, const MirExpr::BinaryOp& e, const Mir& mir) {
-  LLVMBuilderRef b = cg.builder();
   LLVMValueRef l = operand(cg, e.left, mir);
   LLVMValueRef r = operand(cg, e.right, mir);
-  const std::string& op = e.op;
-  auto cmp = [&](LLVMIntPredicate p, const char* name) {
-    return LLVMBuildZExt(b, LLVMBuildICmp(b, p, l, r, name), cg.i64_type, "cmp_ext");
-  };
-  if (op == "+") return LLVMBuildAdd(b, l, r, "add");
-  if (op == "-") return LLVMBuildSub(b, l, r, "sub");
-  if (op == "*") return LLVMBuildMul(b, l, r, "mul");
-  if (op == "/") return cg.checked_div(l, r, false, "div");
-  if (op == "%") return cg.checked_div(l, r, true, "mod");
-  if (op == "&") return LLVMBuildAnd(b, l, r, "bitand");
-  if (op == "|") return LLVMBuildOr(b, l, r, "bitor");
-  if (op == "^") return LLVMBuildXor(b, l, r, "bitxor");
-  if (op == "<<") return LLVMBuildShl(b, l, cg.shift_amount(r), "shl");
-  if (op == ">>") return LLVMBuildAShr(b, l, cg.shift_amount(r), "shr");
-  if (op == "<") return cmp(LLVMIntSLT, "cmp_lt");
-  if (op == ">") return cmp(LLVMIntSGT, "cmp_gt");
-  if (op == "<=") return cmp(LLVMIntSLE, "cmp_le");
-  if (op == ">=") return cmp(LLVMIntSGE, "cmp_ge");
-  if (op == "==") return cmp(LLVMIntEQ, "cmp_eq");
-  if (op == "!=") return cmp(LLVMIntNE, "cmp_ne");
-  internal_error(fmt::format("Unsupported binary operator in BinaryOp: {}", op));
+  if (!is_binary_operator(e.op)) internal_error(fmt::format("Unsupported binary operator in BinaryOp: {}", e.op));
+  return cg.gen_operator(e.op, l, r, operand_signedness(mir, e.left, e.right));
 }
 
 }  // namespace

@@ -185,8 +185,16 @@ LLVMValueRef LLVMCodegen::get_function(const std::string& name, unsigned arg_cou
   if (auto f = module_fn(name)) return f;
   // Declared with the call's real argument count: a one-parameter stand-in
   // would make calls with other counts invalid.
-  std::vector<LLVMTypeRef> params(arg_count, i64_type);
-  LLVMValueRef f = LLVMAddFunction(module_, name.c_str(), LLVMFunctionType(void_type, params.data(), arg_count, 0));
+  return declare_external(name, arg_count, void_type);
+}
+
+LLVMValueRef LLVMCodegen::declare_external(const std::string& name, unsigned arg_count, LLVMTypeRef result) {
+  LLVMTypeRef type = host_function_type(context, declared_host_signature(name));
+  if (type == nullptr) {
+    std::vector<LLVMTypeRef> params(arg_count, i64_type);
+    type = LLVMFunctionType(result, params.data(), arg_count, 0);
+  }
+  LLVMValueRef f = LLVMAddFunction(module_, name.c_str(), type);
   LLVMSetLinkage(f, LLVMExternalLinkage);
   return f;
 }
@@ -289,10 +297,7 @@ LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std:
     // arity clash instead of LLVM renaming a second declaration.
     if (auto f = module_fn(fname)) return f;
     if (!declare_missing) return static_cast<LLVMValueRef>(nullptr);
-    std::vector<LLVMTypeRef> params(n, i64_type);
-    LLVMValueRef f = LLVMAddFunction(module_, fname.c_str(), LLVMFunctionType(i64_type, params.data(), n, 0));
-    LLVMSetLinkage(f, LLVMExternalLinkage);
-    return f;
+    return declare_external(fname, n, i64_type);
   };
   if (base.find("::") != std::string::npos) {
     const std::string r = replace_all(generic ? mangle(base) : base, "::", "__");

@@ -129,8 +129,13 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
   const size_t n = s.args.size();
   auto arg = [&](size_t i) { return cg.to_i64(cg.gen_expr_safe(s.args[i], mir), "to_i64"); };
   if (s.callee == "println" && n >= 1) {
-    // The first argument is printed: a string as its text, anything else as
-    // a number. Further arguments are not printed.
+    // The first argument is printed: a string as its text, a float value as
+    // a decimal, anything else as an integer. Further arguments are not
+    // printed.
+    if (is_float_value(mir, s.args[0])) {
+      cg.call(cg.get_function("println_f64", 1), {LLVMBuildBitCast(b, arg(0), cg.f64_type, "float")}, "");
+      return;
+    }
     LLVMValueRef printer = prints_as_text(mir, s.args[0]) ? cg.get_function("println_str", 1) : LLVMGetNamedFunction(cg.module(), "println_i64");
     cg.call(printer, {arg(0)}, "");
     return;

@@ -455,40 +455,6 @@ void rename_bound_declarations(LLVMModuleRef module) {
 
 // ---- WebAssembly: calls must match their definition's type ---------------
 
-std::string_view host_signature(std::string_view name) {
-  static const auto signatures = [] {
-    std::unordered_map<std::string_view, std::string_view> by_name;
-    for (const runtime::HostFamily& family : runtime::host_families()) {
-      for (const runtime::HostSymbol& symbol : family.symbols) by_name.emplace(symbol.name, symbol.signature);
-    }
-    return by_name;
-  }();
-  auto found = signatures.find(name);
-  return found == signatures.end() ? std::string_view{} : found->second;
-}
-
-// The LLVM type of one letter of a host signature, or null for '?'.
-LLVMTypeRef c_type(LLVMContextRef context, char code) {
-  switch (code) {
-    case 'v': return LLVMVoidTypeInContext(context);
-    case 'p': return LLVMPointerTypeInContext(context, 0);
-    case 'l': return LLVMInt64TypeInContext(context);
-    case 'q':
-    case 'Q': return LLVMInt128TypeInContext(context);
-    case 'i':
-    case 'u': return LLVMInt32TypeInContext(context);
-    case 'h':
-    case 'H': return LLVMInt16TypeInContext(context);
-    case 'c':
-    case 'b': return LLVMInt8TypeInContext(context);
-    case 'd': return LLVMDoubleTypeInContext(context);
-    case 'f': return LLVMFloatTypeInContext(context);
-    default: return nullptr;
-  }
-}
-
-bool is_signed_code(char code) { return code == 'i' || code == 'h' || code == 'c' || code == 'l' || code == 'q'; }
-
 // `value` as `to`: integers are cut or extended (sign-extended when
 // `is_signed`), addresses and integers convert into each other, and numbers
 // cross between integer and floating point by value.
@@ -525,7 +491,7 @@ void adapt_host_declarations(LLVMModuleRef module) {
   LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
   for (LLVMValueRef fn : declarations) {
     const std::string name = function_name(fn);
-    const std::string_view sig = host_signature(name);
+    const std::string_view sig = export_signature(name);
     if (sig.empty() || sig.find('?') != std::string_view::npos) continue;
     std::vector<LLVMTypeRef> params;
     for (char code : sig.substr(1)) params.push_back(c_type(context, code));

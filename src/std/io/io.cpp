@@ -2,6 +2,8 @@
 // runtime's one stdout stream (line-buffered, so text without a newline waits
 // for the next newline, a flush or the end of the process). One call locks the
 // stream for its whole write, so lines of different threads never interleave.
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +31,22 @@ void write_i64(int64_t n, bool newline) noexcept {
   std::fprintf(out(), newline ? "%lld\n" : "%lld", static_cast<long long>(n));
 }
 
+// As Rust's `{}` shows a float: the shortest decimal that reads back as the
+// same double, never in exponent form ("4" for 4.0, "0.1", "NaN", "-inf").
+void write_f64(double x, bool newline) noexcept {
+  char text[400];
+  std::string_view shown;
+  if (std::isnan(x)) {
+    shown = "NaN";
+  } else if (std::isinf(x)) {
+    shown = x < 0 ? "-inf" : "inf";
+  } else {
+    auto [end, error] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
+    shown = error == std::errc() ? std::string_view(text, static_cast<size_t>(end - text)) : "NaN";
+  }
+  write_locked(shown, newline);
+}
+
 struct Stream {
   uint64_t capacity;
   unsigned char* data;
@@ -53,6 +71,8 @@ extern "C" {
 
 void print_i64(int64_t n) noexcept { write_i64(n, false); }
 void println_i64(int64_t n) noexcept { write_i64(n, true); }
+void print_f64(double x) noexcept { write_f64(x, false); }
+void println_f64(double x) noexcept { write_f64(x, true); }
 void print_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", false); }
 void println_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", true); }
 

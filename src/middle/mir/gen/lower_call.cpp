@@ -11,6 +11,7 @@
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "runtime/c_signature.hpp"
 #include "support/debug_text.hpp"
 #include "support/text.hpp"
 
@@ -43,6 +44,14 @@ bool starts_upper(std::string_view text) {
 // The constructors whose values are the runtime's option and result cells.
 bool is_cell_constructor(std::string_view name) {
   return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
+}
+
+// A host function's double result is kept as the double's bits; its type
+// says so to everything that reads the value.
+std::optional<Type> host_result_type(std::string_view name) {
+  const std::string_view signature = runtime::host_signature(name);
+  if (!signature.empty() && (signature[0] == 'd' || signature[0] == 'f')) return ty::f64();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -240,6 +249,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
   std::optional<Type> declared = result_type(base, ids);
+  if (!declared && !call.receiver && !(declarations_ && declarations_->definition_of(base))) {
+    declared = host_result_type(base);
+  }
   std::vector<Type> type_args = lower_type_args(call.type_args);
   if (type_args.empty() && !call.receiver) type_args = inferred_type_args(m, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
