@@ -58,7 +58,9 @@ std::optional<Formatter> formatter_for(const Type* type) {
   using K = ty::ValueType::Kind;
   using types::TypeTag;
   if (type != nullptr && type->is(TypeTag::Char)) return Formatter{"print_char", "to_string_char"};
-  if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) return Formatter{"print_u64", "to_string_u64"};
+  if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) {
+    return Formatter{"print_u64", "to_string_u64"};
+  }
   switch (ty::classify(type).kind) {
     case K::Unknown:
     case K::Integer: return Formatter{"print_i64", "to_string_i64"};
