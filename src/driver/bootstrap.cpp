@@ -139,7 +139,7 @@ ast::Nodes evaluate(const ast::Nodes& items) {
   return without_comptime_functions(std::move(evaluated.value()));
 }
 
-ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
+ast::Nodes expand(Resolver& resolver, const ast::Nodes& evaluated) {
   auto expanded = resolver.expand_macros(evaluated);
   if (!expanded) {
     trace("Macro: " + expanded.error());

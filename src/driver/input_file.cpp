@@ -2,9 +2,9 @@
 // written out and linked.
 // Needs: a path to a readable UTF-8 file.
 // Guarantees: a file that cannot be read ends the run with its OS error; a
-// file the parser cannot read whole ends with E1001 and "Parse failed";
-// failed constant evaluation, macro expansion or type check never stop the
-// build; a fault that lowering finds (E2009 for a name nothing binds, among
+// file the parser cannot read whole ends with E1001 and "Parse failed"; a
+// macro that does not expand ends with E3001 (E3002 for an unsupported
+// derive); failed constant evaluation or type check never stop the build; a fault that lowering finds (E2009 for a name nothing binds, among
 // others) ends with its code and status 1 before any code is generated; a
 // program without `main` ends with E4001 and status 1. Functions
 // reach code generation in registration order, then the instances.
@@ -48,14 +48,14 @@ ast::Nodes evaluate(const ast::Nodes& parsed) {
   return without_comptime_functions(std::move(evaluated.value()));
 }
 
-ast::Nodes expand(const Resolver& resolver, const ast::Nodes& evaluated) {
+// The expanded items. A failure is printed with its code and ends the
+// compile: the program without its expansions is not the one written.
+support::Result<ast::Nodes, Error> expand(Resolver& resolver, const ast::Nodes& evaluated) {
   auto expanded = resolver.expand_macros(evaluated);
-  if (!expanded) {
-    diagnostics::emit(diagnostics::Diagnostic::warning(
-        "WW0002", "Macro expansion warning (non-fatal): " + expanded.error()));
-    return evaluated;
-  }
-  return std::move(expanded).value();
+  if (expanded) return std::move(expanded).value();
+  const std::string& message = expanded.error();
+  print_diagnostic(error_codes::diagnostic_from_code(frontend::macro_expand::expansion_error_code(message), message));
+  return failure(Error::message(message));
 }
 
 // Builds and records every requested instance whose generic is registered,
@@ -104,7 +104,9 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
     if (const auto* def = item.get_if<ast::FuncDef>()) builtins.insert(def->name);
   }
   resolver.set_source_dir(input_path);
-  const ast::Nodes expanded = expand(resolver, evaluated);  // WW0002 filed on failure
+  auto expanded_items = expand(resolver, evaluated);  // E3001 / E3002 on failure
+  if (!expanded_items) return failure(expanded_items.error());
+  const ast::Nodes& expanded = *expanded_items;
   for (const ast::AstNode& item : expanded) resolver.register_(item);
   if (!resolver.typecheck(expanded)) {
     print_diagnostic(error_codes::diagnostic_from_code(

@@ -3,7 +3,8 @@
 // Needs: nothing carried between lines (a fresh resolver, table, context and
 // code generator per line).
 // Guarantees: a blank line or one the parser reads no item from gives only
-// the next prompt; a failed type check prints E2001, a fault lowering finds
+// the next prompt; a macro that does not expand prints E3001 (or E3002), a
+// failed type check prints E2001, a fault lowering finds
 // its own code (E2009...) and a missing `main` E4001, and the REPL goes on;
 // a parser failure, an unreadable line or a JIT failure ends the run with
 // its error. End of input ends it with success.
@@ -59,10 +60,16 @@ Outcome evaluate_line(std::string_view line) {
   const std::string source = fmt::format("fn main() -> i64 {{ {} }}", line);
   auto parsed = frontend::parser::top_level::parse_kivo(source);
   if (!parsed.ok()) return failure(Error::message("Parse error: " + describe_parse_failure("<repl>", source, parsed.failure())));
-  const ast::Nodes& items = parsed.value();
-  if (items.empty()) return success();
+  if (parsed.value().empty()) return success();
 
   Resolver resolver;  // writes the specialization cache back when released
+  auto expanded = resolver.expand_macros(parsed.value());
+  if (!expanded) {
+    const std::string& message = expanded.error();
+    print_diagnostic(error_codes::diagnostic_from_code(frontend::macro_expand::expansion_error_code(message), message));
+    return success();
+  }
+  const ast::Nodes& items = *expanded;
   for (const ast::AstNode& item : items) resolver.register_(item);
   if (!resolver.typecheck(items)) {
     print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));

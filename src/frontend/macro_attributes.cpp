@@ -20,6 +20,11 @@ using support::fail;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The derive failures, told apart from other expansion failures by their
+// text (as handle_derive_attribute words the first).
+constexpr std::string_view kUnsupportedDerive = "Unsupported derive trait: ";
+constexpr std::string_view kDeriveOnOther = "derive attribute can only be used on struct or enum";
+
 // Attributes that mean something elsewhere or nothing at all here.
 bool is_passive(std::string_view attr) {
   static constexpr std::array<std::string_view, 5> kPrefixes = {"cfg(", "allow(", "deny(", "warn(", "repr("};
@@ -43,7 +48,7 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
   for (const std::string& attr : attrs) {
     if (starts_with(attr, "derive(")) {
       const std::string* name = type_name(item);
-      if (!name) return fail("derive attribute can only be used on struct or enum");
+      if (!name) return fail(std::string(kDeriveOnOther));
       // Only the check matters: the implementation texts are not compiled.
       if (auto impls = middle::types::handle_derive_attribute(attr, *name); !impls) return fail(impls.error());
     } else if (attr == "test" || starts_with(attr, "test(")) {
@@ -55,6 +60,10 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
     }
   }
   return generated;
+}
+
+std::string_view expansion_error_code(std::string_view message) {
+  return starts_with(message, kUnsupportedDerive) || starts_with(message, kDeriveOnOther) ? "E3002" : "E3001";
 }
 
 support::Result<ast::AstNode> create_test_function(const ast::AstNode& item) {

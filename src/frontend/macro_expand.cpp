@@ -25,26 +25,6 @@ using ast::AstNode;
 using ast::Nodes;
 using support::fail;
 
-AstNode call_node(std::string callee, Nodes args) {
-  return ast::Call{std::nullopt, std::move(callee), std::move(args), {}, false};
-}
-
-support::Result<Nodes> expand_println(const Nodes& args) {
-  if (args.empty()) return fail("println! requires at least one argument");
-  Nodes printed;
-  if (const auto* format = args.front().get_if<ast::StringLit>()) {
-    const size_t holes = count_format_holes(format->value);
-    const size_t given = args.size() - 1;
-    if (holes != given) return fail(fmt::format("println! format string expects {} arguments, got {}", holes, given));
-    printed.assign(args.begin() + 1, args.end());
-  } else {
-    printed = args;
-  }
-  const bool one_integer = printed.size() == 1 && (printed.front().is<ast::Call>() || printed.front().is<ast::Lit>() ||
-                                                    printed.front().is<ast::Var>());
-  return Nodes{ast::ExprStmt{call_node(one_integer ? "println_i64" : "println", std::move(printed))}};
-}
-
 // "$name:kind" -> "name"; texts that are not variables -> nothing.
 std::optional<std::string_view> variable_name(const MacroToken& t) {
   const auto* ident = t.get_if<token::Ident>();
@@ -238,23 +218,12 @@ void MacroExpander::register_declarative_macro(std::string name, DeclarativeMacr
 }
 
 support::Result<Nodes> MacroExpander::expand_assert_eq(const Nodes& args) {
-  if (args.size() != 2) return fail("assert_eq! requires exactly 2 arguments");
-  Nodes then{ast::ExprStmt{call_node("panic", {ast::StringLit{"Assertion failed"}})}};
-  return Nodes{ast::If{ast::BinaryOp{"!=", args[0], args[1]}, std::move(then), {}}};
+  return *expand_formatting_macro("assert_eq", args);
 }
 
 support::Result<Nodes> MacroExpander::expand_macro_call(std::string_view name, const Nodes& args) const {
   if (name == "vec") return Nodes{ast::ArrayLit{args}};
-  if (name == "format") {
-    if (args.empty()) return fail("format! requires at least a format string");
-    return Nodes{ast::StringLit{"formatted string"}};
-  }
-  if (name == "println") return expand_println(args);
-  if (name == "assert") {
-    if (args.size() != 1) return fail("assert! requires exactly 1 argument");
-    return expand_assert_eq({args[0], ast::Bool{true}});
-  }
-  if (name == "assert_eq") return expand_assert_eq(args);
+  if (auto formatted = expand_formatting_macro(name, args)) return std::move(*formatted);
 
   auto found = macros.find(std::string(name));
   if (found == macros.end()) return fail(fmt::format("Unknown macro: {}", name));
@@ -289,6 +258,10 @@ support::Result<Nodes> MacroExpander::expand_with_bindings(std::string_view macr
 
 size_t count_format_holes(std::string_view text) {
   size_t count = 0;
+  if (auto pieces = parse_format_text(text)) {
+    for (const FormatPiece& piece : *pieces) count += piece.value ? 1 : 0;
+    return count;
+  }
   for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) ++count;
   return count;
 }

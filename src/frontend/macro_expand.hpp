@@ -1,9 +1,9 @@
 // Macro expansion of one call, the reader of `macro_rules!` texts, and the
 // attributes that generate items.
 //
-// The expander turns one macro call into the nodes that replace it: the five
-// built-ins (`vec`, `format`, `println`, `assert`, `assert_eq`) first, then the
-// user macros registered with it. A user macro's matched rule is rendered
+// The expander turns one macro call into the nodes that replace it: the
+// built-ins (`vec` and the formatting macros) first, then the user macros
+// registered with it. A user macro's matched rule is rendered
 // back to source text with a placeholder word per pattern variable, parsed
 // as a block body, and each placeholder then replaced by a copy of the
 // argument it stands for, so an argument keeps its own grouping: with
@@ -102,7 +102,8 @@ class MacroExpander {
   // The nodes that replace the call `name!(args)`.
   support::Result<ast::Nodes> expand_macro_call(std::string_view name, const ast::Nodes& args) const;
 
-  // `If (args[0] != args[1]) { panic("Assertion failed") }`.
+  // `assert_eq!(a, b)`: a block that evaluates both once and panics with
+  // both values when they differ.
   static support::Result<ast::Nodes> expand_assert_eq(const ast::Nodes& args);
 
   // A matched rule's expansion with its variables bound; `macro_name` names
@@ -146,10 +147,37 @@ support::Status parse_macro_tokens(MacroCursor& cursor, MacroTokens& out, char32
 // The items that `attrs` of `item` generate, in attribute order (the item
 // itself not among them). Unknown attributes file WW5001 and are passed over.
 support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const ast::AstNode& item);
+// The error code of an expansion failure: E3002 for a derive this compiler
+// does not support, E3001 for every other.
+std::string_view expansion_error_code(std::string_view message);
 // The `#[test]` copy of a function: "test_{name}", no trailing value.
 support::Result<ast::AstNode> create_test_function(const ast::AstNode& item);
 
-// Non-overlapping "{}" pairs in a format string, so "{}{}}" holds two.
+// ---- formatting macros (macro_format.cpp) ----------------------------------
+
+// Lowering built-ins the formatting macros call, since only lowering knows
+// a value's type: the first prints its one argument by type (integers in
+// decimal, `bool` as true/false, `char` as the character, `str` as its
+// text), the second gives that text as a new `str`.
+inline constexpr std::string_view kPrintByType = "__print_by_type";
+inline constexpr std::string_view kTextByType = "__text_by_type";
+
+// A stretch of literal text, or a hole (`value` set) for the next argument.
+struct FormatPiece {
+  std::string text;
+  std::optional<ast::AstNode> value;
+};
+
+// "{}" and "{:?}" are holes, "{{" and "}}" braces; any other brace fails
+// with the rest of a message ("has an unmatched `}`"). Holes hold `Ignore`.
+support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view text);
+
+// `print!`, `println!`, `format!`, `panic!`, `assert!` and `assert_eq!`;
+// nothing for any other name.
+std::optional<support::Result<ast::Nodes>> expand_formatting_macro(std::string_view name, const ast::Nodes& args);
+
+// The holes of a format string; a text that does not read counts its "{}"
+// pairs.
 size_t count_format_holes(std::string_view text);
 
 }  // namespace kivo::frontend::macro_expand

@@ -28,31 +28,11 @@ using support::fail;
 constexpr std::array<std::string_view, 8> kQuietAttributes = {"cfg",  "test",   "deny",   "warn",
                                                              "repr", "allow", "inline", "must_use"};
 
-// Unlike the compile command's expander, the format string stays among the
-// arguments and the callee is always "println".
-support::Result<Nodes> expand_println(const Nodes& args) {
-  if (args.empty()) return fail("println! requires at least one argument");
-  if (const auto* format = args.front().get_if<ast::StringLit>()) {
-    const size_t holes = macro_expand::count_format_holes(format->value);
-    const size_t given = args.size() - 1;
-    if (holes != given) return fail(fmt::format("println! format string expects {} arguments, got {}", holes, given));
-  }
-  return Nodes{ast::ExprStmt{ast::Call{std::nullopt, "println", args, {}, false}}};
-}
-
+// The compile command's built-ins, so both expanders agree on them.
 support::Result<Nodes> expand_builtin(const std::string& name, const Nodes& args, bool& known) {
   known = true;
   if (name == "vec") return Nodes{ast::ArrayLit{args}};
-  if (name == "format") {
-    if (args.empty()) return fail("format! requires at least a format string");
-    return Nodes{ast::StringLit{"formatted string"}};
-  }
-  if (name == "assert") {
-    if (args.size() != 1) return fail("assert! requires exactly 1 argument");
-    return macro_expand::MacroExpander::expand_assert_eq({args[0], ast::Bool{true}});
-  }
-  if (name == "println") return expand_println(args);
-  if (name == "assert_eq") return macro_expand::MacroExpander::expand_assert_eq(args);
+  if (auto formatted = macro_expand::expand_formatting_macro(name, args)) return std::move(*formatted);
   known = false;
   return Nodes{};
 }

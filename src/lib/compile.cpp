@@ -98,7 +98,11 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
   using Failed = support::Failure<StageError>;
   Resolver resolver;  // loads the specialization cache; writes it back when released
   auto expanded = resolver.expand_macros(parsed);
-  if (!expanded) return Failed{stage_error("E3001", "Macro expansion error: " + expanded.error())};
+  if (!expanded) {
+    const std::string& message = expanded.error();
+    return Failed{stage_error(std::string(frontend::macro_expand::expansion_error_code(message)),
+                              "Macro expansion error: " + message)};
+  }
   auto evaluated = middle::ctfe::ConstEvaluator::new_().evaluate_program(*expanded);
   if (!evaluated) return Failed{stage_error("E2003", "Const evaluation error: " + evaluated.error().to_string())};
   const ast::Nodes& items = *evaluated;

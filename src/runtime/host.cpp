@@ -11,6 +11,17 @@
 #include "runtime/host.hpp"
 #include "support/text.hpp"
 
+namespace kivo::runtime {
+
+std::string char_text(int64_t c) {
+  const bool scalar = c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  std::string text;
+  append_utf8(text, scalar ? static_cast<char32_t>(c) : U'\uFFFD');
+  return text;
+}
+
+}  // namespace kivo::runtime
+
 namespace kivo::runtime::host {
 
 namespace {
@@ -189,9 +200,17 @@ int64_t host_str_isalpha(const char* s) noexcept { return every_char(s, is_alpha
 int64_t host_str_isnumeric(const char* s) noexcept { return every_char(s, is_numeric); }
 
 char* to_string_i64(int64_t n) noexcept {
-  char buf[24];
-  int len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
-  return new_host_string(std::string_view(buf, static_cast<size_t>(len)));
+  const ::fmt::format_int text(n);
+  return new_host_string(std::string_view(text.data(), text.size()));
+}
+
+char* to_string_u64(int64_t n) noexcept {
+  const ::fmt::format_int text(static_cast<uint64_t>(n));
+  return new_host_string(std::string_view(text.data(), text.size()));
+}
+
+char* to_string_char(int64_t c) noexcept {
+  return no_throw([&] { return new_host_string(char_text(c)); });
 }
 
 char* to_string_bool(int64_t b) noexcept { return new_host_string(b != 0 ? "true" : "false"); }

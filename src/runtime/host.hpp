@@ -76,6 +76,9 @@ void release_block(void* p, uint64_t size, size_t align) noexcept;
 using support::append_utf8;
 using support::is_valid_utf8;
 using support::utf8_lossy;
+// The UTF-8 of a `char` value; U+FFFD for a number that is no Unicode scalar
+// value. Printing and `format!` both take a character's text from here.
+std::string char_text(int64_t c);
 // Number of code points of valid UTF-8 text.
 size_t utf8_count(std::string_view text) noexcept;
 
@@ -236,6 +239,9 @@ int64_t host_str_isnumeric(const char* s) noexcept;
 char* to_string_i64(int64_t n) noexcept;
 char* to_string_bool(int64_t b) noexcept;
 char* to_string_str(const char* s) noexcept;
+// The text of a `u64` and of a `char` (as `char_text` gives it).
+char* to_string_u64(int64_t n) noexcept;
+char* to_string_char(int64_t c) noexcept;
 void host_free(void* p) noexcept;
 int64_t div_i64(int64_t a, int64_t b) noexcept;
 int64_t mod_i64(int64_t a, int64_t b) noexcept;
@@ -344,6 +350,9 @@ void print_bool(int64_t b) noexcept;
 void println_bool(int64_t b) noexcept;
 void print_str(const char* s) noexcept;
 void println_str(const char* s) noexcept;
+// A `u64` in decimal, and a `char` as its character (see `char_text`).
+void print_u64(int64_t n) noexcept;
+void print_char(int64_t c) noexcept;
 void println() noexcept;
 void flush() noexcept;
 bool io_flush() noexcept;

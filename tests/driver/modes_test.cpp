@@ -81,6 +81,8 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
       // The wrapped function is no item: only the next prompt.
       {"40 + 2 )\n7\n", "> > 7\n> ", 0, ""},
       {"", "> ", 0, ""},
+      // Macros expand as in a file; one that does not ends the line only.
+      {"println!(\"x = {}\", 40 + 2); 1\nprintn!(1)\n2\n", "> x = 42\n1\n> > 2\n> ", 0, ""},
       // Unicode white space around the line is trimmed; the last line needs no line feed.
       {"\u3000 6 * 7 \u00a0\n\u2003\n1", "> 42\n> > 1\n> ", 0, ""},
       {"\xff\n", "> ", 1, "Error: Io { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostics/reporter.hpp"
+#include "frontend/macro_expand.hpp"
 #include "frontend/macro_expand_advanced.hpp"
 #include "frontend/proc_macro/builtin.hpp"
 #include "middle/ast_build.hpp"
@@ -93,23 +94,25 @@ TEST(AdvancedExpander, MacroCallsTryProceduralThenBuiltinThenDeclarative) {
       {"empty vec", "vec", {}, debug_text(Nodes{ast::ArrayLit{}})},
       {"println with too few arguments", "println", {ast::StringLit{"{} {}"}, L(1)},
        "fails: println! format string expects 2 arguments, got 1"},
-      {"println keeps its format string", "println", {ast::StringLit{"{}"}, V("x")},
-       debug_text(Nodes{expr_stmt(call("println", {ast::StringLit{"{}"}, V("x")}))})},
-      {"println of one variable", "println", {V("x")}, debug_text(Nodes{expr_stmt(call("println", {V("x")}))})},
-      {"println without arguments", "println", {}, "fails: println! requires at least one argument"},
-      {"format", "format", {V("x")}, debug_text(Nodes{ast::StringLit{"formatted string"}})},
       {"format without arguments", "format", {}, "fails: format! requires at least a format string"},
-      {"assert with two arguments", "assert", {V("a"), V("b")}, "fails: assert! requires exactly 1 argument"},
-      {"assert", "assert", {V("a")},
-       debug_text(Nodes{if_(bin("!=", V("a"), B(true)),
-                            {expr_stmt(call("panic", {ast::StringLit{"Assertion failed"}}))})})},
-      {"assert_eq with one argument", "assert_eq", {V("a")}, "fails: assert_eq! requires exactly 2 arguments"},
       {"unknown", "q", {}, "fails: Unknown macro: q"},
   };
   for (const Case& c : cases) {
     AdvancedMacroExpander expander;
     EXPECT_EQ(shown(expander.expand_macro_call(c.name, c.args, 0)), c.expected) << c.what;
     EXPECT_EQ(expander.hygiene_counter, 0u) << c.what << ": built-in results are not renamed";
+  }
+  // The formatting built-ins expand as the compile command's expander does.
+  const std::vector<std::pair<std::string, Nodes>> formatting = {
+      {"println", {ast::StringLit{"{}"}, V("x")}}, {"print", {ast::StringLit{"a{}"}, L(1)}},
+      {"format", {ast::StringLit{"{}!"}, V("x")}}, {"assert", {V("a")}},
+      {"assert_eq", {V("a"), L(2)}},              {"println", {V("x")}},
+  };
+  for (const auto& [name, args] : formatting) {
+    AdvancedMacroExpander expander;
+    EXPECT_EQ(shown(expander.expand_macro_call(name, args, 0)),
+              shown(kivo::frontend::macro_expand::MacroExpander::default_().expand_macro_call(name, args)))
+        << name;
   }
 }
 

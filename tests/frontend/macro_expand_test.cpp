@@ -33,10 +33,25 @@ ast::AstNode call(std::string callee, ast::Nodes args) {
   return ast::Call{std::nullopt, std::move(callee), std::move(args), {}, false};
 }
 
-ast::AstNode assertion(ast::AstNode left, ast::AstNode right) {
-  return ast::If{ast::BinaryOp{"!=", std::move(left), std::move(right)},
-                 {ast::ExprStmt{call("panic", {ast::StringLit{"Assertion failed"}})}},
-                 {}};
+ast::AstNode printed(ast::AstNode value) { return ast::ExprStmt{call(std::string(kPrintByType), {std::move(value)})}; }
+ast::AstNode text(ast::AstNode value) { return call(std::string(kTextByType), {std::move(value)}); }
+ast::AstNode lit(std::string s) { return ast::StringLit{std::move(s)}; }
+ast::AstNode panic_with(ast::AstNode message) { return ast::ExprStmt{call("panic", {std::move(message)})}; }
+
+// What a comparing assertion gives: both sides into locals, then a panic
+// showing both when `failing` holds between them.
+ast::AstNode checked(ast::AstNode left, ast::AstNode right, std::string op, std::string failing,
+                     ast::Nodes message = {}) {
+  ast::Nodes parts = std::move(message);
+  parts.push_back(lit((parts.empty() ? "assertion `left " + op + " right` failed" : "") + "\n  left: "));
+  parts.push_back(text(ast::Var{"__assert_left"}));
+  parts.push_back(lit("\n right: "));
+  parts.push_back(text(ast::Var{"__assert_right"}));
+  return ast::Block{{ast::Let{false, ast::Var{"__assert_left"}, std::nullopt, std::move(left)},
+                     ast::Let{false, ast::Var{"__assert_right"}, std::nullopt, std::move(right)},
+                     ast::If{ast::BinaryOp{failing, ast::Var{"__assert_left"}, ast::Var{"__assert_right"}},
+                             {panic_with(ast::FString{std::move(parts)})},
+                             {}}}};
 }
 
 TEST(MacroExpander, BuiltInsExpandOrFail) {
@@ -49,27 +64,45 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
     std::vector<std::string> args;
     std::string expected;
   };
+  auto nodes = [](ast::Nodes n) { return ast::debug_text(n); };
   const Case cases[] = {
-      {"vec", {}, ast::debug_text(ast::Nodes{ast::ArrayLit{}})},
-      {"vec", {"1", "a + 1"}, ast::debug_text(ast::Nodes{ast::ArrayLit{exprs({"1", "a + 1"})}})},
-      {"format", {"x"}, ast::debug_text(ast::Nodes{ast::StringLit{"formatted string"}})},
-      {"format", {"\"{} {}\"", "1"}, ast::debug_text(ast::Nodes{ast::StringLit{"formatted string"}})},
+      {"vec", {}, nodes({ast::ArrayLit{}})},
+      {"vec", {"1", "a + 1"}, nodes({ast::ArrayLit{exprs({"1", "a + 1"})}})},
+      {"format", {"\"{} is {}!\"", "a", "f(1)"},
+       nodes({ast::FString{{text(expr("a")), lit(" is "), text(expr("f(1)")), lit("!")}}})},
+      {"format", {"\"plain {{x}}\""}, nodes({lit("plain {x}")})},
+      {"format", {"\"\""}, nodes({lit("")})},
+      {"format", {"x"}, "fails: format! needs a string literal as its format"},
+      {"format", {"\"{} {}\"", "1"}, "fails: format! format string expects 2 arguments, got 1"},
       {"format", {}, "fails: format! requires at least a format string"},
-      {"println", {}, "fails: println! requires at least one argument"},
+      {"println", {}, nodes({printed(lit("\n"))})},
+      {"println", {"\"hi\""}, nodes({printed(lit("hi\n"))})},
+      // A call is evaluated before the line starts; names and literals stay in place.
+      {"println", {"\"{} = {}!\"", "x", "f(1)"},
+       nodes({ast::Let{false, ast::Var{"__format_arg0"}, std::nullopt, expr("f(1)")}, printed(expr("x")),
+              printed(lit(" = ")), printed(expr("__format_arg0")), printed(lit("!\n"))})},
+      {"println", {"\"{{}}{:?}\"", "a"}, nodes({printed(lit("{}")), printed(expr("a")), printed(lit("\n"))})},
+      {"print", {"\"{}{}\"", "a", "b"}, nodes({printed(expr("a")), printed(expr("b"))})},
       {"println", {"\"{} {}\"", "1"}, "fails: println! format string expects 2 arguments, got 1"},
       {"println", {"\"{}\"", "1", "2"}, "fails: println! format string expects 1 arguments, got 2"},
-      {"println", {"\"{}{}}\"", "a", "b"},
-       ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", exprs({"a", "b"}))}})},
-      {"println", {"x"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("x")})}})},
-      {"println", {"7"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("7")})}})},
-      {"println", {"\"{}\"", "f(1)"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println_i64", {expr("f(1)")})}})},
-      {"println", {"a + b"}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", {expr("a + b")})}})},
-      {"println", {"\"hi\""}, ast::debug_text(ast::Nodes{ast::ExprStmt{call("println", {})}})},
-      {"assert", {"c"}, ast::debug_text(ast::Nodes{assertion(expr("c"), ast::Bool{true})})},
-      {"assert", {"a", "b"}, "fails: assert! requires exactly 1 argument"},
-      {"assert", {}, "fails: assert! requires exactly 1 argument"},
-      {"assert_eq", {"a", "b + 1"}, ast::debug_text(ast::Nodes{assertion(expr("a"), expr("b + 1"))})},
-      {"assert_eq", {"a"}, "fails: assert_eq! requires exactly 2 arguments"},
+      {"println", {"\"{}{}}\"", "a", "b"}, "fails: println! format string has an unmatched `}`"},
+      {"println", {"\"{x}\"", "x"}, "fails: println! format string has an unsupported placeholder `{x}`"},
+      {"println", {"\"{\""}, "fails: println! format string has an unclosed `{`"},
+      {"println", {"x"}, "fails: println! needs a string literal as its format"},
+      {"panic", {"\"bad {}\"", "n"}, nodes({panic_with(ast::FString{{lit("bad "), text(expr("n"))}})})},
+      {"assert", {"c"},
+       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}}, {panic_with(lit("assertion failed"))}, {}}})},
+      {"assert", {"c", "\"bad {}\"", "n"},
+       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}},
+                      {panic_with(ast::FString{{lit("bad "), text(expr("n"))}})},
+                      {}}})},
+      {"assert", {"a < b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "<", ">=")})},
+      {"assert", {"a", "b"}, "fails: assert! needs a string literal as its format"},
+      {"assert", {}, "fails: assert! requires a condition"},
+      {"assert_eq", {"a", "b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "==", "!=")})},
+      {"assert_eq", {"a", "b", "\"why\""},
+       nodes({checked(expr("a"), expr("b"), "==", "!=", {lit("assertion `left == right` failed: "), lit("why")})})},
+      {"assert_eq", {"a"}, "fails: assert_eq! requires at least 2 arguments"},
       {"foo", {}, "fails: Unknown macro: foo"},
       {"m", {"1"}, "fails: No matching pattern found for macro: m with 1 arguments"},
   };

@@ -1,3 +1,4 @@
+// A derive this compiler cannot generate stops the compile, naming it.
 #[derive(Debug, Foo)]
 struct P { x: i64 }
 

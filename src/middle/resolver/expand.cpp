@@ -5,9 +5,12 @@
 // Guarantees: a new item list (the input is only read) in which no macro
 // call is left: calls are expanded in every statement list and expression
 // slot, their arguments first, their results again; top-level items get the
-// items their attributes generate right after them. The first failure is the
-// whole answer.
+// items their attributes generate right after them. The modules the items
+// `use` are expanded in the loader's cache. The first failure is the whole
+// answer.
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "frontend/ast/children.hpp"
 #include "middle/resolver/resolver.hpp"
@@ -186,18 +189,47 @@ void enter_macro_definitions(const Nodes& items, MacroExpander& expander) {
   }
 }
 
+// Every `use` that registration will follow: top level and in module bodies.
+template <class F>
+void for_each_use(const Nodes& items, F&& f) {
+  for (const AstNode& item : items) {
+    if (const auto* use = item.get_if<ast::Use>()) f(*use);
+    else if (const auto* mod = item.get_if<ast::ModDef>()) for_each_use(mod->items, f);
+    else if (const auto* program = item.get_if<ast::Program>()) for_each_use(program->items, f);
+  }
+}
+
 }  // namespace
 
 support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const ast::MacroDef& def) {
   return mx::parse_macro_rules("macro_rules! " + def.name + " {" + def.patterns + "}");
 }
 
-support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) const {
+support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
   // The walk sees the program's own definitions without changing this
   // resolver: registration still files them, and reports the bad ones.
   MacroExpander expander = macro_expander;
   enter_macro_definitions(items, expander);
+  // The modules the program uses are expanded where the loader keeps them,
+  // so registration takes their items expanded; their macros serve the
+  // program too.
+  std::vector<Module*> used;
+  for_each_use(items, [&](const ast::Use& use) {
+    for (Module* module : module_resolver.modules_of_use(use.path)) {
+      if (std::find(used.begin(), used.end(), module) == used.end()) used.push_back(module);
+    }
+  });
+  for (const Module* module : used) enter_macro_definitions(module->items, expander);
   Walk walk(expander);
+  for (Module* module : used) {
+    Nodes expanded;
+    for (const AstNode& item : module->items) {
+      auto out = walk.item(item);
+      if (!out) return fail(fmt::format("{} (in module {})", out.error(), module->path.string()));
+      for (AstNode& n : out.value()) expanded.push_back(std::move(n));
+    }
+    ModuleResolver::replace_items(*module, std::move(expanded));
+  }
   Nodes out;
   for (const AstNode& item : items) {
     auto expanded = walk.item(item);

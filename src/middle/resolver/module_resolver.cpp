@@ -116,6 +116,10 @@ std::map<std::string, ast::AstNode> public_items_of(const ast::Nodes& items) {
   return out;
 }
 
+bool is_builtin_std_path(std::string_view key) {
+  return key.ends_with("build/stubs/std.k") || key.ends_with("build/stubs\\std.k");
+}
+
 std::string module_name_of(const fs::path& path) {
   const fs::path file = path.filename();
   if (file.empty() || file == "." || file == "..") return "unknown";
@@ -259,7 +263,7 @@ support::Result<const Module*> ModuleResolver::load_module(const fs::path& path)
   if (auto it = modules.find(key); it != modules.end()) return &it->second;
   if (key.starts_with("kivo_virtual/")) return load_virtual_module(key);
   // Whatever a std.k stub holds, the standard module is the built-in one.
-  if (key.ends_with("build/stubs/std.k") || key.ends_with("build/stubs\\std.k")) return builtin_std_module();
+  if (is_builtin_std_path(key)) return builtin_std_module();
 
   auto text = support::read_file(path.empty() ? fs::path(".") : path);
   if (!text) return fail(fmt::format("Failed to read module file {}: {}", key, text.error().message()));
@@ -293,24 +297,54 @@ support::Result<ast::Nodes> ModuleResolver::process_use_statement(const Segments
   ast::Nodes result = module.items;
   // `pub mod m;` named by the path's last segment brings in m.k beside the
   // module file; its functions come both bare and as m::name.
-  const fs::path dir = module.path.parent_path();
-  for (const ast::AstNode& item : module.items) {
-    const auto* decl = item.get_if<ast::ModDef>();
-    if (!decl || !decl->pub_ || !decl->items.empty() || decl->name != segments.back()) continue;
-    const fs::path file = dir / (decl->name + ".k");
-    if (!path_exists(file)) continue;
-    auto sibling = load_module(file);
-    if (!sibling) continue;  // the `use` itself succeeded; the sibling is a bonus
+  if (auto file = used_sibling(module, segments)) {
+    auto sibling = load_module(*file);
+    if (!sibling) return result;  // the `use` itself succeeded; the sibling is a bonus
     for (const ast::AstNode& inner : (*sibling)->items) {
       result.push_back(inner);
       if (const auto* fn = inner.get_if<ast::FuncDef>()) {
         ast::AstNode qualified = inner;
-        qualified.as<ast::FuncDef>().name = decl->name + "::" + fn->name;
+        qualified.as<ast::FuncDef>().name = segments.back() + "::" + fn->name;
         result.push_back(std::move(qualified));
       }
     }
   }
   return result;
+}
+
+std::optional<fs::path> ModuleResolver::used_sibling(const Module& module, const Segments& segments) const {
+  const fs::path dir = module.path.parent_path();
+  for (const ast::AstNode& item : module.items) {
+    const auto* decl = item.get_if<ast::ModDef>();
+    if (!decl || !decl->pub_ || !decl->items.empty() || decl->name != segments.back()) continue;
+    const fs::path file = dir / (decl->name + ".k");
+    if (path_exists(file)) return file;
+  }
+  return std::nullopt;
+}
+
+std::vector<Module*> ModuleResolver::modules_of_use(const Segments& segments) {
+  std::vector<Module*> found;
+  auto path = resolve_use_path(segments);
+  if (!path) return found;
+  auto loaded = load_module(*path);
+  if (!loaded) return found;
+  // The loader owns its modules; it hands them out read-only to everyone else.
+  found.push_back(const_cast<Module*>(*loaded));
+  if (auto file = used_sibling(**loaded, segments)) {
+    if (auto sibling = load_module(*file)) found.push_back(const_cast<Module*>(*sibling));
+  }
+  return found;
+}
+
+void ModuleResolver::replace_items(Module& module, ast::Nodes items) {
+  module.items = std::move(items);
+  module.public_items = public_items_of(module.items);
+}
+
+bool ModuleResolver::names_builtin_std(const Segments& segments) const {
+  auto path = resolve_use_path(segments);
+  return path && is_builtin_std_path(text_of(*path));
 }
 
 std::optional<std::string> ModuleResolver::lookup(std::string_view name) const {

@@ -53,6 +53,17 @@ class ModuleResolver {
   // Copies of all items of the module a `use` path names (private ones too),
   // plus the items of a sibling file for a matching `pub mod name;`.
   support::Result<frontend::ast::Nodes> process_use_statement(const Segments& segments);
+  // The modules a `use` of `segments` reads, loaded and cached as
+  // `process_use_statement` loads them: the module itself and the sibling
+  // file of a matching `pub mod name;`. One that does not load is left out,
+  // for the `use` itself to report.
+  std::vector<Module*> modules_of_use(const Segments& segments);
+  // Gives a loaded module new items (its macros expanded) and the public
+  // items among them.
+  static void replace_items(Module& module, frontend::ast::Nodes items);
+  // Whether a `use` of `segments` names the built-in standard module, whose
+  // functions the runtime supplies.
+  bool names_builtin_std(const Segments& segments) const;
   // The qualified path `name` was last brought in by.
   std::optional<std::string> lookup(std::string_view name) const;
 
@@ -67,6 +78,9 @@ class ModuleResolver {
   static support::Result<std::filesystem::path> create_yole_package_stub(const Segments& segments, size_t count);
 
  private:
+  // The sibling file a `pub mod name;` of `module` names, where `name` is
+  // the last segment of the `use` and the file exists.
+  std::optional<std::filesystem::path> used_sibling(const Module& module, const Segments& segments) const;
   // virtual_modules.cpp
   support::Result<const Module*> load_virtual_module(const std::string& path);
   const Module* builtin_std_module();

@@ -110,9 +110,11 @@ class Resolver {
 
   // The items with every macro call expanded and the items their attributes
   // generate added (expand.cpp). The items' own `macro_rules!` definitions
-  // are usable here, before registration files them. The first failure is
-  // the whole answer.
-  support::Result<ast::Nodes> expand_macros(const ast::Nodes& items) const;
+  // are usable here, before registration files them. The modules the
+  // items `use` are loaded and expanded in the loader's cache (a failure
+  // there names the module), and their macros serve the items as well. The
+  // first failure is the whole answer.
+  support::Result<ast::Nodes> expand_macros(const ast::Nodes& items);
   // The same for one item, with the macros registered so far.
   support::Result<ast::Nodes> expand_macros_in_node(const ast::AstNode& node) const;
 

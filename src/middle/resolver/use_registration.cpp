@@ -1,9 +1,11 @@
 // Registration of `use` items: the module loader turns the path into the
 // whole module's items, and these enter the tables much as the program's own
-// items do. Loaded modules are neither evaluated nor expanded first.
+// items do. Loaded modules are not evaluated first; the macro walk has
+// expanded them already.
 // Needs: the loader rooted at the input file's directory.
 // Guarantees: a module that cannot be loaded files WW2002 and enters
-// nothing; registration of later items goes on. Only functions, constants,
+// nothing; registration of later items goes on. A use of the built-in
+// standard module enters only its import names. Only functions, constants,
 // impl blocks and enums of a module enter anything: its externs, concepts,
 // macros, nested `use`s and modules are dropped.
 #include <fmt/format.h>
@@ -51,6 +53,10 @@ void Resolver::register_use(const ast::Use& use) {
         "WW2002", fmt::format("Failed to process use statement {}: {}", support::join(use.path, "::"), items.error())));
     return;
   }
+  // The built-in standard module only declares what the runtime supplies
+  // (`print`, `malloc`, ...): registering its body-less functions would
+  // replace the runtime's with ones that do nothing.
+  if (module_resolver.names_builtin_std(use.path)) return;
   for (ast::AstNode& item : items.value()) register_used_item(std::move(item));
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "runtime/host.hpp"
 
 namespace kivo::stdlib::io {
@@ -27,8 +29,10 @@ void write_locked(std::string_view text, bool newline) noexcept {
   funlockfile(f);
 }
 
-void write_i64(int64_t n, bool newline) noexcept {
-  std::fprintf(out(), newline ? "%lld\n" : "%lld", static_cast<long long>(n));
+template <class Integer>
+void write_decimal(Integer n, bool newline) noexcept {
+  const ::fmt::format_int text(n);
+  write_locked(std::string_view(text.data(), text.size()), newline);
 }
 
 // As Rust's `{}` shows a float: the shortest decimal that reads back as the
@@ -69,10 +73,16 @@ char** build_args() noexcept {
 
 extern "C" {
 
-void print_i64(int64_t n) noexcept { write_i64(n, false); }
-void println_i64(int64_t n) noexcept { write_i64(n, true); }
+void print_i64(int64_t n) noexcept { write_decimal(n, false); }
+void println_i64(int64_t n) noexcept { write_decimal(n, true); }
+void print_u64(int64_t n) noexcept { write_decimal(static_cast<uint64_t>(n), false); }
 void print_f64(double x) noexcept { write_f64(x, false); }
 void println_f64(double x) noexcept { write_f64(x, true); }
+
+void print_char(int64_t c) noexcept {
+  const std::string text = runtime::no_throw([&] { return runtime::char_text(c); });
+  write_locked(text, false);
+}
 void print_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", false); }
 void println_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", true); }
 

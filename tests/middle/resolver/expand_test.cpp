@@ -36,7 +36,11 @@ AstNode with_value(AstNode def, std::optional<AstNode> value) {
   else f.ret_expr.reset();
   return def;
 }
-AstNode println_i64(AstNode arg) { return expr_stmt(call("println_i64", {std::move(arg)})); }
+// `print!("{}", x)`, a call that gives one statement, and that statement.
+AstNode print_one(AstNode arg) { return macro("print", {ast::StringLit{"{}"}, std::move(arg)}); }
+AstNode printed(AstNode arg) {
+  return expr_stmt(call(std::string(kivo::frontend::macro_expand::kPrintByType), {std::move(arg)}));
+}
 
 std::vector<std::string> take_filed() {
   return TL_REPORTER.with([](DiagnosticReporter& r) {
@@ -49,11 +53,11 @@ std::vector<std::string> take_filed() {
 
 TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
   AstNode test_fn = with_value(
-      func("add", {{"a", "i64"}}, "i64", {expr_stmt(macro("println", {ast::StringLit{"{}"}, V("a")}))}), V("a"));
+      func("add", {{"a", "i64"}}, "i64", {expr_stmt(print_one(V("a")))}), V("a"));
   test_fn.as<ast::FuncDef>().attrs = {"test"};
-  AstNode test_copy = func("test_add", {{"a", "i64"}}, "i64", {println_i64(V("a"))});
+  AstNode test_copy = func("test_add", {{"a", "i64"}}, "i64", {printed(V("a"))});
   test_copy.as<ast::FuncDef>().doc = "Test for add";
-  AstNode rebuilt = with_value(func("add", {{"a", "i64"}}, "i64", {println_i64(V("a"))}), V("a"));
+  AstNode rebuilt = with_value(func("add", {{"a", "i64"}}, "i64", {printed(V("a"))}), V("a"));
   rebuilt.as<ast::FuncDef>().attrs = {"test"};
 
   struct Case {
@@ -71,28 +75,29 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
        {func("f", {}, "()", {array({}), L(0)})}},
       {"a trailing value giving a statement and a call",
        {with_value(func("f", {}, "i64"), macro("both", {}))},
-       {with_value(func("f", {}, "i64", {println_i64(L(1))}), call("g"))}},
+       {with_value(func("f", {}, "i64", {expr_stmt(call("println_i64", {L(1)}))}), call("g"))}},
       {"a trailing value giving only statements",
-       {with_value(func("f", {}, "()"), macro("println", {V("x")}))},
-       {with_value(func("f", {}, "()", {println_i64(V("x"))}), std::nullopt)}},
+       {with_value(func("f", {}, "()"), print_one(V("x")))},
+       {with_value(func("f", {}, "()", {printed(V("x"))}), std::nullopt)}},
       {"a test function and its copy", {test_fn}, {rebuilt, test_copy}},
       {"let, if body, call argument, loop, closure, match arm",
        {func("f", {}, "()",
              {let("v", macro("vec", {L(1), L(2)})),
-              if_(V("c"), {macro("println", {V("x")})}, {expr_stmt(macro("println", {V("y")}))}),
+              if_(V("c"), {print_one(V("x"))}, {expr_stmt(print_one(V("y")))}),
               expr_stmt(call("g", {macro("vec", {L(3)})})),
-              while_(V("c"), {macro("println", {L(4)})}),
+              while_(V("c"), {print_one(L(4))}),
               let("h", ast::Closure{{"y"}, macro("vec", {V("y")})}),
               ast::Match{V("t"), {ast::MatchArm{L(1), std::nullopt, macro("vec", {})}}}})},
        {func("f", {}, "()",
-             {let("v", array({L(1), L(2)})), if_(V("c"), {println_i64(V("x"))}, {println_i64(V("y"))}),
-              expr_stmt(call("g", {array({L(3)})})), while_(V("c"), {println_i64(L(4))}),
+             {let("v", array({L(1), L(2)})), if_(V("c"), {printed(V("x"))}, {printed(V("y"))}),
+              expr_stmt(call("g", {array({L(3)})})), while_(V("c"), {printed(L(4))}),
               let("h", ast::Closure{{"y"}, array({V("y")})}),
               ast::Match{V("t"), {ast::MatchArm{L(1), std::nullopt, array({})}}}})}},
       {"expression slots: several nodes a block, none an empty block, a statement unwrapped",
-       {func("f", {}, "()", {expr_stmt(call("g", {macro("both", {}), macro("none", {}), macro("println", {V("x")})}))})},
+       {func("f", {}, "()", {expr_stmt(call("g", {macro("both", {}), macro("none", {}), print_one(V("x"))}))})},
        {func("f", {}, "()",
-             {expr_stmt(call("g", {block({println_i64(L(1)), call("g")}), block({}), call("println_i64", {V("x")})}))})}},
+             {expr_stmt(call("g", {block({expr_stmt(call("println_i64", {L(1)})), call("g")}), block({}),
+                                   call(std::string(kivo::frontend::macro_expand::kPrintByType), {V("x")})}))})}},
       {"impl, module and nested function bodies",
        {ast::ImplBlock{"", {}, {}, "P", {func("m", {}, "()", {macro("vec", {})})}, {}, {}, {}},
         ast::ModDef{"n", {func("g", {}, "()", {macro("vec", {})})}, false, {}},
@@ -101,8 +106,8 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
         ast::ModDef{"n", {func("g", {}, "()", {array({})})}, false, {}},
         func("outer", {}, "()", {func("inner", {}, "()", {array({})})})}},
       {"calls in arguments and in results",
-       {func("f", {}, "()", {macro("println", {macro("vec", {macro("vec", {})})})})},
-       {func("f", {}, "()", {expr_stmt(call("println", {array({array({})})}))})}},
+       {func("f", {}, "()", {print_one(macro("vec", {macro("vec", {})}))})},
+       {func("f", {}, "()", {let_pat(V("__format_arg0"), array({array({})})), printed(V("__format_arg0"))})}},
       {"a top-level call", {macro("vec", {})}, {array({})}},
   };
   Resolver resolver;
@@ -123,7 +128,7 @@ TEST_F(MacroWalk, FirstFailureIsTheWholeAnswer) {
   const Case cases[] = {
       {"third item fails", "fn a() { vec![1] } fn b() { println!(\"{}\", 1) } fn c() { foo!() }",
        "fails: Unknown macro: foo"},
-      {"nested call fails", "fn a() { let x = g(h(println!())); }", "fails: println! requires at least one argument"},
+      {"nested call fails", "fn a() { let x = g(h(println!(x))); }", "fails: println! needs a string literal as its format"},
       {"attribute fails", "#[test] struct S { a: i64 }", "fails: #[test] can only be used on functions"},
       {"derive fails", "#[derive(Foo)] enum E { A }", "fails: Unsupported derive trait: Foo"},
       {"expansion that never ends", "macro_rules! r { () => { r!() } } fn f() { r!() }",

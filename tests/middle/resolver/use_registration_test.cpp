@@ -121,14 +121,21 @@ TEST_F(UseRegistration, FailingUseFilesWarningAndRegistrationGoesOn) {
   }
 }
 
-TEST_F(UseRegistration, StdModuleReplacesTheBuiltInPrintln) {
+// The standard module only declares what the runtime supplies; a use of it
+// must not turn `malloc` or `println` into functions that do nothing.
+TEST_F(UseRegistration, StdModuleKeepsTheRuntimeFunctions) {
   Resolver r;
+  const size_t registered = r.get_registered_funcs().size();
   r.register_(ast::Use{{"std", "io"}});
   const auto* println = r.get_func_signature("println");
   ASSERT_NE(println, nullptr);
-  ASSERT_EQ(println->params.size(), 1u);
-  EXPECT_EQ(println->params[0].first, "msg");
-  EXPECT_EQ(println->params[0].second, Type::from_tag(TypeTag::I64));
+  EXPECT_TRUE(println->params.empty()) << "the module's println(msg: i64) replaced the built-in one";
+  EXPECT_EQ(r.get_func_signature("args"), nullptr);
+  EXPECT_EQ(r.get_registered_funcs().size(), registered);
+  for (const ast::AstNode& item : r.get_registered_funcs()) {
+    const auto& def = item.as<ast::FuncDef>();
+    if (def.name == "malloc") EXPECT_TRUE(r.lower_to_mir(item).stmts.empty()) << "malloc got a body";
+  }
   EXPECT_TRUE(fs::exists("build/stubs/std.k"));
 }
 

@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "frontend/macro_expand.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "runtime/c_signature.hpp"
@@ -52,6 +53,64 @@ std::optional<Type> host_result_type(std::string_view name) {
   const std::string_view signature = runtime::host_signature(name);
   if (!signature.empty() && (signature[0] == 'd' || signature[0] == 'f')) return ty::f64();
   return std::nullopt;
+}
+
+// The runtime functions that print a value of one type and give its text.
+struct Formatter {
+  std::string_view print;
+  std::string_view text;
+};
+
+// How the formatting macros' values of `type` print; none for a type with
+// no text (structs, arrays, vectors, maps, ranges, unit). A value of a type
+// nothing declares prints as an integer, as lowering takes it for one.
+std::optional<Formatter> formatter_for(const Type* type) {
+  using K = ty::ValueType::Kind;
+  using types::TypeTag;
+  if (type != nullptr && type->is(TypeTag::Char)) return Formatter{"print_char", "to_string_char"};
+  if (type != nullptr && (type->is(TypeTag::F64) || type->is(TypeTag::F32))) return Formatter{"print_f64", ""};
+  if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) {
+    return Formatter{"print_u64", "to_string_u64"};
+  }
+  switch (ty::classify(type).kind) {
+    case K::Unknown:
+    case K::Integer: return Formatter{"print_i64", "to_string_i64"};
+    case K::Bool: return Formatter{"print_bool", "to_string_bool"};
+    case K::Str: return Formatter{"print_str", "to_string_str"};
+    default: return std::nullopt;
+  }
+}
+
+// `kPrintByType(x)` / `kTextByType(x)`, which the formatting macros write:
+// `x` printed, or turned into a new `str`, by its type. A borrowed scalar
+// is formatted as the value it points at.
+uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
+  const bool print = call.method == frontend::macro_expand::kPrintByType;
+  uint32_t value = gen.lower_expr(call.args[0]);
+  const ty::ValueType seen = gen.value_type(value);
+  if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
+    uint32_t pointee = gen.take_id();
+    gen.set(pointee, MirExpr::Deref{value, 8}, *seen.element);
+    value = pointee;
+  }
+  const Type* type = gen.types.get(value);
+  const std::optional<Formatter> formatter = formatter_for(type);
+  if (!formatter) {
+    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only integers, "
+                                    "`bool`, `char` and `str` can)",
+                                    ty::display_name(*type)));
+  } else if (print) {
+    gen.emit(MirStmt::VoidCall{std::string(formatter->print), {value}});
+  } else if (formatter->text.empty()) {
+    gen.report("E2008", fmt::format("Argument type mismatch: `format!` cannot turn a value of type `{}` into text yet",
+                                    ty::display_name(*type)));
+  } else {
+    gen.emit(MirStmt::Call{std::string(formatter->text), {value}, {}, id});
+    gen.set_slot(id, ty::str());
+    return id;
+  }
+  gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
+  return id;
 }
 
 }  // namespace
@@ -145,6 +204,10 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
     uint32_t b = lower_expr(call.args[1]);
     set(id, MirExpr::BinaryOp{a, "+", b}, ty::i64());
     return id;
+  }
+  if (plain && argc == 1 &&
+      (m == frontend::macro_expand::kPrintByType || m == frontend::macro_expand::kTextByType)) {
+    return lower_format_by_type(*this, call, id);
   }
   if (plain && m == "println") {
     mir::IdList ids;
