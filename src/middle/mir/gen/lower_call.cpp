@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 #include <unicode/uchar.h>
 
+#include <set>
 #include <string_view>
 
 #include "frontend/macro_expand.hpp"
@@ -259,6 +260,18 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         return id;
       }
     }
+  }
+
+  if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
+    // Text methods are the runtime's string functions ("len_str" is
+    // host_str_len); what each gives back is text, a truth value or a number.
+    static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
+                                                 "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
+                                                 "is_numeric", "isnumeric"};
+    static const std::set<std::string> numbers = {"len", "length", "find", "index", "count"};
+    emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
+    set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
+    return id;
   }
 
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
