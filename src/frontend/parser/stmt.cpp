@@ -76,22 +76,40 @@ bool starts_with_let(std::string_view s) {
 
 }  // namespace
 
-NodeResult parse_if_let_stmt(std::string_view input) {
+namespace {
+
+// let_test = keyword "let" pattern "=" expr block, as `if let` and
+// `while let` begin; the test's pattern and value, then the block.
+struct LetTest {
+  AstNode pattern;
+  AstNode value;
+  ast::Nodes block;
+};
+
+ParseResult<LetTest> parse_let_test(std::string_view input, std::string_view keyword) {
   std::string_view s = ws(input);
-  if (!eat_word(s, "if")) return tag_error(s);
+  if (!eat_word(s, keyword)) return tag_error(s);
   s = ws(s);
   if (!eat_word(s, "let")) return tag_error(s);
   DepthGuard guard(s);
   if (!guard) return guard.failure();
   auto pat = pattern::parse_pattern(ws(s));
-  if (!pat.ok()) return pat;
+  if (!pat.ok()) return pat.failure();
   s = ws(pat.rest());
   if (!eat(s, "=")) return tag_error(s);
   auto value = expr::parse_expr(ws(s));
-  if (!value.ok()) return value;
-  auto then = braced_block(value.rest());
-  if (!then.ok()) return then.failure();
-  std::string_view rest = then.rest();
+  if (!value.ok()) return value.failure();
+  auto block = braced_block(value.rest());
+  if (!block.ok()) return block.failure();
+  return success(block.rest(), LetTest{std::move(pat).value(), std::move(value).value(), std::move(block).value()});
+}
+
+}  // namespace
+
+NodeResult parse_if_let_stmt(std::string_view input) {
+  auto test = parse_let_test(input, "if");
+  if (!test.ok()) return test.failure();
+  std::string_view rest = test.rest();
   ast::Nodes else_;
   if (std::string_view e = ws(rest); eat_word(e, "else")) {
     if (at_word(ws(e), "if")) {
@@ -110,7 +128,8 @@ NodeResult parse_if_let_stmt(std::string_view input) {
       }
     }
   }
-  AstNode node = ast::IfLet{std::move(pat).value(), std::move(value).value(), std::move(then).value(), std::move(else_)};
+  LetTest& t = test.value();
+  AstNode node = ast::IfLet{std::move(t.pattern), std::move(t.value), std::move(t.block), std::move(else_)};
   return success(rest, std::move(node));
 }
 
@@ -159,26 +178,14 @@ NodeResult parse_loop_stmt(std::string_view input) {
 // Read as `loop { if let pattern = expr { block } else { break } }`, which
 // runs the same way: the value is tested afresh before every pass.
 NodeResult parse_while_let(std::string_view input) {
-  std::string_view s = ws(input);
-  if (!eat_word(s, "while")) return tag_error(s);
-  s = ws(s);
-  if (!eat_word(s, "let")) return tag_error(s);
-  DepthGuard guard(s);
-  if (!guard) return guard.failure();
-  auto pat = pattern::parse_pattern(ws(s));
-  if (!pat.ok()) return pat;
-  s = ws(pat.rest());
-  if (!eat(s, "=")) return tag_error(s);
-  auto value = expr::parse_expr(ws(s));
-  if (!value.ok()) return value;
-  auto body = braced_block(value.rest());
-  if (!body.ok()) return body.failure();
+  auto test = parse_let_test(input, "while");
+  if (!test.ok()) return test.failure();
+  LetTest& t = test.value();
   ast::Nodes leave;
   leave.push_back(AstNode(ast::Break{}));
   ast::Nodes loop_body;
-  loop_body.push_back(AstNode(ast::IfLet{std::move(pat).value(), std::move(value).value(), std::move(body).value(),
-                                         std::move(leave)}));
-  return success(body.rest(), AstNode(ast::Loop{std::move(loop_body)}));
+  loop_body.push_back(AstNode(ast::IfLet{std::move(t.pattern), std::move(t.value), std::move(t.block), std::move(leave)}));
+  return success(test.rest(), AstNode(ast::Loop{std::move(loop_body)}));
 }
 
 // while_stmt = while_let | "while" expr_no_if block

@@ -182,6 +182,19 @@ uint32_t MirGen::tuple_part(uint32_t value, size_t k, const Type* type) {
   return make_slot_like(read);
 }
 
+void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {
+  uint32_t eq = 0;
+  if (auto typed = lower_typed_equality(a, b, true)) {
+    eq = *typed;
+  } else {
+    eq = take_id();
+    set(eq, MirExpr::BinaryOp{a, "==", b}, ty::boolean());
+  }
+  MirBody differ;
+  differ.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
+  emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
+}
+
 std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, bool equal) {
   using K = ty::ValueType::Kind;
   const ty::ValueType lt = value_type(l);
@@ -237,18 +250,7 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
         set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
         MirBody each = collect([&] {
           for (size_t k = 0; k < fields.size(); ++k) {
-            uint32_t fa = payload_field(a, k, fields[k]);
-            uint32_t fb = payload_field(b, k, fields[k]);
-            uint32_t eq = 0;
-            if (auto typed = lower_typed_equality(fa, fb, true)) {
-              eq = *typed;
-            } else {
-              eq = take_id();
-              set(eq, MirExpr::BinaryOp{fa, "==", fb}, ty::boolean());
-            }
-            MirBody differ;
-            differ.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
-            emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
+            clear_unless_equal(payload_field(a, k, fields[k]), payload_field(b, k, fields[k]), same);
           }
         });
         emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
@@ -273,18 +275,7 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
         set_expr(fa, MirExpr::FieldAccess{l, field});
         set_expr(fb, MirExpr::FieldAccess{r, field});
       }
-      uint32_t a = make_slot_like(fa);
-      uint32_t b = make_slot_like(fb);
-      uint32_t eq = 0;
-      if (auto typed = lower_typed_equality(a, b, true)) {
-        eq = *typed;
-      } else {
-        eq = take_id();
-        set(eq, MirExpr::BinaryOp{a, "==", b}, ty::boolean());
-      }
-      MirBody differ;
-      differ.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
-      emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
+      clear_unless_equal(make_slot_like(fa), make_slot_like(fb), same);
     }
     return finish(same);
   }

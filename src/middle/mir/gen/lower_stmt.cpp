@@ -261,13 +261,15 @@ void MirGen::lower_if_stmt(uint32_t c, const ast::Nodes& then, const ast::Nodes&
   }
   uint32_t r = take_id();
   set_slot(r, ty::i64());
-  auto branch = [&](const ast::Nodes& nodes) {
-    if (nodes.empty()) return MirBody{};
-    return collect([&] { in_scope([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); }); });
-  };
-  MirBody t = branch(then);
-  MirBody e = branch(else_);
+  MirBody t = value_branch(then, r);
+  MirBody e = value_branch(else_, r);
   emit(MirStmt::If{std::move(t), std::move(e), r, c});
+}
+
+// A branch of an `if` statement that stores its value in `result`.
+MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
+  if (nodes.empty()) return MirBody{};
+  return collect([&] { in_scope([&] { emit(MirStmt::Assign{result, lower_block_value(nodes)}); }); });
 }
 
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
@@ -285,13 +287,9 @@ void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   }
   uint32_t r = take_id();
   set_slot(r, ty::i64());
-  auto branch = [&](const ast::Nodes& nodes) {
-    if (nodes.empty()) return MirBody{};
-    return collect([&] { in_scope([&] { emit(MirStmt::Assign{r, lower_block_value(nodes)}); }); });
-  };
-  MirBody then = branch(if_let.then);
+  MirBody then = value_branch(if_let.then, r);
   close_scope();
-  MirBody e = branch(if_let.else_);
+  MirBody e = value_branch(if_let.else_, r);
   emit(MirStmt::If{std::move(then), std::move(e), r, t});
 }
 

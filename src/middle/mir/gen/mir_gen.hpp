@@ -249,6 +249,7 @@ class MirGen {
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
+  MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
   void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
   void lower_for_array(const ast::For& loop, uint32_t array);
@@ -338,6 +339,9 @@ class MirGen {
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
+  // Clears the truth value in slot `same` unless the values in `a` and `b`
+  // are equal by their type.
+  void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);
   // Refuses an operator on operands that are not numbers; true when refused.
   bool refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r);
 
