@@ -24,7 +24,9 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       // Out of range: refused, never silently another number.
       {"9223372036854775808", "Error(Error { input: \"9223372036854775808\", code: Tag })"},
       {"0xFFFFFFFFFFFFFFFF", "Error(Error { input: \"0xFFFFFFFFFFFFFFFF\", code: Tag })"},
-      {"2.5e3", rest_of("FloatLit(\"2.5\")", "e3")},
+      // An exponent belongs to the literal: 2.5e3 is 2500.0, never 2.5 and a name.
+      {"2.5e3", "FloatLit(\"2.5e3\") rest=\"\""},
+      {"1e-3", "FloatLit(\"1e-3\") rest=\"\""},
       {"1_0.2_5", rest_of("FloatLit(\"10.25\")", "")},
       {"1..5", rest_of(lit(1), "..5")},
       {"_1", rest_of(lit(1), "")},

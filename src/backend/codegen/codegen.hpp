@@ -46,7 +46,9 @@ using middle::types::Type;
 using StructFieldLists = support::OrderedMap<std::string, std::vector<std::string>>;
 
 // How an operator reads its operands' 64 bits.
-enum class Signedness { Signed, Unsigned };
+// How an operator reads its operands: signed or unsigned integers, or the
+// bits of two doubles.
+enum class Signedness { Signed, Unsigned, Float };
 // Whether `name` is a two-operand operator of the back end's table.
 bool is_binary_operator(std::string_view name);
 // Unsigned for the unsigned integer types.
@@ -224,6 +226,7 @@ class LLVMCodegen {
   // The two-operand operator `name` (codegen_operators.cpp) on two i64
   // values; `name` must be one (`is_binary_operator`).
   LLVMValueRef gen_operator(std::string_view name, LLVMValueRef a, LLVMValueRef b, Signedness sign);
+  LLVMValueRef gen_float_operator(std::string_view name, LLVMValueRef a, LLVMValueRef b);
   // The amount is taken modulo 64, as the hardware does: LLVM makes an
   // out-of-range shift poison, which would differ from run to run.
   LLVMValueRef shift_amount(LLVMValueRef amount) { return LLVMBuildAnd(builder(), amount, i64(63), "shift_amount"); }

@@ -58,13 +58,42 @@ Signedness operand_signedness_of(const Type& type) {
 }
 
 Signedness operand_signedness(const Mir& mir, uint32_t left, uint32_t right) {
+  auto is_float = [](const Type* t) { return t != nullptr && (t->is(TypeTag::F64) || t->is(TypeTag::F32)); };
+  if (is_float(mir.types.get(left)) || is_float(mir.types.get(right))) return Signedness::Float;
   return is_unsigned(mir.types.get(left)) || is_unsigned(mir.types.get(right)) ? Signedness::Unsigned
                                                                                 : Signedness::Signed;
+}
+
+// The operator on two doubles held as their bits; arithmetic gives the bits
+// of the result, comparisons 1 or 0 (false for NaN, except `!=`).
+LLVMValueRef LLVMCodegen::gen_float_operator(std::string_view name, LLVMValueRef a, LLVMValueRef b) {
+  const OperatorName* entry = find_operator(name);
+  if (entry == nullptr) internal_error(fmt::format("Unsupported binary operator: {}", name));
+  LLVMBuilderRef bd = builder();
+  LLVMValueRef x = LLVMBuildBitCast(bd, a, f64_type, "fa");
+  LLVMValueRef y = LLVMBuildBitCast(bd, b, f64_type, "fb");
+  auto bits = [&](LLVMValueRef v) { return LLVMBuildBitCast(bd, v, i64_type, "fbits"); };
+  auto compare = [&](LLVMRealPredicate p) { return LLVMBuildZExt(bd, LLVMBuildFCmp(bd, p, x, y, "fcmp"), i64_type, "fcmp_ext"); };
+  switch (entry->op) {
+    case Op::Add: return bits(LLVMBuildFAdd(bd, x, y, "fadd"));
+    case Op::Sub: return bits(LLVMBuildFSub(bd, x, y, "fsub"));
+    case Op::Mul: return bits(LLVMBuildFMul(bd, x, y, "fmul"));
+    case Op::Div: return bits(LLVMBuildFDiv(bd, x, y, "fdiv"));
+    case Op::Mod: return bits(LLVMBuildFRem(bd, x, y, "frem"));
+    case Op::Eq: return compare(LLVMRealOEQ);
+    case Op::Ne: return compare(LLVMRealUNE);
+    case Op::Lt: return compare(LLVMRealOLT);
+    case Op::Gt: return compare(LLVMRealOGT);
+    case Op::Le: return compare(LLVMRealOLE);
+    case Op::Ge: return compare(LLVMRealOGE);
+    default: return gen_operator(name, a, b, Signedness::Signed);
+  }
 }
 
 LLVMValueRef LLVMCodegen::gen_operator(std::string_view name, LLVMValueRef a, LLVMValueRef b, Signedness sign) {
   const OperatorName* entry = find_operator(name);
   if (entry == nullptr) internal_error(fmt::format("Unsupported binary operator: {}", name));
+  if (sign == Signedness::Float) return gen_float_operator(name, a, b);
   LLVMBuilderRef bd = builder();
   const bool is_signed = sign == Signedness::Signed;
   auto compare = [&](LLVMIntPredicate s, LLVMIntPredicate u, const char* nm, const char* ext) {

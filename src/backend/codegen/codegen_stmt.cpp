@@ -163,7 +163,17 @@ static void gen_void_call(LLVMCodegen& cg, const MirStmt::VoidCall& s, const Mir
   }
   LLVMValueRef fn = cg.get_function(s.callee, static_cast<unsigned>(n));
   std::vector<LLVMValueRef> args;
-  for (size_t i = 0; i < n; ++i) args.push_back(arg(i));
+  LLVMTypeRef fn_type = LLVMGlobalGetValueType(fn);
+  std::vector<LLVMTypeRef> params(LLVMCountParamTypes(fn_type));
+  if (!params.empty()) LLVMGetParamTypes(fn_type, params.data());
+  for (size_t i = 0; i < n; ++i) {
+    LLVMValueRef v = arg(i);
+    // A float value is its double's bits: a double parameter takes them as
+    // they are, not converted as an integer would be.
+    if (i < params.size() && params[i] == cg.f64_type && is_float_value(mir, s.args[i]))
+      v = LLVMBuildBitCast(b, v, cg.f64_type, "float_bits");
+    args.push_back(v);
+  }
   cg.call(fn, std::move(args), "void_call");
 }
 

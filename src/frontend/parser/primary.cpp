@@ -205,17 +205,33 @@ NodeResult parse_primary(std::string_view input) {
 NodeResult parse_lit(std::string_view input) {
   count_rule_entry();
   const size_t n = input.size();
-  // Float: digits "." digits (separators anywhere), no exponent.
+  // Float: digits "." digits [exponent], or digits exponent, where
+  // exponent = ("e" | "E") ["+" | "-"] digits (separators anywhere).
   size_t i = 0;
   bool digits_before = false;
   while (i < n && (is_digit(input[i]) || input[i] == '_')) digits_before |= is_digit(input[i++]);
+  auto exponent_end = [&](size_t at) -> size_t {
+    if (at >= n || (input[at] != 'e' && input[at] != 'E')) return at;
+    size_t k = at + 1;
+    if (k < n && (input[k] == '+' || input[k] == '-')) ++k;
+    bool digits = false;
+    while (k < n && (is_digit(input[k]) || input[k] == '_')) digits |= is_digit(input[k++]);
+    return digits ? k : at;
+  };
   if (digits_before && i + 1 < n && input[i] == '.') {
     size_t j = i + 1;
     bool digits_after = false;
     while (j < n && (is_digit(input[j]) || input[j] == '_')) digits_after |= is_digit(input[j++]);
     if (digits_after) {
+      j = exponent_end(j);
       return success(input.substr(j),
                      AstNode(ast::FloatLit{parser::strip_digit_separators(input.substr(0, j))}));
+    }
+  }
+  const bool decimal = !(n >= 2 && input[0] == '0' && std::string_view("xXoObB").find(input[1]) != std::string_view::npos);
+  if (digits_before && decimal) {
+    if (size_t j = exponent_end(i); j != i) {
+      return success(input.substr(j), AstNode(ast::FloatLit{parser::strip_digit_separators(input.substr(0, j))}));
     }
   }
   int base = 10;

@@ -4,10 +4,12 @@
 //
 // Protocol: the node's id is taken on entry; the returned id holds the value.
 // Sub-expressions are lowered left to right and their statements come first.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,18 +82,21 @@ constexpr IntLimit kIntLimits[] = {
     {"usize::MIN", 0},
 };
 
-// Decimal float text to a signed integer: truncated toward zero, saturating,
-// NaN and text that is not a number give 0.
-int64_t float_text_to_int(std::string_view text) {
-  double d = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-  if (ec == std::errc::invalid_argument || end != text.data() + text.size()) return 0;
-  // Out of range: strtod gives the infinity (or zero) the value rounds to.
-  if (ec == std::errc::result_out_of_range) d = std::strtod(std::string(text).c_str(), nullptr);
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(d);
+// The bits of the double a float literal's text names (the value model
+// holds a float as its 64 bits). Text that is not a number gives NaN.
+int64_t float_text_bits(std::string_view text) {
+  std::string digits;
+  for (char c : text)
+    if (c != '_') digits += c;
+  for (std::string_view suffix : {"f64", "f32"})
+    if (std::string_view(digits).ends_with(suffix)) digits.resize(digits.size() - suffix.size());
+  double d = std::strtod(digits.c_str(), nullptr);
+  if (digits.empty()) d = std::numeric_limits<double>::quiet_NaN();
+  return std::bit_cast<int64_t>(d);
+}
+
+bool is_float(const Type* t) {
+  return t != nullptr && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32));
 }
 
 bool is_comparison(std::string_view op) {
@@ -282,7 +287,7 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
   } else if (auto b = node.get_if<ast::Bool>()) {
     set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
   } else if (auto f = node.get_if<ast::FloatLit>()) {
-    set(id, MirExpr::Lit{float_text_to_int(f->text)}, ty::f64());
+    set(id, MirExpr::Lit{float_text_bits(f->text)}, ty::f64());
   } else if (auto s = node.get_if<ast::StringLit>()) {
     set(id, MirExpr::StringLit{s->value}, ty::str());
   } else if (auto fs = node.get_if<ast::FString>()) {
@@ -434,6 +439,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
   }
   if (refuse_non_numeric(b, l, r)) return next_id_with_lit(0);
+  if (is_float(types.get(l)) || is_float(types.get(r))) return lower_float_binary(b, l, r);
   const bool text = value_type(l).is(ty::ValueType::Kind::Str) && value_type(r).is(ty::ValueType::Kind::Str);
   uint32_t n = take_id();
   if (text && b.op == "+") {
@@ -457,6 +463,28 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     emit(MirStmt::Call{b.op, {l, r}, {}, n});
     set_slot(n, ty::i64());
   }
+  return n;
+}
+
+// Both operands are doubles: arithmetic and comparisons on their values.
+// A number of another type beside a double is refused, as `as` says which
+// conversion is meant.
+uint32_t MirGen::lower_float_binary(const ast::BinaryOp& b, uint32_t l, uint32_t r) {
+  if (!is_float(types.get(l)) || !is_float(types.get(r))) {
+    const bool left_float = is_float(types.get(l));
+    const ast::AstNode& other = left_float ? *b.right : *b.left;
+    report("E2038", fmt::format("Mismatched types in binary operation: `{}` is not a float, but the other operand of "
+                                "`{}` is; convert it with `as f64`",
+                                source_text(other).value_or("the value"), b.op));
+    return next_id_with_lit(0);
+  }
+  static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%"};
+  if (!arithmetic.count(b.op) && !is_comparison(b.op)) {
+    report("E2019", fmt::format("Invalid operator for type: `{}` does not take floats", b.op));
+    return next_id_with_lit(0);
+  }
+  uint32_t n = take_id();
+  set(n, MirExpr::BinaryOp{l, b.op, r}, is_comparison(b.op) ? ty::boolean() : ty::f64());
   return n;
 }
 
@@ -533,7 +561,10 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     return lower_deref(v);
   }
   uint32_t n = take_id();
-  if (u.op == "-") {
+  if (u.op == "-" && is_float(types.get(v))) {
+    // A double's sign is its top bit.
+    set(n, MirExpr::BinaryOp{v, "^", next_id_with_lit(std::numeric_limits<int64_t>::min())}, *types.get(v));
+  } else if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
     set_slot(n, ty::i64());
   } else if (u.op == "!" && has_bool_type(v)) {
@@ -660,6 +691,17 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
 void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
                                       const std::string& where) {
   using K = ty::ValueType::Kind;
+  const Type* given_number = types.get(id);
+  if (is_float(&declared) != is_float(given_number) && given_number &&
+      (ty::classify(given_number).is(K::Integer) || ty::classify(given_number).is(K::Bool)) &&
+      ty::classify(&declared).is(K::Integer)) {
+    // An integer's bits read as a double (or the other way round) are
+    // another number altogether.
+    report("E2008", fmt::format("Argument type mismatch: `{}` is {}, but {} is declared `{}`; convert it with `as`",
+                                source_text(value).value_or("the value"),
+                                is_float(given_number) ? "a float" : "an integer", where, declared.display_name()));
+    return;
+  }
   const ty::ValueType expected = ty::classify(&declared);
   if (!expected.is(K::Struct)) return;
   const Type* given_type = types.get(id);

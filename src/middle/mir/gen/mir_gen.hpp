@@ -269,6 +269,7 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
+  uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
   uint32_t lower_unary(const ast::UnaryOp& op);
   uint32_t lower_borrow(const ast::UnaryOp& op);
   uint32_t lower_deref(uint32_t pointer);

@@ -1,0 +1,5 @@
+fn main() -> i64 {
+    let x = 2.5;
+    let y = x + 1;
+    0
+}

@@ -1,0 +1,5 @@
+fn half(v: f64) -> f64 { v / 2.0 }
+fn main() -> i64 {
+    println(half(3));
+    0
+}
