@@ -58,7 +58,7 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
       {"empty program", "", true, {}},
       {"mismatch", "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(\"hi\"); 7 }\n", false,
        {"E2001 error: Type checking failed +suggestion",
-        "E2001 error:   Type error: Cannot use string as integer: expected str, found i64 +suggestion"}},
+        "E2001 error:   Type error: Cannot use string as integer: expected i64, found str +suggestion"}},
       {"well typed", "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(3); 7 }\n", true, {}},
       {"arity only: fallback passes", kTupleArity, true, {"W0003 warning: Using fallback type checking"}},
       {"fallback fails in the first item, later items still checked",
@@ -76,6 +76,32 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
     const bool answer = resolver.typecheck(items);
     EXPECT_EQ(answer, c.answer) << c.what << "\n" << c.source;
     EXPECT_EQ(joined(filed_lines()), joined(c.filed)) << c.what << "\n" << c.source;
+  }
+}
+
+// What made the answer false, one line per finding, for the driver to show.
+TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
+  struct Case {
+    std::string what;
+    std::string source;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"mismatches name their function",
+       "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(\"hi\"); 7 }\nfn g() -> bool { 1 }\n",
+       {"in `main`: Cannot use string as integer: expected i64, found str",
+        "in `g`: Cannot use boolean as integer: expected bool, found i64"}},
+      {"legacy findings name their item",
+       std::string("fn a() -> i64 { h(1, 2); 0 }\nfn h(x: i64, y: i64, z: i64) -> i64 { x }\n") + kTupleArity,
+       {"in `a`: h expects 3 arguments, got 2"}},
+      {"a passing check has none", "fn main() -> i64 { 7 }\n", {}},
+  };
+  for (const Case& c : cases) {
+    Resolver resolver;
+    ast::Nodes items = parse_items(c.source);
+    for (const ast::AstNode& item : items) resolver.register_(item);
+    (void)resolver.typecheck(items);
+    EXPECT_EQ(joined(resolver.typecheck_findings()), joined(c.findings)) << c.what << "\n" << c.source;
   }
 }
 
