@@ -7,6 +7,7 @@
 // identity lint when all passed.
 #include <fmt/format.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "diagnostics/reporter.hpp"
@@ -46,9 +47,27 @@ std::string item_name(const ast::AstNode& item) {
   return "";
 }
 
+// A type variable's number ("T12") means nothing to a reader: it shows as "_".
+std::string without_variable_numbers(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const bool starts_word = k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '_');
+    size_t end = k + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const bool ends_word = end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_');
+    if (text[k] == 'T' && starts_word && end > k + 1 && ends_word) {
+      out += '_';
+      k = end - 1;
+      continue;
+    }
+    out += text[k];
+  }
+  return out;
+}
+
 std::string finding(std::string_view where, std::string_view what) {
-  if (where.empty()) return std::string(what);
-  return fmt::format("in `{}`: {}", where, what);
+  if (where.empty()) return without_variable_numbers(what);
+  return fmt::format("in `{}`: {}", where, without_variable_numbers(what));
 }
 
 size_t filed_count() {

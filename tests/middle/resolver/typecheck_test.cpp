@@ -95,6 +95,8 @@ TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
        std::string("fn a() -> i64 { h(1, 2); 0 }\nfn h(x: i64, y: i64, z: i64) -> i64 { x }\n") + kTupleArity,
        {"in `a`: h expects 3 arguments, got 2"}},
       {"a passing check has none", "fn main() -> i64 { 7 }\n", {}},
+      {"type variables show without their numbers", "fn f(n: i64) -> i64 { n[0] }\n",
+       {"in `f`: Type mismatch: expected [_], found i64"}},
   };
   for (const Case& c : cases) {
     Resolver resolver;
