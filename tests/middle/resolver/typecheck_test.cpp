@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,30 @@ TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
     (void)resolver.typecheck(items);
     EXPECT_EQ(joined(resolver.typecheck_findings()), joined(c.findings)) << c.what << "\n" << c.source;
   }
+}
+
+// Programs as a user of a Rust-like language writes them (enums matched
+// with payloads, methods, shadowing, loops over arrays and vectors, closures,
+// strings, early returns, references, generics) pass the check.
+TEST_F(TypecheckDriver, RealisticProgramsPassTheCheck) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(KIVO_SOURCE_DIR) / "tests" / "middle" / "resolver" / "typecheck_corpus";
+  size_t checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".k") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = kivo::frontend::parser::top_level::parse_kivo(text.str());
+    ASSERT_TRUE(parsed.ok() && parsed.rest().empty()) << entry.path();
+    Resolver resolver;
+    auto expanded = resolver.expand_macros(parsed.value());
+    ASSERT_TRUE(expanded.ok()) << entry.path() << ": " << expanded.error();
+    for (const ast::AstNode& item : *expanded) resolver.register_(item);
+    EXPECT_TRUE(resolver.typecheck(*expanded)) << entry.path() << "\n" << joined(resolver.typecheck_findings());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
 }
 
 TEST_F(TypecheckDriver, DeniedFallbackWarningBecomesAnError) {
