@@ -253,7 +253,8 @@ std::optional<std::string> InferContext::variant_key(const std::string& written)
     return std::nullopt;
   }
   auto it = bare_variants_.find(written);
-  if (it == bare_variants_.end() || it->second.empty()) return std::nullopt;
+  // An enum declared inside a closure is gone again with the closure.
+  if (it == bare_variants_.end() || it->second.empty() || functions.count(it->second) == 0) return std::nullopt;
   return it->second;
 }
 

@@ -5,10 +5,12 @@
 // Produces: a type per node, equality constraints collected in a fixed order,
 // and, once `solve` runs at the end, a substitution plus every failing
 // constraint in that order (the first type of a failing pair is "expected").
-// Assumes: one thread per context. Nothing is solved while the rules walk,
-// except that each closure is typed against a private solve of everything
-// collected so far; a failure while inferring a node is a message that ends
-// the inference of its item, and what it added before stays.
+// Assumes: one thread per context. The constraints collected so far are
+// solved while the rules walk only where a rule needs a type's shape (below)
+// and for each closure, which is typed against a private solve; `solve`
+// gives the same answer as solving everything at the end. A failure while
+// inferring a node is a message that ends the inference of its item, and
+// what it added before stays.
 //
 // Variables live in block scopes: a binding made inside a block (a `let`, a
 // pattern, a parameter) is gone when the block ends, and shadowing restores
@@ -214,8 +216,9 @@ class InferContext {
   std::optional<types::Type> element_of(const types::Type& container);
   void enter_scope();
   void exit_scope();
-  // A variant written as "Enum::Variant" or bare, as the function entry of
-  // its constructor; none when no enum declares it.
+  // A variant written as "Enum::Variant" or bare, as the key of its
+  // constructor's entry in `functions` (always present); none when no enum
+  // declares it.
   std::optional<std::string> variant_key(const std::string& written) const;
   support::Result<types::Type> infer_for(const ast::For& node);
   support::Result<types::Type> infer_block(const ast::Nodes& body, bool used = true);
