@@ -94,11 +94,19 @@ uint64_t lane_count(const types::ArraySize& size) {
 
 bool Resolver::typecheck(const ast::Nodes& items) {
   typecheck_findings_.clear();
+  // The move checker's findings (unknown or moved names) do not decide the
+  // answer; they are shown beside the findings that do.
+  std::vector<std::string> move_findings;
   for (const ast::AstNode& item : items) {
     std::lock_guard<std::mutex> exclusive(borrow_checker.lock);
-    // Its findings are filed; the answer is not part of ours.
+    const size_t mark = filed_count();
     (void)borrow_checker.value.check(item, *this);
+    for (std::string& message : errors_filed_since(mark)) move_findings.push_back(finding(item_name(item), message));
   }
+  auto failed = [&] {
+    typecheck_findings_.insert(typecheck_findings_.end(), move_findings.begin(), move_findings.end());
+    return false;
+  };
 
   std::vector<std::string> error_items;
   auto inferred = typecheck_new(items, &error_items);
@@ -110,7 +118,7 @@ bool Resolver::typecheck(const ast::Nodes& items) {
       const std::string& where = k < error_items.size() ? error_items[k] : std::string();
       typecheck_findings_.push_back(finding(where, errors[k].display_name()));
     }
-    return false;
+    return failed();
   }
   if (!inferred) {
     diagnostics::emit(diagnostics::Diagnostic::warning("W0003", "Using fallback type checking"));
@@ -122,7 +130,7 @@ bool Resolver::typecheck(const ast::Nodes& items) {
       for (std::string& message : errors_filed_since(mark))
         typecheck_findings_.push_back(finding(item_name(item), message));
     }
-    if (!passed) return false;
+    if (!passed) return failed();
   }
 
   bool answer = true;
@@ -140,7 +148,7 @@ bool Resolver::typecheck(const ast::Nodes& items) {
     for (const std::string& text : *findings)
       diagnostics::emit(diagnostics::Diagnostic::warning("W0003", fmt::format("Identity warning: {}", text)));
   }
-  return answer;
+  return answer ? true : failed();
 }
 
 // ---- legacy checker ----

@@ -97,7 +97,9 @@ TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
       {"legacy findings name their item",
        std::string("fn a() -> i64 { h(1, 2); 0 }\nfn h(x: i64, y: i64, z: i64) -> i64 { x }\n") + kTupleArity,
        {"in `a`: h expects 3 arguments, got 2"}},
-      {"a passing check has none", "fn main() -> i64 { 7 }\n", {}},
+      {"the move checker's findings stand beside them", "fn g() -> bool { 1 }\nnowhere\n",
+       {"in `g`: Cannot use boolean as integer: expected bool, found i64", "Cannot find `nowhere` in this scope"}},
+      {"a passing check has none", "fn main() -> i64 { 7 }\nnowhere\n", {}},
       {"type variables show without their numbers", "fn f(n: i64) -> i64 { n[0] }\n",
        {"in `f`: Type mismatch: expected [_], found i64"}},
   };
