@@ -58,12 +58,6 @@ bool is_integer_type(const Type& t) {
   }
 }
 
-bool without_refs_is_str(const Type& t) {
-  const Type* at = &t;
-  while (const auto* r = at->as<Type::Ref>()) at = &*r->referent;
-  return at->is(TypeTag::Str);
-}
-
 }  // namespace
 
 support::Result<Type> InferContext::infer(const ast::AstNode& node) {
@@ -597,7 +591,7 @@ support::Result<Type> InferContext::infer_for(const ast::For& f) {
   Type item = fresh();
   if (iterated.is(TypeTag::Range)) {
     item = i64_type();
-  } else if (auto element = element_of(iterated); element && !without_refs_is_str(iterated)) {
+  } else if (auto element = element_of(iterated)) {
     item = std::move(*element);
   }
   enter_scope();
