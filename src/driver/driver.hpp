@@ -143,6 +143,8 @@ inline constexpr std::size_t kMaxSourceBytes = 64ull * 1024 * 1024;
 // Writes a diagnostic the way the modes show them: rendered without source
 // text, then one more line feed, on standard error.
 void print_diagnostic(const diagnostics::Diagnostic& diagnostic);
+// One "note: ..." line per finding of a failed type check.
+void print_typecheck_findings(const std::vector<std::string>& findings);
 
 // `text` without its leading U+FEFF characters, however many; later ones stay.
 std::string_view strip_leading_boms(std::string_view text);

@@ -111,6 +111,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   if (!resolver.typecheck(expanded)) {
     print_diagnostic(error_codes::diagnostic_from_code(
         "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
+    print_typecheck_findings(resolver.typecheck_findings());
   }
   const ast::Nodes registered = resolver.get_registered_funcs();
   std::optional<Outcome> outcome;

@@ -10,4 +10,17 @@ void print_diagnostic(const diagnostics::Diagnostic& diagnostic) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// Each note is one line, under the W0003 or E2001 line it explains.
+void print_typecheck_findings(const std::vector<std::string>& findings) {
+  std::string text;
+  for (const std::string& finding : findings) {
+    diagnostics::Diagnostic note;
+    note.message = finding;
+    note.severity = diagnostics::Severity::Note;
+    text += note.format();
+  }
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 }  // namespace kivo::driver

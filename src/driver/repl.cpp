@@ -73,6 +73,7 @@ Outcome evaluate_line(std::string_view line) {
   for (const ast::AstNode& item : items) resolver.register_(item);
   if (!resolver.typecheck(items)) {
     print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));
+    print_typecheck_findings(resolver.typecheck_findings());
     return success();
   }
   const FunctionTable functions = lower_functions(resolver, resolver.get_registered_funcs());

@@ -102,6 +102,22 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
   }
 }
 
+// Lines the input-file mode runs pass the REPL's type check too; a line with
+// a real type error is dropped with each finding shown under E2001.
+TEST_F(KivocModes, ReplChecksLinesLikeTheInputFileMode) {
+  const std::string input =
+      "let a = [1, 2, 3, 4]; let mut s = 0; for e in a { if e == 2 { continue; } s = s + e; } s\n"
+      "let n = 5; if n > 3 { 1 } else { return 2; }\n"
+      "let t = (1, 2); let (x, y) = t; x + y\n"
+      "let b: bool = 5; 1\n"
+      "println(6)\n";
+  const RunResult got = run({"--repl"}, input);
+  EXPECT_EQ(got.out, "> 8\n> 1\n> 3\n> > 6\n0\n> ") << context(got);
+  EXPECT_TRUE(has_lines_in_order(got.err, {"error[E2001]: Typecheck failed",
+                                           "note: in `main`: Cannot use boolean as integer: expected bool, found i64"}))
+      << context(got);
+}
+
 TEST_F(KivocModes, ReplWritesTheCacheFile) {
   const RunResult got = run({"--repl"}, "1\n");
   EXPECT_EQ(got.out, "> 1\n> ") << context(got);

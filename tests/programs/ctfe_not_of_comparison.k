@@ -10,5 +10,5 @@ fn main() -> i64 {
     const L: bool = 2 > 7;
     if !L { println(7); } else { println(8); }
     println(pick(1 < 2) + pick(3 < 2));
-    !(1 < 2)
+    if !(1 < 2) { 1 } else { 0 }
 }

@@ -2,6 +2,8 @@
 // texts and the two small entry points built on the rules.
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "middle/resolver/new_resolver.hpp"
 #include "support/text.hpp"
 
@@ -11,6 +13,7 @@ using support::fail;
 using types::TraitBound;
 using types::Type;
 using types::TypeParam;
+using types::TypeTag;
 using types::TypeVar;
 
 namespace {
@@ -132,7 +135,128 @@ void InferContext::set_entry(EnvKind kind, std::string name, Type type) {
   target.insert_or_assign(std::move(name), std::move(type));
 }
 
-void InferContext::declare(std::string name, Type type) { set_entry(EnvKind::Variables, std::move(name), std::move(type)); }
+void InferContext::declare(std::string name, Type type) {
+  if (!scope_marks_.empty()) {
+    auto it = variables.find(name);
+    scope_log_.emplace_back(name, it == variables.end() ? std::nullopt : std::optional<Type>(it->second));
+  }
+  set_entry(EnvKind::Variables, std::move(name), std::move(type));
+}
+
+void InferContext::enter_scope() { scope_marks_.push_back(scope_log_.size()); }
+
+// Undoes the scope's bindings newest first, through `set_entry` so a closure
+// open around the scope can take the undoing back as well.
+void InferContext::exit_scope() {
+  if (scope_marks_.empty()) return;
+  const size_t mark = scope_marks_.back();
+  scope_marks_.pop_back();
+  while (scope_log_.size() > mark) {
+    auto [name, before] = std::move(scope_log_.back());
+    scope_log_.pop_back();
+    if (before) {
+      set_entry(EnvKind::Variables, std::move(name), std::move(*before));
+    } else if (auto it = variables.find(name); it != variables.end()) {
+      if (!open_closure_marks_.empty()) journal_.push_back(EnvChange{EnvKind::Variables, name, it->second});
+      variables.erase(it);
+    }
+  }
+}
+
+Type InferContext::instantiate(const Type& type) const {
+  std::unordered_map<uint32_t, Type> fresh;
+  std::function<Type(const Type&)> copy = [&](const Type& t) -> Type {
+    if (const auto* v = t.as<Type::Variable>()) {
+      auto [it, added] = fresh.try_emplace(v->var.id, Type());
+      if (added) it->second = Type::variable(TypeVar::fresh());
+      return it->second;
+    }
+    auto all = [&](const std::vector<Type>& ts) {
+      std::vector<Type> out;
+      for (const Type& x : ts) out.push_back(copy(x));
+      return out;
+    };
+    if (const auto* a = t.as<Type::Array>()) return Type::array(copy(*a->element), a->size);
+    if (const auto* sl = t.as<Type::Slice>()) return Type::slice(copy(*sl->element));
+    if (const auto* d = t.as<Type::DynamicArray>()) return Type::dynamic_array(copy(*d->element));
+    if (const auto* p = t.as<Type::Ptr>()) return Type::ptr(copy(*p->pointee), p->mutability);
+    if (const auto* r = t.as<Type::Ref>()) return Type::ref(copy(*r->referent), r->lifetime, r->mutability);
+    if (const auto* tu = t.as<Type::Tuple>()) return Type::tuple(all(tu->elements));
+    if (const auto* n = t.as<Type::Named>()) return Type::named(n->name, all(n->args));
+    if (const auto* f = t.as<Type::Function>()) return Type::function(all(f->params), copy(*f->result));
+    if (const auto* f = t.as<Type::AsyncFunction>()) return Type{Type::AsyncFunction{all(f->params), copy(*f->result)}};
+    return t;
+  };
+  return copy(type);
+}
+
+Type InferContext::now(const Type& type) {
+  advance_solved_prefix(constraints_.size());
+  return solved_.substitution.resolve(type);
+}
+
+namespace {
+
+const Type& without_refs(const Type& t) {
+  const Type* at = &t;
+  while (const auto* r = at->as<Type::Ref>()) at = &*r->referent;
+  return *at;
+}
+
+bool is_sequence(const Type& t) {
+  return t.as<Type::Array>() || t.as<Type::Slice>() || t.as<Type::DynamicArray>();
+}
+
+const Type* sequence_element(const Type& t) {
+  if (const auto* a = t.as<Type::Array>()) return &*a->element;
+  if (const auto* s = t.as<Type::Slice>()) return &*s->element;
+  if (const auto* d = t.as<Type::DynamicArray>()) return &*d->element;
+  return nullptr;
+}
+
+}  // namespace
+
+void InferContext::relate(const Type& expected, const Type& found) {
+  const Type e = now(expected);
+  const Type f = now(found);
+  const Type& want = without_refs(e);
+  const Type& got = without_refs(f);
+  // Raw pointers are addresses like any other 64-bit value: unchecked.
+  if (want.as<Type::Ptr>() || got.as<Type::Ptr>()) return;
+  if (want.as<Type::TraitObject>() || got.as<Type::TraitObject>()) return;
+  if (want.is(TypeTag::Char) && got.is(TypeTag::Str)) return;
+  // A length named by a constant is not known here.
+  const auto* wa = want.as<Type::Array>();
+  const auto* ga = got.as<Type::Array>();
+  if (wa && ga && !(std::holds_alternative<types::ArraySize::Literal>(wa->size.v) &&
+                        std::holds_alternative<types::ArraySize::Literal>(ga->size.v))) {
+    constrain_eq(*wa->element, *ga->element);
+    return;
+  }
+  if (is_sequence(want) && is_sequence(got) && want.tag() != got.tag()) {
+    constrain_eq(*sequence_element(want), *sequence_element(got));
+    return;
+  }
+  constrain_eq(want, got);
+}
+
+std::optional<Type> InferContext::element_of(const Type& container) {
+  const Type t = now(container);
+  const Type& bare = without_refs(t);
+  if (const Type* element = sequence_element(bare)) return *element;
+  return std::nullopt;
+}
+
+std::optional<std::string> InferContext::variant_key(const std::string& written) const {
+  if (written.find("::") != std::string::npos) {
+    if (functions.count(written) != 0) return written;
+    return std::nullopt;
+  }
+  auto it = bare_variants_.find(written);
+  // An enum declared inside a closure is gone again with the closure.
+  if (it == bare_variants_.end() || it->second.empty() || functions.count(it->second) == 0) return std::nullopt;
+  return it->second;
+}
 
 void InferContext::add_function(std::string name, Type type) {
   set_entry(EnvKind::Functions, std::move(name), std::move(type));
@@ -148,10 +272,20 @@ std::optional<Type> InferContext::lookup(std::string_view name) const {
   return substitution_.resolve(it->second);
 }
 
-void InferContext::constrain(Constraint constraint) { constraints_.push_back(std::move(constraint)); }
+void InferContext::constrain(Constraint constraint) {
+  constraint.item = current_item_;
+  constraints_.push_back(std::move(constraint));
+}
 
 void InferContext::constrain_eq(Type first, Type second) {
-  constraints_.push_back(Constraint{Constraint::Equal{std::move(first), std::move(second)}});
+  constraints_.push_back(Constraint{Constraint::Equal{std::move(first), std::move(second)}, current_item_});
+}
+
+uint32_t InferContext::enter_item(std::string name) {
+  const uint32_t before = current_item_;
+  current_item_ = static_cast<uint32_t>(item_names_.size());
+  item_names_.push_back(std::move(name));
+  return before;
 }
 
 // ---- generic scopes ----------------------------------------------------------------

@@ -41,10 +41,18 @@ support::Status InferContext::enter_item_scope(const ast::Generics& generics) {
   std::vector<types::TypeParam> params;
   if (!generics.empty()) {
     std::vector<std::string> texts;
-    for (const ast::GenericParam& g : generics) texts.push_back(generic_param_text(g));
-    auto read = parse_generic_params(texts);
-    if (!read) return fail(read.error());
-    params = std::move(*read);
+    for (const ast::GenericParam& g : generics) {
+      // A bound this check does not model (a closure trait, a trait of the
+      // program) still declares the parameter; it only goes unchecked.
+      auto read = parse_generic_params({generic_param_text(g)});
+      if (read) {
+        params.push_back(std::move(read->front()));
+      } else {
+        types::TypeParam bare;
+        bare.name = g.name();
+        params.push_back(std::move(bare));
+      }
+    }
   }
   enter_generic_scope(std::move(params));
   return support::ok_status();
@@ -66,9 +74,14 @@ support::Result<Type> InferContext::infer_item(const ast::AstNode& item) {
           [&](const ast::ConstDef& def) -> TypeResult {
             auto declared = parse_type_string(def.ty);
             if (!declared) return declared;
+            const uint32_t outer_item = enter_item(def.name);
             auto v = infer(*def.value);
+            // Constant folding leaves a bool's value as the number 0 or 1.
+            const auto* folded = def.value->get_if<ast::Lit>();
+            const bool folded_bool = folded && declared->is(types::TypeTag::Bool) && (folded->value | 1) == 1;
+            if (v && !folded_bool) relate(*declared, *v);
+            leave_item(outer_item);
             if (!v) return v;
-            constrain_eq(std::move(*v), *declared);
             declare(def.name, std::move(*declared));
             return Type::unit();
           },
@@ -102,39 +115,89 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
       add_function(def.name, Type::function(std::move(params), *ret));
     }
     // A second reading: a parameter letter is a new variable each time.
+    enter_scope();
     for (const auto& [name, ty] : def.params) {
+      auto t = parse_type_string(ty);
+      if (!t) {
+        exit_scope();
+        return t;
+      }
+      declare(name, std::move(*t));
+    }
+    auto related = infer_body(def.body, def.ret_expr ? &**def.ret_expr : nullptr, *ret, def.name == "main");
+    exit_scope();
+    if (!related) return related;
+    return Type::unit();
+  };
+  const uint32_t outer_item = enter_item(def.name);
+  auto result = body_rule();
+  leave_item(outer_item);
+  exit_generic_scope();
+  return result;
+}
+
+// The body's value is the function's result unless the result is the unit
+// type (the value of a last call is then thrown away). A `return` anywhere
+// relates its value to the result.
+support::Result<Type> InferContext::infer_body(const ast::Nodes& body, const ast::AstNode* ret_expr,
+                                               const Type& ret, bool main) {
+  const bool unit = now(ret) == Type::unit();
+  return_types_.push_back(ret);
+  auto tail = infer_block(body, !unit && ret_expr == nullptr);
+  if (tail && ret_expr != nullptr) tail = infer(*ret_expr);
+  return_types_.pop_back();
+  if (!tail) return tail;
+  // `main` may end in a statement: its status is then 0, as a REPL line's
+  // value is.
+  if (main && now(*tail) == Type::unit()) return Type::unit();
+  if (!unit && (ret_expr != nullptr || !body.empty())) relate(ret, *tail);
+  return Type::unit();
+}
+
+// A method's body with `self` as the implementing type.
+support::Result<Type> InferContext::infer_method_body(const ast::AstNode& item, const std::string& self_type) {
+  const auto* def = item.get_if<ast::FuncDef>();
+  if (def == nullptr) return Type::unit();
+  if (auto scope = enter_item_scope(def->generics); !scope) return fail(scope.error());
+  const uint32_t outer_item = enter_item(fmt::format("{}::{}", self_type, def->name));
+  enter_scope();
+  auto result = [&]() -> TypeResult {
+    auto ret = parse_type_string(def->ret);
+    if (!ret) return ret;
+    for (const auto& [name, ty] : def->params) {
+      if (is_receiver(name)) {
+        auto self = parse_type_string(self_type);
+        if (!self) return self;
+        declare("self", std::move(*self));
+        continue;
+      }
       auto t = parse_type_string(ty);
       if (!t) return t;
       declare(name, std::move(*t));
     }
-    auto body_type = infer_statements(def.body);
-    if (!body_type) return body_type;
-    if (def.ret_expr) {
-      auto r = infer(**def.ret_expr);
-      if (!r) return r;
-      constrain_eq(std::move(*r), *ret);
-    } else if (!def.body.empty()) {
-      const ast::AstNode& last = def.body.back();
-      if (const auto* r = last.get_if<ast::Return>()) {
-        auto v = infer(*r->value);
-        if (!v) return v;
-        constrain_eq(std::move(*v), *ret);
-      } else if (const auto* s = last.get_if<ast::ExprStmt>()) {
-        auto v = infer(*s->expr);
-        if (!v) return v;
-        constrain_eq(std::move(*v), *ret);
-      } else {
-        constrain_eq(std::move(*body_type), *ret);
-      }
-    }
-    return Type::unit();
-  };
-  auto result = body_rule();
+    return infer_body(def->body, def->ret_expr ? &**def->ret_expr : nullptr, *ret, false);
+  }();
+  exit_scope();
+  leave_item(outer_item);
   exit_generic_scope();
   return result;
 }
 
 support::Result<Type> InferContext::infer_impl_block(const ast::ImplBlock& block) {
+  const std::string outer_self = self_type_;
+  self_type_ = block.ty;
+  if (auto scope = enter_item_scope(block.generics); !scope) {
+    self_type_ = outer_self;
+    return fail(scope.error());
+  }
+  auto result = infer_impl_items(block);
+  exit_generic_scope();
+  self_type_ = outer_self;
+  return result;
+}
+
+support::Result<Type> InferContext::infer_impl_items(const ast::ImplBlock& block) {
+  const std::string base = block.ty.substr(0, block.ty.find('<'));
   for (const ast::AstNode& item : block.body) {
     const auto* def = item.get_if<ast::FuncDef>();
     const auto* method = item.get_if<ast::Method>();
@@ -152,15 +215,27 @@ support::Result<Type> InferContext::infer_impl_block(const ast::ImplBlock& block
       if (!t) return t;
       param_types.push_back(std::move(*t));
     }
-    // Methods with a receiver are typed and dropped: only associated
-    // functions are callable by their qualified name.
-    if (!params.empty() && is_receiver(params.front().first)) continue;
+    // Methods with a receiver are called on a value of the type.
+    // Called by the qualified name, the receiver is the first argument.
+    if (!params.empty() && is_receiver(params.front().first)) {
+      auto self = parse_type_string(block.ty);
+      if (!self) return self;
+      param_types.front() = std::move(*self);
+      add_function(fmt::format("{}::{}", base, name), Type::function(param_types, *ret));
+      param_types.erase(param_types.begin());
+      methods_[fmt::format("{}::{}", base, name)] = Type::function(std::move(param_types), std::move(*ret));
+      continue;
+    }
     Type entry = std::move(*ret);
     if (!param_types.empty()) {
       entry = def && def->async_ ? Type{Type::AsyncFunction{std::move(param_types), std::move(entry)}}
                                  : Type::function(std::move(param_types), std::move(entry));
     }
-    add_function(fmt::format("{}::{}", block.ty, name), std::move(entry));
+    add_function(fmt::format("{}::{}", base, name), std::move(entry));
+  }
+  // Bodies once every method is known, so they may call each other.
+  for (const ast::AstNode& item : block.body) {
+    if (auto t = infer_method_body(item, block.ty); !t) return t;
   }
   return Type::unit();
 }
@@ -173,6 +248,8 @@ support::Result<Type> InferContext::infer_enum_def(const ast::EnumDef& def) {
   set_type_constructor(def.name, self);
   for (const auto& [variant, field_texts] : def.variants) {
     std::string key = fmt::format("{}::{}", def.name, variant);
+    auto [bare, added] = bare_variants_.try_emplace(variant, key);
+    if (!added && bare->second != key) bare->second.clear();
     if (field_texts.empty()) {
       add_function(std::move(key), self);
       continue;
@@ -194,6 +271,7 @@ support::Result<Type> InferContext::infer_struct_def(const ast::StructDef& def) 
   std::vector<Type> vars;
   for (size_t i = 0; i < def.generics.size(); ++i) vars.push_back(Type::variable(TypeVar::fresh()));
   set_type_constructor(def.name, Type::named(def.name, std::move(vars)));
+  if (def.generics.empty()) struct_fields_[def.name] = def.fields;
   for (const auto& [field, text] : def.fields) {
     if (auto t = parse_type_string(text); !t) {
       exit_generic_scope();

@@ -26,9 +26,11 @@ Type fresh() { return Type::variable(TypeVar::fresh()); }
 Type bool_type() { return Type::from_tag(TypeTag::Bool); }
 Type i64_type() { return Type::from_tag(TypeTag::I64); }
 
+// Conditions are bools; integers are read as zero or not.
 bool is_condition_tag(TypeTag tag) {
-  return tag == TypeTag::I32 || tag == TypeTag::I64 || tag == TypeTag::U32 || tag == TypeTag::U64 ||
-         tag == TypeTag::Bool;
+  return tag == TypeTag::I8 || tag == TypeTag::I16 || tag == TypeTag::I32 || tag == TypeTag::I64 ||
+         tag == TypeTag::U8 || tag == TypeTag::U16 || tag == TypeTag::U32 || tag == TypeTag::U64 ||
+         tag == TypeTag::Usize || tag == TypeTag::Bool;
 }
 
 std::string not_implemented(const ast::AstNode& node) {
@@ -37,6 +39,24 @@ std::string not_implemented(const ast::AstNode& node) {
 
 // A field name that reads as an unsigned 64-bit decimal number.
 bool is_position(std::string_view name) { return types::detail::parse_u64(name).ok(); }
+
+// Whether `name` is still the built-in printer, not the program's own.
+bool prints_any(const InferContext::Env& functions, const std::string& name) {
+  auto it = functions.find(name);
+  if (it == functions.end()) return true;
+  const auto* fn = it->second.as<Type::Function>();
+  return fn != nullptr && *fn->result == Type::unit();
+}
+
+bool is_integer_type(const Type& t) {
+  switch (t.tag()) {
+    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
+    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -49,67 +69,84 @@ support::Status InferContext::check_pattern(const ast::AstNode& pattern, const T
 }
 
 // Every statement in order; a final expression statement gives its inner
-// expression's type instead of the unit type.
-support::Result<Type> InferContext::infer_block(const ast::Nodes& body) {
+// expression's type instead of the unit type. Statements before the last
+// are thrown away, and so is the last one when the block's value is.
+support::Result<Type> InferContext::infer_block(const ast::Nodes& body, bool used) {
   if (body.empty()) return Type::unit();
   for (size_t i = 0; i + 1 < body.size(); ++i) {
-    auto t = infer(body[i]);
+    auto t = infer_discarded(body[i]);
     if (!t) return t;
   }
   const ast::AstNode& last = body.back();
+  if (!used) return infer_discarded(last);
   if (const auto* stmt = last.get_if<ast::ExprStmt>()) return infer(*stmt->expr);
   return infer(last);
 }
 
-// Every statement in order; the type of the last one as it is (a final
-// expression statement gives the unit type), the unit type for none.
+support::Result<Type> InferContext::infer_scoped_block(const ast::Nodes& body, bool used) {
+  enter_scope();
+  auto t = infer_block(body, used);
+  exit_scope();
+  return t;
+}
+
+// Every statement in order, each thrown away; the type of the last one as it
+// is (a final expression statement gives the unit type), the unit type for
+// none.
 support::Result<Type> InferContext::infer_statements(const ast::Nodes& body) {
   Type last = Type::unit();
   for (const ast::AstNode& n : body) {
-    auto t = infer(n);
+    auto t = infer_discarded(n);
     if (!t) return t;
     last = std::move(*t);
   }
   return last;
 }
 
-// Each statement of a list in order, for bodies whose type is not used.
+// Each statement of a list in order, in a scope of its own, for bodies whose
+// type is not used.
 support::Status InferContext::infer_each(const ast::Nodes& body) {
-  for (const ast::AstNode& n : body) {
-    auto t = infer(n);
-    if (!t) return fail(t.error());
-  }
+  auto t = infer_scoped_block(body, false);
+  if (!t) return fail(t.error());
   return support::ok_status();
+}
+
+support::Result<Type> InferContext::infer_discarded(const ast::AstNode& node) {
+  const ast::AstNode* target = &node;
+  if (const auto* stmt = node.get_if<ast::ExprStmt>()) target = &*stmt->expr;
+  discarded_ = target;
+  auto t = infer(*target);
+  if (discarded_ == target) discarded_ = nullptr;
+  if (!t) return t;
+  return node.is<ast::ExprStmt>() ? Type::unit() : std::move(*t);
 }
 
 support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
   using namespace ast;
+  const bool used = discarded_ != &node;
+  discarded_ = nullptr;
 
   return std::visit(
       support::Overloaded{
           [&](const Lit&) -> TypeResult { return i64_type(); },
           [&](const FloatLit&) -> TypeResult { return Type::from_tag(TypeTag::F64); },
           [&](const StringLit&) -> TypeResult { return Type::from_tag(TypeTag::Str); },
-          [&](const Bool&) -> TypeResult { return bool_type(); },
-          [&](const Var& v) -> TypeResult {
-            auto t = lookup(v.name);
-            if (!t) return fail(fmt::format("Undefined variable: {}", v.name));
-            return *t;
-          },
-          [&](const BinaryOp& op) { return infer_binary(op); },
-          [&](const UnaryOp& op) -> TypeResult {
-            auto t = infer(*op.expr);
-            if (!t) return t;
-            if (op.op == "!") {
-              constrain_eq(*t, bool_type());
-              return bool_type();
+          [&](const FString& f) -> TypeResult {
+            for (const AstNode& part : f.parts) {
+              if (auto t = infer(part); !t) return t;
             }
-            if (op.op == "-" || op.op == "~") return t;
-            return fail(fmt::format("Unknown unary operator: {}", op.op));
+            return Type::from_tag(TypeTag::Str);
           },
+          [&](const Bool&) -> TypeResult { return bool_type(); },
+          [&](const Var& v) { return infer_var(v); },
+          [&](const BinaryOp& op) { return infer_binary(op); },
+          [&](const UnaryOp& op) { return infer_unary(op); },
           [&](const Range& r) -> TypeResult {
-            if (auto s = infer(*r.start); !s) return s;
-            if (auto e = infer(*r.end); !e) return e;
+            auto s = infer(*r.start);
+            if (!s) return s;
+            auto e = infer(*r.end);
+            if (!e) return e;
+            relate(*s, *e);
             return Type::from_tag(TypeTag::Range);
           },
           [&](const Cast& c) -> TypeResult {
@@ -119,24 +156,33 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
           [&](const Await& a) -> TypeResult {
             auto t = infer(*a.expr);
             if (!t) return t;
-            if (const auto* n = t->as<Type::Named>(); n && n->name == "Future" && n->args.size() == 1) {
+            Type awaited = now(*t);
+            if (const auto* n = awaited.as<Type::Named>(); n && n->name == "Future" && n->args.size() == 1) {
+              return n->args[0];
+            }
+            if (const auto* f = awaited.as<Type::AsyncFunction>()) return *f->result;
+            return fresh();
+          },
+          [&](const TryProp& t) -> TypeResult {
+            auto inner = infer(*t.expr);
+            if (!inner) return inner;
+            Type tried = now(*inner);
+            if (const auto* n = tried.as<Type::Named>();
+                n && (n->name == "Option" || n->name == "Result") && !n->args.empty()) {
               return n->args[0];
             }
             return fresh();
           },
-          [&](const FieldAccess& f) -> TypeResult {
-            if (auto b = infer(*f.base); !b) return b;
-            return fresh();
-          },
-          [&](const Subscript& s) -> TypeResult {
-            auto b = infer(*s.base);
-            if (!b) return b;
-            auto i = infer(*s.index);
-            if (!i) return i;
-            constrain_eq(std::move(*i), i64_type());
-            Type element = fresh();
-            constrain_eq(std::move(*b), Type::array(element, ArraySize::literal(0)));
-            return element;
+          [&](const FieldAccess& f) { return infer_field(f); },
+          [&](const Subscript& s) { return infer_subscript(s); },
+          [&](const Tuple& t) -> TypeResult {
+            std::vector<Type> elements;
+            for (const AstNode& e : t.elements) {
+              auto et = infer(e);
+              if (!et) return et;
+              elements.push_back(std::move(*et));
+            }
+            return Type::tuple(std::move(elements));
           },
           [&](const ArrayLit& a) -> TypeResult {
             if (a.elements.empty()) return Type::array(fresh(), ArraySize::literal(0));
@@ -145,7 +191,7 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             for (size_t i = 1; i < a.elements.size(); ++i) {
               auto t = infer(a.elements[i]);
               if (!t) return t;
-              constrain_eq(*first, std::move(*t));
+              relate(*first, *t);
             }
             return Type::array(std::move(*first), ArraySize::literal(a.elements.size()));
           },
@@ -154,72 +200,97 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             if (!v) return v;
             auto s = infer(*a.size);
             if (!s) return s;
-            constrain_eq(std::move(*s), i64_type());
-            // A negative literal count has no length to give: it stays unspecified.
+            constrain_eq(i64_type(), std::move(*s));
+            // A count not written as a positive literal leaves the length open.
             const auto* lit = a.size->get_if<Lit>();
             uint64_t n = lit && lit->value > 0 ? static_cast<uint64_t>(lit->value) : 0;
             return Type::array(std::move(*v), ArraySize::literal(n));
           },
           [&](const DynamicArrayLit& d) -> TypeResult {
-            auto element = parse_type_string(d.elem_type);
-            if (!element) return fail(fmt::format("Failed to parse type '{}': {}", d.elem_type, element.error()));
+            std::optional<Type> element;
+            if (!support::trim_white_space(d.elem_type).empty()) {
+              auto read = parse_type_string(d.elem_type);
+              if (!read) return fail(fmt::format("Failed to parse type '{}': {}", d.elem_type, read.error()));
+              element = std::move(*read);
+            }
             for (const AstNode& e : d.elements) {
               auto t = infer(e);
               if (!t) return t;
-              constrain_eq(std::move(*t), *element);
+              if (element) {
+                relate(*element, *t);
+              } else {
+                element = std::move(*t);
+              }
             }
-            return Type::dynamic_array(std::move(*element));
+            return Type::dynamic_array(element ? std::move(*element) : fresh());
           },
-          [&](const StructLit& s) -> TypeResult {
-            auto it = type_constructors.find(s.variant);
-            Type result = it != type_constructors.end() ? it->second : Type::named(s.variant);
-            for (const auto& [name, value] : s.fields) {
-              if (auto t = infer(value); !t) return t;
-            }
-            return result;
-          },
+          [&](const StructLit& s) { return infer_struct_lit(s); },
           [&](const Call& c) { return infer_call(c); },
           [&](const PathCall& p) { return infer_path_call(p); },
           [&](const ExprStmt& s) -> TypeResult {
-            if (auto t = infer(*s.expr); !t) return t;
+            if (auto t = infer_discarded(*s.expr); !t) return t;
             return Type::unit();
           },
           [&](const Let& l) { return infer_let(l); },
           [&](const Assign& a) { return infer_assign(a); },
-          [&](const Block& b) { return infer_block(b.body); },
-          [&](const If& i) { return infer_if(i); },
-          [&](const IfLet& i) { return infer_if_let(i); },
-          [&](const Match& m) { return infer_match(m); },
+          [&](const AssignOp& a) -> TypeResult {
+            auto target = infer(*a.target);
+            if (!target) return target;
+            auto value = infer(*a.value);
+            if (!value) return value;
+            if (a.op != "<<" && a.op != ">>") relate(*target, *value);
+            return Type::unit();
+          },
+          [&](const Block& b) { return infer_scoped_block(b.body, used); },
+          [&](const Unsafe& b) { return infer_scoped_block(b.body, used); },
+          [&](const ComptimeBlock& b) { return infer_scoped_block(b.body, used); },
+          [&](const Defer& d) -> TypeResult {
+            if (auto t = infer_discarded(*d.stmt); !t) return t;
+            return Type::unit();
+          },
+          [&](const TimingOwned& t) { return infer(*t.inner); },
+          [&](const If& i) { return infer_if(i, used); },
+          [&](const IfLet& i) { return infer_if_let(i, used); },
+          [&](const Match& m) { return infer_match(m, used); },
           [&](const While& w) -> TypeResult {
             auto c = infer(*w.cond);
             if (!c) return c;
-            constrain_eq(std::move(*c), bool_type());
-            if (auto s = infer_each(w.body); !s) return fail(s.error());
+            if (!is_condition_tag(now(*c).tag())) constrain_eq(bool_type(), std::move(*c));
+            auto body = infer_loop(w.body, false);
+            if (!body) return body;
             return Type::unit();
           },
-          [&](const Loop& l) -> TypeResult {
-            if (auto s = infer_each(l.body); !s) return fail(s.error());
-            return Type::unit();
-          },
+          [&](const Loop& l) { return infer_loop(l.body, true); },
           [&](const For& f) { return infer_for(f); },
+          // A jump has no value of its own: it fits wherever a value is wanted.
           [&](const Return& r) -> TypeResult {
-            if (auto t = infer(*r.value); !t) return t;
-            return Type::unit();
+            auto t = infer(*r.value);
+            if (!t) return t;
+            // A bare `return` carries a placeholder value.
+            if (!return_types_.empty() && !(now(return_types_.back()) == Type::unit())) {
+              relate(return_types_.back(), *t);
+            }
+            return fresh();
           },
           [&](const Break& b) -> TypeResult {
+            Type value = Type::unit();
             if (b.value) {
-              if (auto t = infer(**b.value); !t) return t;
+              auto t = infer(**b.value);
+              if (!t) return t;
+              value = std::move(*t);
             }
-            return Type::unit();
+            if (!loop_results_.empty() && loop_results_.back()) relate(*loop_results_.back(), value);
+            return fresh();
           },
           [&](const Continue& c) -> TypeResult {
             if (c.value) {
               if (auto t = infer(**c.value); !t) return t;
             }
-            return Type::unit();
+            return fresh();
           },
           [&](const Closure& c) { return infer_closure(c); },
           [&](const Use&) -> TypeResult { return Type::unit(); },
+          [&](const MacroDef&) -> TypeResult { return Type::unit(); },
           [&](const FuncDef&) { return infer_item(node); },
           [&](const ImplBlock&) { return infer_item(node); },
           [&](const EnumDef&) { return infer_item(node); },
@@ -231,12 +302,113 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
       node.variant());
 }
 
-support::Result<Type> InferContext::infer_call(const ast::Call& c) {
-  if (c.receiver) {
-    // Method calls are not typed: the arguments are never looked at.
-    if (auto r = infer(**c.receiver); !r) return r;
-    return fresh();
+// A name is a variable, else a function or unit variant used as a value. A
+// name nothing binds is not this check's to report (lowering refuses it), so
+// it only gives an unknown type.
+support::Result<Type> InferContext::infer_var(const ast::Var& v) {
+  if (auto t = lookup(v.name)) return *t;
+  if (auto key = variant_key(v.name)) return instantiate(functions.at(*key));
+  if (auto it = functions.find(v.name); it != functions.end()) return instantiate(it->second);
+  return fresh();
+}
+
+support::Result<Type> InferContext::infer_unary(const ast::UnaryOp& op) {
+  auto t = infer(*op.expr);
+  if (!t) return t;
+  if (op.op == "!") {
+    // On an integer it flips the bits.
+    Type operand = now(*t);
+    if (is_integer_type(operand)) return operand;
+    if (!operand.as<Type::Variable>()) constrain_eq(bool_type(), operand);
+    return bool_type();
   }
+  if (op.op == "-" || op.op == "~") return t;
+  if (op.op == "&") return Type::ref(std::move(*t), types::lifetime::Lifetime::static_(), types::Mutability::Immutable);
+  if (op.op == "&mut") return Type::ref(std::move(*t), types::lifetime::Lifetime::static_(), types::Mutability::Mutable);
+  if (op.op == "*") {
+    Type operand = now(*t);
+    if (const auto* r = operand.as<Type::Ref>()) return *r->referent;
+    if (const auto* p = operand.as<Type::Ptr>()) return *p->pointee;
+    // Through a value that is no reference (a copy bound by a pattern) the
+    // value itself is meant.
+    if (operand.as<Type::Variable>()) return fresh();
+    return operand;
+  }
+  return fail(fmt::format("Unknown unary operator: {}", op.op));
+}
+
+support::Result<Type> InferContext::infer_subscript(const ast::Subscript& s) {
+  auto b = infer(*s.base);
+  if (!b) return b;
+  auto i = infer(*s.index);
+  if (!i) return i;
+  const bool slicing = now(*i).is(TypeTag::Range) || s.index->is<ast::Range>();
+  if (!slicing) relate(i64_type(), *i);
+  Type base = now(*b);
+  if (auto element = element_of(base)) {
+    if (!slicing) return *element;
+    return Type::slice(std::move(*element));
+  }
+  const Type* bare = &base;
+  while (const auto* r = bare->as<Type::Ref>()) bare = &*r->referent;
+  // Only a type known to have no elements is an error; maps and other
+  // containers of the library index too.
+  if (is_integer_type(*bare) || bare->is(TypeTag::Bool) || bare->is(TypeTag::F64) || bare->is(TypeTag::F32)) {
+    constrain_eq(Type::slice(fresh()), *bare);
+  }
+  return fresh();
+}
+
+support::Result<Type> InferContext::infer_field(const ast::FieldAccess& f) {
+  auto b = infer(*f.base);
+  if (!b) return b;
+  Type base = now(*b);
+  const Type* bare = &base;
+  while (const auto* r = bare->as<Type::Ref>()) bare = &*r->referent;
+  if (const auto* tuple = bare->as<Type::Tuple>(); tuple && is_position(f.field)) {
+    auto at = types::detail::parse_u64(f.field);
+    if (*at < tuple->elements.size()) return tuple->elements[*at];
+  }
+  if (const auto* named = bare->as<Type::Named>()) {
+    if (auto it = struct_fields_.find(named->name); it != struct_fields_.end()) {
+      for (const auto& [name, text] : it->second) {
+        if (name != f.field) continue;
+        if (auto t = parse_type_string(text)) return *t;
+      }
+    }
+  }
+  return fresh();
+}
+
+support::Result<Type> InferContext::infer_struct_lit(const ast::StructLit& s) {
+  std::optional<Type> result;
+  if (auto key = variant_key(s.variant)) {
+    Type ctor = instantiate(functions.at(*key));
+    if (const auto* fn = ctor.as<Type::Function>()) ctor = *fn->result;
+    result = std::move(ctor);
+  } else if (auto it = type_constructors.find(s.variant); it != type_constructors.end()) {
+    result = instantiate(it->second);
+  } else if (s.variant == "Self" && !self_type_.empty()) {
+    if (auto t = parse_type_string(self_type_)) result = std::move(*t);
+  }
+  const ast::Params* declared = nullptr;
+  if (auto it = struct_fields_.find(s.variant == "Self" ? self_type_ : s.variant); it != struct_fields_.end()) {
+    declared = &it->second;
+  }
+  for (const auto& [name, value] : s.fields) {
+    auto t = infer(value);
+    if (!t) return t;
+    if (declared == nullptr) continue;
+    for (const auto& [field, text] : *declared) {
+      if (field != name) continue;
+      if (auto want = parse_type_string(text)) relate(*want, *t);
+    }
+  }
+  return result ? std::move(*result) : fresh();
+}
+
+support::Result<Type> InferContext::infer_call(const ast::Call& c) {
+  if (c.receiver) return infer_method_call(c);
   if (!c.type_args.empty()) {
     std::vector<Type> type_args;
     for (const std::string& text : c.type_args) {
@@ -244,21 +416,71 @@ support::Result<Type> InferContext::infer_call(const ast::Call& c) {
       if (!t) return t;
       type_args.push_back(std::move(*t));
     }
-    return infer_generic_call(c.method, type_args, c.args);
+    if (auto typed = infer_generic_call(c.method, type_args, c.args)) return typed;
   }
-  auto it = functions.find(c.method);
-  if (it == functions.end()) return fail(fmt::format("Unknown function: {}", c.method));
-  Type callee = it->second;
-  return infer_call_steps(callee, c.args);
+  // A variable holding a closure or function is called like a function.
+  if (auto held = lookup(c.method)) {
+    Type callee = now(*held);
+    if (callee.as<Type::Function>()) return infer_call_steps(callee, c.args);
+    if (auto s = infer_each_arg(c.args); !s) return fail(s.error());
+    return fresh();
+  }
+  // The built-in ones print one argument of any type by its type.
+  if ((c.method == "print" || c.method == "println") && c.args.size() <= 1 && prints_any(functions, c.method)) {
+    if (auto s = infer_each_arg(c.args); !s) return fail(s.error());
+    return Type::unit();
+  }
+  std::optional<Type> callee;
+  if (auto key = variant_key(c.method)) {
+    callee = functions.at(*key);
+  } else if (auto it = functions.find(c.method); it != functions.end()) {
+    callee = it->second;
+  }
+  if (!callee) {
+    // Not this check's to report: lowering refuses a name nothing declares.
+    if (auto s = infer_each_arg(c.args); !s) return fail(s.error());
+    return fresh();
+  }
+  return infer_call_steps(instantiate(*callee), c.args);
 }
 
 support::Result<Type> InferContext::infer_path_call(const ast::PathCall& p) {
   std::string key = fmt::format("{}::{}", support::join(p.path, "::"), p.method);
-  auto it = functions.find(key);
-  if (it == functions.end()) it = functions.find(p.method);
-  if (it == functions.end()) return fail(fmt::format("Unknown function: {}", key));
-  Type callee = it->second;
-  return infer_call_steps(callee, p.args);
+  std::optional<Type> callee;
+  if (auto it = functions.find(key); it != functions.end()) {
+    callee = it->second;
+  } else if (auto bare = functions.find(p.method); bare != functions.end()) {
+    // A module's functions are registered by their own names.
+    callee = bare->second;
+  } else if (p.path.size() == 1 && p.path[0] == "Self" && !self_type_.empty()) {
+    std::string own = fmt::format("{}::{}", self_type_.substr(0, self_type_.find('<')), p.method);
+    if (auto at = functions.find(own); at != functions.end()) callee = at->second;
+  }
+  if (!callee) {
+    if (auto s = infer_each_arg(p.args); !s) return fail(s.error());
+    return fresh();
+  }
+  return infer_call_steps(instantiate(*callee), p.args);
+}
+
+// Methods of the built-in containers and of the program's own types with a
+// receiver; any other method call gives an unknown type.
+support::Result<Type> InferContext::infer_method_call(const ast::Call& c) {
+  auto r = infer(**c.receiver);
+  if (!r) return r;
+  Type receiver = now(*r);
+  const Type* bare = &receiver;
+  while (const auto* ref = bare->as<Type::Ref>()) bare = &*ref->referent;
+  if (const auto* named = bare->as<Type::Named>()) {
+    if (auto it = methods_.find(fmt::format("{}::{}", named->name, c.method)); it != methods_.end()) {
+      return infer_call_steps(instantiate(it->second), c.args);
+    }
+  }
+  if (auto s = infer_each_arg(c.args); !s) return fail(s.error());
+  const bool sized = element_of(*bare).has_value();
+  if (sized && (c.method == "len" || c.method == "capacity") && c.args.empty()) return i64_type();
+  if (sized && (c.method == "is_empty" || c.method == "contains")) return bool_type();
+  return fresh();
 }
 
 support::Result<Type> InferContext::infer_let(const ast::Let& l) {
@@ -267,7 +489,7 @@ support::Result<Type> InferContext::infer_let(const ast::Let& l) {
   if (l.ty) {
     auto annotated = parse_type_string(*l.ty);
     if (!annotated) return annotated;
-    constrain_eq(std::move(*v), *annotated);
+    relate(*annotated, *v);
     if (auto p = check_pattern(*l.pattern, *annotated); !p) return fail(p.error());
   } else {
     if (auto p = check_pattern(*l.pattern, *v); !p) return fail(p.error());
@@ -278,71 +500,108 @@ support::Result<Type> InferContext::infer_let(const ast::Let& l) {
 support::Result<Type> InferContext::infer_assign(const ast::Assign& a) {
   auto v = infer(*a.value);
   if (!v) return v;
-  const auto* target = a.target->get_if<ast::Var>();
-  if (target == nullptr) return fail("Complex assignment not yet supported");
-  if (auto it = variables.find(target->name); it != variables.end()) {
-    constrain_eq(it->second, *v);
-  } else {
-    declare(target->name, *v);
+  if (const auto* target = a.target->get_if<ast::Var>()) {
+    if (auto it = variables.find(target->name); it != variables.end()) {
+      relate(it->second, *v);
+    } else {
+      declare(target->name, *v);
+    }
+    return Type::unit();
   }
-  return v;
+  auto t = infer(*a.target);
+  if (!t) return t;
+  relate(*t, *v);
+  return Type::unit();
 }
 
-support::Result<Type> InferContext::infer_if(const ast::If& i) {
+// A condition is a bool, or an integer (zero is false).
+support::Result<Type> InferContext::infer_if(const ast::If& i, bool used) {
   auto c = infer(*i.cond);
   if (!c) return c;
-  if (!is_condition_tag(c->tag())) return fail("If condition must be boolean or integer");
-  auto t = infer_block(i.then);
+  if (!is_condition_tag(now(*c).tag())) constrain_eq(bool_type(), std::move(*c));
+  const bool both = used && !i.else_.empty();
+  auto t = infer_scoped_block(i.then, both);
   if (!t) return t;
-  auto e = infer_block(i.else_);
+  auto e = infer_scoped_block(i.else_, both);
   if (!e) return e;
-  if (i.else_.empty()) return Type::unit();
-  constrain_eq(*t, std::move(*e));
+  if (!both) return Type::unit();
+  relate(*t, *e);
   return t;
 }
 
-support::Result<Type> InferContext::infer_if_let(const ast::IfLet& i) {
+support::Result<Type> InferContext::infer_if_let(const ast::IfLet& i, bool used) {
   auto s = infer(*i.expr);
   if (!s) return s;
-  if (auto p = check_pattern(*i.pattern, *s); !p) return fail(p.error());
-  auto t = infer_statements(i.then);
+  const bool both = used && !i.else_.empty();
+  enter_scope();
+  if (auto p = check_pattern(*i.pattern, *s); !p) {
+    exit_scope();
+    return fail(p.error());
+  }
+  auto t = infer_block(i.then, both);
+  exit_scope();
   if (!t) return t;
-  auto e = infer_statements(i.else_);
+  auto e = infer_scoped_block(i.else_, both);
   if (!e) return e;
-  constrain_eq(*t, std::move(*e));
+  if (!both) return Type::unit();
+  relate(*t, *e);
   return t;
 }
 
-support::Result<Type> InferContext::infer_match(const ast::Match& m) {
+support::Result<Type> InferContext::infer_match(const ast::Match& m, bool used) {
   auto s = infer(*m.scrutinee);
   if (!s) return s;
   std::vector<Type> bodies;
   for (const ast::MatchArm& arm : m.arms) {
-    if (auto p = check_pattern(*arm.pattern, *s); !p) return fail(p.error());
-    if (arm.guard) {
-      auto g = infer(**arm.guard);
-      if (!g) return g;
-      constrain_eq(std::move(*g), bool_type());
-    }
-    auto b = infer(*arm.body);
-    if (!b) return b;
-    bodies.push_back(std::move(*b));
+    enter_scope();
+    auto arm_type = [&]() -> TypeResult {
+      if (auto p = check_pattern(*arm.pattern, *s); !p) return fail(p.error());
+      if (arm.guard) {
+        auto g = infer(**arm.guard);
+        if (!g) return g;
+        if (!is_condition_tag(now(*g).tag())) constrain_eq(bool_type(), std::move(*g));
+      }
+      return used ? infer(*arm.body) : infer_discarded(*arm.body);
+    }();
+    exit_scope();
+    if (!arm_type) return arm_type;
+    bodies.push_back(std::move(*arm_type));
   }
-  if (bodies.empty()) return Type::unit();
-  for (size_t i = 1; i < bodies.size(); ++i) constrain_eq(bodies[0], bodies[i]);
+  if (bodies.empty() || !used) return Type::unit();
+  for (size_t i = 1; i < bodies.size(); ++i) relate(bodies[0], bodies[i]);
   return bodies[0];
+}
+
+// A `loop` gives what its `break`s carry, and fits anywhere when none leaves
+// it; `while` and `for` give the unit type.
+support::Result<Type> InferContext::infer_loop(const ast::Nodes& body, bool yields) {
+  std::optional<Type> result;
+  if (yields) result = fresh();
+  loop_results_.push_back(result);
+  auto s = infer_each(body);
+  loop_results_.pop_back();
+  if (!s) return fail(s.error());
+  return result ? std::move(*result) : Type::unit();
 }
 
 support::Result<Type> InferContext::infer_for(const ast::For& f) {
   auto t = infer(*f.expr);
   if (!t) return t;
-  constrain_eq(std::move(*t), Type::from_tag(TypeTag::Range));
-  if (const auto* v = f.pattern->get_if<ast::Var>()) {
-    declare(v->name, i64_type());
-  } else if (auto p = check_pattern(*f.pattern, i64_type()); !p) {
+  Type iterated = now(*t);
+  Type item = fresh();
+  if (iterated.is(TypeTag::Range)) {
+    item = i64_type();
+  } else if (auto element = element_of(iterated)) {
+    item = std::move(*element);
+  }
+  enter_scope();
+  if (auto p = check_pattern(*f.pattern, item); !p) {
+    exit_scope();
     return fail(p.error());
   }
-  if (auto s = infer_each(f.body); !s) return fail(s.error());
+  auto body = infer_loop(f.body, false);
+  exit_scope();
+  if (!body) return body;
   return Type::unit();
 }
 
@@ -351,48 +610,91 @@ support::Result<Type> InferContext::infer_binary(const ast::BinaryOp& op) {
   if (!l) return l;
   auto r = infer(*op.right);
   if (!r) return r;
-  constrain_eq(*l, *r);
-  static constexpr std::string_view kArithmetic[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
+  static constexpr std::string_view kArithmetic[] = {"+", "-", "*", "/", "%", "&", "|", "^"};
   static constexpr std::string_view kComparison[] = {"<", ">", "==", "!=", "<=", ">="};
+  // A shift's amount may be any integer type.
+  if (op.op == "<<" || op.op == ">>") return l;
+  if (op.op == "&&" || op.op == "||") {
+    for (const Type* side : {&*l, &*r}) {
+      if (!is_condition_tag(now(*side).tag())) constrain_eq(bool_type(), *side);
+    }
+    return bool_type();
+  }
+  if (op.op == ".." || op.op == "..=") {
+    relate(*l, *r);
+    return Type::from_tag(TypeTag::Range);
+  }
+  relate(*l, *r);
   for (std::string_view a : kArithmetic) {
-    if (op.op == a) return l;
+    if (op.op == a) {
+      Type left = now(*l);
+      while (const auto* ref = left.as<Type::Ref>()) left = Type(*ref->referent);
+      return left;
+    }
   }
   for (std::string_view c : kComparison) {
     if (op.op == c) return bool_type();
   }
-  if (op.op == "&&" || op.op == "||") {
-    constrain_eq(std::move(*l), bool_type());
-    constrain_eq(std::move(*r), bool_type());
-    return bool_type();
-  }
-  if (op.op == "..") return Type::from_tag(TypeTag::Range);
   return fail(fmt::format("Unknown operator: {}", op.op));
 }
 
+support::Status InferContext::infer_each_arg(const ast::Nodes& args) {
+  for (const ast::AstNode& a : args) {
+    if (auto t = infer(a); !t) return fail(t.error());
+  }
+  return support::ok_status();
+}
+
 // Calls of a found entry: a non-function entry is the call's type as it
-// stands, and its arguments are not looked at.
+// stands, and its arguments are only inferred.
 support::Result<Type> InferContext::infer_call_steps(const Type& callee, const ast::Nodes& args) {
   const auto* fn = callee.as<Type::Function>();
-  if (fn == nullptr) return callee;
+  if (fn == nullptr) {
+    if (auto s = infer_each_arg(args); !s) return fail(s.error());
+    if (const auto* async_fn = callee.as<Type::AsyncFunction>()) {
+      return Type::named("Future", {*async_fn->result});
+    }
+    return callee;
+  }
   if (args.size() != fn->params.size()) {
     return fail(fmt::format("Wrong number of arguments: expected {}, got {}", fn->params.size(), args.size()));
   }
   for (size_t i = 0; i < args.size(); ++i) {
     auto t = infer(args[i]);
     if (!t) return t;
-    constrain_eq(std::move(*t), fn->params[i]);
+    relate(fn->params[i], *t);
   }
   return *fn->result;
 }
 
 // ---- patterns ----------------------------------------------------------------------
 
-support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, const Type& expected) {
+support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, const Type& matched) {
   using namespace ast;
+  // A pattern other than a name matches what a reference refers to; the
+  // names it binds are taken as the values.
+  Type expected = matched;
+  if (!pattern.is<Ignore>() && !pattern.is<BindPattern>()) {
+    expected = now(matched);
+    while (const auto* r = expected.as<Type::Ref>()) expected = Type(*r->referent);
+  }
   return std::visit(
       support::Overloaded{
           [&](const Lit&) -> support::Status {
-            constrain_eq(expected, i64_type());
+            // Character literals are read as numbers too.
+            if (!now(expected).is(TypeTag::Char)) constrain_eq(expected, i64_type());
+            return support::ok_status();
+          },
+          [&](const UnaryOp& u) -> support::Status {
+            if (u.op == "-" && u.expr->is<Lit>()) constrain_eq(expected, i64_type());
+            return support::ok_status();
+          },
+          [&](const StringLit&) -> support::Status {
+            relate(expected, Type::from_tag(TypeTag::Str));
+            return support::ok_status();
+          },
+          [&](const FloatLit&) -> support::Status {
+            constrain_eq(expected, Type::from_tag(TypeTag::F64));
             return support::ok_status();
           },
           [&](const Bool&) -> support::Status {
@@ -400,31 +702,56 @@ support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, co
             return support::ok_status();
           },
           [&](const Var& v) -> support::Status {
-            declare(v.name, expected);
+            // A unit variant or constant written alone is compared, not bound.
+            if (auto key = variant_key(v.name)) {
+              Type ctor = instantiate(functions.at(*key));
+              if (!ctor.as<Type::Function>()) constrain_eq(expected, std::move(ctor));
+              return support::ok_status();
+            }
+            if (v.name == "None") {
+              constrain_eq(expected, Type::named("Option", {fresh()}));
+              return support::ok_status();
+            }
+            if (v.name.find("::") != std::string::npos) return support::ok_status();
+            declare(v.name, matched);
             return support::ok_status();
           },
           [&](const Ignore&) -> support::Status { return support::ok_status(); },
           [&](const Tuple& t) -> support::Status {
-            // The expected type as written: a variable is no tuple here.
-            const auto* tuple = expected.as<Type::Tuple>();
-            if (tuple == nullptr) {
-              return fail(fmt::format("Tuple pattern used with non-tuple type: {}", expected.debug_text()));
-            }
-            if (t.elements.size() != tuple->elements.size()) {
-              return fail(fmt::format("Tuple pattern has {} elements but type has {}", t.elements.size(),
-                                      tuple->elements.size()));
+            Type seen = now(expected);
+            const auto* tuple = seen.as<Type::Tuple>();
+            std::vector<Type> elements;
+            if (tuple != nullptr && tuple->elements.size() == t.elements.size()) {
+              elements = tuple->elements;
+            } else {
+              for (size_t i = 0; i < t.elements.size(); ++i) elements.push_back(fresh());
+              constrain_eq(seen, Type::tuple(elements));
             }
             for (size_t i = 0; i < t.elements.size(); ++i) {
-              auto p = check_pattern(t.elements[i], tuple->elements[i]);
+              auto p = check_pattern(t.elements[i], elements[i]);
               if (!p) return fail(fmt::format("In tuple element {}: {}", i, p.error()));
             }
             return support::ok_status();
           },
           [&](const StructPattern& s) { return check_struct_pattern(s, expected); },
+          [&](const RangePattern& r) -> support::Status {
+            if (auto p = check_pattern(*r.start, expected); !p) return p;
+            return check_pattern(*r.end, expected);
+          },
+          [&](const OrPattern& o) -> support::Status {
+            for (const AstNode& alternative : o.alternatives) {
+              if (auto p = check_pattern(alternative, expected); !p) return p;
+            }
+            return support::ok_status();
+          },
+          [&](const BindPattern& b) -> support::Status {
+            declare(b.name, expected);
+            return check_pattern(*b.pattern, expected);
+          },
           [&](const TypeAnnotatedPattern& a) -> support::Status {
             auto annotated = parse_type_string(a.ty);
             if (!annotated) return fail(annotated.error());
-            constrain_eq(expected, *annotated);
+            relate(*annotated, expected);
             return check_pattern(*a.pattern, *annotated);
           },
           [&](const auto&) -> support::Status {
@@ -434,21 +761,46 @@ support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, co
       pattern.variant());
 }
 
-// `Some(x)` is written with the field "0": positional patterns take the
-// constructor's arguments, named ones a constructor without arguments.
+// `Some(x)` is written with the field "0". A variant of the program's enums
+// takes its constructor's field types, `Some`/`Ok`/`Err` those of the
+// built-in generics, a struct its declared fields; fields of anything else
+// are bound to unknown types.
 support::Status InferContext::check_struct_pattern(const ast::StructPattern& pattern, const Type& expected) {
   bool positional = true;
   for (const auto& [name, field] : pattern.fields) positional = positional && is_position(name);
   std::vector<Type> field_types;
-  for (size_t i = 0; i < pattern.fields.size(); ++i) field_types.push_back(positional ? fresh() : Type::unit());
-  if (positional) {
-    constrain_eq(expected, Type::named(pattern.variant, field_types));
-  } else {
-    constrain_eq(expected, Type::named(pattern.variant));
+  for (size_t i = 0; i < pattern.fields.size(); ++i) field_types.push_back(fresh());
+
+  const std::string& name = pattern.variant;
+  if (auto key = variant_key(name)) {
+    Type ctor = instantiate(functions.at(*key));
+    if (const auto* fn = ctor.as<Type::Function>()) {
+      constrain_eq(expected, *fn->result);
+      if (positional) {
+        for (size_t i = 0; i < field_types.size() && i < fn->params.size(); ++i) field_types[i] = fn->params[i];
+      }
+    } else {
+      constrain_eq(expected, ctor);
+    }
+  } else if ((name == "Some" || name == "Option::Some") && field_types.size() == 1) {
+    constrain_eq(expected, Type::named("Option", {field_types[0]}));
+  } else if ((name == "Ok" || name == "Result::Ok") && field_types.size() == 1) {
+    constrain_eq(expected, Type::named("Result", {field_types[0], fresh()}));
+  } else if ((name == "Err" || name == "Result::Err") && field_types.size() == 1) {
+    constrain_eq(expected, Type::named("Result", {fresh(), field_types[0]}));
+  } else if (auto it = type_constructors.find(name); it != type_constructors.end()) {
+    constrain_eq(expected, instantiate(it->second));
+    if (auto fields = struct_fields_.find(name); fields != struct_fields_.end() && !positional) {
+      for (size_t i = 0; i < pattern.fields.size(); ++i) {
+        for (const auto& [field, text] : fields->second) {
+          if (field != pattern.fields[i].first) continue;
+          if (auto t = parse_type_string(text)) field_types[i] = std::move(*t);
+        }
+      }
+    }
   }
   for (size_t i = 0; i < pattern.fields.size(); ++i) {
-    Type field_type = positional ? field_types[i] : fresh();
-    if (auto p = check_pattern(pattern.fields[i].second, field_type); !p) return p;
+    if (auto p = check_pattern(pattern.fields[i].second, field_types[i]); !p) return p;
   }
   return support::ok_status();
 }

@@ -105,7 +105,7 @@ support::Result<Type> InferContext::infer_generic_call(std::string_view name, co
   for (size_t i = 0; i < args.size(); ++i) {
     auto t = infer(args[i]);
     if (!t) return t;
-    constrain_eq(std::move(*t), fn->params[i]);
+    relate(fn->params[i], *t);
   }
   return *fn->result;
 }
@@ -154,6 +154,10 @@ SolveResult InferContext::solve() {
   // The kept solution already covers a prefix; solving the rest on top of it
   // gives what solving the whole list from the start gives.
   advance_solved_prefix(constraints_.size());
+  error_items_.clear();
+  for (size_t index : solved_.error_index) {
+    error_items_.push_back(index < constraints_.size() ? item_names_[constraints_[index].item] : std::string());
+  }
   constraints_.clear();
   substitution_ = std::move(solved_.substitution);
   std::vector<UnifyError> errors = std::move(solved_.errors);
@@ -203,8 +207,19 @@ support::Result<Type> InferContext::infer_closure(const ast::Closure& closure) {
   Type result = Type::variable(TypeVar::fresh());
 
   ClosureFrame frame = open_closure_frame();
+  enter_scope();
   for (size_t i = 0; i < closure.params.size(); ++i) declare(closure.params[i], params[i]);
-  auto body = infer(*closure.body);
+  // A `return` or `break` inside leaves the closure, not what encloses it.
+  return_types_.push_back(result);
+  std::vector<std::optional<Type>> outer_loops = std::move(loop_results_);
+  loop_results_.clear();
+  // The body is read as a statement; its value is the closure's result.
+  const ast::AstNode* body_expr = &*closure.body;
+  if (const auto* stmt = body_expr->get_if<ast::ExprStmt>()) body_expr = &*stmt->expr;
+  auto body = infer(*body_expr);
+  loop_results_ = std::move(outer_loops);
+  return_types_.pop_back();
+  exit_scope();
   if (!body) {
     close_closure_frame(std::move(frame));
     return body;

@@ -75,9 +75,14 @@ class TypeStringReader {
   }
 
   TypeResult read_here(std::string_view t) const {
+    if (t.starts_with("*const ")) return pointer(t.substr(7), Mutability::Immutable);
+    if (t.starts_with("*mut ")) return pointer(t.substr(5), Mutability::Mutable);
     if (t.starts_with("&mut ")) return reference(t.substr(5), Mutability::Mutable);
     if (t.starts_with("&")) return reference(t.substr(1), Mutability::Immutable);
     if (t.starts_with("dyn ")) return Type{Type::TraitObject{std::string(support::trim_white_space(t.substr(4)))}};
+    // Any type with the trait: nothing is known of it here.
+    if (t.starts_with("impl ")) return Type::variable(types::TypeVar::fresh());
+    if (t == "Self" && !ctx_.self_type().empty() && ctx_.self_type() != "Self") return read(ctx_.self_type());
     if (t.starts_with("(")) return tuple(t);
     if (t.starts_with("[")) return array_or_slice(t);
     if (t.starts_with("lt(") && t.ends_with(")")) return lifetime_form(t);
@@ -95,14 +100,29 @@ class TypeStringReader {
       if (ctx_.generic_context.find_type_param(t) != nullptr) return Type::variable(types::TypeVar::fresh());
       return Type::named(std::string(t));
     }
-    if (auto it = ctx_.type_constructors.find(std::string(t)); it != ctx_.type_constructors.end()) return it->second;
+    if (auto it = ctx_.type_constructors.find(std::string(t)); it != ctx_.type_constructors.end()) {
+      return ctx_.instantiate(it->second);
+    }
     return Type::named(std::string(t));
   }
 
   TypeResult reference(std::string_view referent, Mutability m) const {
+    referent = support::trim_white_space(referent);
+    if (referent.starts_with("'")) {
+      // A named lifetime says nothing about the type.
+      size_t space = referent.find(' ');
+      referent = space == std::string_view::npos ? std::string_view() : referent.substr(space + 1);
+    }
+    if (referent.starts_with("mut ")) return reference(referent.substr(4), Mutability::Mutable);
     auto inner = read(referent);
     if (!inner) return inner;
     return Type::ref(std::move(*inner), types::lifetime::Lifetime::static_(), m);
+  }
+
+  TypeResult pointer(std::string_view pointee, Mutability m) const {
+    auto inner = read(pointee);
+    if (!inner) return inner;
+    return Type::ptr(std::move(*inner), m);
   }
 
   TypeResult tuple(std::string_view t) const {
@@ -168,7 +188,10 @@ class TypeStringReader {
   TypeResult generic_path(std::string_view t, size_t first_open, size_t last_close) const {
     auto args = read_all(cut_pieces(t.substr(first_open + 1, last_close - first_open - 1), kAngles));
     if (!args) return fail(args.error());
-    return Type::named(std::string(t.substr(0, first_open)), std::move(*args));
+    std::string_view name = support::trim_white_space(t.substr(0, first_open));
+    // A growable vector is one type whichever way it is written.
+    if (name == "Vec" && args->size() == 1) return Type::dynamic_array(std::move(args->front()));
+    return Type::named(std::string(name), std::move(*args));
   }
 
   TypeResult function(std::string_view t) const {
@@ -209,7 +232,8 @@ class TypeStringReader {
     for (const Word& w : kWords) {
       if (t == w.text) return Type::from_tag(w.tag);
     }
-    if (t == "String") return Type::named("String");
+    // Owned and borrowed text share one representation.
+    if (t == "String") return Type::from_tag(TypeTag::Str);
     return std::nullopt;
   }
 

@@ -5,14 +5,23 @@
 // Produces: a type per node, equality constraints collected in a fixed order,
 // and, once `solve` runs at the end, a substitution plus every failing
 // constraint in that order (the first type of a failing pair is "expected").
-// Assumes: one thread per context. Nothing is solved while the rules walk,
-// except that each closure is typed against a private solve of everything
-// collected so far; a failure while inferring a node is a message that ends
-// the inference of its item, and what it added before stays.
+// Assumes: one thread per context. The constraints collected so far are
+// solved while the rules walk only where a rule needs a type's shape (below)
+// and for each closure, which is typed against a private solve; `solve`
+// gives the same answer as solving everything at the end. A failure while
+// inferring a node is a message that ends the inference of its item, and
+// what it added before stays.
 //
-// Environments are flat: no block scopes, a later binding replaces an earlier
-// one and nothing is removed. Every fresh variable comes from the
-// process-wide counter, so numbers differ between contexts.
+// Variables live in block scopes: a binding made inside a block (a `let`, a
+// pattern, a parameter) is gone when the block ends, and shadowing restores
+// the outer binding. The other environments are flat. Every fresh variable
+// comes from the process-wide counter, so numbers differ between contexts.
+//
+// The rules must never reject a valid program: where a type is not known
+// yet when a rule needs its shape (the element type of an indexed value, the
+// item type of a `for`), the constraints collected so far are solved on the
+// spot, and a shape still unknown gives a fresh variable instead of a guess.
+// Generic signatures are instantiated with fresh variables at every use.
 //
 // The rules live in infer_context.cpp (environments, scopes, generic
 // parameters), infer_types.cpp (type strings), infer_rules.cpp (expressions,
@@ -52,6 +61,9 @@ struct Constraint {
     types::TraitBound bound;
   };
   std::variant<Equal, Bound> v;
+  // The item whose rules added it (an index into the context's item names),
+  // so a failure can say where it was found.
+  uint32_t item = 0;
 };
 
 using SolveResult = support::Result<std::monostate, std::vector<types::UnifyError>>;
@@ -99,6 +111,12 @@ class InferContext {
       std::string_view text);
   // Reads a type string; malformed texts fail instead of becoming names.
   support::Result<types::Type> parse_type_string(std::string_view text) const;
+  // What `Self` reads as (the implementing type's text), empty for none.
+  const std::string& self_type() const { return self_type_; }
+  // A copy with every variable replaced by a fresh one, the same variable by
+  // the same fresh one: signatures hold only their own generic variables.
+  types::Type instantiate(const types::Type& type) const;
+
 
   // The node's type; constraints and bindings on the way stay in the context.
   support::Result<types::Type> infer(const ast::AstNode& node);
@@ -117,6 +135,10 @@ class InferContext {
   // The node's type in a throwaway copy of the context, with this context's
   // substitution applied; nothing of this context changes.
   std::optional<types::Type> final_type(const ast::AstNode& node) const;
+
+  // The item each error of the last `solve` came from, in the order of the
+  // errors: a function's name, "Type::method" or "" outside every function.
+  const std::vector<std::string>& error_items() const { return error_items_; }
 
   const std::deque<Constraint>& constraints() const { return constraints_; }
   const types::Substitution& substitution() const { return substitution_; }
@@ -164,19 +186,54 @@ class InferContext {
   support::Result<types::Type> infer_path_call(const ast::PathCall& node);
   support::Result<types::Type> infer_let(const ast::Let& node);
   support::Result<types::Type> infer_assign(const ast::Assign& node);
-  support::Result<types::Type> infer_if(const ast::If& node);
-  support::Result<types::Type> infer_if_let(const ast::IfLet& node);
-  support::Result<types::Type> infer_match(const ast::Match& node);
+  support::Result<types::Type> infer_if(const ast::If& node, bool used);
+  support::Result<types::Type> infer_if_let(const ast::IfLet& node, bool used);
+  support::Result<types::Type> infer_match(const ast::Match& node, bool used);
+  support::Result<types::Type> infer_method_call(const ast::Call& node);
+  support::Result<types::Type> infer_unary(const ast::UnaryOp& op);
+  support::Result<types::Type> infer_subscript(const ast::Subscript& s);
+  support::Result<types::Type> infer_field(const ast::FieldAccess& f);
+  support::Result<types::Type> infer_struct_lit(const ast::StructLit& s);
+  support::Result<types::Type> infer_var(const ast::Var& v);
+  support::Result<types::Type> infer_loop(const ast::Nodes& body, bool yields);
+  support::Result<types::Type> infer_method_body(const ast::AstNode& item, const std::string& self_type);
+  // The node's type when its value is thrown away (a statement): branch
+  // types of an `if` or `match` there need not agree.
+  support::Result<types::Type> infer_discarded(const ast::AstNode& node);
+  // `body` as a block whose value is used or not; the bindings made in it
+  // end with it.
+  support::Result<types::Type> infer_scoped_block(const ast::Nodes& body, bool used);
+  support::Status check_variant_pattern(const ast::StructPattern& pattern, const types::Type& expected);
+
+  // The type as far as the constraints collected so far decide it.
+  types::Type now(const types::Type& type);
+  // `found` must fit where `expected` is wanted. References are looked
+  // through, arrays fit slices and vectors of their element type, and a
+  // character fits a one-character string literal; the rest is an equality.
+  void relate(const types::Type& expected, const types::Type& found);
+  // The element type of an array, slice, vector or string, looked at
+  // through references; none for any other or a still unknown type.
+  std::optional<types::Type> element_of(const types::Type& container);
+  void enter_scope();
+  void exit_scope();
+  // A variant written as "Enum::Variant" or bare, as the key of its
+  // constructor's entry in `functions` (always present); none when no enum
+  // declares it.
+  std::optional<std::string> variant_key(const std::string& written) const;
   support::Result<types::Type> infer_for(const ast::For& node);
-  support::Result<types::Type> infer_block(const ast::Nodes& body);
+  support::Result<types::Type> infer_block(const ast::Nodes& body, bool used = true);
   support::Result<types::Type> infer_statements(const ast::Nodes& body);
   support::Status infer_each(const ast::Nodes& body);
+  support::Status infer_each_arg(const ast::Nodes& args);
   support::Result<types::Type> infer_call_steps(const types::Type& callee, const ast::Nodes& args);
   support::Result<types::Type> infer_closure(const ast::Closure& closure);
   support::Status check_struct_pattern(const ast::StructPattern& pattern, const types::Type& expected);
   support::Result<types::Type> infer_item(const ast::AstNode& item);
   support::Result<types::Type> infer_func_def(const ast::FuncDef& def);
   support::Result<types::Type> infer_impl_block(const ast::ImplBlock& block);
+  support::Result<types::Type> infer_impl_items(const ast::ImplBlock& block);
+  support::Result<types::Type> infer_body(const ast::Nodes& body, const ast::AstNode* ret_expr,
+                                          const types::Type& ret, bool main);
   support::Result<types::Type> infer_enum_def(const ast::EnumDef& def);
   support::Result<types::Type> infer_struct_def(const ast::StructDef& def);
   support::Status enter_item_scope(const ast::Generics& generics);
@@ -192,6 +249,35 @@ class InferContext {
   // at a large program meant fresh pages and a full copy on each growth.
   std::deque<Constraint> constraints_;
   types::Substitution substitution_;
+
+  // Names the item whose rules add constraints from now on; gives back the
+  // one before, for `leave_item`.
+  uint32_t enter_item(std::string name);
+  void leave_item(uint32_t before) { current_item_ = before; }
+
+  // Per open block scope, where its undo records start; each record is a
+  // variable's binding before the scope changed it.
+  std::vector<size_t> scope_marks_;
+  std::vector<std::pair<std::string, std::optional<types::Type>>> scope_log_;
+  // The statement whose value the next rule throws away.
+  const ast::AstNode* discarded_ = nullptr;
+  // What a `return` relates its value to, innermost function or closure last.
+  std::vector<types::Type> return_types_;
+  // Per enclosing loop: the type `break value` gives (`loop` only).
+  std::vector<std::optional<types::Type>> loop_results_;
+  // Declared fields of each struct that has no generic parameters.
+  std::unordered_map<std::string, ast::Params> struct_fields_;
+  // "Type::method" for methods with a receiver: the other parameters and
+  // the result.
+  Env methods_;
+  // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
+  std::unordered_map<std::string, std::string> bare_variants_;
+  // The type text `Self` stands for inside an implementation block.
+  std::string self_type_;
+
+  std::vector<std::string> item_names_{std::string()};
+  uint32_t current_item_ = 0;
+  std::vector<std::string> error_items_;
 
   std::vector<EnvChange> journal_;
   std::vector<size_t> open_closure_marks_;

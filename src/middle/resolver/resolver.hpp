@@ -124,9 +124,15 @@ class Resolver {
   // Whether the items type-check; everything else goes to the reporter
   // (typecheck.cpp).
   bool typecheck(const ast::Nodes& items);
+  // Why the last `typecheck` answered false, one line per finding: where it
+  // was found and the expected and found types, or the legacy checker's
+  // message. Empty after a check that passed.
+  const std::vector<std::string>& typecheck_findings() const { return typecheck_findings_; }
   // Constraint inference over all items with the signatures declared
-  // (typecheck_new.cpp).
-  support::Result<types::Substitution, std::vector<types::UnifyError>> typecheck_new(const ast::Nodes& items) const;
+  // (typecheck_new.cpp). On failure `error_items`, when given, receives the
+  // item each error was found in, in the errors' order.
+  support::Result<types::Substitution, std::vector<types::UnifyError>> typecheck_new(
+      const ast::Nodes& items, std::vector<std::string>* error_items = nullptr) const;
   // The constraint check's outcome in three ways: a failure counts only when
   // some error is a mismatch, otherwise the legacy checker should decide
   // (unified_typecheck.cpp). The driver classifies by this.
@@ -193,6 +199,7 @@ class Resolver {
   // Built-in definitions with no body that the runtime supplies; a source
   // definition of the name replaces it.
   std::set<std::string> host_declared_;
+  std::vector<std::string> typecheck_findings_;
 };
 
 // The rules of a `macro_rules!` item. The parser keeps only the text between

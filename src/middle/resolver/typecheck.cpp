@@ -1,11 +1,13 @@
 // The type check the driver asks for, and the legacy syntax-directed checker.
 // Needs: every item registered (signatures, constants) before `typecheck`.
 // Gives: one boolean; every finding is a diagnostic in the thread's reporter,
-// nothing is printed. Order: move check (answer unused), constraint check,
+// nothing is printed. The findings that made the answer false are also kept
+// as one line each (`typecheck_findings`) for the driver to show. Order: move check (answer unused), constraint check,
 // the legacy checker when inference failed without a mismatch, then the
 // identity lint when all passed.
 #include <fmt/format.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "diagnostics/reporter.hpp"
@@ -29,6 +31,60 @@ Type type_of(TypeTag tag) { return Type::from_tag(tag); }
 
 bool is_vector(const Type& t) { return t.is(TypeTag::V4I64) || t.is(TypeTag::Vector); }
 
+bool has_mismatch(const std::vector<types::UnifyError>& errors) {
+  for (const types::UnifyError& error : errors)
+    if (std::holds_alternative<types::UnifyError::Mismatch>(error.v)) return true;
+  return false;
+}
+
+// The name a reader finds the item by; "" for items without one.
+std::string item_name(const ast::AstNode& item) {
+  if (const auto* def = item.get_if<ast::FuncDef>()) return def->name;
+  if (const auto* block = item.get_if<ast::ImplBlock>()) return block->ty;
+  if (const auto* def = item.get_if<ast::ConstDef>()) return def->name;
+  if (const auto* def = item.get_if<ast::StructDef>()) return def->name;
+  if (const auto* def = item.get_if<ast::EnumDef>()) return def->name;
+  return "";
+}
+
+// A type variable's number ("T12") means nothing to a reader: it shows as "_".
+std::string without_variable_numbers(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const bool starts_word = k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '_');
+    size_t end = k + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const bool ends_word = end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_');
+    if (text[k] == 'T' && starts_word && end > k + 1 && ends_word) {
+      out += '_';
+      k = end - 1;
+      continue;
+    }
+    out += text[k];
+  }
+  return out;
+}
+
+std::string finding(std::string_view where, std::string_view what) {
+  if (where.empty()) return without_variable_numbers(what);
+  return fmt::format("in `{}`: {}", where, without_variable_numbers(what));
+}
+
+size_t filed_count() {
+  return diagnostics::TL_REPORTER.with([](diagnostics::DiagnosticReporter& r) { return r.diagnostics.size(); });
+}
+
+// The messages of the errors filed after the first `mark` diagnostics.
+std::vector<std::string> errors_filed_since(size_t mark) {
+  return diagnostics::TL_REPORTER.with([mark](diagnostics::DiagnosticReporter& r) {
+    std::vector<std::string> messages;
+    for (size_t k = mark; k < r.diagnostics.size(); ++k) {
+      if (r.diagnostics[k].severity >= diagnostics::Severity::Error) messages.push_back(r.diagnostics[k].message);
+    }
+    return messages;
+  });
+}
+
 uint64_t lane_count(const types::ArraySize& size) {
   const auto* literal = std::get_if<types::ArraySize::Literal>(&size.v);
   return literal ? literal->count : 0;
@@ -37,24 +93,44 @@ uint64_t lane_count(const types::ArraySize& size) {
 }  // namespace
 
 bool Resolver::typecheck(const ast::Nodes& items) {
+  typecheck_findings_.clear();
+  // The move checker's findings (unknown or moved names) do not decide the
+  // answer; they are shown beside the findings that do.
+  std::vector<std::string> move_findings;
   for (const ast::AstNode& item : items) {
     std::lock_guard<std::mutex> exclusive(borrow_checker.lock);
-    // Its findings are filed; the answer is not part of ours.
+    const size_t mark = filed_count();
     (void)borrow_checker.value.check(item, *this);
+    for (std::string& message : errors_filed_since(mark)) move_findings.push_back(finding(item_name(item), message));
   }
-
-  TypeCheckResult inferred = typecheck_unified(items);
-  if (const auto* failed = std::get_if<TypeCheckResult::Failure>(&inferred.v)) {
-    report("E2001", "Type checking failed");
-    for (const types::UnifyError& error : failed->errors)
-      report("E2001", fmt::format("  Type error: {}", error.display_name()));
+  auto failed = [&] {
+    typecheck_findings_.insert(typecheck_findings_.end(), move_findings.begin(), move_findings.end());
     return false;
+  };
+
+  std::vector<std::string> error_items;
+  auto inferred = typecheck_new(items, &error_items);
+  if (!inferred && has_mismatch(inferred.error())) {
+    report("E2001", "Type checking failed");
+    const std::vector<types::UnifyError>& errors = inferred.error();
+    for (size_t k = 0; k < errors.size(); ++k) {
+      report("E2001", fmt::format("  Type error: {}", errors[k].display_name()));
+      const std::string& where = k < error_items.size() ? error_items[k] : std::string();
+      typecheck_findings_.push_back(finding(where, errors[k].display_name()));
+    }
+    return failed();
   }
-  if (std::holds_alternative<TypeCheckResult::NeedsFallback>(inferred.v)) {
+  if (!inferred) {
     diagnostics::emit(diagnostics::Diagnostic::warning("W0003", "Using fallback type checking"));
     bool passed = true;
-    for (const ast::AstNode& item : items) passed = check_node(item) && passed;
-    if (!passed) return false;
+    for (const ast::AstNode& item : items) {
+      const size_t mark = filed_count();
+      if (check_node(item)) continue;
+      passed = false;
+      for (std::string& message : errors_filed_since(mark))
+        typecheck_findings_.push_back(finding(item_name(item), message));
+    }
+    if (!passed) return failed();
   }
 
   bool answer = true;
@@ -62,14 +138,17 @@ bool Resolver::typecheck(const ast::Nodes& items) {
     auto findings = passes::identity_verification::verify_identities(item);
     if (!findings) {
       report("E2033", "Identity verification failed");
-      for (const std::string& text : findings.error()) report("E2033", fmt::format("  Identity error: {}", text));
+      for (const std::string& text : findings.error()) {
+        report("E2033", fmt::format("  Identity error: {}", text));
+        typecheck_findings_.push_back(finding(item_name(item), text));
+      }
       answer = false;
       continue;
     }
     for (const std::string& text : *findings)
       diagnostics::emit(diagnostics::Diagnostic::warning("W0003", fmt::format("Identity warning: {}", text)));
   }
-  return answer;
+  return answer ? true : failed();
 }
 
 // ---- legacy checker ----

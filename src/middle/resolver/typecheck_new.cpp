@@ -17,7 +17,7 @@
 namespace kivo::middle::resolver {
 
 support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::typecheck_new(
-    const ast::Nodes& items) const {
+    const ast::Nodes& items, std::vector<std::string>* error_items) const {
   InferContext context = InferContext::new_();
   for (const auto& [name, signature] : signatures) {
     std::vector<Type> params;
@@ -25,11 +25,20 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     for (const auto& param : signature.params) params.push_back(param.second);
     context.add_function(name, Type::function(std::move(params), signature.ret));
   }
+  // Constants are visible from every item, also those before them.
+  for (const ast::AstNode& item : items) {
+    const auto* def = item.get_if<ast::ConstDef>();
+    if (def == nullptr) continue;
+    if (auto declared = context.parse_type_string(def->ty)) context.declare(def->name, std::move(*declared));
+  }
   bool any_typed = false;
   for (const ast::AstNode& item : items)
     if (context.infer(item)) any_typed = true;
   if (!any_typed) return types::Substitution{};
-  if (auto solved = context.solve(); !solved) return support::Failure<std::vector<types::UnifyError>>{solved.error()};
+  if (auto solved = context.solve(); !solved) {
+    if (error_items) *error_items = context.error_items();
+    return support::Failure<std::vector<types::UnifyError>>{solved.error()};
+  }
   return std::move(context).take_substitution();
 }
 

@@ -59,6 +59,21 @@ std::string solve_text(InferContext& ctx) {
 
 std::string outcome(const kivo::support::Result<Type>& r) { return r ? r->debug_text() : "error: " + r.error(); }
 
+// Variable numbers differ per run: "TypeVar(12)" reads "TypeVar(_)" and a
+// displayed "T12" reads "T".
+std::string vars_hidden(std::string text) {
+  for (size_t at = text.find("TypeVar("); at != std::string::npos; at = text.find("TypeVar(", at + 1)) {
+    size_t end = text.find(')', at);
+    text.replace(at + 8, end - at - 8, "_");
+  }
+  for (size_t at = text.find('T'); at != std::string::npos; at = text.find('T', at + 1)) {
+    size_t end = at + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    text.erase(at + 1, end - at - 1);
+  }
+  return text;
+}
+
 ast::Nodes parse(std::string_view source) {
   auto r = kivo::frontend::parser::top_level::parse_kivo(source);
   EXPECT_TRUE(r.ok() && r.rest().empty()) << source;
@@ -170,7 +185,8 @@ TEST(InferContext, EnvironmentsAndFinalType) {
   auto item = parse("fn g(p: i64) -> i64 { p + x }");
   ASSERT_EQ(item.size(), 1u);
   EXPECT_EQ(ctx.final_type(item[0]), unit());
-  EXPECT_EQ(ctx.final_type(ast::Var{"missing"}), std::nullopt);
+  // A name nothing binds is lowering's to refuse: here it is only unknown.
+  EXPECT_TRUE(ctx.final_type(ast::Var{"missing"})->is(TypeTag::Variable));
   EXPECT_EQ(ctx.constraints().size(), constraints);
   EXPECT_EQ(ctx.variables.size(), variables);
   EXPECT_EQ(ctx.functions.size(), functions);
@@ -181,14 +197,16 @@ TEST(InferContext, EnvironmentsAndFinalType) {
 
 TEST(InferContext, TypeCheck) {
   EXPECT_TRUE(type_check({}).ok());
-  auto undefined = type_check(parse("fn f() -> i64 { q }"));
-  ASSERT_FALSE(undefined.ok());
-  EXPECT_EQ(undefined.error(), "Type inference error: Undefined variable: q");
+  EXPECT_TRUE(type_check(parse("fn f() -> i64 { q }")).ok());
+  auto unsupported = type_check({ast::Spawn{"worker", {}}});
+  ASSERT_FALSE(unsupported.ok());
+  EXPECT_EQ(unsupported.error(), "Type inference error: Type inference not implemented for: Spawn { func: \"worker\", args: [] }");
   auto mismatches = type_check(parse("fn f() -> i64 { true } fn g() -> bool { 1.5 }"));
   ASSERT_FALSE(mismatches.ok());
+  // The declared result is the expected type.
   EXPECT_EQ(mismatches.error(),
-            "Type errors:\nCannot use boolean as integer: expected bool, found i64\n"
-            "Type mismatch: expected f64, found bool");
+            "Type errors:\nCannot use boolean as integer: expected i64, found bool\n"
+            "Type mismatch: expected bool, found f64");
 }
 
 // ---- type strings ----------------------------------------------------------------
@@ -231,20 +249,28 @@ TEST(InferTypeStrings, ReadsEveryRuleAndFailsOnMalformedText) {
       {"dyn  Display ", Type{Type::TraitObject{"Display"}}.debug_text()},
       {"<i64>", named("", {i64()}).debug_text()},
       {"i64<T>", named("i64", {named("T")}).debug_text()},
-      {"Map<Vec<i64>, str>", named("Map", {named("Vec", {i64()}), str()}).debug_text()},
+      {"Map<Vec<i64>, str>", named("Map", {Type::dynamic_array(i64()), str()}).debug_text()},
+      {"impl Fn(i64) -> i64", "Variable(_)"},
+      {"*const i64", Type::ptr(i64(), M::Immutable).debug_text()},
+      {"*mut [u8; 2]", Type::ptr(array(u8(), 2), M::Mutable).debug_text()},
       {"lt(Ref, (i64)", "error: Tuple type missing closing ')'"},
       {"lt(Ref, i64, (bool", named("lt(Ref, i64, (bool").debug_text()},
       {"lt(Ref, i64, bool)", named("Ref", {i64(), bool_()}).debug_text()},
       {"&mut &str", ref(ref(str()), M::Mutable).debug_text()},
-      {"&'a i64", ref(named("'a i64")).debug_text()},
+      {"&'a i64", ref(i64()).debug_text()},
+      {"&'a mut str", ref(str(), M::Mutable).debug_text()},
       {"i8", named("i8").debug_text()},
       {"usize", usize_().debug_text()},
-      {" \u3000String ", named("String").debug_text()},
+      {" \u3000String ", str().debug_text()},
       {"", named("").debug_text()},
       {"Id", i64().debug_text()},
       {"T", named("T").debug_text()},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(ctx.parse_type_string(c.text)), c.expected) << "input: " << c.text;
+  for (const auto& c : cases) {
+    std::string got = outcome(ctx.parse_type_string(c.text));
+    if (got.starts_with("Variable(")) got = "Variable(_)";
+    EXPECT_EQ(got, c.expected) << "input: " << c.text;
+  }
 }
 
 TEST(InferTypeStrings, ParameterLettersAndConstructors) {
@@ -259,8 +285,11 @@ TEST(InferTypeStrings, ParameterLettersAndConstructors) {
   EXPECT_NE(*first, *second);
   EXPECT_EQ(ctx.parse_type_string("U").value(), named("U"));
   EXPECT_EQ(ctx.parse_type_string("Item").value(), named("Item"));
-  // Registered constructors are copied with their own variables.
-  EXPECT_EQ(ctx.parse_type_string("Vec").value(), ctx.type_constructors.at("Vec"));
+  // Registered constructors are copied with fresh variables at every use.
+  Type vec = ctx.parse_type_string("Vec").value();
+  ASSERT_TRUE(vec.as<Type::Named>() && vec.as<Type::Named>()->args.size() == 1);
+  EXPECT_TRUE(vec.as<Type::Named>()->args[0].is(TypeTag::Variable));
+  EXPECT_NE(vec, ctx.type_constructors.at("Vec"));
   ctx.exit_generic_scope();
   ctx.exit_generic_scope();
   EXPECT_EQ(ctx.parse_type_string("T").value(), named("T"));
@@ -280,17 +309,21 @@ TEST(InferRules, ExpressionsTypesAndConstraints) {
       {"mixed arithmetic", ast::BinaryOp{"+", ast::Lit{1}, ast::FloatLit{"2.0"}}, "I64", "i64 = f64",
        "Cannot mix integer and floating-point: expected i64, found f64"},
       {"comparison", ast::BinaryOp{"<", ast::Lit{1}, ast::Lit{2}}, "Bool", "i64 = i64", "ok"},
-      {"logical and", ast::BinaryOp{"&&", ast::Var{"i"}, ast::Var{"b"}}, "Bool", "i64 = bool; i64 = bool; bool = bool",
-       "Cannot use boolean as integer: expected i64, found bool | Cannot use boolean as integer: expected i64, "
-       "found bool"},
+      {"logical and of an integer and a bool", ast::BinaryOp{"&&", ast::Var{"i"}, ast::Var{"b"}}, "Bool", "", "ok"},
+      {"logical or of a string", ast::BinaryOp{"||", ast::Var{"b"}, ast::StringLit{"s"}}, "Bool", "bool = str",
+       "Type mismatch: expected bool, found str"},
       {"range operator", ast::BinaryOp{"..", ast::Lit{1}, ast::Lit{2}}, "Range", "i64 = i64", "ok"},
       {"unknown operator", ast::BinaryOp{"**", ast::Lit{1}, ast::Lit{2}}, "error: Unknown operator: **", "i64 = i64",
        "ok"},
+      {"shift by another integer type", ast::BinaryOp{"<<", ast::Var{"i"}, ast::Cast{ast::Lit{1}, "u8"}}, "I64", "",
+       "ok"},
       {"negation", ast::UnaryOp{"-", ast::Var{"b"}}, "Bool", "", "ok"},
-      {"not", ast::UnaryOp{"!", ast::Var{"i"}}, "Bool", "i64 = bool",
-       "Cannot use boolean as integer: expected i64, found bool"},
-      {"dereference", ast::UnaryOp{"*", ast::Var{"i"}}, "error: Unknown unary operator: *", "", "ok"},
-      {"borrow", ast::UnaryOp{"&", ast::Var{"i"}}, "error: Unknown unary operator: &", "", "ok"},
+      {"not of a bool", ast::UnaryOp{"!", ast::Var{"b"}}, "Bool", "bool = bool", "ok"},
+      {"not of an integer flips its bits", ast::UnaryOp{"!", ast::Var{"i"}}, "I64", "", "ok"},
+      {"not of a string", ast::UnaryOp{"!", ast::StringLit{"s"}}, "Bool", "bool = str",
+       "Type mismatch: expected bool, found str"},
+      {"borrow", ast::UnaryOp{"&", ast::Var{"i"}}, "Ref(I64, Static, Immutable)", "", "ok"},
+      {"dereference", ast::UnaryOp{"*", ast::UnaryOp{"&mut", ast::Var{"b"}}}, "Bool", "", "ok"},
       {"array", ast::ArrayLit{{ast::Lit{1}, ast::Lit{2}, ast::Lit{3}}}, "Array(I64, Literal(3))",
        "i64 = i64; i64 = i64", "ok"},
       {"repeat", ast::ArrayRepeat{ast::Lit{0}, ast::Lit{8}}, "Array(I64, Literal(8))", "i64 = i64", "ok"},
@@ -299,32 +332,33 @@ TEST(InferRules, ExpressionsTypesAndConstraints) {
       {"cast to a bad type", ast::Cast{ast::Var{"b"}, "(u8"}, "error: Tuple type missing closing ')'", "", "ok"},
       {"dynamic array", ast::DynamicArrayLit{"[u8", {ast::Lit{1}}},
        "error: Failed to parse type '[u8': Array/slice type missing closing ']'", "", "ok"},
-      {"dynamic array elements", ast::DynamicArrayLit{"bool", {ast::Lit{1}}}, "DynamicArray(Bool)", "i64 = bool",
-       "Cannot use boolean as integer: expected i64, found bool"},
-      {"await of a future", ast::Await{ast::Var{"fut"}}, "I64", "", "ok"},
-      {"struct literal", ast::StructLit{"Point", {{"x", ast::Lit{1}}}}, "Named(\"Point\", [])", "", "ok"},
-      {"assign to a field", ast::Assign{ast::FieldAccess{ast::Var{"a"}, "b"}, ast::Lit{1}},
-       "error: Complex assignment not yet supported", "", "ok"},
-      {"assign to a bound name", ast::Assign{ast::Var{"b"}, ast::Lit{1}}, "I64", "bool = i64",
+      {"dynamic array elements", ast::DynamicArrayLit{"bool", {ast::Lit{1}}}, "DynamicArray(Bool)", "bool = i64",
        "Cannot use boolean as integer: expected bool, found i64"},
-      {"if on a method call", ast::If{method_call(ast::Var{"i"}, "f", {}), {}, {}},
-       "error: If condition must be boolean or integer", "", "ok"},
-      {"if on a float", ast::If{ast::FloatLit{"1.0"}, {}, {}}, "error: If condition must be boolean or integer", "",
+      {"await of a future", ast::Await{ast::Var{"fut"}}, "I64", "", "ok"},
+      {"struct literal of no declared struct", ast::StructLit{"Point", {{"x", ast::Lit{1}}}}, "Variable(TypeVar(_))",
+       "", "ok"},
+      {"assign to a field", ast::Assign{ast::FieldAccess{ast::Var{"a"}, "b"}, ast::Lit{1}}, "Tuple([])", "T = i64",
        "ok"},
+      {"assign to a bound name", ast::Assign{ast::Var{"b"}, ast::Lit{1}}, "Tuple([])", "bool = i64",
+       "Cannot use boolean as integer: expected bool, found i64"},
+      {"compound assignment", ast::AssignOp{"+", ast::Var{"i"}, ast::StringLit{"s"}}, "Tuple([])", "i64 = str",
+       "Cannot use string as integer: expected i64, found str"},
+      {"if on a method call", ast::If{method_call(ast::Var{"i"}, "f", {}), {}, {}}, "Tuple([])", "bool = T", "ok"},
+      {"if on a float", ast::If{ast::FloatLit{"1.0"}, {}, {}}, "Tuple([])", "bool = f64",
+       "Type mismatch: expected bool, found f64"},
       {"if without else", ast::If{ast::Var{"b"}, {ast::ExprStmt{ast::Lit{1}}}, {}}, "Tuple([])", "", "ok"},
       {"if with else", ast::If{ast::Lit{1}, {ast::ExprStmt{ast::Lit{1}}}, {ast::ExprStmt{ast::Var{"b"}}}}, "I64",
        "i64 = bool", "Cannot use boolean as integer: expected i64, found bool"},
-      {"tuple expression", ast::Tuple{{ast::Lit{1}}}, "error: Type inference not implemented for: Tuple([Lit(1)])", "",
-       "ok"},
-      {"undefined name", ast::Var{"nope"}, "error: Undefined variable: nope", "", "ok"},
+      {"tuple expression", ast::Tuple{{ast::Lit{1}, ast::Var{"b"}}}, "Tuple([I64, Bool])", "", "ok"},
+      {"a name nothing binds is unknown", ast::Var{"nope"}, "Variable(TypeVar(_))", "", "ok"},
   };
   for (const auto& c : cases) {
     InferContext ctx;
     ctx.declare("i", i64());
     ctx.declare("b", bool_());
     ctx.declare("fut", named("Future", {i64()}));
-    EXPECT_EQ(outcome(ctx.infer(c.node)), c.type) << c.name;
-    EXPECT_EQ(constraints_text(ctx), c.constraints) << c.name;
+    EXPECT_EQ(vars_hidden(outcome(ctx.infer(c.node))), c.type) << c.name;
+    EXPECT_EQ(vars_hidden(constraints_text(ctx)), c.constraints) << c.name;
     EXPECT_EQ(solve_text(ctx), c.solved) << c.name;
   }
 }
@@ -332,7 +366,8 @@ TEST(InferRules, ExpressionsTypesAndConstraints) {
 TEST(InferRules, FreshVariablesWhereNothingIsKnown) {
   InferContext ctx;
   ctx.declare("x", i64());
-  // Method calls and fields are not typed; method arguments are never read.
+  // Methods of types the program does not declare and fields of no declared
+  // struct are unknown; the arguments are still inferred.
   for (const ast::AstNode& node : {method_call(ast::Var{"x"}, "len", {ast::Var{"undefined"}}),
                                    ast::AstNode(ast::FieldAccess{ast::Var{"x"}, "field"}),
                                    ast::AstNode(ast::Await{ast::Var{"x"}})}) {
@@ -369,44 +404,68 @@ TEST(InferRules, Calls) {
   const Case cases[] = {
       {call("two", {ast::Lit{1}}), "error: Wrong number of arguments: expected 2, got 1"},
       {call("two", {ast::Lit{1}, ast::Lit{2}}), "Str"},
-      {call("nowhere", {}), "error: Unknown function: nowhere"},
-      // Entries that are not functions are the call's type; arguments unread.
-      {call("later", {ast::Var{"undefined"}}), "AsyncFunction([I64], I64)"},
+      // A name nothing declares is lowering's to refuse; here it is unknown.
+      {call("nowhere", {ast::Lit{1}}), "Variable(TypeVar(_))"},
+      // An asynchronous function's call is a future of its result.
+      {call("later", {ast::Var{"undefined"}}), "Named(\"Future\", [I64])"},
       {ast::PathCall{{"m"}, "f", {}, {}}, "Char"},
       {ast::PathCall{{"other"}, "g", {}, {}}, "Bool"},
-      {ast::PathCall{{"a", "b"}, "h", {}, {}}, "error: Unknown function: a::b::h"},
+      {ast::PathCall{{"a", "b"}, "h", {}, {}}, "Variable(TypeVar(_))"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(ctx.infer(c.node)), c.type) << ast::debug_text(c.node);
-  // The arguments of the one complete call, against its parameters.
-  EXPECT_EQ(constraints_text(ctx), "i64 = i64; i64 = bool");
+  for (const auto& c : cases) EXPECT_EQ(vars_hidden(outcome(ctx.infer(c.node))), c.type) << ast::debug_text(c.node);
+  // The arguments of the one complete call, the parameter as the expected type.
+  EXPECT_EQ(constraints_text(ctx), "i64 = i64; bool = i64");
 
+  // A generic entry is instantiated afresh at each call.
   auto vec = ctx.infer(call("Vec", {ast::Var{"undefined"}}));
   ASSERT_TRUE(vec.ok());
-  EXPECT_EQ(*vec, ctx.functions.at("Vec"));
+  ASSERT_NE(vec->as<Type::Named>(), nullptr);
+  EXPECT_EQ(vec->as<Type::Named>()->name, "Vec");
+  EXPECT_NE(*vec, ctx.functions.at("Vec"));
 }
 
-TEST(InferRules, StatementsBindIntoOneFlatEnvironment) {
+TEST(InferRules, StatementsBindIntoBlockScopes) {
   InferContext ctx;
-  // x = 5 declares x; a block's let stays visible after it.
-  ASSERT_EQ(outcome(ctx.infer(ast::Assign{ast::Var{"x"}, ast::Lit{5}})), "I64");
+  // x = 5 declares x at the top; a block's own bindings end with the block,
+  // and a shadowed name gets its outer binding back.
+  ASSERT_EQ(outcome(ctx.infer(ast::Assign{ast::Var{"x"}, ast::Lit{5}})), "Tuple([])");
   EXPECT_EQ(ctx.lookup("x"), i64());
   auto block = ctx.infer(ast::Block{{ast::Let{false, ast::Var{"inner"}, std::nullopt, ast::Bool{true}},
+                                     ast::Let{false, ast::Var{"x"}, std::nullopt, ast::StringLit{"s"}},
                                      ast::ExprStmt{ast::Var{"x"}}}});
-  EXPECT_EQ(outcome(block), "I64");
-  EXPECT_EQ(ctx.lookup("inner"), bool_());
+  EXPECT_EQ(outcome(block), "Str");
+  EXPECT_FALSE(ctx.lookup("inner").has_value());
+  EXPECT_EQ(ctx.lookup("x"), i64());
   EXPECT_EQ(outcome(ctx.infer(ast::Block{})), "Tuple([])");
 
-  // for binds a plain name to i64 and pairs the iterated value with Range.
-  ctx.declare("arr", array(i64(), 2));
-  EXPECT_EQ(outcome(ctx.infer(ast::For{ast::Var{"k"}, ast::Var{"arr"}, {}})), "Tuple([])");
-  EXPECT_EQ(ctx.lookup("k"), i64());
-  EXPECT_EQ(outcome(ctx.infer(ast::Let{false, ast::Var{"t"}, std::string("(i64, bool)"),
-                                       ast::Var{"x"}})),
+  // for binds the element of an array, a range's integers, and the
+  // element through a reference; the binding ends with the loop.
+  ctx.declare("arr", array(bool_(), 2));
+  ctx.declare("r", ref(Type::slice(str())));
+  struct Case {
+    ast::AstNode iterated;
+    Type item;
+  };
+  const Case cases[] = {
+      {ast::Var{"arr"}, bool_()},
+      {ast::Range{ast::Lit{0}, ast::Lit{3}, false}, i64()},
+      {ast::Var{"r"}, str()},
+      {ast::DynamicArrayLit{"u8", {}}, u8()},
+  };
+  for (const Case& c : cases) {
+    InferContext local = ctx;
+    Type seen = fresh();
+    local.declare("seen", seen);
+    ast::Nodes body = {ast::Assign{ast::Var{"seen"}, ast::Var{"k"}}};
+    EXPECT_EQ(outcome(local.infer(ast::For{ast::Var{"k"}, c.iterated, body})), "Tuple([])");
+    EXPECT_FALSE(local.lookup("k").has_value());
+    EXPECT_EQ(solve_text(local), "ok");
+    EXPECT_EQ(local.substitution().resolve(seen), c.item) << ast::debug_text(c.iterated);
+  }
+  EXPECT_EQ(outcome(ctx.infer(ast::Let{false, ast::Var{"t"}, std::string("(i64, bool)"), ast::Var{"x"}})),
             "Tuple([])");
-  EXPECT_EQ(constraints_text(ctx), "[i64; 2] = Range; i64 = (i64, bool)");
   EXPECT_EQ(ctx.lookup("t"), Type::tuple({i64(), bool_()}));
-  EXPECT_EQ(solve_text(ctx),
-            "Type mismatch: expected [i64; 2], found Range | Type mismatch: expected i64, found (i64, bool)");
+  EXPECT_EQ(solve_text(ctx), "Type mismatch: expected (i64, bool), found i64");
 }
 
 TEST(InferRules, BranchesAndLoops) {
@@ -421,22 +480,29 @@ TEST(InferRules, BranchesAndLoops) {
   };
   const Case cases[] = {
       {"if without else", ast::If{ast::Var{"c"}, {ast::ExprStmt{ast::Lit{1}}}, {}}, "Tuple([])", ""},
-      {"if let relates both branches as statements",
+      {"if let without else gives the unit type",
        ast::IfLet{ast::StructPattern{"Some", {{"0", ast::Var{"v"}}}, false}, ast::Var{"opt"},
                   {ast::ExprStmt{ast::Lit{1}}}, {}},
-       "Tuple([])", "Option<i64> = Some<T>; () = ()"},
+       "Tuple([])", "Option<i64> = Option<T>"},
       {"match", ast::Match{ast::Var{"c"}, {ast::MatchArm{ast::Bool{true}, std::nullopt, ast::Lit{1}},
                                           ast::MatchArm{ast::Ignore{}, ast::NodeBox(ast::Var{"c"}), ast::Var{"c"}}}},
-       "I64", "bool = bool; bool = bool; i64 = bool"},
+       "I64", "bool = bool; i64 = bool"},
       {"match without arms", ast::Match{ast::Var{"c"}, {}}, "Tuple([])", ""},
-      {"while", ast::While{ast::Lit{1}, {ast::Break{ast::NodeBox(ast::Lit{2})}}}, "Tuple([])", "i64 = bool"},
-      {"loop", ast::Loop{{ast::Continue{}, ast::Return{ast::Var{"c"}}}}, "Tuple([])", ""},
-      {"return failing", ast::Return{ast::Var{"nope"}}, "error: Undefined variable: nope", ""},
+      {"a branch ending in return fits the other",
+       ast::If{ast::Var{"c"}, {ast::ExprStmt{ast::Return{ast::Lit{1}}}}, {ast::ExprStmt{ast::Lit{2}}}},
+       "Variable(TypeVar(_))", "T = i64"},
+      {"while on an integer", ast::While{ast::Lit{1}, {ast::Break{ast::NodeBox(ast::Lit{2})}}}, "Tuple([])", ""},
+      {"while on a string", ast::While{ast::StringLit{"s"}, {}}, "Tuple([])", "bool = str"},
+      {"loop left by return only", ast::Loop{{ast::Continue{}, ast::Return{ast::Var{"c"}}}},
+       "Variable(TypeVar(_))", ""},
+      {"loop left by a break with a value", ast::Loop{{ast::Break{ast::NodeBox(ast::Lit{2})}}},
+       "Variable(TypeVar(_))", "T = i64"},
+      {"return of a name nothing binds", ast::Return{ast::Var{"nope"}}, "Variable(TypeVar(_))", ""},
       {"use", ast::Use{{"std", "io"}}, "Tuple([])", ""},
   };
   for (const auto& c : cases) {
     InferContext local = ctx;
-    std::string type = outcome(local.infer(c.node));
+    std::string type = vars_hidden(outcome(local.infer(c.node)));
     // Variable numbers differ per run; show every variable as T.
     std::string constraints = constraints_text(local);
     for (size_t at = constraints.find('T'); at != std::string::npos; at = constraints.find('T', at + 1)) {
@@ -468,12 +534,20 @@ TEST(InferRules, Closures) {
   ASSERT_TRUE(ctx.infer(ast::Let{false, ast::Var{"a"}, std::string("bool"), ast::Lit{1}}).ok());
   for (int i = 0; i < 2; ++i) {
     auto identity = ctx.infer(ast::Closure{{"x"}, ast::Var{"x"}});
-    EXPECT_EQ(outcome(identity), "error: Closure type error: Cannot use boolean as integer: expected i64, found bool");
+    EXPECT_EQ(outcome(identity), "error: Closure type error: Cannot use boolean as integer: expected bool, found i64");
   }
-  auto failing_body = ctx.infer(ast::Closure{{"x"}, ast::Var{"nope"}});
-  EXPECT_EQ(outcome(failing_body), "error: Undefined variable: nope");
-  EXPECT_EQ(constraints_text(ctx), "i64 = bool");
-  EXPECT_EQ(solve_text(ctx), "Cannot use boolean as integer: expected i64, found bool");
+  auto failing_body = ctx.infer(ast::Closure{{"x"}, ast::Spawn{"worker", {}}});
+  EXPECT_EQ(outcome(failing_body).rfind("error: Type inference not implemented for: Spawn", 0), 0u);
+  EXPECT_EQ(constraints_text(ctx), "bool = i64");
+  EXPECT_EQ(solve_text(ctx), "Cannot use boolean as integer: expected bool, found i64");
+
+  // A closure's body statement gives its value, and its `return` leaves it.
+  InferContext fresh_ctx;
+  auto early = fresh_ctx.infer(ast::Closure{
+      {"x"}, ast::ExprStmt{ast::Block{{ast::If{ast::Var{"x"}, {ast::ExprStmt{ast::Return{ast::Lit{1}}}}, {}},
+                                       ast::ExprStmt{ast::Lit{2}}}}}});
+  ASSERT_TRUE(early.ok()) << early.error();
+  EXPECT_EQ(*early->as<Type::Function>()->result, i64());
 }
 
 // Closures nest and interleave with constraints outside them; each sees
@@ -499,7 +573,7 @@ TEST(InferRules, NestedAndInterleavedClosures) {
       // A closure's own failing constraint does not outlive it.
       {let("bad", ast::Closure{{"z"}, ast::BinaryOp{"+", ast::Lit{1}, ast::Bool{true}}}), kFails},
       {let("f5", ast::Closure{{"z"}, ast::Var{"z"}}), "Tuple([])"},
-      {ast::Assign{ast::Var{"n"}, ast::Bool{false}}, "Bool"},
+      {ast::Assign{ast::Var{"n"}, ast::Bool{false}}, "Tuple([])"},
       {let("f3", ast::Closure{{"z"}, ast::Var{"z"}}), kFails},
       {let("f4", outer), kFails},
   };
@@ -530,14 +604,21 @@ TEST(InferPatterns, TuplesAndLiterals) {
   ast::AstNode pair = ast::Tuple{{ast::Var{"a"}, ast::Var{"b"}}};
   const Case cases[] = {
       {"pair", pair, Type::tuple({i64(), bool_()}), "ok", ""},
-      {"pair against three", pair, Type::tuple({i64(), bool_(), str()}),
-       "Tuple pattern has 2 elements but type has 3", ""},
+      // A tuple of another shape is a mismatch the solver reports.
+      {"pair against three", pair, Type::tuple({i64(), bool_(), str()}), "ok", "(i64, bool, str) = (T, T)"},
       {"nested against flat", ast::Tuple{{ast::Var{"a"}, ast::Tuple{{ast::Var{"b"}, ast::Var{"c"}}}}},
-       Type::tuple({i64(), i64()}), "In tuple element 1: Tuple pattern used with non-tuple type: I64", ""},
+       Type::tuple({i64(), i64()}), "ok", "i64 = (T, T)"},
       {"literal", ast::Lit{5}, str(), "ok", "str = i64"},
       {"boolean", ast::Bool{true}, i64(), "ok", "i64 = bool"},
       {"ignore", ast::Ignore{}, i64(), "ok", ""},
-      {"annotated", ast::TypeAnnotatedPattern{ast::Var{"a"}, "i64"}, bool_(), "ok", "bool = i64"},
+      {"annotated", ast::TypeAnnotatedPattern{ast::Var{"a"}, "i64"}, bool_(), "ok", "i64 = bool"},
+      {"through a reference", ast::Tuple{{ast::Lit{1}, ast::Ignore{}}}, ref(Type::tuple({str(), i64()})), "ok",
+       "str = i64"},
+      {"range", ast::RangePattern{ast::Lit{1}, ast::Lit{5}, true}, i64(), "ok", "i64 = i64; i64 = i64"},
+      {"alternatives", ast::OrPattern{{ast::Lit{1}, ast::Bool{true}}}, i64(), "ok", "i64 = i64; i64 = bool"},
+      {"binding", ast::BindPattern{"n", ast::Lit{1}}, i64(), "ok", "i64 = i64"},
+      {"string", ast::StringLit{"s"}, str(), "ok", "str = str"},
+      {"call", call("f", {}), i64(), "Pattern type not supported yet: " + ast::debug_text(call("f", {})), ""},
       {"annotated badly", ast::TypeAnnotatedPattern{ast::Var{"a"}, "[i64"}, bool_(),
        "Array/slice type missing closing ']'", ""},
   };
@@ -545,7 +626,7 @@ TEST(InferPatterns, TuplesAndLiterals) {
     InferContext ctx;
     auto got = ctx.check_pattern(c.pattern, c.expected);
     EXPECT_EQ(got ? "ok" : got.error(), c.outcome) << c.name;
-    EXPECT_EQ(constraints_text(ctx), c.constraints) << c.name;
+    EXPECT_EQ(vars_hidden(constraints_text(ctx)), c.constraints) << c.name;
   }
 
   InferContext ctx;
@@ -556,10 +637,11 @@ TEST(InferPatterns, TuplesAndLiterals) {
   ASSERT_TRUE(ctx.check_pattern(ast::TypeAnnotatedPattern{ast::Var{"x"}, "i64"}, fresh()).ok());
   EXPECT_EQ(ctx.lookup("x"), i64());
 
-  auto on_variable = ctx.check_pattern(pair, fresh());
-  ASSERT_FALSE(on_variable.ok());
-  EXPECT_EQ(on_variable.error().rfind("Tuple pattern used with non-tuple type: Variable(TypeVar(", 0), 0u)
-      << on_variable.error();
+  // Against a type not known yet the pattern gives it its shape.
+  Type unknown = fresh();
+  ASSERT_TRUE(ctx.check_pattern(pair, unknown).ok());
+  EXPECT_EQ(solve_text(ctx), "ok");
+  EXPECT_EQ(ctx.substitution().resolve(unknown), Type::tuple({*ctx.lookup("a"), *ctx.lookup("b")}));
 }
 
 TEST(InferPatterns, ConstructorPatterns) {
@@ -569,57 +651,42 @@ TEST(InferPatterns, ConstructorPatterns) {
   ASSERT_EQ(ctx.constraints().size(), 1u);
   const auto& some = std::get<Constraint::Equal>(ctx.constraints()[0].v);
   EXPECT_EQ(some.first, x);
-  const auto* named_some = some.second.as<Type::Named>();
-  ASSERT_NE(named_some, nullptr);
-  EXPECT_EQ(named_some->name, "Some");
-  ASSERT_EQ(named_some->args.size(), 1u);
-  EXPECT_TRUE(named_some->args[0].is(TypeTag::Variable));
-  EXPECT_EQ(ctx.lookup("v"), named_some->args[0]);
+  const auto* option = some.second.as<Type::Named>();
+  ASSERT_NE(option, nullptr);
+  EXPECT_EQ(option->name, "Option");
+  ASSERT_EQ(option->args.size(), 1u);
+  EXPECT_EQ(ctx.lookup("v"), option->args[0]);
 
-  ASSERT_TRUE(ctx.check_pattern(ast::StructPattern{"Point", {{"x", ast::Var{"px"}}, {"y", ast::Var{"py"}}}, false}, x)
-                  .ok());
-  EXPECT_EQ(std::get<Constraint::Equal>(ctx.constraints()[1].v).second, named("Point"));
-  auto px = ctx.lookup("px");
-  auto py = ctx.lookup("py");
-  ASSERT_TRUE(px && py);
-  EXPECT_TRUE(px->is(TypeTag::Variable));
-  EXPECT_NE(*px, *py);
-
-  // Which field names count as positions.
+  // Variants of the program's enums, qualified or bare, take their
+  // constructor's field types; a struct pattern its declared fields.
+  for (const char* item : {"enum Shape { Circle(i64), Rect(i64, bool), Empty }", "struct Point { x: str, y: bool }"}) {
+    ASSERT_TRUE(ctx.infer(parse(item)[0]).ok()) << item;
+  }
   struct Case {
-    std::string field;
-    bool positional;
+    ast::AstNode pattern;
+    std::string bound;  // the name bound and its type's display text
+    std::string shape;  // what the matched value must be
   };
-  const Case cases[] = {{"+1", true},  {"0", true},   {"18446744073709551615", true}, {"-1", false},
-                        {"1a", false}, {"", false}, {"18446744073709551616", false}, {"+", false}};
-  for (const auto& c : cases) {
-    InferContext local;
-    ASSERT_TRUE(local.check_pattern(ast::StructPattern{"P", {{c.field, ast::Ignore{}}}, false}, unit()).ok());
-    const auto& eq = std::get<Constraint::Equal>(local.constraints()[0].v);
-    EXPECT_EQ(eq.second.as<Type::Named>()->args.size(), c.positional ? 1u : 0u) << "field: " << c.field;
-  }
-  InferContext none;
-  ASSERT_TRUE(none.check_pattern(ast::StructPattern{"Point", {}, true}, unit()).ok());
-  EXPECT_EQ(constraints_text(none), "() = Point");
-}
-
-TEST(InferPatterns, UnsupportedShapes) {
-  const ast::AstNode patterns[] = {
-      ast::RangePattern{ast::Lit{1}, ast::Lit{5}, true},
-      ast::OrPattern{{ast::Var{"a"}, ast::Var{"b"}}},
-      ast::BindPattern{"n", ast::Lit{1}},
-      ast::StringLit{"s"},
+  const Case cases[] = {
+      {ast::StructPattern{"Shape::Circle", {{"0", ast::Var{"r"}}}, false}, "r: i64", "Shape"},
+      {ast::StructPattern{"Rect", {{"0", ast::Ignore{}}, {"+1", ast::Var{"r"}}}, false}, "r: bool", "Shape"},
+      {ast::Var{"Shape::Empty"}, "r: -", "Shape"},
+      {ast::Var{"Empty"}, "r: -", "Shape"},
+      {ast::StructPattern{"Point", {{"y", ast::Var{"r"}}}, true}, "r: bool", "Point"},
+      {ast::StructPattern{"Ok", {{"0", ast::Var{"r"}}}, false}, "r: T", "Result<T, T>"},
+      {ast::StructPattern{"Unknown", {{"0", ast::Var{"r"}}}, false}, "r: T", "T"},
   };
-  for (const auto& p : patterns) {
-    InferContext ctx;
-    auto got = ctx.check_pattern(p, i64());
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error(), "Pattern type not supported yet: " + ast::debug_text(p));
+  for (const Case& c : cases) {
+    InferContext local = ctx;
+    Type matched = fresh();
+    ASSERT_TRUE(local.check_pattern(c.pattern, matched).ok()) << ast::debug_text(c.pattern);
+    ASSERT_EQ(solve_text(local), "ok");
+    auto r = local.lookup("r");
+    std::string bound = "r: " + (r ? vars_hidden(local.substitution().resolve(*r).display_name()) : "-");
+    EXPECT_EQ(bound, c.bound) << ast::debug_text(c.pattern);
+    EXPECT_EQ(vars_hidden(local.substitution().resolve(matched).display_name()), c.shape)
+        << ast::debug_text(c.pattern);
   }
-  // The failure of a let pattern is the statement's.
-  InferContext ctx;
-  auto let = ctx.infer(parse("let (a, b) = (1, 2);")[0]);
-  EXPECT_EQ(outcome(let).rfind("error: Type inference not implemented for: Tuple(", 0), 0u) << outcome(let);
 }
 
 // ---- solving and generic calls ---------------------------------------------------
@@ -671,19 +738,21 @@ TEST(InferSolve, GenericCalls) {
     ast::AstNode node;
     std::string outcome;
   };
+  // Type arguments that cannot be instantiated leave the call to the plain
+  // rule: a generic signature is instantiated afresh there anyway.
   const Case cases[] = {
-      {call("g", {}, {"i64"}), "error: Unknown generic function: g"},
-      {call("Vec", {}, {"i64"}), "error: Vec is not a function"},
-      {call("later", {}, {}), "AsyncFunction([], I64)"},
-      {call("id", {ast::Lit{1}}, {"i64"}), "error: Wrong number of type arguments for function: expected 2, got 1"},
+      {call("g", {}, {"i64"}), "Variable(TypeVar(_))"},
+      {call("Vec", {}, {"i64"}), "Named(\"Vec\", [Variable(TypeVar(_))])"},
+      {call("later", {}, {}), "Named(\"Future\", [I64])"},
+      {call("id", {ast::Lit{1}}, {"i64"}), "Variable(TypeVar(_))"},
       {call("k", {ast::Lit{1}, ast::Var{"undefined"}}, {"i64"}), "error: Wrong number of arguments: expected 1, got 2"},
       {call("k", {ast::Lit{1}}, {"(i64"}), "error: Tuple type missing closing ')'"},
       {call("k", {ast::Lit{1}}, {"bool"}), "I64"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(ctx.infer(c.node)), c.outcome) << ast::debug_text(c.node);
-  // Only the last call got as far as its argument.
-  EXPECT_EQ(ctx.constraints().size(), before + 1);
-  EXPECT_EQ(constraints_text(ctx).substr(constraints_text(ctx).rfind("; ") + 2), "i64 = bool");
+  for (const auto& c : cases) EXPECT_EQ(vars_hidden(outcome(ctx.infer(c.node))), c.outcome) << ast::debug_text(c.node);
+  // The plain call of id and the last call got as far as their argument.
+  EXPECT_EQ(ctx.constraints().size(), before + 2);
+  EXPECT_EQ(constraints_text(ctx).substr(constraints_text(ctx).rfind("; ") + 2), "bool = i64");
 }
 
 // ---- items -------------------------------------------------------------------------
@@ -696,20 +765,23 @@ TEST(InferItemRules, Functions) {
   };
   const Case cases[] = {
       {"fn f() -> i64 { 1 }", "Function([], I64)", "ok"},
-      {"fn f() -> i64 { let y = 1; }", "Function([], I64)", "Type mismatch: expected (), found i64"},
+      {"fn f() -> i64 { let y = 1; }", "Function([], I64)", "Type mismatch: expected i64, found ()"},
       {"fn f(x: i64) -> bool { return x; }", "Function([I64], Bool)",
-       "Cannot use boolean as integer: expected i64, found bool"},
+       "Cannot use boolean as integer: expected bool, found i64"},
+      {"fn f(x: i64) -> bool { if x > 1 { return 2; } true }", "Function([I64], Bool)",
+       "Cannot use boolean as integer: expected bool, found i64"},
+      {"fn f() { g(); }\nfn g() -> i64 { 1 }", "Function([], Tuple([]))", "ok"},
+      {"fn main() -> i64 { println(1); }", "none", "ok"},
       {"async fn f() -> i64 { 1 }", "AsyncFunction([], I64)", "ok"},
-      {"fn f<T: Iterator>() -> i64 { 1 }", "none", "ok"},
-      {"fn f<const N: usize>() {}", "none", "ok"},
+      // A bound this check does not model still declares the parameter.
+      {"fn f<T: Iterator>() -> i64 { 1 }", "Function([], I64)", "ok"},
+      {"fn f<const N: usize>() {}", "Function([], Tuple([]))", "ok"},
       {"fn f() -> i64 { undefined }", "Function([], I64)", "ok"},
       {"fn f() { }", "Function([], Tuple([]))", "ok"},
   };
   for (const auto& c : cases) {
     InferContext ctx;
-    auto items = parse(c.source);
-    ASSERT_EQ(items.size(), 1u) << c.source;
-    (void)ctx.infer(items[0]);
+    for (const ast::AstNode& item : parse(c.source)) (void)ctx.infer(item);
     auto it = ctx.functions.find("f");
     EXPECT_EQ(it == ctx.functions.end() ? "none" : it->second.debug_text(), c.entry) << c.source;
     EXPECT_FALSE(ctx.generic_context.parent.has_value()) << c.source;
@@ -721,12 +793,11 @@ TEST(InferItemRules, Functions) {
   InferContext ctx;
   EXPECT_EQ(outcome(ctx.infer(unreadable)), "error: Tuple type missing closing ')'");
   EXPECT_EQ(ctx.functions.count("f"), 0u);
-  auto bound = ctx.infer(parse("fn f<T: Iterator>() -> i64 { 1 }")[0]);
-  EXPECT_EQ(outcome(bound), "error: Unknown trait bound: Iterator");
-  // A final return is inferred twice: once as a statement, once against R.
+  // A final return is inferred once and related to the result once; the
+  // parameters end with the function.
   ASSERT_TRUE(ctx.infer(parse("fn g(x: i64) -> i64 { return x + 1; }")[0]).ok());
-  EXPECT_EQ(constraints_text(ctx), "i64 = i64; i64 = i64; i64 = i64");
-  EXPECT_EQ(ctx.lookup("x"), i64());
+  EXPECT_EQ(vars_hidden(constraints_text(ctx)), "i64 = i64; i64 = i64; i64 = T");
+  EXPECT_FALSE(ctx.lookup("x").has_value());
 }
 
 TEST(InferItemRules, ComptimeFunctionsFileOneWarning) {
@@ -764,7 +835,8 @@ TEST(InferItemRules, ImplBlocksEnumsStructsAliasesConstants) {
 
   EXPECT_EQ(ctx.functions.at("Point::new"), named("Point"));
   EXPECT_EQ(ctx.functions.at("Point::scale"), func({i64()}, named("Point")));
-  EXPECT_EQ(ctx.functions.count("Point::len"), 0u);
+  // A method is also callable by its qualified name, the receiver first.
+  EXPECT_EQ(ctx.functions.at("Point::len"), func({named("Point")}, i64()));
 
   const Type& opt = ctx.type_constructors.at("Opt");
   ASSERT_EQ(opt.as<Type::Named>()->args.size(), 1u);
@@ -780,7 +852,8 @@ TEST(InferItemRules, ImplBlocksEnumsStructsAliasesConstants) {
 
   EXPECT_EQ(ctx.type_constructors.at("S").as<Type::Named>()->args.size(), 2u);
   EXPECT_EQ(ctx.lookup("N"), i64());
-  EXPECT_EQ(constraints_text(ctx), "i64 = i64");
+  // The bodies of the block's functions are checked: `scale` gives an i64.
+  EXPECT_EQ(vars_hidden(constraints_text(ctx)), "Point = T; i64 = i64; Point = i64; i64 = i64");
   EXPECT_FALSE(ctx.generic_context.parent.has_value());
 
   InferContext bad;
@@ -789,8 +862,8 @@ TEST(InferItemRules, ImplBlocksEnumsStructsAliasesConstants) {
   EXPECT_EQ(outcome(bad.infer(unreadable)), "error: Tuple type missing closing ')'");
   EXPECT_EQ(bad.type_constructors.count("P"), 1u);
   EXPECT_FALSE(bad.generic_context.parent.has_value());
-  EXPECT_EQ(outcome(bad.infer(parse("enum E<T: Nope> { A }")[0])), "error: Unknown trait bound: Nope");
-  EXPECT_EQ(bad.type_constructors.count("E"), 0u);
+  EXPECT_EQ(outcome(bad.infer(parse("enum E<T: Nope> { A }")[0])), "Tuple([])");
+  EXPECT_EQ(bad.type_constructors.count("E"), 1u);
 }
 
 // ---- bad input ---------------------------------------------------------------------
@@ -842,13 +915,13 @@ TEST(InferBadInput, DeepestParsedInputInfers) {
       {[&](size_t n) { return in_main(repeat("if c { ", n) + "1" + repeat(" }", n)); }, "ok"},
       {[&](size_t n) { return in_main("let v: " + repeat("Vec<", n) + "i64" + repeat(">", n) + " = 1; 1"); }, "ok"},
       {[&](size_t) { return in_main("1" + repeat(" + 1", 99999)); }, "ok"},
-      // Failures quote the whole failing node, however deep.
-      {[&](size_t) { return in_main("let (a, b) = (1" + repeat(" + 1", 99999) + ", 2); 1"); },
-       "Type inference not implemented for: Tuple([BinaryOp { op: \"+\", left: BinaryOp"},
+      {[&](size_t) { return in_main("let (a, b) = (1" + repeat(" + 1", 99999) + ", 2); 1"); }, "ok"},
       {[&](size_t n) { return in_main("let (a, b) = (" + repeat("[", n) + "1" + repeat("]", n) + ", 2); 1"); },
-       "Type inference not implemented for: Tuple([ArrayLit([ArrayLit(["},
-      {[&](size_t n) { return in_main("let n @ " + repeat("(a, ", n) + "b" + repeat(")", n) + " = 1; 1"); },
-       "Pattern type not supported yet: BindPattern { name: \"n\", pattern: Tuple([Var"},
+       "ok"},
+      {[&](size_t n) { return in_main("let n @ " + repeat("(a, ", n) + "b" + repeat(")", n) + " = 1; 1"); }, "ok"},
+      // Failures quote the whole failing node, however deep.
+      {[&](size_t n) { return in_main("let x = " + repeat("[", n) + "m!(1)" + repeat("]", n) + "; 1"); },
+       "Type inference not implemented for: MacroCall"},
   };
   for (const auto& c : cases) {
     std::string result;
@@ -881,3 +954,111 @@ TEST(InferBadInput, DeepestParsedInputInfers) {
 }
 
 }  // namespace
+
+// ---- whole programs ----------------------------------------------------------------
+
+namespace {
+
+// Every item inferred (failures of single items pass over them, as the
+// checking front does), then solved: "ok" or "item: error | ...".
+std::string check_program(std::string_view source) {
+  InferContext ctx;
+  for (const ast::AstNode& item : parse(source)) (void)ctx.infer(item);
+  auto solved = ctx.solve();
+  if (solved) return "ok";
+  std::string out;
+  for (size_t k = 0; k < solved.error().size(); ++k) {
+    out += (out.empty() ? "" : " | ") + ctx.error_items()[k] + ": " + solved.error()[k].display_name();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(InferPrograms, ValidProgramsRaiseNoFalseAlarm) {
+  struct Case {
+    const char* what;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"for over an array, a slice, a vector and a range",
+       "fn f(a: [i64; 3], s: &[i64], v: [dynamic]i64) -> i64 { let mut t = 0; for x in a { t += x; }\n"
+       "for x in s { t += x; } for x in v { t += x; } for i in 0..3 { t += i; } t }"},
+      {"indexing through references and vectors",
+       "fn f(a: &[i64; 4], b: &mut [i64; 4], v: Vec<i64>) -> i64 { b[0] = a[1]; a[0] + v[2] }"},
+      {"array lengths named by a constant",
+       "const N: i64 = 3;\nfn f(a: &mut [i64; N]) -> i64 { a[0] }\nfn main() -> i64 { let mut x = [1, 2, 3]; f(&mut x) }"},
+      {"branches ending in return, break and continue",
+       "fn f(n: i64) -> i64 { let k = if n > 0 { return 1; } else { 2 }; for i in 0..n { if i == 2 { continue; } }\n"
+       "let m = match n { 0 => { return 5; }, _ => 3 }; loop { if n > 0 { break; } } k + m }"},
+      {"a bare return in a function without a result", "fn f(n: i64) { if n > 0 { return; } println(n); }"},
+      {"qualified variant patterns with payloads, through a reference",
+       "enum Shape { Circle(i64), Rect(i64, i64), Empty }\n"
+       "fn area(s: &Shape) -> i64 { match s { Shape::Circle(r) => 3 * r, Shape::Rect(w, h) => w * h, Shape::Empty => 0 } }"},
+      {"bare variants and the built-in generics",
+       "enum E { A(i64), B }\nfn f(e: E, o: Option<str>, r: Result<i64, str>) -> i64 {\n"
+       "let a = match e { A(n) => n, B => 0 }; let b = match o { Some(s) => 1, None => 0 };\n"
+       "let c = match r { Ok(v) => v, Err(m) => 0 }; a + b + c }"},
+      {"bool constants, also folded to numbers",
+       "const FLAG: bool = true;\nconst OFF: bool = 1;\nfn f() -> i64 { if FLAG && OFF { 1 } else { 0 } }"},
+      {"methods on the program's types and its containers",
+       "struct P { x: i64 }\nimpl P { fn new(x: i64) -> Self { P { x: x } } fn get(&self) -> i64 { self.x }\n"
+       "fn add(&self, k: i64) -> P { P::new(self.x + k) } }\n"
+       "fn f(v: [dynamic]i64, s: str) -> i64 { let p = P::new(1).add(2); p.get() + v.len() + s.len() + P::get(p) }"},
+      {"struct, tuple, or, range and binding patterns",
+       "struct P { x: i64, y: i64 }\nfn f(p: P, t: (i64, bool), n: i64) -> i64 { let P { x, y } = p; let (a, b) = t;\n"
+       "let k = match n { 1 | 2 => 1, 3..=9 => 2, m @ 10 => m, _ => 0 }; x + y + a + k }"},
+      {"closures, called by name and passed on",
+       "fn apply(f: fn(i64) -> i64, x: i64) -> i64 { f(x) }\n"
+       "fn g() -> i64 { let k = 3; let add = |a| a + k; let sq = |n| { let m = n * n; m }; apply(add, 1) + sq(2) }"},
+      {"shadowing in blocks",
+       "fn f() -> i64 { let x = 1; { let x = \"s\"; println(x); } let x = x + 1; let y = { let x = true; 2 }; x + y }"},
+      {"generic functions used at two types",
+       "fn id<T>(x: T) -> T { x }\nfn f() -> i64 { let s: str = id(\"a\"); id(3) }"},
+      {"branch values thrown away need not agree",
+       "fn h() -> str { \"x\" }\nfn f(c: bool) -> i64 { if c { h(); } else { 5; }\nmatch c { true => h(), _ => 1 }\n0 }"},
+      {"main may end in a statement", "fn main() -> i64 { let x = 5; println(x); }"},
+      {"strings: &str, String and literals", "fn g(s: &str) -> String { s }\nfn f() -> i64 { let t = g(\"a\"); t.len() }"},
+      {"integer negation with !", "fn f(a: i64) -> i64 { !a }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(check_program(c.source), "ok") << c.what << "\n" << c.source;
+}
+
+TEST(InferPrograms, RealErrorsNameTheirItemAndTypes) {
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"an argument of the wrong type", "fn d(x: i64) -> i64 { x }\nfn main() -> i64 { d(true) }",
+       "main: Cannot use boolean as integer: expected i64, found bool"},
+      {"a result of the wrong type, also through return",
+       "fn f(n: i64) -> i64 { if n > 0 { return \"a\"; } n }",
+       "f: Cannot use string as integer: expected i64, found str"},
+      {"an annotation", "fn main() -> i64 { let b: bool = 5; 0 }",
+       "main: Cannot use boolean as integer: expected bool, found i64"},
+      {"match arms whose value is used", "fn f(n: i64) -> i64 { let r = match n { 0 => 1, _ => \"x\" }; r }",
+       "f: Cannot use string as integer: expected i64, found str"},
+      {"a struct field", "struct P { x: i64 }\nfn f() -> i64 { let p = P { x: \"a\" }; p.x }",
+       "f: Cannot use string as integer: expected i64, found str"},
+      {"a method argument", "struct C { n: i64 }\nimpl C { fn add(&self, k: i64) -> i64 { self.n + k } }\n"
+                            "fn f(c: C) -> i64 { c.add(\"x\") }",
+       "f: Cannot use string as integer: expected i64, found str"},
+      {"a payload used at the wrong type", "enum E { A(str) }\nfn f(e: E) -> i64 { match e { E::A(s) => s + 1 } }",
+       "f: Cannot use string as integer: expected str, found i64 | f: Cannot use string as integer: expected i64, found str"},
+      {"inside a method", "struct C { n: i64 }\nimpl C { fn get(&self) -> bool { self.n } }",
+       "C::get: Cannot use boolean as integer: expected bool, found i64"},
+      {"indexing a number", "fn f(n: i64) -> i64 { n[0] }", "f: Type mismatch: expected [T], found i64"},
+  };
+  for (const Case& c : cases) {
+    std::string got = check_program(c.source);
+    // Variable numbers differ per run.
+    for (size_t at = got.find("[T"); at != std::string::npos; at = got.find("[T", at + 1)) {
+      size_t end = at + 2;
+      while (end < got.size() && std::isdigit(static_cast<unsigned char>(got[end]))) ++end;
+      got.erase(at + 2, end - at - 2);
+    }
+    EXPECT_EQ(got, c.errors) << c.what << "\n" << c.source;
+  }
+}

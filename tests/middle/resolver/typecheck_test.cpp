@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +61,7 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
       {"empty program", "", true, {}},
       {"mismatch", "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(\"hi\"); 7 }\n", false,
        {"E2001 error: Type checking failed +suggestion",
-        "E2001 error:   Type error: Cannot use string as integer: expected str, found i64 +suggestion"}},
+        "E2001 error:   Type error: Cannot use string as integer: expected i64, found str +suggestion"}},
       {"well typed", "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(3); 7 }\n", true, {}},
       {"arity only: fallback passes", kTupleArity, true, {"W0003 warning: Using fallback type checking"}},
       {"fallback fails in the first item, later items still checked",
@@ -77,6 +80,60 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
     EXPECT_EQ(answer, c.answer) << c.what << "\n" << c.source;
     EXPECT_EQ(joined(filed_lines()), joined(c.filed)) << c.what << "\n" << c.source;
   }
+}
+
+// What made the answer false, one line per finding, for the driver to show.
+TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
+  struct Case {
+    std::string what;
+    std::string source;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"mismatches name their function",
+       "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(\"hi\"); 7 }\nfn g() -> bool { 1 }\n",
+       {"in `main`: Cannot use string as integer: expected i64, found str",
+        "in `g`: Cannot use boolean as integer: expected bool, found i64"}},
+      {"legacy findings name their item",
+       std::string("fn a() -> i64 { h(1, 2); 0 }\nfn h(x: i64, y: i64, z: i64) -> i64 { x }\n") + kTupleArity,
+       {"in `a`: h expects 3 arguments, got 2"}},
+      {"the move checker's findings stand beside them", "fn g() -> bool { 1 }\nnowhere\n",
+       {"in `g`: Cannot use boolean as integer: expected bool, found i64", "Cannot find `nowhere` in this scope"}},
+      {"a passing check has none", "fn main() -> i64 { 7 }\nnowhere\n", {}},
+      {"type variables show without their numbers", "fn f(n: i64) -> i64 { n[0] }\n",
+       {"in `f`: Type mismatch: expected [_], found i64"}},
+  };
+  for (const Case& c : cases) {
+    Resolver resolver;
+    ast::Nodes items = parse_items(c.source);
+    for (const ast::AstNode& item : items) resolver.register_(item);
+    (void)resolver.typecheck(items);
+    EXPECT_EQ(joined(resolver.typecheck_findings()), joined(c.findings)) << c.what << "\n" << c.source;
+  }
+}
+
+// Programs as a user of a Rust-like language writes them (enums matched
+// with payloads, methods, shadowing, loops over arrays and vectors, closures,
+// strings, early returns, references, generics) pass the check.
+TEST_F(TypecheckDriver, RealisticProgramsPassTheCheck) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(KIVO_SOURCE_DIR) / "tests" / "middle" / "resolver" / "typecheck_corpus";
+  size_t checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".k") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = kivo::frontend::parser::top_level::parse_kivo(text.str());
+    ASSERT_TRUE(parsed.ok() && parsed.rest().empty()) << entry.path();
+    Resolver resolver;
+    auto expanded = resolver.expand_macros(parsed.value());
+    ASSERT_TRUE(expanded.ok()) << entry.path() << ": " << expanded.error();
+    for (const ast::AstNode& item : *expanded) resolver.register_(item);
+    EXPECT_TRUE(resolver.typecheck(*expanded)) << entry.path() << "\n" << joined(resolver.typecheck_findings());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
 }
 
 TEST_F(TypecheckDriver, DeniedFallbackWarningBecomesAnError) {

@@ -44,7 +44,7 @@ constexpr const char* kTupleArity =
     "fn f(p: (i64, i64)) -> i64 { 0 }\n"
     "fn g(q: (i64, bool, i64)) -> i64 { f(q) }\n";
 constexpr const char* kMismatch = "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(\"a\"); 0 }\n";
-constexpr const char* kArityMessage = "Arity mismatch: expected 3 type arguments, got 2";
+constexpr const char* kArityMessage = "Arity mismatch: expected 2 type arguments, got 3";
 
 class UnifiedCheck : public kivo::test::InTempDirWithReporter {};
 
@@ -66,12 +66,12 @@ TEST_F(UnifiedCheck, AnswersPerModeAndFront) {
        std::string(kTupleArity) + "fn h(x: i64, y: i64, z: i64) -> i64 { x }\nfn a() -> i64 { h(1, 2); 0 }",
        arity_failure, "E2007"},
       {"auto: a mismatch fails without the legacy checker", TypeCheckMode::Auto, kMismatch,
-       "failure: [Cannot use string as integer: expected str, found i64]", ""},
+       "failure: [Cannot use string as integer: expected i64, found str]", ""},
       {"new: arity only fails", TypeCheckMode::New, kTupleArity, arity_failure, ""},
       {"a stored 7 acts as auto", static_cast<TypeCheckMode>(7), kTupleArity, "success, 0 bindings", ""},
       {"resolver: arity only needs the fallback", std::nullopt, kTupleArity, "needs fallback", ""},
       {"resolver: a mismatch fails", std::nullopt, kMismatch,
-       "failure: [Cannot use string as integer: expected str, found i64]", ""},
+       "failure: [Cannot use string as integer: expected i64, found str]", ""},
       {"resolver: nothing to check", std::nullopt, "", "success, 0 bindings", ""},
   };
   for (const Case& c : cases) {
@@ -170,8 +170,8 @@ TEST_F(Migrator, ConstraintPathFilesEachErrorAsEE2002) {
   EXPECT_FALSE(m.typecheck(items));
   const std::vector<Diagnostic> filed = take_filed();
   const std::vector<std::string> expected = {
-      "Type error: Cannot use string as integer: expected str, found i64",
-      "Type error: Cannot use boolean as integer: expected bool, found i64",
+      "Type error: Cannot use string as integer: expected i64, found str",
+      "Type error: Cannot use boolean as integer: expected i64, found bool",
   };
   ASSERT_EQ(filed.size(), expected.size());
   for (size_t i = 0; i < filed.size(); ++i) {
@@ -211,7 +211,7 @@ TEST_F(Migrator, InfersExpressionTextPerPath) {
     std::string expected;
   };
   const Case cases[] = {
-      {true, V("nowhere"), "<?>"},
+      {true, kivo::frontend::ast::MacroCall{"m", {}}, "<?>"},
       {true, bin("<", L(1), L(2)), "bool"},
       {true, kivo::frontend::ast::StringLit{"s"}, "str"},
       // The legacy typing does not look variables up.
