@@ -269,6 +269,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "find", "index", "count"};
+    if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str") && ids.size() == 1) {
+      set(id, value_of(ids.front()), ty::str());
+      return id;
+    }
     emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
     set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
     return id;
@@ -460,6 +464,20 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
   if (!call.path.empty() && call.path.front() == "Self" && !self_type_.empty())
     name = fmt::format("{}::{}", self_type_, call.method);
+
+  // Text needs no owning copy in this value model: `String::from(s)` and
+  // `String::new()` are the text itself.
+  if (!(declarations_ && declarations_->definition_of(name))) {
+    if (name == "String::from" && call.args.size() == 1) {
+      uint32_t v = lower_expr(call.args[0]);
+      set(id, value_of(v), ty::str());
+      return id;
+    }
+    if (name == "String::new" && call.args.empty()) {
+      set(id, MirExpr::StringLit{""}, ty::str());
+      return id;
+    }
+  }
 
   // `Enum::Variant(a, b)` builds the variant. The option and result
   // constructors build the runtime's cells instead, which is what `match`,

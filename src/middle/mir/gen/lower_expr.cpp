@@ -440,7 +440,11 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   }
   if (refuse_non_numeric(b, l, r)) return next_id_with_lit(0);
   if (is_float(types.get(l)) || is_float(types.get(r))) return lower_float_binary(b, l, r);
-  const bool text = value_type(l).is(ty::ValueType::Kind::Str) && value_type(r).is(ty::ValueType::Kind::Str);
+  // Text beside a value nothing declares is taken for text too.
+  using K = ty::ValueType::Kind;
+  const ty::ValueType lt = value_type(l);
+  const ty::ValueType rt = value_type(r);
+  const bool text = (lt.is(K::Str) && (rt.is(K::Str) || rt.is(K::Unknown))) || (rt.is(K::Str) && lt.is(K::Unknown));
   uint32_t n = take_id();
   if (text && b.op == "+") {
     emit(MirStmt::Call{"host_str_concat", {l, r}, {}, n});
@@ -514,7 +518,9 @@ bool MirGen::refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r)
   };
   std::optional<std::string> left = what(*op.left, l);
   std::optional<std::string> right = what(*op.right, r);
-  const bool both_text = left == std::optional<std::string>("a str") && right == left;
+  const std::optional<std::string> text("a str");
+  const bool both_text = (left == text && (right == text || value_type(r).is(K::Unknown))) ||
+                         (right == text && value_type(l).is(K::Unknown));
   if (both_text && (op.op == "+" || is_comparison(op.op))) return false;
   if (!left && !right) return false;
   const ast::AstNode& bad = left ? *op.left : *op.right;
