@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "backend/codegen/codegen.hpp"
 #include "support/stack_headroom.hpp"
@@ -132,6 +133,8 @@ bool same_each_time(const Mir& mir, uint32_t id, int depth = 0) {
 
 // Fewer equal elements than this are stored one by one.
 constexpr size_t kFillLoopMin = 8;
+// Fewer constant elements than this are stored one by one.
+constexpr size_t kConstantBlockMin = 16;
 
 // Stores `value` into the first `count` cells at `base` with one loop, which
 // the optimiser turns into memset or vector stores where it can.
@@ -173,8 +176,28 @@ static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& 
     if (!is_zero_constant(v)) fill_cells(cg, base, v, count);
     return block;
   }
+  std::vector<LLVMValueRef> values;
+  values.reserve(count);
+  bool all_constant = true;
   for (size_t j = 0; j < count; ++j) {
-    LLVMValueRef v = operand(cg, e.elements[j], mir);
+    values.push_back(operand(cg, e.elements[j], mir));
+    all_constant = all_constant && LLVMIsAConstantInt(values.back()) != nullptr &&
+                   LLVMTypeOf(values.back()) == cg.i64_type;
+  }
+  // A literal of constants is one constant block copied in: one store per
+  // element would give the optimiser a straight run as long as the literal.
+  if (all_constant && count >= kConstantBlockMin) {
+    LLVMTypeRef cells = LLVMArrayType2(cg.i64_type, count);
+    LLVMValueRef image = LLVMAddGlobal(cg.module(), cells, "array_literal");
+    LLVMSetInitializer(image, LLVMConstArray2(cg.i64_type, values.data(), count));
+    LLVMSetGlobalConstant(image, 1);
+    LLVMSetLinkage(image, LLVMPrivateLinkage);
+    LLVMSetUnnamedAddress(image, LLVMGlobalUnnamedAddr);
+    LLVMBuildMemCpy(b, base, 8, image, 8, cg.i64(static_cast<int64_t>(count * 8)));
+    return block;
+  }
+  for (size_t j = 0; j < count; ++j) {
+    LLVMValueRef v = values[j];
     if (is_zero_constant(v)) continue;
     LLVMValueRef index = cg.i64(static_cast<int64_t>(j));
     LLVMBuildStore(b, v, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, ""));
