@@ -1,5 +1,6 @@
 // kivoc on long forms a program may really hold: `||` / `&&` chains of
-// thousands of terms and array literals of tens of thousands of constants.
+// thousands of terms, array literals of tens of thousands of constants and
+// values whose types nest thousands of levels deep.
 // Each compiles and computes what the source says; how fast is for the
 // benchmarks under bench/.
 #include <gtest/gtest.h>
@@ -79,6 +80,20 @@ TEST(KivocLongForms, LongConstantLiteralKeepsEveryElement) {
   EXPECT_NE(r.err.find("index out of bounds: the length is 30000 but the index is 30000"), std::string::npos)
       << r.err.substr(0, 400);
   EXPECT_NE(r.status, 0);
+}
+
+// Each value's type holds the one before it: the last is 20,000 arrays
+// deep. Types share their nested parts, so this compiles in time and memory
+// linear in the chain.
+TEST(KivocLongForms, TwentyThousandNestedArrayTypes) {
+  std::string source = "fn main() -> i64 {\n    let a0 = [5];\n";
+  for (int k = 1; k < 20000; ++k) {
+    source += "    let a" + std::to_string(k) + " = [a" + std::to_string(k - 1) + "];\n";
+  }
+  source += "    println(a3[0][0][0][0]);\n    println(a19999.len());\n    0\n}\n";
+  kivo::test::RunResult r = run_source(source);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, "5\n1\nResult: 0\n") << r.err.substr(0, 400);
 }
 
 }  // namespace
