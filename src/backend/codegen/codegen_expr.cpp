@@ -162,10 +162,25 @@ void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t c
 // zeroed: zero elements need no store, and a repeat of one value (`[v; N]`,
 // whose elements all name the same id) is computed once and filled by a loop
 // instead of N stores.
-static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir) {
+//
+// A literal whose address stays in its function (StructFacts::frame_arrays)
+// uses one slot in "entry" instead, cleared on each evaluation as a fresh
+// block would be.
+static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir, uint32_t id) {
   LLVMBuilderRef b = cg.builder();
-  LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
-  LLVMValueRef block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
+  LLVMValueRef block = nullptr;
+  if (e.size > 0 && cg.struct_facts.frame_arrays.count(id) != 0) {
+    auto [it, fresh] = cg.struct_slots.try_emplace(id, nullptr);
+    if (fresh) it->second = cg.entry_alloca(LLVMArrayType2(cg.i64_type, e.size), "array_slot");
+    LLVMValueRef memset = cg.intrinsic("llvm.memset", {cg.ptr_type, cg.i64_type});
+    LLVMValueRef args[] = {it->second, LLVMConstInt(LLVMInt8TypeInContext(cg.context), 0, 0),
+                           cg.i64(static_cast<int64_t>(e.size * 8)), LLVMConstInt(LLVMInt1TypeInContext(cg.context), 0, 0)};
+    LLVMBuildCall2(b, LLVMGlobalGetValueType(memset), memset, args, 4, "");
+    block = LLVMBuildPtrToInt(b, it->second, cg.i64_type, "array_addr");
+  } else {
+    LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
+    block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
+  }
   const size_t count = std::min<size_t>(e.elements.size(), e.size);
   if (count == 0) return block;
   LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
@@ -346,7 +361,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
   }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
-  if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir);
+  if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir, id);
   if (auto e = expr.as<MirExpr::SemiringFold>()) {
     // The FoldAssign that computed it ran before any use; computing the tree
     // again at each use would make `x + 1 + ... + 1` quadratic in IR size.
