@@ -160,6 +160,7 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   // Every other item of every file comes before the first function.
   ast::Nodes items = std::move(gathered->others);
   for (ast::AstNode& def : gathered->functions) items.push_back(std::move(def));
+  middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
   const ast::Nodes evaluated = evaluate(items);  // "CTFE: ..." on failure
 
   Resolver resolver;  // loads the specialization cache; writes it back last

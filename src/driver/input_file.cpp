@@ -96,6 +96,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   const std::string_view source = strip_leading_boms(*file);
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
+  middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
   const ast::Nodes evaluated = evaluate(*parsed);  // WW0001 filed on failure
 
   Resolver resolver;  // loads the specialization cache; writes it back last

@@ -96,6 +96,7 @@ support::Result<ast::Nodes, StageError> parse_whole(std::string_view source) {
 // the trees are released here, on the caller's deep stack.
 support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::Nodes& parsed, const Flavour& flavour) {
   using Failed = support::Failure<StageError>;
+  middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this program
   Resolver resolver;  // loads the specialization cache; writes it back when released
   auto expanded = resolver.expand_macros(parsed);
   if (!expanded) {

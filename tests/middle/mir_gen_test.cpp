@@ -139,9 +139,12 @@ TEST(MirGen, PointerAddScalesByPointeeWidth) {
     EXPECT_EQ(m.exprs.at(scaled->right).as<MirExpr::Lit>()->value, 8);
 }
 
+// Past 20,000 computed elements an array is built with runtime calls; a
+// literal of constants stays one inline array at any length, which code
+// generation copies in from one constant block.
 TEST(MirGen, LargeArraysUseRuntimeCalls) {
     ast::ArrayLit big;
-    for (int i = 0; i < 20001; ++i) big.elements.push_back(L(i));
+    for (int i = 0; i < 20001; ++i) big.elements.push_back(bin("+", L(i), L(1)));
     mir::Mir m = lower(fn("f", {}, {}, big));
     EXPECT_EQ(calls_to(m, "array_new").size(), 1u);
     EXPECT_EQ(calls_to(m, "array_set_len").size(), 1u);
@@ -150,6 +153,12 @@ TEST(MirGen, LargeArraysUseRuntimeCalls) {
     big.elements.pop_back();
     mir::Mir inline_array = lower(fn("f", {}, {}, big));
     EXPECT_TRUE(calls_to(inline_array, "array_new").empty());
+
+    ast::ArrayLit constants;
+    for (int i = 0; i < 30000; ++i) constants.elements.push_back(L(i));
+    mir::Mir constant_array = lower(fn("f", {}, {}, constants));
+    EXPECT_TRUE(calls_to(constant_array, "array_new").empty());
+    EXPECT_TRUE(calls_to(constant_array, "array_set").empty());
 }
 
 TEST(MirGen, ArrayRepeats) {

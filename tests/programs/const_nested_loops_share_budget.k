@@ -1,7 +1,8 @@
 // The two loops of pairs(9999999) would run 10^14 times; compile-time
-// evaluation counts every iteration of one evaluation against one budget, so
-// P stops at the limit while compiling (it is unused, so nothing runs it
-// later), and SMALL, a separate evaluation, gets the whole budget again.
+// evaluation counts every iteration against one budget for the whole
+// compile, so P stops at the limit while compiling (it is unused, so nothing
+// runs it later). That spends the budget: SMALL is then computed at run time,
+// with the same value.
 const fn pairs(n: i64) -> i64 {
     let mut s = 0;
     for i in 0..n {

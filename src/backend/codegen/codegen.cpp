@@ -427,6 +427,8 @@ bool expands_inline(std::string_view name) {
 }  // namespace
 
 bool LLVMCodegen::argument_kept(const MirStmt::Call& call, size_t index) {
+  // Reading an element loads from the array and keeps nothing of it.
+  if (index == 0 && (call.callee == "array_get" || call.callee == "stack_array_get")) return false;
   if (expands_inline(call.callee)) return true;
   LLVMValueRef fn = find_call_target(call.callee, call.type_args, static_cast<unsigned>(call.args.size()));
   auto it = fn == nullptr ? kept_parameters.end() : kept_parameters.find(fn);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "backend/codegen/codegen.hpp"
 #include "support/stack_headroom.hpp"
@@ -153,6 +154,8 @@ bool same_each_time(const Mir& mir, uint32_t id, int depth = 0) {
 
 // Fewer equal elements than this are stored one by one.
 constexpr size_t kFillLoopMin = 8;
+// Fewer constant elements than this are stored one by one.
+constexpr size_t kConstantBlockMin = 16;
 
 // Stores `value` into the first `count` cells at `base` with one loop, which
 // the optimiser turns into memset or vector stores where it can.
@@ -180,10 +183,25 @@ void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t c
 // zeroed: zero elements need no store, and a repeat of one value (`[v; N]`,
 // whose elements all name the same id) is computed once and filled by a loop
 // instead of N stores.
-static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir) {
+//
+// A literal whose address stays in its function (StructFacts::frame_arrays)
+// uses one slot in "entry" instead, cleared on each evaluation as a fresh
+// block would be.
+static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir, uint32_t id) {
   LLVMBuilderRef b = cg.builder();
-  LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
-  LLVMValueRef block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
+  LLVMValueRef block = nullptr;
+  if (e.size > 0 && cg.struct_facts.frame_arrays.count(id) != 0) {
+    auto [it, fresh] = cg.struct_slots.try_emplace(id, nullptr);
+    if (fresh) it->second = cg.entry_alloca(LLVMArrayType2(cg.i64_type, e.size), "array_slot");
+    LLVMValueRef memset = cg.intrinsic("llvm.memset", {cg.ptr_type, cg.i64_type});
+    LLVMValueRef args[] = {it->second, LLVMConstInt(LLVMInt8TypeInContext(cg.context), 0, 0),
+                           cg.i64(static_cast<int64_t>(e.size * 8)), LLVMConstInt(LLVMInt1TypeInContext(cg.context), 0, 0)};
+    LLVMBuildCall2(b, LLVMGlobalGetValueType(memset), memset, args, 4, "");
+    block = LLVMBuildPtrToInt(b, it->second, cg.i64_type, "array_addr");
+  } else {
+    LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
+    block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
+  }
   const size_t count = std::min<size_t>(e.elements.size(), e.size);
   if (count == 0) return block;
   LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
@@ -194,8 +212,28 @@ static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& 
     if (!is_zero_constant(v)) fill_cells(cg, base, v, count);
     return block;
   }
+  std::vector<LLVMValueRef> values;
+  values.reserve(count);
+  bool all_constant = true;
   for (size_t j = 0; j < count; ++j) {
-    LLVMValueRef v = operand(cg, e.elements[j], mir);
+    values.push_back(operand(cg, e.elements[j], mir));
+    all_constant = all_constant && LLVMIsAConstantInt(values.back()) != nullptr &&
+                   LLVMTypeOf(values.back()) == cg.i64_type;
+  }
+  // A literal of constants is one constant block copied in: one store per
+  // element would give the optimiser a straight run as long as the literal.
+  if (all_constant && count >= kConstantBlockMin) {
+    LLVMTypeRef cells = LLVMArrayType2(cg.i64_type, count);
+    LLVMValueRef image = LLVMAddGlobal(cg.module(), cells, "array_literal");
+    LLVMSetInitializer(image, LLVMConstArray2(cg.i64_type, values.data(), count));
+    LLVMSetGlobalConstant(image, 1);
+    LLVMSetLinkage(image, LLVMPrivateLinkage);
+    LLVMSetUnnamedAddress(image, LLVMGlobalUnnamedAddr);
+    LLVMBuildMemCpy(b, base, 8, image, 8, cg.i64(static_cast<int64_t>(count * 8)));
+    return block;
+  }
+  for (size_t j = 0; j < count; ++j) {
+    LLVMValueRef v = values[j];
     if (is_zero_constant(v)) continue;
     LLVMValueRef index = cg.i64(static_cast<int64_t>(j));
     LLVMBuildStore(b, v, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, ""));
@@ -344,7 +382,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
   }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
-  if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir);
+  if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir, id);
   if (auto e = expr.as<MirExpr::SemiringFold>()) {
     // The FoldAssign that computed it ran before any use; computing the tree
     // again at each use would make `x + 1 + ... + 1` quadratic in IR size.

@@ -12,6 +12,9 @@ using mm::MirStmt;
 
 namespace {
 
+// Longer array literals stay in heap blocks: a frame has little room.
+constexpr uint64_t kFrameArrayMaxElements = 256;
+
 enum class UseKind { Harmless, FieldBase, AssignValue, Lent, Returned, Other };
 
 struct Use {
@@ -181,6 +184,10 @@ StructFacts analyse_structs(const Mir& mir, const ArgumentKept& kept, bool copie
   const UseMap map = map_uses(mir, kept, copies_result, facts);
   for (const auto& [id, expr] : mir.exprs) {
     if (expr.is<MirExpr::Struct>() && !frame_local(id, map, facts, false)) facts.escaping.insert(id);
+    const auto* array = expr.as<MirExpr::StackArray>();
+    if (array != nullptr && array->size <= kFrameArrayMaxElements && frame_local(id, map, facts, false)) {
+      facts.frame_arrays.insert(id);
+    }
   }
   for (const auto& [dest, origin] : facts.init_origins) {
     if (!single_writer(dest, facts) || !only_local_reads(dest, map)) facts.escaping.insert(dest);

@@ -33,6 +33,10 @@ struct StructFacts {
   std::unordered_set<uint32_t> escaping;
   // Call destinations whose struct result may be written into a frame slot.
   std::unordered_set<uint32_t> frame_results;
+  // Array literals (StackArray ids) small enough for a frame slot whose
+  // address stays in the function, held by at most one variable: one slot
+  // in "entry" serves every evaluation, so a loop does not grow the heap.
+  std::unordered_set<uint32_t> frame_arrays;
   // Per slot: what is written into it (value ids; StructInit destinations
   // record their own origin).
   std::unordered_map<uint32_t, std::vector<uint32_t>> slot_sources;

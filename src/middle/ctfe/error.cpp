@@ -51,6 +51,9 @@ CtfeError CtfeError::unsupported_operation(std::string detail) {
 CtfeError CtfeError::scope_error(std::string detail) {
   return with_text(Kind::ScopeError, std::move(detail));
 }
+CtfeError CtfeError::budget_exceeded(std::string detail) {
+  return with_text(Kind::BudgetExceeded, std::move(detail));
+}
 CtfeError CtfeError::index_out_of_bounds(uint64_t index, uint64_t length) {
   CtfeError e = of(Kind::IndexOutOfBounds);
   e.n1 = index;
@@ -80,6 +83,7 @@ std::string CtfeError::to_string() const {
     case Kind::LoopLimitExceeded: return "loop exceeded maximum allowed iterations";
     case Kind::IndexOutOfBounds:
       return fmt::format("index out of bounds: index {}, length {}", n1, n2);
+    case Kind::BudgetExceeded: return fmt::format("compile-time evaluation budget exceeded: {}", text);
   }
   return "expression is not constant";
 }

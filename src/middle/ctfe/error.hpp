@@ -31,12 +31,13 @@ struct CtfeError {
     ScopeError,
     LoopLimitExceeded,
     IndexOutOfBounds,
+    BudgetExceeded,
   };
 
   Kind kind = Kind::NotConstant;
   // Meaning by kind: the name or detail (UnknownVariable, UndefinedVariable,
   // FunctionNotFound, UnsupportedExpression, CallFailed, UnsupportedOperation,
-  // ScopeError); `op` (InvalidOperation); `expected` (TypeMismatch).
+  // ScopeError, BudgetExceeded); `op` (InvalidOperation); `expected` (TypeMismatch).
   std::string text;
   // `type_name` (InvalidOperation); `found` (TypeMismatch).
   std::string text2;
@@ -62,6 +63,8 @@ struct CtfeError {
   static CtfeError scope_error(std::string detail);
   static CtfeError loop_limit_exceeded() { return of(Kind::LoopLimitExceeded); }
   static CtfeError index_out_of_bounds(uint64_t index, uint64_t length);
+  // The compile's evaluation budget is spent; `detail` names what it ran out of.
+  static CtfeError budget_exceeded(std::string detail);
 
   // The message text, e.g. "type mismatch: expected array, found bool".
   std::string to_string() const;

@@ -60,6 +60,10 @@ Value ConstEvaluator::eval_user_function_call(std::string_view name, const ast::
     return CtfeError::call_failed(
         fmt::format("recursion depth limit ({}) exceeded for '{}'", kMaxCallDepth, name));
   }
+  if (!take_step(EvaluationBudget::kCallSteps)) {
+    return CtfeError::budget_exceeded(
+        fmt::format("all {} steps are spent at a call of '{}'", EvaluationBudget::kMaxSteps, name));
+  }
   DepthRestore depth_restore(depth);
   const ast::AstNode* found = context.get_function(name);
   if (!found) return CtfeError::function_not_found(std::string(name));

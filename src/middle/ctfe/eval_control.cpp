@@ -90,8 +90,7 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
                             ? static_cast<int64_t>(static_cast<uint64_t>(end->as_i64()) + 1)
                             : end->as_i64();
   for (int64_t k = start->as_i64(); k < limit; ++k) {
-    if (loop_iterations == kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
-    ++loop_iterations;
+    if (!take_step()) return CtfeError::loop_limit_exceeded();
     context.bind_innermost(var->name, ConstValue::i64(k));
     for (const auto& stmt : node.body) {
       if (try_int_store(stmt)) continue;
@@ -102,9 +101,11 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
   return ConstValue::unit();
 }
 
-// A while loop fails once the evaluation's 10,000,000th iteration has run, so
-// alone it completes at most 9,999,999 (a for loop up to 10,000,000).
+// A while loop fails once the budget's last step has gone to one of its
+// iterations, so on a fresh budget it completes at most 9,999,999 (a for
+// loop up to 10,000,000). On a spent budget it runs nothing.
 Value ConstEvaluator::eval_while(const ast::While& node) {
+  if (budget().steps >= EvaluationBudget::kMaxSteps) return CtfeError::loop_limit_exceeded();
   while (true) {
     if (int64_t quick = 0; try_int(*node.cond, quick, kQuickNesting)) {
       if (quick == 0) return ConstValue::unit();
@@ -119,7 +120,7 @@ Value ConstEvaluator::eval_while(const ast::While& node) {
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));
       if (return_value) return ConstValue::unit();
     }
-    if (++loop_iterations >= kMaxLoopIterations) return CtfeError::loop_limit_exceeded();
+    if (!take_step() || budget().steps == EvaluationBudget::kMaxSteps) return CtfeError::loop_limit_exceeded();
   }
 }
 

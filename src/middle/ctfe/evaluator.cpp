@@ -14,13 +14,66 @@ namespace kivo::middle::ctfe {
 namespace ast = frontend::ast;
 using Value = CtfeResult<ConstValue>;
 
+namespace {
+
+thread_local EvaluationBudget* active_budget = nullptr;
+
+// A deep walk that continues on a fresh stack is still the same compile, so
+// evaluators it creates draw on the same budget.
+[[maybe_unused]] const bool carried_into_continuations = [] {
+  support::carry_into_continuations({
+      [] { return static_cast<void*>(active_budget); },
+      [](void* captured) { active_budget = static_cast<EvaluationBudget*>(captured); },
+  });
+  return true;
+}();
+
+// The elements a copy of `v` allocates: an array's own elements plus those
+// of the arrays nested in it. Stops counting once past `cap`.
+uint64_t held_elements(const ConstValue& v, uint64_t cap) {
+  if (v.is_int_array()) return v.as_int_array().size();
+  if (!v.is_array()) return 0;
+  uint64_t total = v.as_array().size();
+  for (const auto& e : v.as_array()) {
+    if (total > cap) break;
+    total += held_elements(e, cap - total);
+  }
+  return total;
+}
+
+CtfeError out_of_elements() {
+  return CtfeError::budget_exceeded(fmt::format("more than {} array elements", EvaluationBudget::kMaxElements));
+}
+
+}  // namespace
+
+EvaluationBudgetScope::EvaluationBudgetScope() : outer_(active_budget) { active_budget = &budget_; }
+
+EvaluationBudgetScope::~EvaluationBudgetScope() { active_budget = outer_; }
+
+EvaluationBudget* EvaluationBudgetScope::active() { return active_budget; }
+
+bool ConstEvaluator::take_step(uint64_t count) {
+  EvaluationBudget& b = budget();
+  if (count > EvaluationBudget::kMaxSteps - b.steps) return false;
+  b.steps += count;
+  return true;
+}
+
+bool ConstEvaluator::take_elements(uint64_t count) {
+  EvaluationBudget& b = budget();
+  if (count > EvaluationBudget::kMaxElements - b.elements) return false;
+  b.elements += count;
+  return true;
+}
+
+CtfeStatus ConstEvaluator::charge_copy(const ConstValue& v) {
+  if (!v.is_array() && !v.is_int_array()) return ok_status();
+  if (take_elements(held_elements(v, EvaluationBudget::kMaxElements))) return ok_status();
+  return out_of_elements();
+}
+
 Value ConstEvaluator::eval_const_expr(const ast::AstNode& node) {
-  if (evaluations_in_progress == 0) loop_iterations = 0;
-  ++evaluations_in_progress;
-  struct Leave {
-    uint32_t& count;
-    ~Leave() { --count; }
-  } leave{evaluations_in_progress};
   // Every recursion of the evaluator passes through here, so this is where a
   // deep evaluation moves to a fresh stack instead of overflowing.
   if (support::stack_is_low()) [[unlikely]] return eval_on_fresh_stack(node);
@@ -133,9 +186,12 @@ Value ConstEvaluator::eval_node(const ast::AstNode& node) {
 
 // Scopes first, then the constants; no copy until the value is returned.
 Value ConstEvaluator::eval_var(const ast::Var& var) {
-  if (const ConstValue* v = context.find_variable(var.name)) return *v;
-  if (const ConstValue* v = context.find_constant(var.name)) return *v;
-  return CtfeError::undefined_variable(var.name);
+  const ConstValue* v = context.find_variable(var.name);
+  if (v == nullptr) v = context.find_constant(var.name);
+  if (v == nullptr) return CtfeError::undefined_variable(var.name);
+  auto charged = charge_copy(*v);
+  if (!charged.ok()) return std::move(charged.error());
+  return *v;
 }
 
 Value ConstEvaluator::eval_unary_op(std::string_view op, const ast::AstNode& operand) {
@@ -212,6 +268,13 @@ Value ConstEvaluator::store(const ast::AstNode& target, ConstValue value) {
 // A named base is read in place from the scopes, falling back to the
 // constants so a constant array can be indexed by name.
 Value ConstEvaluator::eval_subscript(const ast::Subscript& sub) {
+  KIVO_CTFE_TRY(element, read_subscript(sub));
+  auto charged = charge_copy(*element);
+  if (!charged.ok()) return std::move(charged.error());
+  return element;
+}
+
+Value ConstEvaluator::read_subscript(const ast::Subscript& sub) {
   KIVO_CTFE_TRY(index_value, eval_const_expr(*sub.index));
   KIVO_CTFE_TRY(index, index_of(*index_value, "array_index"));
   if (const auto* base = sub.base->get_if<ast::Var>()) {
@@ -228,6 +291,10 @@ Value ConstEvaluator::eval_subscript(const ast::Subscript& sub) {
 }
 
 Value ConstEvaluator::eval_array_lit(const ast::ArrayLit& node) {
+  // The elements' own arrays were charged as they were built or read.
+  if (!take_elements(node.elements.size())) {
+    return out_of_elements();
+  }
   ConstValue::Array values;
   values.reserve(node.elements.size());
   bool all_ints = true;
@@ -274,6 +341,9 @@ Value ConstEvaluator::eval_array_repeat(const ast::ArrayRepeat& node) {
     if (too_many) built = static_cast<uint64_t>(size);
     return CtfeError::unsupported_operation(fmt::format(
         "array repeat of {} elements exceeds the limit of {}", built, kMaxArrayRepeat));
+  }
+  if (!take_elements(built)) {
+    return out_of_elements();
   }
   const auto count = static_cast<size_t>(size);
   if (value->is_i64()) return ConstValue::int_array(ConstValue::IntArray(count, value->as_i64()));

@@ -6,8 +6,9 @@
 // assignment to variables and array elements, `if`, `for` over integer
 // ranges, `while`, blocks, array literals, min/max/abs and calls of `const` /
 // `comptime` functions are evaluated; everything else is a `CtfeError`. Calls
-// nest at most 1024 deep and loops run at most 10,000,000 iterations; scopes
-// and call depth are restored on every exit, also on errors.
+// nest at most 1024 deep; all evaluation of one compile shares one budget of
+// steps and of array elements (EvaluationBudget); scopes and call depth are
+// restored on every exit, also on errors.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,45 @@
 
 namespace kivo::middle::ctfe {
 
+// What compile-time evaluation may spend over one compile, however many
+// evaluations and evaluators it takes. Steps are user-function calls and loop
+// iterations together, so neither recursion nor a run of separate calls can
+// multiply the limit; elements are the array elements evaluation builds or
+// copies, nested ones included, which bounds both the memory values hold and
+// the time spent copying them. An evaluation that would go past either fails,
+// and its constant is computed at run time instead.
+struct EvaluationBudget {
+  static constexpr uint64_t kMaxSteps = 10'000'000;
+  // A call binds a scope, its arguments and its result: it weighs as much
+  // as several loop iterations, so it takes more steps.
+  static constexpr uint64_t kCallSteps = 4;
+  static constexpr uint64_t kMaxElements = 2'000'000;
+  uint64_t steps = 0;
+  uint64_t elements = 0;
+};
+
+// While one is alive, every evaluator this thread creates draws on its
+// budget; the driver holds one for each compile. Without one an evaluator
+// has a budget of its own for its whole life.
+class EvaluationBudgetScope {
+ public:
+  EvaluationBudgetScope();
+  ~EvaluationBudgetScope();
+  EvaluationBudgetScope(const EvaluationBudgetScope&) = delete;
+  EvaluationBudgetScope& operator=(const EvaluationBudgetScope&) = delete;
+
+  const EvaluationBudget& budget() const { return budget_; }
+  // The innermost live scope's budget on this thread, or null.
+  static EvaluationBudget* active();
+
+ private:
+  EvaluationBudget budget_;
+  EvaluationBudget* outer_;
+};
+
 class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransformer {
  public:
   static constexpr uint32_t kMaxCallDepth = 1024;
-  static constexpr uint64_t kMaxLoopIterations = 10'000'000;
   // Largest array `[v; n]` builds; larger sizes are reported, not allocated.
   static constexpr int64_t kMaxArrayRepeat = 1'000'000;
 
@@ -36,15 +72,12 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   std::optional<ConstValue> return_value;
   // User-function calls in progress.
   uint32_t depth = 0;
-  // Loop iterations run so far by the outermost evaluation in progress: one
-  // budget for all its loops, nested or in called functions, so nesting
-  // cannot multiply the limit.
-  uint64_t loop_iterations = 0;
-  // eval_const_expr calls in progress; the budget starts afresh at 0.
-  uint32_t evaluations_in_progress = 0;
 
   ConstEvaluator() = default;
   explicit ConstEvaluator(ConstContext ctx) : context(std::move(ctx)) {}
+
+  // The budget this evaluator draws on: the compile's, or its own.
+  EvaluationBudget& budget() { return shared_budget_ != nullptr ? *shared_budget_ : own_budget_; }
   static ConstEvaluator new_() { return ConstEvaluator(); }
 
   // ---- evaluation (evaluator.cpp, eval_control.cpp, eval_call.cpp) ----
@@ -91,6 +124,8 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
       const frontend::ast::AstNode& node);
   CtfeResult<ConstValue> eval_var(const frontend::ast::Var& var);
   CtfeResult<ConstValue> eval_subscript(const frontend::ast::Subscript& sub);
+  // The element a subscript reads, not yet charged to the budget.
+  CtfeResult<ConstValue> read_subscript(const frontend::ast::Subscript& sub);
   CtfeResult<ConstValue> eval_if(const frontend::ast::If& node);
   CtfeResult<ConstValue> eval_let(const frontend::ast::Let& node);
   CtfeResult<ConstValue> eval_for(const frontend::ast::For& node);
@@ -122,6 +157,19 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   std::optional<frontend::ast::AstNode> fold_comptime_block(const frontend::ast::ComptimeBlock& block);
   // An `if`/`while` condition: a comparison of literals stays an integer.
   CtfeResult<frontend::ast::AstNode> transform_condition(const frontend::ast::AstNode& cond);
+
+  // `count` steps taken from the budget; false, taking nothing, when fewer
+  // are left.
+  bool take_step(uint64_t count = 1);
+  // `count` elements taken from the budget; false, taking nothing, when fewer
+  // are left.
+  bool take_elements(uint64_t count);
+  // Charges the copy of `v` that reading it makes; the error when the budget
+  // cannot hold it.
+  CtfeStatus charge_copy(const ConstValue& v);
+
+  EvaluationBudget* shared_budget_ = EvaluationBudgetScope::active();
+  EvaluationBudget own_budget_;
 
   // Names bound in the function being rewritten (parameters, pattern
   // variables, closure parameters): a `Var` of such a name is a local, never

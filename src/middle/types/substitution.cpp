@@ -1,11 +1,13 @@
 // Substitution and unification.
 //
-// Needs: types as plain trees; bindings may form chains (and, when built by
+// Needs: types as trees (nested parts may be shared); bindings may form chains (and, when built by
 // hand, cycles). Guarantees: unify never rebinds a bound variable and never
 // loops, and reports the first failure it meets without undoing bindings.
 #include "middle/types/substitution.hpp"
 
 #include <fmt/format.h>
+
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::types {
 
@@ -155,7 +157,13 @@ Type map_children(const Type& t, F&& f) {
   }
 }
 
+// A type without variables is its own result (shared, not rebuilt), so
+// resolving the types of a chain `let aK = [aK-1]` stays linear in it.
 Type resolve_with(const Substitution& s, const Type& t, std::vector<uint32_t>& path) {
+  if (!t.contains_vars()) return t;
+  if (support::stack_is_low()) [[unlikely]] {
+    return support::with_stack_headroom([&] { return resolve_with(s, t, path); });
+  }
   if (auto* var = t.as<T::Variable>()) {
     auto it = s.bindings.find(var->var);
     if (it == s.bindings.end()) return t;
@@ -173,6 +181,8 @@ Type resolve_with(const Substitution& s, const Type& t, std::vector<uint32_t>& p
 }  // namespace
 
 Type Substitution::apply(const Type& t) const {
+  if (!t.contains_vars()) return t;
+  if (support::stack_is_low()) [[unlikely]] return support::with_stack_headroom([&] { return apply(t); });
   if (auto* var = t.as<T::Variable>()) {
     auto it = bindings.find(var->var);
     return it == bindings.end() ? t : it->second;
@@ -357,6 +367,10 @@ void for_each_child(const Type& t, bool enter_async, F&& visit) {
 }
 
 bool occurs_in(const Substitution& s, TypeVar v, const Type& t, std::unordered_set<uint32_t>& followed) {
+  if (!t.contains_vars()) return false;
+  if (support::stack_is_low()) [[unlikely]] {
+    return support::with_stack_headroom([&] { return occurs_in(s, v, t, followed); });
+  }
   if (auto* var = t.as<T::Variable>()) {
     if (var->var == v) return true;
     // Follow a bound variable's chain once; the visited set ends cycles.
@@ -372,6 +386,7 @@ bool occurs_in(const Substitution& s, TypeVar v, const Type& t, std::unordered_s
 }  // namespace
 
 bool Substitution::occurs_check(TypeVar v, const Type& t) const {
+  if (!t.contains_vars()) return false;
   std::unordered_set<uint32_t> followed;
   return occurs_in(*this, v, apply(t), followed);
 }

@@ -9,6 +9,7 @@
 #include "middle/types/text_util.hpp"
 #include "support/debug_text.hpp"
 #include "support/overloaded.hpp"
+#include "support/stack_headroom.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::types {
@@ -90,9 +91,16 @@ Type::Type(const Type&) = default;
 Type::Type(Type&&) noexcept = default;
 Type& Type::operator=(const Type&) = default;
 Type& Type::operator=(Type&&) noexcept = default;
-Type::~Type() = default;
+// A deep type released by its last owner frees its levels on a fresh stack
+// when this one runs low.
+Type::~Type() {
+  if (support::stack_is_low()) [[unlikely]] support::run_on_fresh_stack([&] { v = Tuple{}; });
+}
 
-bool Type::operator==(const Type& other) const { return v == other.v; }
+bool Type::operator==(const Type& other) const {
+  if (support::stack_is_low()) [[unlikely]] return support::with_stack_headroom([&] { return v == other.v; });
+  return v == other.v;
+}
 
 Type Type::from_tag(TypeTag tag) {
   switch (tag) {
@@ -148,20 +156,50 @@ Type Type::identity(identity::IdentityType id) { return Type{Identity{std::move(
 
 // ---- debug text and hash ---------------------------------------------------
 
+// One-element wrappers are walked in a loop and written into one buffer, so
+// a type n levels deep costs O(n) (see display_name).
 std::string Type::debug_text() const {
+  std::string out;
+  std::vector<std::string> closers;
+  const Type* t = this;
+  while (true) {
+    if (const auto* a = t->as<Array>()) {
+      out += "Array(";
+      closers.push_back(fmt::format(", {})", a->size.debug_text()));
+      t = &*a->element;
+    } else if (const auto* sl = t->as<Slice>()) {
+      out += "Slice(";
+      closers.emplace_back(")");
+      t = &*sl->element;
+    } else if (const auto* d = t->as<DynamicArray>()) {
+      out += "DynamicArray(";
+      closers.emplace_back(")");
+      t = &*d->element;
+    } else if (const auto* p = t->as<Ptr>()) {
+      out += "Ptr(";
+      closers.push_back(fmt::format(", {})", mutability_name(p->mutability)));
+      t = &*p->pointee;
+    } else if (const auto* r = t->as<Ref>()) {
+      out += "Ref(";
+      closers.push_back(fmt::format(", {}, {})", r->lifetime.debug_text(), mutability_name(r->mutability)));
+      t = &*r->referent;
+    } else if (const auto* vec = t->as<Vector>()) {
+      out += "Vector(";
+      closers.push_back(fmt::format(", {})", vec->lanes.debug_text()));
+      t = &*vec->element;
+    } else {
+      break;
+    }
+  }
+  out += support::with_stack_headroom([&] { return t->debug_leaf(); });
+  for (auto it = closers.rbegin(); it != closers.rend(); ++it) out += *it;
+  return out;
+}
+
+std::string Type::debug_leaf() const {
   return std::visit(
       Overloaded{
-          [](const Array& a) { return fmt::format("Array({}, {})", a.element->debug_text(), a.size.debug_text()); },
-          [](const Slice& s) { return fmt::format("Slice({})", s.element->debug_text()); },
-          [](const DynamicArray& d) { return fmt::format("DynamicArray({})", d.element->debug_text()); },
           [](const Tuple& t) { return fmt::format("Tuple({})", debug_list(t.elements)); },
-          [](const Ptr& p) {
-            return fmt::format("Ptr({}, {})", p.pointee->debug_text(), mutability_name(p.mutability));
-          },
-          [](const Ref& r) {
-            return fmt::format("Ref({}, {}, {})", r.referent->debug_text(), r.lifetime.debug_text(),
-                               mutability_name(r.mutability));
-          },
           [](const Named& n) {
             return fmt::format("Named({}, {})", support::debug_quoted(n.name), debug_list(n.args));
           },
@@ -173,9 +211,6 @@ std::string Type::debug_text() const {
             return fmt::format("AsyncFunction({}, {})", debug_list(f.params), f.result->debug_text());
           },
           [](const Variable& var) { return fmt::format("Variable({})", var.var.debug_text()); },
-          [](const Vector& vec) {
-            return fmt::format("Vector({}, {})", vec.element->debug_text(), vec.lanes.debug_text());
-          },
           [](const Constructor& c) {
             return fmt::format("Constructor({}, {}, {})", support::debug_quoted(c.name), debug_list(c.args),
                                c.kind.debug_text());
@@ -232,6 +267,7 @@ void feed_list(detail::HashFeed& h, const std::vector<Type>& types) {
 }  // namespace
 
 size_t Type::hash() const {
+  if (support::stack_is_low()) [[unlikely]] return support::with_stack_headroom([&] { return hash(); });
   detail::HashFeed h;
   h.feed(static_cast<uint64_t>(v.index()));
   auto feed_type = [&](const Type& t) { h.feed(static_cast<uint64_t>(t.hash())); };

@@ -1,8 +1,10 @@
 // The semantic type: what the checker infers and prints, what MIR records per
 // expression, and what the back end turns into LLVM types and instance names.
 //
-// Types are plain owned trees: nothing is shared, copying copies the whole
-// tree, equality is structural over every field, and the hash agrees with it.
+// Types are values: copying one gives an equal type that changes apart from
+// the original. Nested parts are shared between copies until one is written
+// (see box.hpp), so copying costs O(1) per level, not the whole tree.
+// Equality is structural over every field, and the hash agrees with it.
 // The variant order below is fixed: the variant number feeds the hash.
 #pragma once
 
@@ -261,6 +263,11 @@ class Type {
   std::string display_name() const;
   // Compact text for LLVM type and instance names: "Ref_static_i64_mut".
   std::string mangled_name() const;
+  // The texts of a type that is no one-element wrapper (array, slice,
+  // pointer, reference, vector); the two above walk the wrappers.
+  std::string display_leaf() const;
+  std::string mangled_leaf() const;
+  std::string debug_leaf() const;
   // Structure text: "Array(I64, Literal(3))", "Tuple([])".
   std::string debug_text() const;
   // Whether an inference variable (or a lifetime variable) occurs.

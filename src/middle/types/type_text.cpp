@@ -3,8 +3,12 @@
 // replaced only inside interface-object names, and other names go in as given.
 #include <fmt/format.h>
 
+#include <string>
+#include <vector>
+
 #include "middle/types/type.hpp"
 #include "support/overloaded.hpp"
+#include "support/stack_headroom.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::types {
@@ -45,7 +49,47 @@ std::string mangled_identity(const identity::IdentityType& id) {
 
 }  // namespace
 
+// A chain of one-element wrappers (`[[[i64; 1]; 1]; 1]`, `&&&T`) is walked
+// in a loop, its text written once into one buffer: a type n levels deep
+// costs O(n), where formatting each level around its element's text would
+// copy O(n^2) characters and recurse n deep.
 std::string Type::display_name() const {
+  std::string out;
+  std::vector<std::string> closers;
+  const Type* t = this;
+  while (true) {
+    if (const auto* a = t->as<Array>()) {
+      out += '[';
+      closers.push_back(fmt::format("; {}]", a->size.display_name()));
+      t = &*a->element;
+    } else if (const auto* sl = t->as<Slice>()) {
+      out += '[';
+      closers.emplace_back("]");
+      t = &*sl->element;
+    } else if (const auto* d = t->as<DynamicArray>()) {
+      out += "[dynamic]";
+      t = &*d->element;
+    } else if (const auto* p = t->as<Ptr>()) {
+      out += p->mutability == Mutability::Mutable ? "*mut " : "*const ";
+      t = &*p->pointee;
+    } else if (const auto* r = t->as<Ref>()) {
+      out += fmt::format("&{} {}", r->lifetime.display_name(), r->mutability == Mutability::Mutable ? "mut " : "");
+      t = &*r->referent;
+    } else if (const auto* vec = t->as<Vector>()) {
+      out += "Vector<";
+      closers.push_back(fmt::format(", {}>", vec->lanes.display_name()));
+      t = &*vec->element;
+    } else {
+      break;
+    }
+  }
+  out += support::with_stack_headroom([&] { return t->display_leaf(); });
+  for (auto it = closers.rbegin(); it != closers.rend(); ++it) out += *it;
+  return out;
+}
+
+// The text of every variant but the one-element wrappers display_name walks.
+std::string Type::display_leaf() const {
   return std::visit(
       Overloaded{
           [](const I8&) -> std::string { return "i8"; },
@@ -67,18 +111,7 @@ std::string Type::display_name() const {
           [](const Char&) -> std::string { return "char"; },
           [](const Str&) -> std::string { return "str"; },
           [](const Error&) -> std::string { return "<?>"; },
-          [](const Array& a) { return fmt::format("[{}; {}]", a.element->display_name(), a.size.display_name()); },
-          [](const Slice& s) { return fmt::format("[{}]", s.element->display_name()); },
-          [](const DynamicArray& d) { return fmt::format("[dynamic]{}", d.element->display_name()); },
           [](const Tuple& t) { return fmt::format("({})", display_list(t.elements)); },
-          [](const Ptr& p) {
-            return fmt::format("{} {}", p.mutability == Mutability::Mutable ? "*mut" : "*const",
-                               p.pointee->display_name());
-          },
-          [](const Ref& r) {
-            return fmt::format("&{} {}{}", r.lifetime.display_name(),
-                               r.mutability == Mutability::Mutable ? "mut " : "", r.referent->display_name());
-          },
           [](const Named& n) {
             if (n.args.empty()) return n.name;
             return fmt::format("{}<{}>", n.name, display_list(n.args));
@@ -89,9 +122,6 @@ std::string Type::display_name() const {
             return fmt::format("async ({}) -> {}", display_list(f.params), f.result->display_name());
           },
           [](const Variable& var) { return fmt::format("T{}", var.var.id); },
-          [](const Vector& vec) {
-            return fmt::format("Vector<{}, {}>", vec.element->display_name(), vec.lanes.display_name());
-          },
           [](const Constructor& c) {
             if (c.args.empty()) return fmt::format("{} : {}", c.name, c.kind.display_name());
             return fmt::format("{}<{}> : {}", c.name, display_list(c.args), c.kind.display_name());
@@ -107,7 +137,43 @@ std::string Type::display_name() const {
       v);
 }
 
+// Walks one-element wrappers in a loop, as display_name does.
 std::string Type::mangled_name() const {
+  std::string out;
+  std::vector<std::string> closers;
+  const Type* t = this;
+  while (true) {
+    if (const auto* a = t->as<Array>()) {
+      out += "Array_";
+      closers.push_back("_" + a->size.display_name());
+      t = &*a->element;
+    } else if (const auto* sl = t->as<Slice>()) {
+      out += "Slice_";
+      t = &*sl->element;
+    } else if (const auto* d = t->as<DynamicArray>()) {
+      out += "DynamicArray_";
+      t = &*d->element;
+    } else if (const auto* p = t->as<Ptr>()) {
+      out += p->mutability == Mutability::Mutable ? "Ptr_mut_" : "Ptr_const_";
+      t = &*p->pointee;
+    } else if (const auto* r = t->as<Ref>()) {
+      out += fmt::format("Ref_{}_", r->lifetime.mangled_name());
+      closers.emplace_back(r->mutability == Mutability::Mutable ? "_mut" : "_immut");
+      t = &*r->referent;
+    } else if (const auto* vec = t->as<Vector>()) {
+      out += "Vector_";
+      closers.push_back("_" + vec->lanes.display_name());
+      t = &*vec->element;
+    } else {
+      break;
+    }
+  }
+  out += support::with_stack_headroom([&] { return t->mangled_leaf(); });
+  for (auto it = closers.rbegin(); it != closers.rend(); ++it) out += *it;
+  return out;
+}
+
+std::string Type::mangled_leaf() const {
   return std::visit(
       Overloaded{
           [](const I32x4&) -> std::string { return "I32x4"; },
@@ -115,18 +181,7 @@ std::string Type::mangled_name() const {
           [](const F32x4&) -> std::string { return "F32x4"; },
           [](const V4I64&) -> std::string { return "V4I64"; },
           [](const Error&) -> std::string { return "Error"; },
-          [](const Array& a) { return fmt::format("Array_{}_{}", a.element->mangled_name(), a.size.display_name()); },
-          [](const Slice& s) { return "Slice_" + s.element->mangled_name(); },
-          [](const DynamicArray& d) { return "DynamicArray_" + d.element->mangled_name(); },
           [](const Tuple& t) { return "Tuple" + mangled_suffixes(t.elements); },
-          [](const Ptr& p) {
-            return fmt::format("Ptr_{}_{}", p.mutability == Mutability::Mutable ? "mut" : "const",
-                               p.pointee->mangled_name());
-          },
-          [](const Ref& r) {
-            return fmt::format("Ref_{}_{}_{}", r.lifetime.mangled_name(), r.referent->mangled_name(),
-                               r.mutability == Mutability::Mutable ? "mut" : "immut");
-          },
           [](const Named& n) { return n.name + mangled_suffixes(n.args); },
           [](const TraitObject& t) { return "TraitObject_" + replace_all(t.name, "::", "_"); },
           [](const Function& f) {
@@ -141,9 +196,6 @@ std::string Type::mangled_name() const {
             return fmt::format("AsyncFunction_{}_{}", params, f.result->mangled_name());
           },
           [](const Variable& var) { return fmt::format("Var_{}", var.var.id); },
-          [](const Vector& vec) {
-            return fmt::format("Vector_{}_{}", vec.element->mangled_name(), vec.lanes.display_name());
-          },
           [](const Constructor& c) {
             return fmt::format("Constructor_{}_kind_{}{}", c.name, c.kind.mangled_name(), mangled_suffixes(c.args));
           },
@@ -159,28 +211,32 @@ std::string Type::mangled_name() const {
 }
 
 bool Type::contains_vars() const {
+  if (support::stack_is_low()) [[unlikely]] {
+    return support::with_stack_headroom([&] { return contains_vars(); });
+  }
   auto any = [](const std::vector<Type>& types) {
     for (const Type& t : types) {
       if (t.contains_vars()) return true;
     }
     return false;
   };
+  // Kept with each shared child: a type built one level at a time asks each
+  // level once, not once per level above it.
+  auto in = [](const Box<Type>& child) { return child.fact([](const Type& t) { return t.contains_vars(); }); };
   return std::visit(Overloaded{
                         [](const Variable&) { return true; },
-                        [](const Array& a) { return a.element->contains_vars(); },
-                        [](const Vector& vec) { return vec.element->contains_vars(); },
-                        [](const Slice& s) { return s.element->contains_vars(); },
-                        [](const DynamicArray& d) { return d.element->contains_vars(); },
-                        [](const Ptr& p) { return p.pointee->contains_vars(); },
-                        [](const Ref& r) {
-                          return r.referent->contains_vars() || r.lifetime.as_variable() != nullptr;
-                        },
+                        [&](const Array& a) { return in(a.element); },
+                        [&](const Vector& vec) { return in(vec.element); },
+                        [&](const Slice& s) { return in(s.element); },
+                        [&](const DynamicArray& d) { return in(d.element); },
+                        [&](const Ptr& p) { return in(p.pointee); },
+                        [&](const Ref& r) { return in(r.referent) || r.lifetime.as_variable() != nullptr; },
                         [&](const Tuple& t) { return any(t.elements); },
                         [&](const Named& n) { return any(n.args); },
                         [&](const Constructor& c) { return any(c.args); },
-                        [&](const Function& f) { return any(f.params) || f.result->contains_vars(); },
-                        [&](const AsyncFunction& f) { return any(f.params) || f.result->contains_vars(); },
-                        [&](const PartialApplication& p) { return p.constructor->contains_vars() || any(p.args); },
+                        [&](const Function& f) { return any(f.params) || in(f.result); },
+                        [&](const AsyncFunction& f) { return any(f.params) || in(f.result); },
+                        [&](const PartialApplication& p) { return in(p.constructor) || any(p.args); },
                         [](const auto&) { return false; },
                     },
                     v);

@@ -178,9 +178,11 @@ TEST(CtfeEvaluator, ForLoopIterationLimit) {
 
 // Nested loops draw on one budget: the inner loop's iterations count against
 // the outer's, so two loops of 9,999,999 stop at the limit instead of running
-// 10^14 times; a later evaluation starts with the whole budget again.
+// 10^14 times. The budget is the evaluator's for its whole life: a later
+// evaluation finds it spent and fails at once, also for a call.
 TEST(CtfeEvaluator, NestedLoopsShareOneIterationBudget) {
   ConstEvaluator ev;
+  ev.context.register_function("one", const_fn("one", {}, {}, lit(1)));
   ASSERT_TRUE(ev.eval_const_expr(let("n", lit(0))).ok());
   const ast::AstNode count = stmt(assign(var("n"), bin("+", var("n"), lit(1))));
   auto nested = ev.eval_const_expr(
@@ -188,7 +190,78 @@ TEST(CtfeEvaluator, NestedLoopsShareOneIterationBudget) {
   EXPECT_EQ(show(nested), "loop exceeded maximum allowed iterations");
   // The outer loop's first iteration and the inner loop's 9,999,999 used it up.
   EXPECT_EQ(show(ev.eval_const_expr(var("n"))), "i64:9999999");
-  EXPECT_EQ(show(ev.eval_const_expr(for_("k", range(0, lit(10)), {}))), "unit");
+  EXPECT_EQ(show(ev.eval_const_expr(for_("k", range(0, lit(10)), {}))), "loop exceeded maximum allowed iterations");
+  EXPECT_EQ(show(ev.eval_const_expr(while_(lit(1), {}))), "loop exceeded maximum allowed iterations");
+  EXPECT_EQ(show(ev.eval_const_expr(call("one"))),
+            "compile-time evaluation budget exceeded: all 10000000 steps are spent at a call of 'one'");
+  // What needs no step still evaluates.
+  EXPECT_EQ(show(ev.eval_const_expr(bin("+", lit(1), lit(2)))), "i64:3");
+}
+
+// Calls take steps as loop iterations do (four each): a recursion of 331
+// million calls (fib(40)) stops at the budget instead of running for
+// minutes, and so does a run of separate calls, each well under the limit
+// alone.
+TEST(CtfeEvaluator, CallsDrawOnTheStepBudget) {
+  auto fib = const_fn("fib", {"n"}, {},
+                      if_(bin("<", var("n"), lit(2)), {var("n")},
+                          {bin("+", call("fib", {bin("-", var("n"), lit(1))}),
+                               call("fib", {bin("-", var("n"), lit(2))}))}));
+  auto spin = const_fn("spin", {"n"}, {let("i", lit(0)), while_(bin("<", var("i"), var("n")),
+                                                                 {assign(var("i"), bin("+", var("i"), lit(1)))})},
+                       var("i"));
+  {
+    ConstEvaluator ev;
+    ev.context.register_function("fib", fib);
+    EXPECT_EQ(show(ev.eval_const_expr(call("fib", {lit(20)}))), "i64:6765");
+    EXPECT_EQ(show(ev.eval_const_expr(call("fib", {lit(40)}))),
+              "compile-time evaluation budget exceeded: all 10000000 steps are spent at a call of 'fib'");
+    EXPECT_EQ(ev.depth, 0u);
+    EXPECT_EQ(ev.context.scope_count(), 1u);
+  }
+  ConstEvaluator ev;
+  ev.context.register_function("spin", spin);
+  EXPECT_EQ(show(ev.eval_const_expr(call("spin", {lit(4'000'000)}))), "i64:4000000");
+  EXPECT_EQ(show(ev.eval_const_expr(call("spin", {lit(4'000'000)}))), "i64:4000000");
+  EXPECT_EQ(show(ev.eval_const_expr(call("spin", {lit(4'000'000)}))), "loop exceeded maximum allowed iterations");
+}
+
+// Array elements built or copied count against one budget, nested arrays'
+// elements included: doubling an array forty times stops at the budget
+// instead of taking gigabytes, and the arrays a program really needs fit.
+TEST(CtfeEvaluator, ArrayElementsDrawOnTheElementBudget) {
+  ConstEvaluator ev;
+  ev.context.register_function(
+      "grow", const_fn("grow", {}, {let("a", array({lit(1)})),
+                                    for_("i", range(0, lit(40)), {assign(var("a"), array({var("a"), var("a")}))})},
+                       lit(1)));
+  EXPECT_EQ(show(ev.eval_const_expr(call("grow"))),
+            "compile-time evaluation budget exceeded: more than 2000000 array elements");
+
+  ConstEvaluator big;
+  ASSERT_TRUE(big.eval_const_expr(let("t", repeat(lit(3), lit(1'000'000)))).ok());
+  EXPECT_EQ(show(big.eval_const_expr(index(var("t"), lit(999'999)))), "i64:3");
+  // Reading the whole array copies it: the second copy is past the budget.
+  EXPECT_TRUE(big.eval_const_expr(let("u", var("t"))).ok());
+  EXPECT_EQ(show(big.eval_const_expr(let("v", var("t")))),
+            "compile-time evaluation budget exceeded: more than 2000000 array elements");
+}
+
+// Every evaluator made while a scope lives draws on the scope's budget, as
+// the lowering's evaluators do within one compile; without a scope each
+// evaluator has a budget of its own.
+TEST(CtfeEvaluator, BudgetScopeIsSharedByEveryEvaluator) {
+  const ast::AstNode loop = for_("i", range(0, lit(6'000'000)), {});
+  {
+    kivo::middle::ctfe::EvaluationBudgetScope scope;
+    ConstEvaluator first;
+    EXPECT_EQ(show(first.eval_const_expr(loop)), "unit");
+    ConstEvaluator second;
+    EXPECT_EQ(show(second.eval_const_expr(loop)), "loop exceeded maximum allowed iterations");
+    EXPECT_EQ(scope.budget().steps, 10'000'000u);
+  }
+  ConstEvaluator alone;
+  EXPECT_EQ(show(alone.eval_const_expr(loop)), "unit");
 }
 
 // Separate tests so the two long loops run in parallel.

@@ -97,3 +97,49 @@ TEST(TypeModel, MathematicalProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+// `[[...[i64; 1]...; 1]; 1]`, `depth` arrays deep.
+Type nested_arrays(int depth) {
+  Type t = i64();
+  for (int k = 0; k < depth; ++k) t = Type::array(std::move(t), ArraySize::literal(1));
+  return t;
+}
+
+// The element `levels` arrays down.
+Type& element_at(Type& t, int levels) {
+  Type* at = &t;
+  for (int k = 0; k < levels; ++k) at = &*at->as<Type::Array>()->element;
+  return *at;
+}
+
+}  // namespace
+
+// Copies share their nested parts, yet stay values: writing deep inside one
+// copy leaves the other as it was. Every walk of a type 200,000 levels deep
+// (text, hash, equality, release) finishes without overflowing the stack.
+TEST(TypeModel, DeepTypesAreSharedValuesAndWalkedWithoutOverflow) {
+  constexpr int kDepth = 200'000;
+  Type original = nested_arrays(kDepth);
+  Type copy = original;
+  EXPECT_EQ(copy, original);
+  EXPECT_EQ(copy.hash(), original.hash());
+
+  element_at(copy, kDepth) = bool_();
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(element_at(original, kDepth), i64());
+  EXPECT_EQ(element_at(copy, kDepth), bool_());
+  EXPECT_NE(copy.hash(), original.hash());
+  // The levels above the write were copied for `copy` alone; the original's
+  // chain is whole and equal to a freshly built one.
+  EXPECT_EQ(original, nested_arrays(kDepth));
+
+  const std::string shown = original.display_name();
+  EXPECT_EQ(shown.size(), std::string("i64").size() + kDepth * std::string("[; 1]").size());
+  EXPECT_EQ(shown.substr(0, 3), "[[[");
+  EXPECT_EQ(shown.substr(shown.size() - 12), "; 1]; 1]; 1]");
+  EXPECT_EQ(original.mangled_name().substr(0, 12), "Array_Array_");
+  EXPECT_FALSE(original.contains_vars());
+  EXPECT_EQ(original.debug_text().substr(0, 12), "Array(Array(");
+}

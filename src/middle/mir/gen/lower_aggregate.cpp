@@ -4,6 +4,8 @@
 // calls.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
@@ -32,7 +34,10 @@ uint32_t MirGen::new_runtime_array(uint64_t n) {
 uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   const uint64_t n = lit.elements.size();
   mir::IdList ids;
-  if (n <= kInlineLimit) {
+  // A literal of constants is one block copied in whole, whatever its length.
+  const bool all_literals = std::all_of(lit.elements.begin(), lit.elements.end(),
+                                        [](const ast::AstNode& e) { return e.is<ast::Lit>(); });
+  if (n <= kInlineLimit || all_literals) {
     for (const auto& e : lit.elements) ids.push_back(lower_expr(e));
     Type element = get_common_element_type(ids);
     set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));

@@ -4,6 +4,7 @@
 //
 // Protocol: the node's id is taken on entry; the returned id holds the value.
 // Sub-expressions are lowered left to right and their statements come first.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -530,26 +532,97 @@ bool MirGen::refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r)
   return true;
 }
 
+namespace {
+
+// Names of locals and of constants, literals, and comparisons, `!`, `&&` and
+// `||` of such operands: nothing in them can fail, call or change anything.
+bool is_plain_operand(const MirGen& gen, const ast::AstNode& node) {
+  std::vector<const ast::AstNode*> pending{&node};
+  while (!pending.empty()) {
+    const ast::AstNode* n = pending.back();
+    pending.pop_back();
+    if (n->is<ast::Lit>() || n->is<ast::Bool>()) continue;
+    if (const auto* var = n->get_if<ast::Var>()) {
+      if (gen.locals.count(var->name) != 0 || gen.global_consts.count(var->name) != 0) continue;
+      return false;
+    }
+    if (const auto* un = n->get_if<ast::UnaryOp>(); un != nullptr && un->op == "!") {
+      pending.push_back(&*un->expr);
+      continue;
+    }
+    const auto* bin = n->get_if<ast::BinaryOp>();
+    if (bin == nullptr || !(is_comparison(bin->op) || bin->op == "&&" || bin->op == "||")) return false;
+    pending.push_back(&*bin->left);
+    pending.push_back(&*bin->right);
+  }
+  return true;
+}
+
+}  // namespace
+
 // `a && b` and `a || b` evaluate `b` only when `a` does not decide, and give
-// 1 or 0.
+// 1 or 0. A chain of one operator (`a || b || c ...`, nested to the left) is
+// lowered in one loop, not one call level per term. When no term can fail or
+// have an effect (names, literals, comparisons and logic of them), skipping
+// one changes nothing, so all are evaluated and joined by a balanced tree of
+// bitwise operators: no slot or branch per term, which would make LLVM's
+// promotion of the slots super-linear in the chain's length.
 uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
-  bool is_and = b.op == "&&";
-  uint32_t l = lower_expr(*b.left);
-  uint32_t r = take_id();
-  set_slot(r, ty::boolean());
-  MirBody evaluate_right = collect([&] {
-    uint32_t v = lower_expr(*b.right);
-    uint32_t zero = next_id_with_lit(0);
-    uint32_t truth = take_id();
-    set(truth, MirExpr::BinaryOp{v, "!=", zero}, ty::boolean());
-    emit(MirStmt::Assign{r, truth});
-  });
-  MirBody decided = collect([&] { emit(MirStmt::Assign{r, next_id_with_lit(is_and ? 0 : 1)}); });
-  if (is_and)
-    emit(MirStmt::If{std::move(evaluate_right), std::move(decided), r, l});
-  else
-    emit(MirStmt::If{std::move(decided), std::move(evaluate_right), r, l});
-  return r;
+  const bool is_and = b.op == "&&";
+  std::vector<const ast::AstNode*> terms;
+  const ast::BinaryOp* link = &b;
+  while (true) {
+    terms.push_back(&*link->right);
+    const auto* left = link->left->get_if<ast::BinaryOp>();
+    if (left == nullptr || left->op != b.op) break;
+    link = left;
+  }
+  terms.push_back(&*link->left);
+  std::reverse(terms.begin(), terms.end());
+
+  if (std::all_of(terms.begin(), terms.end(), [&](const ast::AstNode* t) { return is_plain_operand(*this, *t); })) {
+    std::vector<uint32_t> truths;
+    truths.reserve(terms.size());
+    for (const ast::AstNode* term : terms) {
+      uint32_t v = lower_expr(*term);
+      uint32_t truth = take_id();
+      set(truth, MirExpr::BinaryOp{v, "!=", next_id_with_lit(0)}, ty::boolean());
+      truths.push_back(truth);
+    }
+    // Pairs are joined level by level, so the tree is log2(n) deep.
+    while (truths.size() > 1) {
+      std::vector<uint32_t> joined;
+      joined.reserve(truths.size() / 2 + 1);
+      for (size_t i = 0; i + 1 < truths.size(); i += 2) {
+        uint32_t j = take_id();
+        set(j, MirExpr::BinaryOp{truths[i], is_and ? "&" : "|", truths[i + 1]}, ty::boolean());
+        joined.push_back(j);
+      }
+      if (truths.size() % 2 == 1) joined.push_back(truths.back());
+      truths = std::move(joined);
+    }
+    return truths.front();
+  }
+
+  uint32_t l = lower_expr(*terms.front());
+  for (size_t i = 1; i < terms.size(); ++i) {
+    uint32_t r = take_id();
+    set_slot(r, ty::boolean());
+    MirBody evaluate_right = collect([&] {
+      uint32_t v = lower_expr(*terms[i]);
+      uint32_t zero = next_id_with_lit(0);
+      uint32_t truth = take_id();
+      set(truth, MirExpr::BinaryOp{v, "!=", zero}, ty::boolean());
+      emit(MirStmt::Assign{r, truth});
+    });
+    MirBody decided = collect([&] { emit(MirStmt::Assign{r, next_id_with_lit(is_and ? 0 : 1)}); });
+    if (is_and)
+      emit(MirStmt::If{std::move(evaluate_right), std::move(decided), r, l});
+    else
+      emit(MirStmt::If{std::move(decided), std::move(evaluate_right), r, l});
+    l = r;
+  }
+  return l;
 }
 
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {

@@ -1,0 +1,99 @@
+// kivoc on long forms a program may really hold: `||` / `&&` chains of
+// thousands of terms, array literals of tens of thousands of constants and
+// values whose types nest thousands of levels deep.
+// Each compiles and computes what the source says; how fast is for the
+// benchmarks under bench/.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_kivoc.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+kivo::test::RunResult run_source(const std::string& source) {
+  fs::path dir = fs::temp_directory_path() / ("kivo_long_forms_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "t.k", std::ios::binary) << source;
+  kivo::test::RunResult r = kivo::test::run_kivoc(dir, {"t.k"}, "/dev/null");
+  fs::remove_all(dir);
+  return r;
+}
+
+// `x == 1 OP x == 2 OP ... OP x == n`.
+std::string chain(const char* op, int n) {
+  std::string out = "x == 1";
+  for (int k = 2; k <= n; ++k) out += std::string(" ") + op + " x == " + std::to_string(k);
+  return out;
+}
+
+// `x != 1 && x != 2 ...`: true exactly when x is none of 1..n.
+std::string all_differ(int n) {
+  std::string out = "x != 1";
+  for (int k = 2; k <= n; ++k) out += " && x != " + std::to_string(k);
+  return out;
+}
+
+std::string test_with(int64_t x, const std::string& condition) {
+  return "fn main() -> i64 {\n    let x = " + std::to_string(x) + ";\n    if " + condition +
+         " { println(1); } else { println(0); }\n    0\n}\n";
+}
+
+TEST(KivocLongForms, ChainsOfThousandsOfTermsGiveTheirTruthValue) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"|| matching the last of 20,000", test_with(20000, chain("||", 20000)), "1\n"},
+      {"|| matching none of 20,000", test_with(0, chain("||", 20000)), "0\n"},
+      {"&& of 20,000 all true", test_with(0, all_differ(20000)), "1\n"},
+      {"&& of 20,000 false in the middle", test_with(9999, all_differ(20000)), "0\n"},
+  };
+  for (const Case& c : cases) {
+    kivo::test::RunResult r = run_source(c.source);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, c.expected + "Result: 0\n") << c.name;
+  }
+}
+
+// A literal of constants longer than lowering builds inline is one constant
+// block copied in: its elements, its length and its bounds are the literal's.
+TEST(KivocLongForms, LongConstantLiteralKeepsEveryElement) {
+  std::string elements;
+  for (int k = 0; k < 30000; ++k) elements += (k ? ", " : "") + std::to_string(k % 1000 - 500);
+  const std::string source = "fn main() -> i64 {\n    let a = [" + elements +
+                             "];\n    let mut s = 0;\n    for v in a { s = s + v; }\n"
+                             "    println(a[0] + a[12345] + a[29999]);\n    println(a.len());\n"
+                             "    println(s);\n    println(a[30000]);\n    0\n}\n";
+  kivo::test::RunResult r = run_source(source);
+  // -500 + -155 + 499; the sum of 30 rounds of -500..499; then the index past the end stops the program.
+  EXPECT_EQ(r.out, "-156\n30000\n-15000\n") << r.err.substr(0, 400);
+  EXPECT_NE(r.err.find("index out of bounds: the length is 30000 but the index is 30000"), std::string::npos)
+      << r.err.substr(0, 400);
+  EXPECT_NE(r.status, 0);
+}
+
+// Each value's type holds the one before it: the last is 20,000 arrays
+// deep. Types share their nested parts, so this compiles in time and memory
+// linear in the chain.
+TEST(KivocLongForms, TwentyThousandNestedArrayTypes) {
+  std::string source = "fn main() -> i64 {\n    let a0 = [5];\n";
+  for (int k = 1; k < 20000; ++k) {
+    source += "    let a" + std::to_string(k) + " = [a" + std::to_string(k - 1) + "];\n";
+  }
+  source += "    println(a3[0][0][0][0]);\n    println(a19999.len());\n    0\n}\n";
+  kivo::test::RunResult r = run_source(source);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, "5\n1\nResult: 0\n") << r.err.substr(0, 400);
+}
+
+}  // namespace
