@@ -11,6 +11,7 @@
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/stmt.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::frontend::parser::expr {
 
@@ -104,7 +105,18 @@ NodeResult parse_quoted_string(std::string_view input) {
   std::string out;
   for (size_t i = 1; i < input.size(); ++i) {
     char c = input[i];
-    if (c == quote) return success(input.substr(i + 1), AstNode(ast::StringLit{std::move(out)}));
+    if (c == quote) {
+      // 'x' holding one character is a `char`: its code point, read as one.
+      size_t at = 0;
+      if (quote == '\'' && !out.empty()) {
+        const char32_t cp = support::decode_utf8(out, at);
+        if (at == out.size()) {
+          AstNode code = ast::Lit{static_cast<int64_t>(cp)};
+          return success(input.substr(i + 1), AstNode(ast::Cast{std::move(code), "char"}));
+        }
+      }
+      return success(input.substr(i + 1), AstNode(ast::StringLit{std::move(out)}));
+    }
     if (c != '\\') {
       out += c;
       continue;

@@ -273,6 +273,15 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, value_of(ids.front()), ty::str());
       return id;
     }
+    // A character argument is the text of that character.
+    for (size_t k = 1; k < ids.size(); ++k) {
+      if (const Type* t = types.get(ids[k]); t && t->is(types::TypeTag::Char)) {
+        uint32_t text = take_id();
+        emit(MirStmt::Call{"to_string_char", {ids[k]}, {}, text});
+        set_slot(text, ty::str());
+        ids[k] = text;
+      }
+    }
     emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
     set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
     return id;

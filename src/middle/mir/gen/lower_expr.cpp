@@ -180,6 +180,11 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::IfLet& i) { return lower_if_let_expr(i); },
                         [&](const ast::UnaryOp& u) { return lower_unary(u); },
                         [&](const ast::Cast& c) {
+                          if (auto lit = c.expr->get_if<ast::Lit>(); lit && c.ty == "char") {
+                            // A character literal: its code point, typed `char`.
+                            set(id, MirExpr::Lit{lit->value}, ty::from_string("char"));
+                            return id;
+                          }
                           uint32_t v = lower_expr(*c.expr);
                           Type target = ty::from_string(c.ty);
                           set(id, MirExpr::As{v, target}, target);
