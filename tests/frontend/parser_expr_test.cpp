@@ -40,6 +40,9 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       {"a &mut b", rest_of(var("a"), "&mut b")},
       {"a - -b", rest_of(bin("-", var("a"), "UnaryOp { op: \"-\", expr: Var(\"b\") }"), "")},
       {"&mutable", rest_of("UnaryOp { op: \"&\", expr: Var(\"mutable\") }", "")},
+      // `as` binds looser than a prefix operator, unless written inside parentheses.
+      {"*n as f64", rest_of("Cast { expr: UnaryOp { op: \"*\", expr: Var(\"n\") }, ty: \"f64\" }", "")},
+      {"-(n as f64)", rest_of("UnaryOp { op: \"-\", expr: Cast { expr: Var(\"n\"), ty: \"f64\" } }", "")},
       {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
       {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},
       {"x.await?", rest_of("TryProp { expr: Await(Var(\"x\")) }", "")},

@@ -421,9 +421,23 @@ NodeResult parse_unary(std::string_view input) {
   if (!op.empty()) {
     DepthGuard guard(input);
     if (!guard) return guard.failure();
-    auto operand = parse_unary(ws(input.substr(op.size())));
+    const std::string_view operand_text = ws(input.substr(op.size()));
+    auto operand = parse_unary(operand_text);
     if (!operand.ok()) return operand;
-    AstNode node = ast::UnaryOp{std::string(op), std::move(operand.value())};
+    // `as` binds looser than a prefix operator: `*n as f64` is `(*n) as f64`.
+    // The operand's postfix rule has taken the casts; they move outside,
+    // unless the operand is parenthesised, where they were written inside.
+    std::vector<std::string> casts;
+    AstNode inner = std::move(operand.value());
+    if (!starts_with(operand_text, "(")) {
+      while (auto* cast = inner.get_if<ast::Cast>()) {
+        casts.push_back(cast->ty);
+        AstNode next = std::move(*cast->expr);
+        inner = std::move(next);
+      }
+    }
+    AstNode node = ast::UnaryOp{std::string(op), std::move(inner)};
+    for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};
     return success(ws(operand.rest()), std::move(node));
   }
   return unary_operand(input, session);
