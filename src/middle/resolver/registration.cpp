@@ -212,6 +212,14 @@ void Resolver::register_(ast::AstNode item) {
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
     item_names_.insert(st->name);
     struct_fields_.insert_or_assign(st->name, st->fields);
+    std::vector<std::string> params;
+    for (const ast::GenericParam& g : st->generics)
+      if (std::holds_alternative<ast::GenericParam::Type>(g)) params.push_back(g.name());
+    if (params.empty()) {
+      struct_type_params_.erase(st->name);
+    } else {
+      struct_type_params_.insert_or_assign(st->name, std::move(params));
+    }
     for (const auto& [field, type_text] : st->fields) {
       auto [it, fresh] = field_types_.try_emplace(field, type_text);
       if (!fresh && it->second != type_text) it->second.reset();

@@ -72,6 +72,10 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     const ast::AstNode* item = r_.functions.find(function);
     return item ? item->get_if<ast::FuncDef>() : nullptr;
   }
+  const std::vector<std::string>* type_params_of(const std::string& struct_name) const override {
+    auto it = r_.struct_type_params_.find(struct_name);
+    return it == r_.struct_type_params_.end() ? nullptr : &it->second;
+  }
   const ast::EnumDef* enum_named(const std::string& name) const override {
     auto it = r_.enums_.find(name);
     return it == r_.enums_.end() ? nullptr : &it->second;

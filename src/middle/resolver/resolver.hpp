@@ -185,6 +185,8 @@ class Resolver {
   std::map<std::string, std::string> result_texts_;
   // Declared fields of every struct.
   std::map<std::string, ast::Params> struct_fields_;
+  // The type parameters of every generic struct, in order.
+  std::map<std::string, std::vector<std::string>> struct_type_params_;
   // Per field name: the type text every struct declaring it gives it, or
   // nothing when two structs disagree.
   std::map<std::string, std::optional<std::string>> field_types_;

@@ -165,8 +165,19 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
     }
   }
   if (fields) {
-    for (const auto& [name, text] : *fields)
-      if (name == field) return declared_type(text);
+    for (const auto& [name, text] : *fields) {
+      if (name != field) continue;
+      // A field declared with a type parameter has the type the value's
+      // own type argument gives it.
+      const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(owner.name) : nullptr;
+      const Type* base_type = types.get(base);
+      const auto* named = base_type ? base_type->as<Type::Named>() : nullptr;
+      if (params && named && named->args.size() == params->size()) {
+        for (size_t k = 0; k < params->size(); ++k)
+          if ((*params)[k] == support::trim_white_space(text)) return named->args[k];
+      }
+      return declared_type(text);
+    }
     return std::nullopt;
   }
   if (!declarations_) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -158,8 +159,30 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
   mir::FieldIds fields;
   for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
-  // Typed by its struct, so its fields read with their declared types.
-  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, ty::named(lit.variant));
+  // Typed by its struct, so its fields read with their declared types; a
+  // generic struct's type arguments are the types of the fields declared
+  // with them, so `Wrapper { value: "four" }.value` is text.
+  Type type = ty::named(lit.variant);
+  const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(lit.variant) : nullptr;
+  const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
+  if (params && declared) {
+    std::vector<Type> args;
+    for (const std::string& param : *params) {
+      std::optional<Type> found;
+      for (const auto& [field, text] : *declared) {
+        if (support::trim_white_space(text) != param) continue;
+        for (const auto& [name, value_id] : fields)
+          if (name == field && types.get(value_id)) found = *types.get(value_id);
+      }
+      if (!found) {
+        args.clear();
+        break;
+      }
+      args.push_back(std::move(*found));
+    }
+    if (args.size() == params->size()) type = Type::named(lit.variant, std::move(args));
+  }
+  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, std::move(type));
   return id;
 }
 

@@ -59,6 +59,8 @@ class Declarations {
   // The program's definition of the function or method of this name; null
   // for built-ins and runtime functions.
   virtual const ast::FuncDef* definition_of(const std::string& function) const = 0;
+  // The type parameters of a generic struct; null: none.
+  virtual const std::vector<std::string>* type_params_of(const std::string& /*struct_name*/) const { return nullptr; }
   // The enum of this name; null: no such enum.
   virtual const ast::EnumDef* enum_named(const std::string& /*name*/) const { return nullptr; }
   // Every enum that declares a variant of this (unqualified) name.
