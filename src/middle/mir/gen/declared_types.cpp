@@ -47,6 +47,18 @@ std::string_view generic_head(std::string_view t) {
 
 }  // namespace
 
+std::string_view without_borrow(std::string_view type_text) {
+  std::string_view t = support::trim_white_space(type_text);
+  for (std::string_view borrow : {"&mut ", "&"}) {
+    if (t.starts_with(borrow)) t = support::trim_white_space(t.substr(borrow.size()));
+  }
+  return t;
+}
+
+bool MirGen::program_defines(const std::string& function) const {
+  return declarations_ && declarations_->definition_of(function);
+}
+
 ty::ValueType MirGen::value_type(uint32_t id) const { return ty::classify(types.get(id)); }
 
 std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const {
@@ -142,11 +154,7 @@ std::optional<Type> MirGen::type_parameter_argument(const std::string& callee, s
   });
   if (!is_parameter) return std::nullopt;
   for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
-    std::string_view declared = support::trim_white_space(def->params[k].second);
-    for (std::string_view borrow : {"&mut ", "&"}) {
-      if (declared.starts_with(borrow)) declared = support::trim_white_space(declared.substr(borrow.size()));
-    }
-    if (declared != result) continue;
+    if (without_borrow(def->params[k].second) != result) continue;
     const Type* given = types.get(args[k]);
     // A borrowed scalar argument arrives as its address, not as a `T`.
     if (given && !ty::classify(given).is(ty::ValueType::Kind::Pointer)) return *given;

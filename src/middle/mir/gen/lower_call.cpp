@@ -135,9 +135,8 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
   const size_t argc = call.args.size();
   // The program's own function of a name always wins over the built-in
   // lowering of that name.
-  const bool plain = !call.receiver && !(declarations_ && (declarations_->definition_of(m) ||
-                                                           (in_own_module(m) &&
-                                                            declarations_->definition_of(*in_own_module(m)))));
+  const std::optional<std::string> in_module = in_own_module(m);
+  const bool plain = !call.receiver && !program_defines(m) && !(in_module && program_defines(*in_module));
   if (plain) {
     // `Circle(5)` for a variant that one enum declares.
     if (auto variant = variant_named(m, nullptr); variant && !locals.count(m)) {
@@ -338,7 +337,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
   std::optional<Type> declared = result_type(base, ids);
-  if (!declared && !call.receiver && !(declarations_ && declarations_->definition_of(base))) {
+  if (!declared && !call.receiver && !program_defines(base)) {
     declared = host_result_type(base);
   }
   std::vector<Type> type_args = lower_type_args(call.type_args);
@@ -372,10 +371,7 @@ std::vector<Type> MirGen::inferred_type_args(const std::string& callee, const mi
     if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
     std::optional<Type> found;
     for (size_t k = 0; k < def->params.size() && k < args.size() && !found; ++k) {
-      std::string_view declared = support::trim_white_space(def->params[k].second);
-      for (std::string_view borrow : {"&mut ", "&"})
-        if (declared.starts_with(borrow)) declared = support::trim_white_space(declared.substr(borrow.size()));
-      if (declared != g.name()) continue;
+      if (without_borrow(def->params[k].second) != g.name()) continue;
       const Type* given = types.get(args[k]);
       const ty::ValueType kind = ty::classify(given);
       if (kind.is(ty::ValueType::Kind::Struct)) named = true;
@@ -476,7 +472,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
 
   // Text needs no owning copy in this value model: `String::from(s)` and
   // `String::new()` are the text itself.
-  if (!(declarations_ && declarations_->definition_of(name))) {
+  if (!program_defines(name)) {
     if (name == "String::from" && call.args.size() == 1) {
       uint32_t v = lower_expr(call.args[0]);
       set(id, value_of(v), ty::str());

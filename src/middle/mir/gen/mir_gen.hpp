@@ -98,6 +98,9 @@ class CommonType {
   std::optional<Type> type_;
 };
 
+// A declared type text without a leading `&` or `&mut `.
+std::string_view without_borrow(std::string_view type_text);
+
 class MirGen {
  public:
   MirBody stmts;
@@ -300,6 +303,8 @@ class MirGen {
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
+  // Whether the program (or a loaded module) defines a function of this name.
+  bool program_defines(const std::string& function) const;
   std::vector<Type> inferred_type_args(const std::string& callee, const mir::IdList& args) const;
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
