@@ -47,7 +47,9 @@ TEST(GenericParams, ReadIntoRecords) {
       {"<T,>", R"~(ok [Type { name: "T", bounds: [] }] rest="")~"},
       {"<T U>", R"~(ok [Type { name: "T", bounds: [] }] rest="")~"},
       {"<T: >", R"~(ok [Type { name: "T", bounds: [] }] rest="")~"},
-      {"<T: Fn() -> i64>", R"~(ok [Type { name: "T", bounds: ["Fn"] }] rest="i64>")~"},
+      // A callable bound reads whole, as the function type it stands for.
+      {"<T: Fn() -> i64>", R"~(ok [Type { name: "T", bounds: ["fn() -> i64"] }] rest="")~"},
+      {"<F: FnMut(i64, &str) + Copy>", R"~(ok [Type { name: "F", bounds: ["fn(i64, &str) -> ()", "Copy"] }] rest="")~"},
       {"<T: Into<Vec<u8>>>", R"~(ok [Type { name: "T", bounds: ["Into<Vec<u8>>"] }] rest="")~"},
       {"<'static>", R"~(ok [Lifetime { name: "'static" }] rest="")~"},
       {"<' a>", R"~(ok [] rest="")~"},

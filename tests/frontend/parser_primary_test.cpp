@@ -61,7 +61,11 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
        rest_of(call("None", "trait::Show", "[StringLit(\"i64\"), StringLit(\"T\")]"), "")},
       {"|a, b| a + b",
        rest_of("Closure { params: [\"a\", \"b\"], body: " + expr_stmt(bin("+", var("a"), var("b"))) + " }", "")},
-      {"|x: i64| x", "Error(Error { input: \"|x: i64| x\", code: Tag })"},
+      // Typed and `mut` parameters, a declared result before a block, `move`.
+      {"|x: i64| x", rest_of("Closure { params: [\"x: i64\"], body: " + expr_stmt(var("x")) + " }", "")},
+      {"|mut n, s: &str| n", rest_of("Closure { params: [\"n\", \"s: &str\"], body: " + expr_stmt(var("n")) + " }", "")},
+      {"|x: f64| -> f64 { x }", rest_of("Closure { params: [\"x: f64\"], body: " + expr_stmt("Block { body: [" + expr_stmt(var("x")) + "] }") + " }", "")},
+      {"move || 1", rest_of("Closure { params: [], body: " + expr_stmt(lit(1)) + " }", "")},
       {"trueish", rest_of(var("trueish"), "")},
       {"true", rest_of("Bool(true)", "")},
       {"unsafe { f() }", rest_of("Unsafe { body: [" + expr_stmt(call("None", "f", "[]")) + "] }", "")},

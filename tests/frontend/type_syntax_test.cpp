@@ -98,7 +98,11 @@ TEST(TypeSyntax, CanonicalStrings) {
       {R"(extern "Rust" fn() -> i64)", R"~(Error(Error { input: "extern \"Rust\" fn() -> i64", code: Verify }))~"},
       {"fn (i64)->i64", R"~(ok fn(i64) -> i64 rest="")~"},
       {"fn(&str) -> Vec<i64>", R"~(ok fn(&str) -> Vec<i64> rest="")~"},
-      {"fn(i64)", R"~(Error(Error { input: "fn(i64)", code: Verify }))~"},
+      {"fn(i64)", R"~(ok fn(i64) -> () rest="")~"},
+      // Callable traits read as the function type of the same signature.
+      {"impl Fn(i64, f64) -> bool", R"~(ok fn(i64, f64) -> bool rest="")~"},
+      {"&dyn FnMut(i64)", R"~(ok &fn(i64) -> () rest="")~"},
+      {"impl FnOnce() -> String", R"~(ok fn() -> String rest="")~"},
       {"lt(Name,)", R"~(ok Name rest="")~"},
       {"lt(Pair, i64, bool)", R"~(ok Pair<i64, bool> rest="")~"},
       {"lt(Name)", R"~(ok lt rest="(Name)")~"},

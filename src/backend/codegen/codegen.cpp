@@ -321,7 +321,27 @@ std::string final_function_name(LLVMModuleRef module, const std::string& name, s
 
 }  // namespace
 
-void LLVMCodegen::gen_mirs(const std::vector<Mir>& mirs) {
+namespace {
+
+bool has_lifted(const std::vector<Mir>& mirs) {
+  return std::any_of(mirs.begin(), mirs.end(), [](const Mir& mir) { return !mir.lifted.empty(); });
+}
+
+// The functions with the code of their closures after them, nested ones too.
+void append_with_lifted(const Mir& mir, std::vector<Mir>& out) {
+  out.push_back(mir);
+  out.back().lifted.clear();
+  for (const Mir& inner : mir.lifted) append_with_lifted(inner, out);
+}
+
+}  // namespace
+
+void LLVMCodegen::gen_mirs(const std::vector<Mir>& given) {
+  std::vector<Mir> flattened;
+  if (has_lifted(given)) {
+    for (const Mir& mir : given) append_with_lifted(mir, flattened);
+  }
+  const std::vector<Mir>& mirs = flattened.empty() ? given : flattened;
   // Pass 1: field lists of struct literals (expressions, then StructInit
   // statements), first list per key wins.
   struct_fields.clear();

@@ -266,6 +266,19 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
       return;
     }
   }
+  if (name == middle::mir::mir::kClosureCall && n >= 1) {
+    // The block's first cell is the code, which takes the block first.
+    LLVMValueRef closure = value(0);
+    LLVMValueRef code = LLVMBuildLoad2(b, i64_type, LLVMBuildIntToPtr(b, closure, ptr_type, "closure"), "code");
+    std::vector<LLVMValueRef> args{closure};
+    for (size_t k = 1; k < n; ++k) args.push_back(value(k));
+    std::vector<LLVMTypeRef> params(n, i64_type);
+    LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(n), 0);
+    LLVMValueRef result = LLVMBuildCall2(b, type, LLVMBuildIntToPtr(b, code, ptr_type, "code_p"), args.data(),
+                                         static_cast<unsigned>(n), "closure_result");
+    store_local(c.dest, result);
+    return;
+  }
   if (name == "__function_address" && n == 2) {
     const MirExpr* text = mir.exprs.get(c.args[0]);
     const MirExpr* arity = mir.exprs.get(c.args[1]);

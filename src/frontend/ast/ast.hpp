@@ -188,7 +188,8 @@ struct TypeAlias { std::string name; std::string ty; bool pub_ = false; };
 struct AssociatedType { std::string name; std::optional<std::string> default_; Strings bounds; };
 struct UnaryOp { std::string op; NodeBox expr; };
 struct Cast { NodeBox expr; std::string ty; };
-struct Closure { Strings params; NodeBox body; };
+// A parameter may carry its type ("x: i64"). `move_`: written `move |..|`.
+struct Closure { Strings params; NodeBox body; bool move_ = false; };
 struct Block { Nodes body; };
 struct IfLet { NodeBox pattern; NodeBox expr; Nodes then; Nodes else_; };
 struct Ignore {};

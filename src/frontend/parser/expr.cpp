@@ -143,6 +143,8 @@ NodeResult parse_expr_no_if(std::string_view input) {
   if (at == std::string_view::npos) return unsplit_chain(input, split_at_end);
 
   std::string_view left_text = input.substr(0, at);
+  // `move || body` is a closure without parameters, not an `||`.
+  if (support::trim_white_space(left_text) == "move") return parse_logical_or(input);
   // A left part already read (as a nested expression ending at the same
   // "||") is decided without reading it again.
   bool abandon = false;

@@ -63,13 +63,18 @@ ParseResult<std::vector<std::string>> parse_trait_bounds(std::string_view input)
   auto colon = tag(skip(input), ":");
   if (!colon.ok()) return colon.failure();
   std::vector<std::string> bounds;
-  auto first = parse_type_path(skip(colon.rest()));
+  // A callable bound reads as the function type it stands for.
+  auto bound = [](std::string_view text) {
+    auto callable = parse_callable_bound(text);
+    return callable.ok() ? callable : parse_type_path(text);
+  };
+  auto first = bound(skip(colon.rest()));
   if (!first.ok()) return first.failure();
   bounds.push_back(first.value());
   std::string_view at = skip(first.rest());
   while (starts_with(at, "+")) {
     // A "+" promises another bound; without one the whole list is refused.
-    auto next = parse_type_path(skip(at.substr(1)));
+    auto next = bound(skip(at.substr(1)));
     if (!next.ok()) return next.failure();
     bounds.push_back(next.value());
     at = skip(next.rest());
@@ -102,7 +107,8 @@ ParseResult<std::string_view> take_generic_param_text(std::string_view input) {
   for (size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '<') {
       ++depth;
-    } else if (input[i] == '>') {
+    } else if (input[i] == '>' && (i == 0 || input[i - 1] != '-')) {
+      // The ">" of a bound's "->" closes nothing.
       if (depth == 1) return success(input.substr(i), input.substr(0, i));
       --depth;
     }

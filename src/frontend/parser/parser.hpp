@@ -76,6 +76,9 @@ ParseResult<std::string> parse_type(std::string_view input);
 ParseResult<std::string> parse_non_array_type(std::string_view input);
 // type_path = path [ type_args ]
 ParseResult<std::string> parse_type_path(std::string_view input);
+// ( "Fn" | "FnMut" | "FnOnce" ) "(" types ")" [ "->" type ], read as the
+// function type "fn(types) -> type" (the unit type without a result).
+ParseResult<std::string> parse_callable_bound(std::string_view input);
 // type_args = "<" type_list [ "," ] ">"   (the first ">" at depth 0 closes;
 // unread argument text is dropped)
 ParseResult<std::vector<std::string>> parse_type_args(std::string_view input);

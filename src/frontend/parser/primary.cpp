@@ -200,6 +200,7 @@ NodeResult parse_primary(std::string_view input) {
   // A name that starts with none of "t" (trait::), "r" (raw strings), "m"
   // (match) or "_" (a literal such as _1) can only be read from the path
   // rule on: the alternatives before it would all fail right here.
+  if (std::string_view s = input; eat_word(s, "move") && starts_with(ws(s), "|")) return parse_closure_expr(input);
   if (char c = input.empty() ? '\0' : input[0];
       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 't' && c != 'r' && c != 'm') {
     note_failure_at(input);
@@ -489,20 +490,50 @@ NodeResult parse_bool_lit(std::string_view input) {
   return tag_error(input);
 }
 
-// closure = "|" [ idents ] "|" ( stmt | expr )
+// closure = [ "move" ] "|" [ param { "," param } ] "|" [ "->" type block ] ( stmt | expr )
+// param   = [ "mut" ] ident [ ":" type ]
+// A typed parameter is kept as "name: type"; a declared result is left to
+// the body, whose value the closure gives.
 NodeResult parse_closure_expr(std::string_view input) {
   count_rule_entry();
   std::string_view s = ws(input);
+  const bool move_ = eat_word(s, "move");
+  s = ws(s);
   if (!eat(s, "|")) return tag_error(s);
-  auto params = parse_ident_list0(ws(s));
-  if (!params.ok()) return params.failure();
-  s = ws(params.rest());
+  ast::Strings params;
+  s = ws(s);
+  if (std::string_view t = s; !eat(t, "|")) {
+    for (;;) {
+      s = ws(s);
+      if (eat_word(s, "mut")) s = ws(s);
+      auto name = parser::parse_ident(s);
+      if (!name.ok()) return name.failure();
+      std::string param = std::move(name).value();
+      s = ws(name.rest());
+      if (std::string_view t = s; eat(t, ":") && !starts_with(t, ":")) {
+        auto type = parser::parse_type(ws(t));
+        if (!type.ok()) return type.failure();
+        param += ": " + type.value();
+        s = ws(type.rest());
+      }
+      params.push_back(std::move(param));
+      if (!eat(s, ",")) break;
+    }
+  }
+  s = ws(s);
   if (!eat(s, "|")) return tag_error(s);
+  s = ws(s);
+  if (std::string_view t = s; eat(t, "->")) {
+    auto type = parser::parse_type(ws(t));
+    if (!type.ok()) return type.failure();
+    s = ws(type.rest());
+    if (!starts_with(s, "{")) return error(s, ErrorKind::Tag);
+  }
   // The statement rule ends in the expression statement, so when it fails
   // recoverably an expression fails the same way: no second attempt.
-  auto body = stmt::parse_stmt(ws(s));
+  auto body = stmt::parse_stmt(s);
   if (!body.ok()) return body.failure();
-  return success(body.rest(), AstNode(ast::Closure{std::move(params).value(), std::move(body).value()}));
+  return success(body.rest(), AstNode(ast::Closure{std::move(params), std::move(body).value(), move_}));
 }
 
 // dict = "{" "}" | "{" expr ":" expr { "," expr ":" expr } "}"

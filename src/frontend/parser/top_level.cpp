@@ -120,6 +120,37 @@ void split_trailing_value(ast::FuncDef& f) {
   }
 }
 
+// A type parameter bound by a callable (`F: Fn(i64) -> i64`, or so in the
+// where clause) stands for a closure, and every closure value is one word:
+// its parameters are declared with the function type and it stops being a
+// type parameter.
+void callable_type_params(ast::FuncDef& f) {
+  for (size_t g = 0; g < f.generics.size();) {
+    const auto* param = std::get_if<ast::GenericParam::Type>(&f.generics[g]);
+    std::optional<std::string> callable;
+    auto look = [&](const ast::Strings& bounds) {
+      for (const std::string& b : bounds)
+        if (b.starts_with("fn(")) callable = b;
+    };
+    if (param) {
+      look(param->bounds);
+      for (const auto& [name, bounds] : f.where_clauses)
+        if (name == param->name) look(bounds);
+    }
+    if (!callable) {
+      ++g;
+      continue;
+    }
+    for (auto& [name, type] : f.params) {
+      for (std::string_view borrow : {"", "&", "&mut "}) {
+        if (type == std::string(borrow) + param->name) type = *callable;
+      }
+    }
+    std::erase_if(f.where_clauses, [&](const auto& clause) { return clause.first == param->name; });
+    f.generics.erase(f.generics.begin() + static_cast<std::ptrdiff_t>(g));
+  }
+}
+
 NodeResult func(std::string_view input) {
   auto attrs = parser::parse_attributes(input);
   if (!attrs.ok()) return attrs.failure();
@@ -155,6 +186,7 @@ NodeResult func(std::string_view input) {
   s = ret.rest();
   if (auto w = items::read_where(s, f.where_clauses); !w.ok()) return w.failure();
   else s = ws(w.rest());
+  callable_type_params(f);
 
   if (external) {
     if (!eat(s, ";")) return tag_error(s);

@@ -69,6 +69,19 @@ Str number_type(std::string_view input) {
 
 Str placeholder_type(std::string_view input) { return word_value(input, "_"); }
 
+Str fn_signature(std::string_view at, std::string prefix);
+
+// callable_type = ( "impl" | "dyn" ) ( "Fn" | "FnMut" | "FnOnce" ) "(" types ")" [ "->" type ]
+// Every callable value is a closure, so these read as the plain function
+// type with the same parameters and result.
+Str callable_type(std::string_view input) {
+  std::string_view at = skip(input);
+  auto kw = literal_token(at, "impl");
+  if (!kw.ok()) kw = literal_token(at, "dyn");
+  if (!kw.ok()) return kw.failure();
+  return parse_callable_bound(skip(kw.rest()));
+}
+
 // dyn_type = "dyn" type_path
 Str dyn_type(std::string_view input) {
   auto kw = literal_token(skip(input), "dyn");
@@ -139,13 +152,13 @@ Str type_with_bases(std::string_view input, const std::array<Str (*)(std::string
   return last;
 }
 
-constexpr std::array<Str (*)(std::string_view), 13> kTypeBases = {
+constexpr std::array<Str (*)(std::string_view), 14> kTypeBases = {
     number_type,   placeholder_type, parse_tuple_type, parse_fn_type,   parse_array_type,
-    parse_pointer_type, dyn_type,    parse_simd_type,  parse_lt_type,   primitive_type,
+    parse_pointer_type, callable_type, dyn_type,    parse_simd_type,  parse_lt_type,   primitive_type,
     string_with_identity, string_word_type, parse_type_path};
 
-constexpr std::array<Str (*)(std::string_view), 10> kNonArrayBases = {
-    placeholder_type, parse_fn_type,        parse_pointer_type, dyn_type,       parse_simd_type,
+constexpr std::array<Str (*)(std::string_view), 11> kNonArrayBases = {
+    placeholder_type, parse_fn_type,        parse_pointer_type, callable_type, dyn_type,       parse_simd_type,
     parse_lt_type,    primitive_type,       string_with_identity, string_word_type, parse_type_path};
 
 // length = digits | ident
@@ -334,18 +347,41 @@ Str parse_fn_type(std::string_view input) {
     if (!fn.ok()) return fn.failure();
     at = skip(fn.rest());
   }
+  return fn_signature(at, std::move(prefix));
+}
+
+namespace {
+
+// "(" types ")" [ "->" type ]: a missing result is the unit type.
+Str fn_signature(std::string_view at, std::string prefix) {
   auto open = punct(at, "(");
   if (!open.ok()) return open.failure();
   auto params = type_list(open.rest());
   if (!params.ok()) return params.failure();
   auto close = punct(optional_comma(params.rest()), ")");
   if (!close.ok()) return close.failure();
-  auto arrow = punct(close.rest(), "->");
-  if (!arrow.ok()) return arrow.failure();
-  auto ret = parse_type(arrow.rest());
-  if (!ret.ok()) return ret;
-  return success(skip(ret.rest()),
-                 prefix + "fn(" + support::join(params.value(), ", ") + ") -> " + ret.value());
+  std::string result = "()";
+  std::string_view rest = close.rest();
+  // A "-" with no ">" after it is an arrow cut short (a generic argument
+  // list ends at its ">"): no function type can be read here.
+  if (starts_with(skip(rest), "-") && !starts_with(skip(rest), "->")) return punct(rest, "->").failure();
+  if (auto arrow = punct(close.rest(), "->"); arrow.ok()) {
+    auto ret = parse_type(arrow.rest());
+    if (!ret.ok()) return ret;
+    result = ret.value();
+    rest = ret.rest();
+  }
+  return success(skip(rest), prefix + "fn(" + support::join(params.value(), ", ") + ") -> " + result);
+}
+
+}  // namespace
+
+Str parse_callable_bound(std::string_view input) {
+  std::string_view at = skip(input);
+  for (std::string_view trait : {"FnMut", "FnOnce", "Fn"}) {
+    if (auto word = literal_token(at, trait); word.ok()) return fn_signature(skip(word.rest()), "");
+  }
+  return error(at, ErrorKind::Tag);
 }
 
 Str parse_lt_type(std::string_view input) {

@@ -312,6 +312,10 @@ struct StructResult {
   bool operator==(const StructResult&) const = default;
 };
 
+// The callee of a call through a closure value: its first operand is the
+// closure, the others the arguments.
+inline constexpr std::string_view kClosureCall = "__closure_call";
+
 // One function. Copies are deep.
 struct Mir {
   std::optional<std::string> name;                       // absent: not a function ("anon")
@@ -328,6 +332,9 @@ struct Mir {
   // so fields are read where the declaration puts them even when no
   // literal of the struct is compiled.
   std::map<std::string, std::vector<std::string>> struct_layouts;
+  // The code of the closures made here: functions of their own, compiled
+  // with this one.
+  std::vector<Mir> lifted;
 
   // Every field equal; tables compare by their entries, not insertion order.
   bool operator==(const Mir&) const = default;

@@ -208,7 +208,11 @@ support::Result<Type> InferContext::infer_closure(const ast::Closure& closure) {
 
   ClosureFrame frame = open_closure_frame();
   enter_scope();
-  for (size_t i = 0; i < closure.params.size(); ++i) declare(closure.params[i], params[i]);
+  for (size_t i = 0; i < closure.params.size(); ++i) {
+    // A typed parameter is written "name: type"; its name is what the body reads.
+    std::string_view text = closure.params[i];
+    declare(std::string(support::trim_white_space(text.substr(0, text.find(':')))), params[i]);
+  }
   // A `return` or `break` inside leaves the closure, not what encloses it.
   return_types_.push_back(result);
   std::vector<std::optional<Type>> outer_loops = std::move(loop_results_);

@@ -87,6 +87,7 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     }
   }
   if (is_text_type(t)) return ty::str();
+  if (auto callable = callable_type(t)) return callable;
   if (t.starts_with("*mut [") || t.starts_with("*const [")) return declared_type(t.substr(t.find('[')));
   if (auto parts = array_parts(t)) {
     Type element = declared_type(parts->first).value_or(ty::i64());

@@ -68,6 +68,7 @@ struct Formatter {
 std::optional<Formatter> formatter_for(const Type* type) {
   using K = ty::ValueType::Kind;
   using types::TypeTag;
+  if (type != nullptr && type->is(TypeTag::Function)) return std::nullopt;
   if (type != nullptr && type->is(TypeTag::Char)) return Formatter{"print_char", "to_string_char"};
   if (type != nullptr && (type->is(TypeTag::F64) || type->is(TypeTag::F32))) return Formatter{"print_f64", ""};
   if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) {
@@ -123,6 +124,22 @@ std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
 }
 
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
+  // A variable called: the closure it holds. A variable of another type
+  // hides a function of its name only when it holds a callable.
+  if (auto local = call.receiver ? locals.end() : locals.find(call.method); local != locals.end()) {
+    const Type* held = types.get(local->second);
+    const bool callable = closure_values_.count(local->second) || (held && held->is(types::TypeTag::Function));
+    if (callable || (!program_defines(call.method) && runtime::host_signature(call.method).empty()))
+      return lower_closure_call(local->second, call.method, call.args, id);
+  }
+  // `f.call(x)`, and a closure called where it is written: `(|x| x + 1)(41)`.
+  if (call.method == "call" && call.receiver) {
+    const auto* var = (*call.receiver)->get_if<ast::Var>();
+    if (!var || locals.count(var->name)) {
+      uint32_t callee = lower_expr(**call.receiver);
+      return lower_closure_call(callee, var ? var->name : std::string("the closure"), call.args, id);
+    }
+  }
   if (auto recognised = lower_recognised_call(call, id)) return *recognised;
   return lower_ordinary_call(call, id);
 }
@@ -240,7 +257,21 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     receiver_type = type_or_i64(r);
     method_owner = owner_of_method(m, r);
   }
-  for (const auto& a : call.args) ids.push_back(lower_expr(a));
+  {
+    // Closures and function names given for a parameter declared callable
+    // are closure values typed by it.
+    const ast::FuncDef* def = nullptr;
+    if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    const size_t skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos ? 1 : 0;
+    for (size_t k = 0; k < call.args.size(); ++k) {
+      std::optional<Type> expected;
+      if (def && k + skip < def->params.size()) expected = callable_type(def->params[k + skip].second);
+      ids.push_back(expected ? lower_expected(call.args[k], &*expected) : lower_expr(call.args[k]));
+    }
+  }
+  if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
+    for (uint32_t& arg : ids) arg = host_argument(arg, m);
+  }
   if (const ast::FuncDef* def = !call.receiver && declarations_ ? declarations_->definition_of(m) : nullptr) {
     for (size_t k = 0; k < def->params.size() && k < call.args.size(); ++k) {
       if (auto declared = declared_type(def->params[k].second)) {

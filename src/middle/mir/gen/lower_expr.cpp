@@ -365,28 +365,6 @@ std::optional<std::string> MirGen::in_own_module(const std::string& name) const 
   return function_.substr(0, at + 2) + name;
 }
 
-// Closures lower as their body; their parameters read 0 there, and an outer
-// variable of the same name is bound again afterwards.
-uint32_t MirGen::lower_closure(const ast::Closure& closure) {
-  std::vector<std::pair<std::string, std::optional<uint32_t>>> outer;
-  for (const std::string& param : closure.params) {
-    std::string name(support::trim_white_space(std::string_view(param).substr(0, param.find(':'))));
-    if (name.starts_with("mut ")) name = std::string(support::trim_white_space(std::string_view(name).substr(4)));
-    auto it = locals.find(name);
-    outer.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
-    locals[name] = make_slot(next_id_with_lit(0), ty::i64());
-  }
-  uint32_t value = lower_expr(*closure.body);
-  for (auto& [name, id] : outer) {
-    if (id) {
-      locals[name] = *id;
-    } else {
-      locals.erase(name);
-    }
-  }
-  return value;
-}
-
 // A constant that could not be evaluated while compiling is computed where it
 // is used, so its value (or its failure, such as a division by zero) shows at
 // run time instead of a silent 0. The initialiser sees the top-level names
@@ -673,6 +651,12 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
+  // A variable a closure captured lives in a cell of the closure's block.
+  if (auto cell = captured_cells_.find(v); cell != captured_cells_.end()) {
+    uint32_t address = take_id();
+    set(address, value_of(cell->second), ty::pointer_to(type_or_i64(v)));
+    return address;
+  }
   if (const MirExpr* held = exprs.get(v); held && held->is<MirExpr::FieldAccess>()) {
     // A copy of the field would take the writes and leave the struct as it was.
     uint32_t address = take_id();

@@ -54,8 +54,18 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    // return its value from the enclosing function.
                    if (lowering_function_) return;
                    lowering_function_ = true;
-                   for (const auto& s : f.body) lower_ast(s);
-                   if (f.ret_expr) emit(MirStmt::Return{lower_expr(**f.ret_expr)});
+                   const std::optional<Type> returned = callable_type(f.ret);
+                   for (size_t k = 0; k < f.body.size(); ++k) {
+                     // A closure or function name the function ends with is
+                     // typed by the callable it is declared to return.
+                     const auto* tail = k + 1 == f.body.size() && returned ? f.body[k].get_if<ast::ExprStmt>() : nullptr;
+                     if (tail && (tail->expr->is<ast::Closure>() || tail->expr->is<ast::Var>())) {
+                       make_slot_like(lower_expected(*tail->expr, &*returned));
+                     } else {
+                       lower_ast(f.body[k]);
+                     }
+                   }
+                   if (f.ret_expr) emit(MirStmt::Return{lower_returned(**f.ret_expr)});
                    lowering_function_ = false;
                  },
                  [&](const ast::Method& m) {
@@ -100,12 +110,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    uint32_t one = next_id_with_lit(1);
                    emit(MirStmt::While{std::move(body), one});
                  },
-                 [&](const ast::Return& r) { emit(MirStmt::Return{lower_expr(*r.value)}); },
+                 [&](const ast::Return& r) { emit(MirStmt::Return{lower_returned(*r.value)}); },
                  [&](const ast::Break&) { emit(MirStmt::Break{}); },
                  [&](const ast::Continue&) { emit(MirStmt::Continue{}); },
                  [&](const ast::ExprStmt& e) {
                    if (auto r = e.expr->get_if<ast::Return>()) {
-                     emit(MirStmt::Return{lower_expr(*r->value)});
+                     emit(MirStmt::Return{lower_returned(*r->value)});
                      return;
                    }
                    make_slot_like(lower_expr(*e.expr));
@@ -148,7 +158,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  [&](const ast::BindPattern&) { lower_expr(node); },
                  [&](const ast::OrPattern&) { lower_expr(node); },
                  [&](const ast::TimingOwned& t) { lower_expr(*t.inner); },
-                 [&](const ast::Closure& c) { lower_expr(*c.body); },
+                 [&](const ast::Closure&) { lower_expr(node); },
                  // Everything else has no effect as a statement.
                  [&](const auto&) {},
              },
@@ -194,7 +204,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
-    uint32_t v = lower_expr(value);
+    // A function name bound to a variable, or a value given for a callable
+    // type, is a closure value.
+    const bool callable = declared && declared->is(types::TypeTag::Function);
+    uint32_t v = callable || !declared ? lower_expected(value, callable ? &*declared : nullptr) : lower_expr(value);
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");
@@ -247,6 +260,11 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     return;
   }
   uint32_t t = lower_expr(target);
+  if (auto cell = captured_cells_.find(t); cell != captured_cells_.end()) {
+    // A variable a closure captured: its cell in the closure's block.
+    emit(MirStmt::PtrStore{cell->second, v, 8});
+    return;
+  }
   emit(MirStmt::Assign{t, v});
 }
 

@@ -56,6 +56,7 @@ uint32_t MirGen::make_slot_like(uint32_t value) {
   } else {
     set_unknown_slot(s);
   }
+  copy_closure(value, s);
   return s;
 }
 
@@ -63,7 +64,16 @@ uint32_t MirGen::make_slot(uint32_t value, Type type) {
   uint32_t s = take_id();
   emit(MirStmt::Assign{s, value});
   set_slot(s, std::move(type));
+  copy_closure(value, s);
   return s;
+}
+
+void MirGen::copy_closure(uint32_t from, uint32_t to) {
+  if (closure_values_.empty()) return;
+  auto it = closure_values_.find(from);
+  if (it == closure_values_.end()) return;
+  const size_t k = it->second;
+  closure_values_[to] = k;
 }
 
 MirExpr MirGen::value_of(uint32_t id) const {
@@ -172,7 +182,12 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   range_locals_.clear();
   declared_integers_.clear();
   const_generics_.clear();
+  closures_.clear();
+  closure_values_.clear();
+  lifted_.clear();
+  captured_cells_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
+  declared_result_ = func ? func->ret : std::string();
   if (func) {
     for (const auto& g : func->generics)
       if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
@@ -215,6 +230,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
     emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
   }
+  finish_closures();
 
   Mir out;
   if (func) {
@@ -225,6 +241,10 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     // `main` is called by the driver with no storage to give.
     if (func->name != "main") out.struct_result = struct_result_of(func->ret);
   }
+  return package(std::move(out));
+}
+
+Mir MirGen::package(Mir out) {
   for (const auto& [id, type] : types) {
     const ty::ValueType value = ty::classify(&type);
     if (!value.is(ty::ValueType::Kind::Struct) || out.struct_layouts.count(value.name)) continue;
@@ -245,7 +265,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   out.types = std::move(types);
   out.global_consts = std::move(global_consts);
   out.errors = std::move(errors_);
+  out.lifted = std::move(lifted_);
   errors_.clear();
+  lifted_.clear();
   stmts.clear();
   exprs.clear();
   constants.clear();

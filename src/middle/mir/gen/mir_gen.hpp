@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -247,6 +248,8 @@ class MirGen {
   std::set<std::string> comparing_;
 
   void close_scope();
+  // The lowered function with what the tables hold; they are left empty.
+  Mir package(Mir out);
 
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
@@ -269,7 +272,59 @@ class MirGen {
   bool is_known_name(const std::string& name) const;
   // `name` as the module of the function being lowered would register it.
   std::optional<std::string> in_own_module(const std::string& name) const;
-  uint32_t lower_closure(const ast::Closure& closure);
+  // closures (lower_closure.cpp)
+  // What lowering keeps of a closure made in the function being lowered.
+  struct ClosureRecord {
+    // The closure as written; a function named where a closure is expected
+    // gets one made up around a call of it.
+    std::shared_ptr<const ast::Closure> node;
+    std::string code;      // the function its code is lowered into
+    std::string function;  // for a function named as a value: that function
+    std::vector<std::string> captured;
+    std::vector<bool> by_address;  // per captured name: its address, not its value
+    std::vector<Type> captured_types;
+    bool lowered = false;
+    std::vector<std::optional<Type>> params;
+    std::optional<Type> result;
+  };
+  // `expected`: a callable type the closure is given to, which types its
+  // parameters when they are written without one.
+  uint32_t lower_closure(const ast::Closure& closure, const Type* expected = nullptr);
+  uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
+  // A function of the program used as a closure value.
+  uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
+  // `node` as a value given where `expected` is declared: closures and
+  // function names given for a callable type become closure values.
+  uint32_t lower_expected(const ast::AstNode& node, const Type* expected);
+  // A call of the closure value in `callee` (written `what`).
+  uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
+  // Slot `to` now holds the closure `from` holds, if it holds one.
+  void copy_closure(uint32_t from, uint32_t to);
+  // Lowers the code of closure `k` with these parameter types.
+  void lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params);
+  // A closure value given to a host function, which runs code by its
+  // address: the address of the function it was made from; refused when
+  // it was written as a closure.
+  uint32_t host_argument(uint32_t value, const std::string& callee);
+  // A returned value: typed by the callable the function declares it returns.
+  uint32_t lower_returned(const ast::AstNode& value);
+  // Lowers the code of every closure no call has typed yet.
+  void finish_closures();
+  // In a fresh generator: the function running the code of `record`.
+  Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
+  // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
+  std::optional<Type> callable_type(std::string_view text) const;
+
+  // Closures made in this function, the ids holding each (copies included),
+  // and the functions their code became.
+  std::vector<ClosureRecord> closures_;
+  std::unordered_map<uint32_t, size_t> closure_values_;
+  std::vector<Mir> lifted_;
+  // In a closure's code: the ids of captured variables, each read through
+  // the address of the cell that holds it.
+  std::unordered_map<uint32_t, uint32_t> captured_cells_;
+  // The declared result of the function being lowered.
+  std::string declared_result_;
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);

@@ -1,0 +1,402 @@
+// Closures. A closure value is the address of a block: the address of its
+// code first, then the values of the variables it uses, copied where the
+// closure is made. The code is a function of its own taking the block and
+// then the closure's parameters. It reads and writes the copies in the
+// block, so a closure that assigns a captured variable changes its own copy,
+// which lasts from one call to the next. A closure written without `move`
+// that assigns a variable of the function it is made in holds that
+// variable's address instead and changes the variable itself.
+//
+// A function of the program named where a closure is expected becomes a
+// closure whose code calls it. Parameters written without a type take the
+// types of the callable the closure is given to, or of its first call; its
+// code is lowered then (or, never called, when the function ends).
+#include <atomic>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "frontend/ast/children.hpp"
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+#include "support/stack_headroom.hpp"
+#include "support/text.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+// The name of a parameter written "name" or "name: type".
+std::string param_name(std::string_view text) {
+  std::string_view name = support::trim_white_space(text.substr(0, text.find(':')));
+  if (name.starts_with("mut ")) name = support::trim_white_space(name.substr(4));
+  return std::string(name);
+}
+
+// The type text of a parameter written "name: type"; empty without one.
+std::string_view param_type_text(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {};
+  return support::trim_white_space(text.substr(colon + 1));
+}
+
+// Splits a list of types at its top-level commas.
+std::vector<std::string_view> split_types(std::string_view text) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '[' || c == '<') ++depth;
+    if (c == ')' || c == ']' || (c == '>' && (i == 0 || text[i - 1] != '-'))) --depth;
+    if (c == ',' && depth == 0) {
+      out.push_back(support::trim_white_space(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  std::string_view last = support::trim_white_space(text.substr(start));
+  if (!last.empty()) out.push_back(last);
+  return out;
+}
+
+// The names a closure body reads or calls, and those it assigns (or lends
+// out as `&mut`), nested closures included.
+struct NamesUsed {
+  std::set<std::string> used;
+  std::set<std::string> changed;
+};
+
+void collect_names(ast::AstNode& node, NamesUsed& names) {
+  if (support::stack_is_low()) {
+    support::run_on_fresh_stack([&] { collect_names(node, names); });
+    return;
+  }
+  auto changed = [&](const ast::AstNode& target) {
+    if (const auto* var = target.get_if<ast::Var>()) names.changed.insert(var->name);
+  };
+  if (const auto* var = node.get_if<ast::Var>()) names.used.insert(var->name);
+  if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver) names.used.insert(call->method);
+  if (const auto* assign = node.get_if<ast::Assign>()) changed(*assign->target);
+  if (const auto* assign = node.get_if<ast::AssignOp>()) changed(*assign->target);
+  if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") changed(*borrow->expr);
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { collect_names(child, names); };
+  ast::for_each_child_mut(node, walk);
+}
+
+bool is_float(const std::optional<Type>& t) {
+  return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32));
+}
+
+bool is_plain_integer(const std::optional<Type>& t) {
+  return t && !is_float(t) && ty::classify(&*t).is(ty::ValueType::Kind::Integer) && !t->is(types::TypeTag::Char);
+}
+
+}  // namespace
+
+std::optional<Type> MirGen::callable_type(std::string_view text) const {
+  std::string_view t = without_borrow(support::trim_white_space(text));
+  if (!t.starts_with("fn(")) return std::nullopt;
+  // "fn(" params ")" " -> " result, as the parser writes it.
+  int depth = 0;
+  size_t close = std::string_view::npos;
+  for (size_t i = 2; i < t.size(); ++i) {
+    if (t[i] == '(') ++depth;
+    if (t[i] == ')' && --depth == 0) {
+      close = i;
+      break;
+    }
+  }
+  if (close == std::string_view::npos) return std::nullopt;
+  std::vector<Type> params;
+  for (std::string_view p : split_types(t.substr(3, close - 3))) params.push_back(declared_type(p).value_or(ty::i64()));
+  std::string_view rest = support::trim_white_space(t.substr(close + 1));
+  Type result = ty::unit();
+  if (rest.starts_with("->")) {
+    std::string_view r = support::trim_white_space(rest.substr(2));
+    if (r != "()") result = callable_type(r).value_or(declared_type(r).value_or(ty::i64()));
+  }
+  return Type::function(std::move(params), std::move(result));
+}
+
+uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected) {
+  ClosureRecord record;
+  // The syntax tree outlives the lowering of the function it is part of.
+  record.node = std::shared_ptr<const ast::Closure>(&closure, [](const ast::Closure*) {});
+  NamesUsed names;
+  collect_names(const_cast<ast::AstNode&>(*closure.body), names);
+  std::set<std::string> params;
+  for (const std::string& p : closure.params) params.insert(param_name(p));
+  std::set<std::string> all = names.used;
+  all.insert(names.changed.begin(), names.changed.end());
+  for (const std::string& name : all) {
+    auto local = locals.find(name);
+    if (params.count(name) || local == locals.end()) continue;
+    record.captured.push_back(name);
+    record.by_address.push_back(!closure.move_ && names.changed.count(name) != 0);
+    record.captured_types.push_back(type_or_i64(local->second));
+  }
+  return lower_closure_record(std::move(record), expected);
+}
+
+uint32_t MirGen::lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected) {
+  // `|a0: T0, a1: T1| name(a0, a1)`, kept with its record.
+  auto made = std::make_shared<ast::Closure>();
+  ast::Nodes args;
+  for (size_t k = 0; k < def.params.size(); ++k) {
+    std::string param = fmt::format("__arg{}", k);
+    args.push_back(ast::AstNode(ast::Var{param}));
+    if (!def.params[k].second.empty()) param += ": " + def.params[k].second;
+    made->params.push_back(std::move(param));
+  }
+  made->body = ast::AstNode(ast::Call{std::nullopt, name, std::move(args), {}, false});
+  ClosureRecord record;
+  record.node = made;
+  record.function = name;
+  return lower_closure_record(std::move(record), expected);
+}
+
+uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected) {
+  static std::atomic<uint64_t> made{0};
+  const size_t arity = record.node->params.size();
+  record.code = fmt::format("{}.closure{}", function_.empty() ? std::string("anon") : function_, ++made);
+
+  uint32_t code = take_id();
+  uint32_t text = take_id();
+  set_expr(text, MirExpr::StringLit{record.code});
+  emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(arity + 1))}, {}, code});
+  set_slot(code, ty::i64());
+  mir::IdList cells{code};
+  for (size_t j = 0; j < record.captured.size(); ++j) {
+    const uint32_t local = locals.at(record.captured[j]);
+    if (!record.by_address[j]) {
+      cells.push_back(local);
+    } else if (auto cell = captured_cells_.find(local); cell != captured_cells_.end()) {
+      // A variable this closure's own code captured: the cell that holds it.
+      cells.push_back(cell->second);
+    } else {
+      uint32_t address = take_id();
+      set(address, MirExpr::AddressOf{local}, ty::i64());
+      cells.push_back(address);
+    }
+  }
+
+  // Parameter types: as written, else as the callable it is given to says.
+  const auto* callable = expected ? expected->as<Type::Function>() : nullptr;
+  if (callable && callable->params.size() != arity) {
+    report("E2008", fmt::format("Argument type mismatch: a closure of {} parameter{} is given where `{}` is declared",
+                                arity, arity == 1 ? "" : "s", expected->display_name()));
+    callable = nullptr;
+  }
+  std::vector<std::optional<Type>> params;
+  bool all_typed = true;
+  std::vector<Type> shown;
+  for (size_t k = 0; k < arity; ++k) {
+    std::optional<Type> t;
+    if (std::string_view text = param_type_text(record.node->params[k]); !text.empty()) t = declared_type(text);
+    if (!t && callable) t = callable->params[k];
+    all_typed = all_typed && t.has_value();
+    shown.push_back(t.value_or(ty::i64()));
+    params.push_back(std::move(t));
+  }
+  Type type = Type::function(std::move(shown), callable ? *callable->result : ty::i64());
+
+  uint32_t block = take_id();
+  set(block, MirExpr::StackArray{cells.size(), std::move(cells)}, type);
+  uint32_t value = make_slot(block, type);
+  const size_t k = closures_.size();
+  closures_.push_back(std::move(record));
+  closure_values_[value] = k;
+  if (all_typed || callable) lower_closure_code(k, params);
+  return value;
+}
+
+void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params) {
+  if (closures_[k].lowered) return;
+  closures_[k].lowered = true;
+  MirGen code;
+  code.declarations_ = declarations_;
+  code.global_consts = global_consts;
+  code.const_exprs = const_exprs;
+  code.type_decls = type_decls;
+  code.function_ = function_;
+  code.self_type_ = self_type_;
+  code.local_enums_ = local_enums_;
+  code.const_generics_ = const_generics_;
+  code.generic_function_ = generic_function_;
+  Mir lowered = code.lower_lifted(closures_[k], params);
+
+  ClosureRecord& record = closures_[k];
+  for (size_t p = 0; p < record.node->params.size(); ++p) {
+    const Type* t = lowered.types.get(static_cast<uint32_t>(p + 2));
+    record.params.push_back(t ? std::optional<Type>(*t) : std::nullopt);
+  }
+  if (const auto* ret = lowered.stmts.empty() ? nullptr : lowered.stmts.back().as<MirStmt::Return>()) {
+    if (const Type* t = lowered.types.get(ret->value)) record.result = *t;
+  }
+  // What holds the closure now knows its parameter and result types.
+  std::vector<Type> shown;
+  for (const auto& p : record.params) shown.push_back(p.value_or(ty::i64()));
+  const Type known = Type::function(std::move(shown), record.result.value_or(ty::unit()));
+  for (const auto& [id, index] : closure_values_) {
+    if (index == k) types.insert_or_assign(id, known);
+  }
+  for (auto& error : lowered.errors) errors_.push_back(std::move(error));
+  lowered.errors.clear();
+  lifted_.push_back(std::move(lowered));
+}
+
+Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params) {
+  const ast::Closure& closure = *record.node;
+  lowering_function_ = true;
+  Mir out;
+  out.name = record.code;
+  uint32_t env = take_id();
+  set_slot(env, ty::i64());
+  emit(MirStmt::Nop{env, 0});
+  out.params.emplace_back("__closure", 0);
+  for (size_t k = 0; k < closure.params.size(); ++k) {
+    const std::string name = param_name(closure.params[k]);
+    std::string_view text = param_type_text(closure.params[k]);
+    std::optional<Type> t = text.empty() ? std::nullopt : declared_type(text);
+    if (!t && k < params.size()) t = params[k];
+    uint32_t p = take_id();
+    if (t) {
+      if (is_plain_integer(t)) declared_integers_.insert(p);
+      set_slot(p, std::move(*t));
+    } else {
+      set_unknown_slot(p);
+    }
+    param_types[p] = std::string(text);
+    locals[name] = p;
+    emit(MirStmt::Nop{p, static_cast<uint32_t>(k + 1)});
+    out.params.emplace_back(name, static_cast<uint32_t>(k + 1));
+  }
+  for (size_t j = 0; j < record.captured.size(); ++j) {
+    uint32_t cell = take_id();
+    set(cell, MirExpr::BinaryOp{env, "+", next_id_with_lit(static_cast<int64_t>(8 * (j + 1)))}, ty::i64());
+    uint32_t at = cell;
+    if (record.by_address[j]) {
+      at = take_id();
+      set(at, MirExpr::Deref{cell, 8}, ty::i64());
+    }
+    // Read where used, so every read sees the last write.
+    uint32_t variable = take_id();
+    set(variable, MirExpr::Deref{at, 8}, record.captured_types[j]);
+    captured_cells_[variable] = at;
+    locals[record.captured[j]] = variable;
+  }
+  uint32_t value = in_scope([&] { return lower_value(*closure.body); });
+  emit(MirStmt::Return{value});
+  finish_closures();
+  return package(std::move(out));
+}
+
+void MirGen::finish_closures() {
+  const std::optional<Type> returned = callable_type(declared_result_);
+  for (size_t k = 0; k < closures_.size(); ++k) {
+    if (closures_[k].lowered) continue;
+    // Made and never called here: most likely what the function returns.
+    const auto* callable = returned ? returned->as<Type::Function>() : nullptr;
+    std::vector<std::optional<Type>> params(closures_[k].node->params.size());
+    if (callable && callable->params.size() == params.size()) {
+      for (size_t p = 0; p < params.size(); ++p) params[p] = callable->params[p];
+    }
+    lower_closure_code(k, params);
+  }
+}
+
+uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) {
+  const bool callable = expected && expected->is(types::TypeTag::Function);
+  if (const auto* closure = node.get_if<ast::Closure>()) return lower_closure(*closure, callable ? expected : nullptr);
+  if (const auto* var = node.get_if<ast::Var>(); var && !locals.count(var->name) && (callable || !expected)) {
+    const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var->name) : nullptr;
+    if (def && def->generics.empty()) return lower_function_value(var->name, *def, callable ? expected : nullptr);
+  }
+  uint32_t value = lower_expr(node);
+  if (!callable) return value;
+  // A closure kept untyped so far takes the types of the callable it is given to.
+  if (auto it = closure_values_.find(value); it != closure_values_.end() && !closures_[it->second].lowered) {
+    const auto& fn = *expected->as<Type::Function>();
+    std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
+    for (size_t p = 0; p < params.size() && p < fn.params.size(); ++p) params[p] = fn.params[p];
+    lower_closure_code(it->second, params);
+  }
+  return value;
+}
+
+uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {
+  auto it = closure_values_.find(value);
+  if (it == closure_values_.end()) return value;
+  const ClosureRecord& record = closures_[it->second];
+  if (record.function.empty()) {
+    report("E2008", fmt::format("Argument type mismatch: `{}` runs a function given by its name, not a closure",
+                                callee));
+    return value;
+  }
+  // The runtime calls the function itself, as a plain function.
+  uint32_t text = take_id();
+  set_expr(text, MirExpr::StringLit{record.function});
+  uint32_t address = take_id();
+  emit(MirStmt::Call{"__function_address",
+                     {text, next_id_with_lit(static_cast<int64_t>(record.node->params.size()))}, {}, address});
+  set_slot(address, ty::i64());
+  return address;
+}
+
+uint32_t MirGen::lower_returned(const ast::AstNode& value) {
+  const std::optional<Type> returned = callable_type(declared_result_);
+  return returned ? lower_expected(value, &*returned) : lower_expr(value);
+}
+
+uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {
+  mir::IdList ids{callee};
+  std::vector<std::optional<Type>> given;
+  for (const ast::AstNode& a : args) {
+    uint32_t v = lower_expr(a);
+    ids.push_back(v);
+    const Type* t = types.get(v);
+    given.push_back(t ? std::optional<Type>(*t) : std::nullopt);
+  }
+  std::optional<size_t> arity;
+  std::vector<std::optional<Type>> params;
+  std::optional<Type> result;
+  if (auto it = closure_values_.find(callee); it != closure_values_.end()) {
+    const size_t k = it->second;
+    arity = closures_[k].node->params.size();
+    if (args.size() == *arity) lower_closure_code(k, given);
+    params = closures_[k].params;
+    result = closures_[k].result;
+  } else if (const Type* t = types.get(callee); t && t->is(types::TypeTag::Function)) {
+    const auto& fn = *t->as<Type::Function>();
+    arity = fn.params.size();
+    for (const Type& p : fn.params) params.emplace_back(p);
+    result = *fn.result;
+  }
+  if (!arity) {
+    report("E2006", fmt::format("Undefined function: `{}` is a variable, not a function or closure", what));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  if (args.size() != *arity) {
+    report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}, {} given", what, *arity,
+                                *arity == 1 ? "" : "s", args.size()));
+  }
+  for (size_t k = 0; k < params.size() && k < given.size(); ++k) {
+    const bool mixed = (is_float(params[k]) && is_plain_integer(given[k])) ||
+                       (is_plain_integer(params[k]) && is_float(given[k]));
+    if (mixed) {
+      report("E2008", fmt::format("Argument type mismatch: argument {} of `{}` is declared `{}`, but `{}` is given",
+                                  k + 1, what, params[k]->display_name(), given[k]->display_name()));
+    }
+  }
+  emit(MirStmt::Call{std::string(mir::kClosureCall), std::move(ids), {}, id});
+  if (result) {
+    set_slot(id, std::move(*result));
+  } else {
+    set_unknown_slot(id);
+  }
+  return id;
+}
+
+}  // namespace kivo::middle::mir::gen
