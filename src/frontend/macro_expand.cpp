@@ -222,7 +222,13 @@ support::Result<Nodes> MacroExpander::expand_assert_eq(const Nodes& args) {
 }
 
 support::Result<Nodes> MacroExpander::expand_macro_call(std::string_view name, const Nodes& args) const {
-  if (name == "vec") return Nodes{ast::ArrayLit{args}};
+  // `vec![..]` is a growable vector, as `[dynamic]T { .. }` builds one; its
+  // element type is that of its elements.
+  if (name == "vec" && args.size() == 1 && args.front().is<ast::ArrayRepeat>()) {
+    const auto& repeat = args.front().as<ast::ArrayRepeat>();
+    return Nodes{ast::Call{std::nullopt, std::string(frontend::macro_expand::kVectorRepeat), {*repeat.value, *repeat.size}, {}, false}};
+  }
+  if (name == "vec") return Nodes{ast::DynamicArrayLit{"", args}};
   if (auto formatted = expand_formatting_macro(name, args)) return std::move(*formatted);
 
   auto found = macros.find(std::string(name));

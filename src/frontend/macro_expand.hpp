@@ -160,6 +160,9 @@ support::Result<ast::AstNode> create_test_function(const ast::AstNode& item);
 // decimal, `bool` as true/false, `char` as the character, `str` as its
 // text), the second gives that text as a new `str`.
 inline constexpr std::string_view kPrintByType = "__print_by_type";
+// `vec![value; count]` is `__vec_repeat(value, count)`: a vector of `count`
+// elements, a collection literal built afresh for each.
+inline constexpr std::string_view kVectorRepeat = "__vec_repeat";
 inline constexpr std::string_view kTextByType = "__text_by_type";
 
 // A stretch of literal text, or a hole (`value` set) for the next argument.

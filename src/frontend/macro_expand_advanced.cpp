@@ -31,7 +31,13 @@ constexpr std::array<std::string_view, 8> kQuietAttributes = {"cfg",  "test",   
 // The compile command's built-ins, so both expanders agree on them.
 support::Result<Nodes> expand_builtin(const std::string& name, const Nodes& args, bool& known) {
   known = true;
-  if (name == "vec") return Nodes{ast::ArrayLit{args}};
+  // `vec![..]` is a growable vector, as `[dynamic]T { .. }` builds one; its
+  // element type is that of its elements.
+  if (name == "vec" && args.size() == 1 && args.front().is<ast::ArrayRepeat>()) {
+    const auto& repeat = args.front().as<ast::ArrayRepeat>();
+    return Nodes{ast::Call{std::nullopt, std::string(frontend::macro_expand::kVectorRepeat), {*repeat.value, *repeat.size}, {}, false}};
+  }
+  if (name == "vec") return Nodes{ast::DynamicArrayLit{"", args}};
   if (auto formatted = macro_expand::expand_formatting_macro(name, args)) return std::move(*formatted);
   known = false;
   return Nodes{};

@@ -90,8 +90,8 @@ TEST(AdvancedExpander, MacroCallsTryProceduralThenBuiltinThenDeclarative) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"vec", "vec", {L(1), L(2)}, debug_text(Nodes{ast::ArrayLit{{L(1), L(2)}}})},
-      {"empty vec", "vec", {}, debug_text(Nodes{ast::ArrayLit{}})},
+      {"vec", "vec", {L(1), L(2)}, debug_text(Nodes{ast::DynamicArrayLit{"", {L(1), L(2)}}})},
+      {"empty vec", "vec", {}, debug_text(Nodes{ast::DynamicArrayLit{}})},
       {"println with too few arguments", "println", {ast::StringLit{"{} {}"}, L(1)},
        "fails: println! format string expects 2 arguments, got 1"},
       {"format without arguments", "format", {}, "fails: format! requires at least a format string"},
@@ -128,7 +128,7 @@ TEST(AdvancedExpander, FailingFunctionLikeProcMacroFallsThrough) {
   expander.register_proc_macro({"q", proc_macro::ProcMacroKind::FunctionLike, always_fails});
   expander.register_proc_macro({"vec", proc_macro::ProcMacroKind::FunctionLike, always_fails});
   EXPECT_EQ(shown(expander.expand_macro_call("q", {}, 0)), "fails: Unknown macro: q");
-  EXPECT_EQ(shown(expander.expand_macro_call("vec", {L(1)}, 0)), debug_text(Nodes{ast::ArrayLit{{L(1)}}}));
+  EXPECT_EQ(shown(expander.expand_macro_call("vec", {L(1)}, 0)), debug_text(Nodes{ast::DynamicArrayLit{"", {L(1)}}}));
 }
 
 TEST(AdvancedExpander, DeclarativeMacrosMatchLikeTheCompileCommandsExpander) {

@@ -66,8 +66,8 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
   };
   auto nodes = [](ast::Nodes n) { return ast::debug_text(n); };
   const Case cases[] = {
-      {"vec", {}, nodes({ast::ArrayLit{}})},
-      {"vec", {"1", "a + 1"}, nodes({ast::ArrayLit{exprs({"1", "a + 1"})}})},
+      {"vec", {}, nodes({ast::DynamicArrayLit{}})},
+      {"vec", {"1", "a + 1"}, nodes({ast::DynamicArrayLit{"", exprs({"1", "a + 1"})}})},
       {"format", {"\"{} is {}!\"", "a", "f(1)"},
        nodes({ast::FString{{text(expr("a")), lit(" is "), text(expr("f(1)")), lit("!")}}})},
       {"format", {"\"plain {{x}}\""}, nodes({lit("plain {x}")})},

@@ -185,6 +185,16 @@ NodeResult macro_call(std::string name, std::string_view after) {
   auto args = parse_expr_list0(ws(s));
   if (!args.ok()) return args.failure();
   s = ws(args.rest());
+  // `vec![value; count]`: one argument, the repeat.
+  if (std::string_view t = s; close == ']' && args.value().size() == 1 && eat(t, ";")) {
+    auto count = parse_expr(ws(t));
+    if (!count.ok()) return count.failure();
+    s = ws(count.rest());
+    if (!eat(s, "]")) return tag_error(s);
+    ast::Nodes repeat;
+    repeat.push_back(AstNode(ast::ArrayRepeat{std::move(args).value().front(), std::move(count).value()}));
+    return success(ws(s), AstNode(ast::MacroCall{std::move(name), std::move(repeat)}));
+  }
   if (eat(s, ",")) s = ws(s);
   if (!eat(s, std::string_view(&close, 1))) return tag_error(s);
   return success(ws(s), AstNode(ast::MacroCall{std::move(name), std::move(args).value()}));

@@ -29,7 +29,8 @@ std::string shown(const kivo::support::Result<ast::Nodes>& r) {
 }
 
 AstNode macro(std::string name, Nodes args) { return ast::MacroCall{std::move(name), std::move(args)}; }
-AstNode array(Nodes elements) { return ast::ArrayLit{std::move(elements)}; }
+// What `vec![..]` expands to.
+AstNode vector_of(Nodes elements) { return ast::DynamicArrayLit{"", std::move(elements)}; }
 AstNode with_value(AstNode def, std::optional<AstNode> value) {
   auto& f = def.as<ast::FuncDef>();
   if (value) f.ret_expr = ast::NodeBox(std::move(*value));
@@ -69,10 +70,10 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
       {"nothing", {}, {}},
       {"a bare statement call (as constant evaluation leaves it)",
        {with_value(func("f", {}, "i64", {let("a", L(1)), macro("vec", {L(1), L(2), L(3)}), set("a", L(2))}), V("a"))},
-       {with_value(func("f", {}, "i64", {let("a", L(1)), array({L(1), L(2), L(3)}), set("a", L(2))}), V("a"))}},
+       {with_value(func("f", {}, "i64", {let("a", L(1)), vector_of({L(1), L(2), L(3)}), set("a", L(2))}), V("a"))}},
       {"a wrapped statement call (as the parser writes it)",
        {func("f", {}, "()", {expr_stmt(macro("vec", {})), L(0)})},
-       {func("f", {}, "()", {array({}), L(0)})}},
+       {func("f", {}, "()", {vector_of({}), L(0)})}},
       {"a trailing value giving a statement and a call",
        {with_value(func("f", {}, "i64"), macro("both", {}))},
        {with_value(func("f", {}, "i64", {expr_stmt(call("println_i64", {L(1)}))}), call("g"))}},
@@ -89,10 +90,10 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
               let("h", ast::Closure{{"y"}, macro("vec", {V("y")})}),
               ast::Match{V("t"), {ast::MatchArm{L(1), std::nullopt, macro("vec", {})}}}})},
        {func("f", {}, "()",
-             {let("v", array({L(1), L(2)})), if_(V("c"), {printed(V("x"))}, {printed(V("y"))}),
-              expr_stmt(call("g", {array({L(3)})})), while_(V("c"), {printed(L(4))}),
-              let("h", ast::Closure{{"y"}, array({V("y")})}),
-              ast::Match{V("t"), {ast::MatchArm{L(1), std::nullopt, array({})}}}})}},
+             {let("v", vector_of({L(1), L(2)})), if_(V("c"), {printed(V("x"))}, {printed(V("y"))}),
+              expr_stmt(call("g", {vector_of({L(3)})})), while_(V("c"), {printed(L(4))}),
+              let("h", ast::Closure{{"y"}, vector_of({V("y")})}),
+              ast::Match{V("t"), {ast::MatchArm{L(1), std::nullopt, vector_of({})}}}})}},
       {"expression slots: several nodes a block, none an empty block, a statement unwrapped",
        {func("f", {}, "()", {expr_stmt(call("g", {macro("both", {}), macro("none", {}), print_one(V("x"))}))})},
        {func("f", {}, "()",
@@ -102,13 +103,13 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
        {ast::ImplBlock{"", {}, {}, "P", {func("m", {}, "()", {macro("vec", {})})}, {}, {}, {}},
         ast::ModDef{"n", {func("g", {}, "()", {macro("vec", {})})}, false, {}},
         func("outer", {}, "()", {func("inner", {}, "()", {macro("vec", {})})})},
-       {ast::ImplBlock{"", {}, {}, "P", {func("m", {}, "()", {array({})})}, {}, {}, {}},
-        ast::ModDef{"n", {func("g", {}, "()", {array({})})}, false, {}},
-        func("outer", {}, "()", {func("inner", {}, "()", {array({})})})}},
+       {ast::ImplBlock{"", {}, {}, "P", {func("m", {}, "()", {vector_of({})})}, {}, {}, {}},
+        ast::ModDef{"n", {func("g", {}, "()", {vector_of({})})}, false, {}},
+        func("outer", {}, "()", {func("inner", {}, "()", {vector_of({})})})}},
       {"calls in arguments and in results",
        {func("f", {}, "()", {print_one(macro("vec", {macro("vec", {})}))})},
-       {func("f", {}, "()", {let_pat(V("__format_arg0"), array({array({})})), printed(V("__format_arg0"))})}},
-      {"a top-level call", {macro("vec", {})}, {array({})}},
+       {func("f", {}, "()", {let_pat(V("__format_arg0"), vector_of({vector_of({})})), printed(V("__format_arg0"))})}},
+      {"a top-level call", {macro("vec", {})}, {vector_of({})}},
   };
   Resolver resolver;
   for (const char* def : {"macro_rules! both { () => { println_i64(1); g() } }", "macro_rules! none { () => {} }"}) {
@@ -154,7 +155,10 @@ TEST_F(MacroWalk, ProgramMacrosAreKnownBeforeRegistration) {
   take_filed();
   const auto expanded = resolver.expand_macros(items);
   ASSERT_TRUE(expanded) << expanded.error();
-  const Nodes expected = parse(definitions + "fn f() -> i64 { (1 + 2) * (1 + 2) + 3 * 2 + [].len() }");
+  Nodes expected = parse(definitions + "fn f() -> i64 { (1 + 2) * (1 + 2) + 3 * 2 + v.len() }");
+  // The built-in `vec![]` is an empty vector of elements not yet known.
+  auto& sum = (**expected.back().as<ast::FuncDef>().ret_expr).as<ast::BinaryOp>();
+  (*sum.right).as<ast::Call>().receiver = vector_of({});
   EXPECT_EQ(ast::debug_text(expanded.value()), ast::debug_text(expected));
   // The walk only read: registration files the definitions, and reports the
   // one that does not read.
@@ -198,7 +202,7 @@ TEST_F(MacroWalk, DeepTreesContinueOnAFreshStack) {
         ASSERT_TRUE(expanded) << expanded.error();
         const AstNode* n = &*expanded.value().front().as<ast::FuncDef>().body.front().as<ast::ExprStmt>().expr;
         while (const auto* op = n->get_if<ast::BinaryOp>()) n = &*op->left;
-        EXPECT_EQ(ast::debug_text(*n), "ArrayLit([])");
+        EXPECT_EQ(ast::debug_text(*n), "DynamicArrayLit { elem_type: \"\", elements: [] }");
       },
       // ThreadSanitizer's per-thread call table holds fewer levels than a
       // big stack does: there the walk must start moving on sooner.

@@ -138,20 +138,26 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
 // A growable vector: every push may move the block, so the slot takes the
 // address each push returns.
 uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id) {
-  Type element = ty::from_string(lit.elem_type);
+  // Without a written element type (`vec![..]`) the elements give it.
+  std::optional<Type> element;
+  if (!lit.elem_type.empty()) element = ty::from_string(lit.elem_type);
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
   emit(MirStmt::Call{"kivo_vec_new", {s}, {}, a});
-  set(a, MirExpr::Var{a}, ty::dynamic_array(element));
+  set(a, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   for (const auto& e : lit.elements) {
     uint32_t v = lower_expr(e);
+    if (!element) {
+      element = type_or_i64(v);
+      types.insert_or_assign(a, ty::dynamic_array(*element));
+    }
     uint32_t t = take_id();
     emit(MirStmt::Call{"kivo_vec_push", {a, v}, {}, t});
     set_slot(t, ty::i64());
     emit(MirStmt::Assign{a, t});
   }
-  set(id, MirExpr::Var{a}, ty::dynamic_array(std::move(element)));
+  set(id, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   return a;
 }
 

@@ -226,6 +226,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
       (m == frontend::macro_expand::kPrintByType || m == frontend::macro_expand::kTextByType)) {
     return lower_format_by_type(*this, call, id);
   }
+  if (plain && m == frontend::macro_expand::kVectorRepeat && argc == 2) return lower_vector_repeat(call.args[0], call.args[1], id);
   if (plain && m == "println") {
     mir::IdList ids;
     for (const auto& a : call.args) ids.push_back(lower_expr(a));
@@ -265,7 +266,14 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const size_t skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos ? 1 : 0;
     for (size_t k = 0; k < call.args.size(); ++k) {
       std::optional<Type> expected;
-      if (def && k + skip < def->params.size()) expected = callable_type(def->params[k + skip].second);
+      if (def && k + skip < def->params.size()) {
+        const std::string& text = def->params[k + skip].second;
+        if (changes_vector(text)) {
+          ids.push_back(lower_vector_place(call.args[k]));
+          continue;
+        }
+        expected = callable_type(text);
+      }
       ids.push_back(expected ? lower_expected(call.args[k], &*expected) : lower_expr(call.args[k]));
     }
   }
@@ -455,6 +463,17 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
 uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
                                      uint32_t id) {
   if (m == "push" && ids.size() == 2) {
+    // A vector made empty takes the type of the first element pushed.
+    if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
+      auto local = locals.find(var->name);
+      const ty::ValueType held = value_type(ids.front());
+      if (local != locals.end() && held.element && held.element->is(types::TypeTag::Named) &&
+          held.element->as<Type::Named>()->name == kUntypedElement) {
+        const Type typed = ty::dynamic_array(type_or_i64(ids[1]));
+        types.insert_or_assign(local->second, typed);
+        types.insert_or_assign(ids.front(), typed);
+      }
+    }
     uint32_t moved = take_id();
     emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
     set_slot(moved, ty::i64());
@@ -466,6 +485,43 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
   const Type* element = value_type(ids.front()).element;
   set_slot(id, m == "pop" && element ? *element : ty::i64());
   return id;
+}
+
+uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {
+  uint32_t n = make_slot(lower_expr(count), ty::i64());
+  uint32_t vector = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {n}, {}, vector});
+  set_slot(vector, ty::dynamic_array(ty::i64()));
+  // Rust clones the value into each element: a collection literal is built
+  // again for each, so rows of a grid are vectors of their own.
+  const bool fresh = value.is<ast::DynamicArrayLit>() || value.is<ast::ArrayLit>() || value.is<ast::ArrayRepeat>() ||
+                     value.is<ast::StructLit>() ||
+                     (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat);
+  uint32_t once = fresh ? 0 : make_slot_like(lower_expr(value));
+  uint32_t i = take_id();
+  set_slot(i, ty::i64());
+  emit(MirStmt::Assign{i, next_id_with_lit(0)});
+  uint32_t more = take_id();
+  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
+  std::optional<Type> element;
+  MirBody body = collect([&] {
+    in_scope([&] {
+      uint32_t v = fresh ? lower_expr(value) : once;
+      element = type_or_i64(v);
+      uint32_t grown = take_id();
+      emit(MirStmt::Call{"kivo_vec_push", {vector, v}, {}, grown});
+      set_slot(grown, ty::i64());
+      emit(MirStmt::Assign{vector, grown});
+      uint32_t next = take_id();
+      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
+      emit(MirStmt::Assign{i, next});
+    });
+  });
+  emit(MirStmt::While{std::move(body), more});
+  const Type type = ty::dynamic_array(element.value_or(ty::i64()));
+  types.insert_or_assign(vector, type);
+  set(id, MirExpr::Var{vector}, type);
+  return vector;
 }
 
 uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
@@ -511,6 +567,14 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     }
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
+      return id;
+    }
+    // An empty vector; its elements' type is what `let v: Vec<T>` declares,
+    // else what the first push gives it.
+    if ((name == "Vec::new" && call.args.empty()) || (name == "Vec::with_capacity" && call.args.size() == 1)) {
+      uint32_t capacity = call.args.empty() ? next_id_with_lit(0) : lower_expr(call.args[0]);
+      emit(MirStmt::Call{"kivo_vec_new", {capacity}, {}, id});
+      set_slot(id, ty::dynamic_array(ty::named(std::string(kUntypedElement))));
       return id;
     }
   }

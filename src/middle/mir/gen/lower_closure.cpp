@@ -344,6 +344,43 @@ uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {
   return address;
 }
 
+bool MirGen::changes_vector(std::string_view type_text) const {
+  std::string_view t = support::trim_white_space(type_text);
+  if (!t.starts_with("&mut ")) return false;
+  std::optional<Type> declared = declared_type(t);
+  return declared && ty::is_dynamic_array(*declared);
+}
+
+uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
+  const ast::AstNode* place = &node;
+  if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && (borrow->op == "&mut" || borrow->op == "&"))
+    place = &*borrow->expr;
+  if (const auto* var = place->get_if<ast::Var>()) {
+    if (auto local = locals.find(var->name); local != locals.end()) {
+      // Itself held through an address (a parameter like this one, a
+      // captured variable): that address.
+      if (auto cell = captured_cells_.find(local->second); cell != captured_cells_.end()) return cell->second;
+      const MirExpr* held = exprs.get(local->second);
+      if (held && held->is<MirExpr::Var>() && held->as<MirExpr::Var>()->id == local->second) {
+        uint32_t address = take_id();
+        set(address, MirExpr::AddressOf{local->second}, ty::i64());
+        return address;
+      }
+    }
+  }
+  uint32_t value = lower_expr(*place);
+  if (const MirExpr* held = exprs.get(value); held && held->is<MirExpr::FieldAccess>()) {
+    uint32_t address = take_id();
+    set(address, MirExpr::AddressOf{value}, ty::i64());
+    return address;
+  }
+  // A vector no variable holds: a slot of its own, which the callee changes.
+  uint32_t slot = make_slot_like(value);
+  uint32_t address = take_id();
+  set(address, MirExpr::AddressOf{slot}, ty::i64());
+  return address;
+}
+
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   const std::optional<Type> returned = callable_type(declared_result_);
   return returned ? lower_expected(value, &*returned) : lower_expr(value);

@@ -325,7 +325,10 @@ void MirGen::lower_for(const ast::For& loop) {
     lower_for_range(loop, lower_expr(*op->left), lower_expr(*op->right), op->op == "..=");
     return;
   }
-  // `xs.iter()` and the like walk `xs` itself.
+  // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
+  if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
+    it = &*borrow->expr;
+  }
   if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
                                             (call->method == "iter" || call->method == "into_iter" ||
                                              call->method == "iter_mut")) {
@@ -397,6 +400,9 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
           set_unknown_slot(e);
         }
         if (name) {
+          // Walking a borrowed collection gives references in Rust: `*x`
+          // is the element itself.
+          pattern_bound_.insert(e);
           bind_local(*name, e);
         } else {
           lower_pattern_test(*loop.pattern, e, types.get(e));

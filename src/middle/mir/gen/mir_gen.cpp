@@ -222,6 +222,18 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
     }
+    // Ids past the parameters' own.
+    for (size_t k = 0; k < func->params.size(); ++k) {
+      const auto& [name, type_text] = func->params[k];
+      if (!changes_vector(type_text)) continue;
+      // The caller's variable, not its vector: a push that moves the
+      // vector stores the new address where the caller reads it.
+      const uint32_t p = static_cast<uint32_t>(k + 1);
+      uint32_t vector = take_id();
+      set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
+      captured_cells_[vector] = p;
+      locals[name] = vector;
+    }
     lower_ast(item);
   }
 

@@ -99,6 +99,9 @@ class CommonType {
   std::optional<Type> type_;
 };
 
+// The element type of a vector made empty until something is pushed.
+inline constexpr std::string_view kUntypedElement = "{unknown element}";
+
 // A declared type text without a leading `&` or `&mut `.
 std::string_view without_borrow(std::string_view type_text);
 
@@ -312,6 +315,12 @@ class MirGen {
   void finish_closures();
   // In a fresh generator: the function running the code of `record`.
   Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
+  // Whether a parameter declared with this text is given the address of
+  // the caller's vector variable (`&mut Vec<T>`): pushing may move a vector.
+  bool changes_vector(std::string_view type_text) const;
+  // The address of the variable (or field) holding the vector `node` names,
+  // for a parameter that `changes_vector`.
+  uint32_t lower_vector_place(const ast::AstNode& node);
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
 
@@ -362,6 +371,8 @@ class MirGen {
   bool program_defines(const std::string& function) const;
   std::vector<Type> inferred_type_args(const std::string& callee, const mir::IdList& args) const;
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
+  // `vec![value; count]`.
+  uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
 
   // aggregates (lower_aggregate.cpp)
