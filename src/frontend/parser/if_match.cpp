@@ -89,7 +89,9 @@ NodeResult parse_match_expr(std::string_view input) {
     }
     q = ws(q);
     if (!eat(q, "=>")) break;
-    auto body = parse_expr(ws(q));
+    // An arm may assign: `Dir::N => p.y += 1,`.
+    auto body = stmt::parse_assignment(ws(q));
+    if (!body.ok()) body = parse_expr(ws(q));
     if (!body.ok()) break;
     arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), std::move(body).value()});
     std::string_view r = ws(body.rest());

@@ -53,6 +53,14 @@ NodeResult postfix_forms(NodeResult primary) {
       continue;
     }
 
+    if (std::string_view t = s; eat(t, ".") && !t.empty() && t[0] >= '0' && t[0] <= '9') {
+      // `t.0`: an element of a tuple, read as a field named by its position.
+      size_t digits = 0;
+      while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+      node = ast::FieldAccess{std::move(node), std::string(t.substr(0, digits))};
+      rest = t.substr(digits);
+      continue;
+    }
     if (eat(s, ".")) {
       auto name = parser::parse_ident(ws(s));
       if (!name.ok()) return name.failure();

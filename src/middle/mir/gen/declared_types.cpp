@@ -88,6 +88,12 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   }
   if (is_text_type(t)) return ty::str();
   if (auto callable = callable_type(t)) return callable;
+  // A tuple: its elements' declared types (a word where none is known).
+  if (Type read = ty::from_string(t); read.is(types::TypeTag::Tuple) && !read.as<Type::Tuple>()->elements.empty()) {
+    std::vector<Type> parts;
+    for (std::string_view part : ty::split_type_list(t.substr(1, t.size() - 2))) parts.push_back(declared_type(part).value_or(ty::i64()));
+    return Type::tuple(std::move(parts));
+  }
   if (t.starts_with("*mut [") || t.starts_with("*const [")) return declared_type(t.substr(t.find('[')));
   if (auto parts = array_parts(t)) {
     Type element = declared_type(parts->first).value_or(ty::i64());
@@ -109,6 +115,12 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return ty::dynamic_array(std::move(element));
   }
   if (head == "HashMap" || head == "Map" || head == "BTreeMap") return ty::map();
+  if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
+    std::vector<Type> args;
+    for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))
+      args.push_back(declared_type(a).value_or(ty::i64()));
+    return Type::named(std::string(head), std::move(args));
+  }
   if (t == "Self") {
     if (self_type_.empty()) return std::nullopt;
     return declared_type(self_type_);
@@ -117,6 +129,10 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
                          (type_decls.count(std::string(t)) &&
                           std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
   if (is_struct) return ty::named(std::string(t));
+  // `module::Type` of a loaded module, registered under its own name.
+  if (size_t at = t.rfind("::"); at != std::string_view::npos && !enum_named(std::string(head))) {
+    if (auto own = declared_type(t.substr(at + 2)); own && ty::classify(&*own).is(ty::ValueType::Kind::Struct)) return own;
+  }
   // An enum value is a tag or the address of its variant's block.
   if (enum_named(std::string(head))) return ty::named(std::string(head));
   Type read = ty::from_string(t);

@@ -1,5 +1,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 
+#include "support/text.hpp"
+
 namespace kivo::middle::mir::gen::ty {
 
 Type i64() { return Type{Type::I64{}}; }
@@ -14,6 +16,14 @@ Type array(Type element, uint64_t n) { return Type::array(std::move(element), ty
 Type dynamic_array(Type element) { return Type::dynamic_array(std::move(element)); }
 Type named(std::string name) { return Type::named(std::move(name)); }
 Type trait_result(std::string name) { return Type{Type::TraitResult{std::move(name)}}; }
+
+std::optional<Type> cell_payload(const Type* cell, bool error) {
+  const auto* named = cell ? cell->as<Type::Named>() : nullptr;
+  if (!named || (named->name != "Option" && named->name != "Result")) return std::nullopt;
+  const size_t k = error ? 1 : 0;
+  if (k >= named->args.size() || (error && named->name == "Option")) return std::nullopt;
+  return named->args[k];
+}
 
 bool is_bool(const Type& t) { return t.is(types::TypeTag::Bool); }
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
@@ -69,6 +79,8 @@ ValueType classify(const Type* t) {
       const auto* n = t->as<Type::Named>();
       if (n->name == "map") {
         out.kind = K::Map;
+      } else if (n->name == "Option" || n->name == "Result") {
+        // The runtime's cells; their type arguments type what they hold.
       } else {
         out.kind = K::Struct;
         out.name = n->name;
@@ -77,6 +89,24 @@ ValueType classify(const Type* t) {
     }
     default: break;
   }
+  return out;
+}
+
+std::vector<std::string_view> split_type_list(std::string_view text) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '[' || c == '<') ++depth;
+    if (c == ')' || c == ']' || (c == '>' && (i == 0 || text[i - 1] != '-'))) --depth;
+    if (c == ',' && depth == 0) {
+      out.push_back(support::trim_white_space(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  std::string_view last = support::trim_white_space(text.substr(start));
+  if (!last.empty()) out.push_back(last);
   return out;
 }
 

@@ -59,4 +59,11 @@ struct ValueType {
 // `t` null: Unknown.
 ValueType classify(const Type* t);
 
+// What an option or result cell of this type holds: its `Some`/`Ok` value,
+// or (`error`) its `Err` value; none when the type does not say.
+std::optional<Type> cell_payload(const Type* cell, bool error);
+
+// The types of a written list ("A, B<C, D>, (E, F)") at its top-level commas.
+std::vector<std::string_view> split_type_list(std::string_view text);
+
 }  // namespace kivo::middle::mir::gen::ty

@@ -48,6 +48,17 @@ bool is_cell_constructor(std::string_view name) {
   return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
 }
 
+// The type of a cell `Some(x)`, `Ok(x)` or `Err(x)` makes: what it holds is
+// typed by `x`; the other side of a result is left a word.
+std::optional<Type> constructed_cell(std::string_view name, const MirGen& gen, const mir::IdList& ids) {
+  if (ids.size() != 1) return std::nullopt;
+  const Type held = gen.type_or_i64(ids.front());
+  if (name == "Option::Some" || name == "Some") return Type::named("Option", {held});
+  if (name == "Result::Ok" || name == "Ok") return Type::named("Result", {held, ty::i64()});
+  if (name == "Result::Err" || name == "Err") return Type::named("Result", {ty::i64(), held});
+  return std::nullopt;
+}
+
 // A host function's double result is kept as the double's bits; its type
 // says so to everything that reads the value.
 std::optional<Type> host_result_type(std::string_view name) {
@@ -86,9 +97,14 @@ std::optional<Formatter> formatter_for(const Type* type) {
 // `kPrintByType(x)` / `kTextByType(x)`, which the formatting macros write:
 // `x` printed, or turned into a new `str`, by its type. A borrowed scalar
 // is formatted as the value it points at.
+uint32_t format_by_type(MirGen& gen, uint32_t value, bool print, uint32_t id);
+
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
-  uint32_t value = gen.lower_expr(call.args[0]);
+  return format_by_type(gen, gen.lower_expr(call.args[0]), print, id);
+}
+
+uint32_t format_by_type(MirGen& gen, uint32_t value, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
     uint32_t pointee = gen.take_id();
@@ -116,6 +132,25 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
 }
 
 }  // namespace
+
+void MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids) {
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (def && k + skip < def->params.size()) {
+      const std::string& text = def->params[k + skip].second;
+      if (changes_vector(text)) {
+        ids.push_back(lower_vector_place(args[k]));
+        continue;
+      }
+      // Closures and function names given for a parameter declared
+      // callable are closure values typed by it.
+      if (std::optional<Type> expected = callable_type(text)) {
+        ids.push_back(lower_expected(args[k], &*expected));
+        continue;
+      }
+    }
+    ids.push_back(lower_expr(args[k]));
+  }
+}
 
 std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
   std::vector<Type> out;
@@ -259,23 +294,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     method_owner = owner_of_method(m, r);
   }
   {
-    // Closures and function names given for a parameter declared callable
-    // are closure values typed by it.
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
-    const size_t skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos ? 1 : 0;
-    for (size_t k = 0; k < call.args.size(); ++k) {
-      std::optional<Type> expected;
-      if (def && k + skip < def->params.size()) {
-        const std::string& text = def->params[k + skip].second;
-        if (changes_vector(text)) {
-          ids.push_back(lower_vector_place(call.args[k]));
-          continue;
-        }
-        expected = callable_type(text);
-      }
-      ids.push_back(expected ? lower_expected(call.args[k], &*expected) : lower_expr(call.args[k]));
-    }
+    const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
+    lower_arguments(def, call.args, skip ? 1 : 0, ids);
   }
   if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
     for (uint32_t& arg : ids) arg = host_argument(arg, m);
@@ -307,6 +329,21 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "find", "index", "count"};
+    // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
+    if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
+      uint32_t added = ids[1];
+      if (const Type* t = types.get(added); t && t->is(types::TypeTag::Char)) {
+        added = take_id();
+        emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, added});
+        set_slot(added, ty::str());
+      }
+      uint32_t joined = take_id();
+      emit(MirStmt::Call{"host_str_concat", {ids[0], added}, {}, joined});
+      set_slot(joined, ty::str());
+      lower_assign_id(**call.receiver, joined);
+      set(id, MirExpr::Lit{0}, ty::unit());
+      return id;
+    }
     if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str") && ids.size() == 1) {
       set(id, value_of(ids.front()), ty::str());
       return id;
@@ -325,6 +362,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     return id;
   }
 
+  // `n.to_string()` of a number, truth value or character: its text as `{}` prints it.
+  if (receiver_type && m == "to_string" && ids.size() == 1) {
+    const ty::ValueType kind = ty::classify(&*receiver_type);
+    if (kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool))
+      return format_by_type(*this, ids.front(), false, id);
+  }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);
   }
@@ -381,11 +424,15 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
   std::vector<Type> type_args = lower_type_args(call.type_args);
   if (type_args.empty() && !call.receiver) type_args = inferred_type_args(m, ids);
+  const mir::IdList ids_copy = ids;
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
+  std::optional<Type> cell = constructed_cell(base, *this, ids_copy);
   if (base == "array_push") {
     set_slot(id, ty::unit());
+  } else if (cell && !declared) {
+    set_slot(id, std::move(*cell));
   } else if (declared) {
     set_slot(id, std::move(*declared));
   } else if (base == "array_len") {
@@ -598,9 +645,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     }
   }
   mir::IdList ids;
-  for (const auto& a : call.args) ids.push_back(lower_expr(a));
+  // A loaded module's function is registered under its own name.
+  const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
+  lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
   std::optional<Type> declared = result_type(name, ids);
+  if (!declared && known != name) declared = result_type(known, ids);
+  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
   if (declared) {
     set_slot(id, std::move(*declared));

@@ -40,25 +40,6 @@ std::string_view param_type_text(std::string_view text) {
   return support::trim_white_space(text.substr(colon + 1));
 }
 
-// Splits a list of types at its top-level commas.
-std::vector<std::string_view> split_types(std::string_view text) {
-  std::vector<std::string_view> out;
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '(' || c == '[' || c == '<') ++depth;
-    if (c == ')' || c == ']' || (c == '>' && (i == 0 || text[i - 1] != '-'))) --depth;
-    if (c == ',' && depth == 0) {
-      out.push_back(support::trim_white_space(text.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  std::string_view last = support::trim_white_space(text.substr(start));
-  if (!last.empty()) out.push_back(last);
-  return out;
-}
-
 // The names a closure body reads or calls, and those it assigns (or lends
 // out as `&mut`), nested closures included.
 struct NamesUsed {
@@ -109,7 +90,7 @@ std::optional<Type> MirGen::callable_type(std::string_view text) const {
   }
   if (close == std::string_view::npos) return std::nullopt;
   std::vector<Type> params;
-  for (std::string_view p : split_types(t.substr(3, close - 3))) params.push_back(declared_type(p).value_or(ty::i64()));
+  for (std::string_view p : ty::split_type_list(t.substr(3, close - 3))) params.push_back(declared_type(p).value_or(ty::i64()));
   std::string_view rest = support::trim_white_space(t.substr(close + 1));
   Type result = ty::unit();
   if (rest.starts_with("->")) {

@@ -159,6 +159,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
+                          if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9') return lower_tuple_field(b, f.field);
                           if (auto integer = declared_integer(*f.base, b)) {
                             // The field would be a load from the number taken as an address.
                             report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
@@ -202,7 +203,9 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           mir::IdList ids;
                           for (const auto& e : t.elements) ids.push_back(lower_expr(e));
                           size_t n = ids.size();
-                          set(id, MirExpr::StackArray{n, std::move(ids)}, ty::tuple_of_i64(n));
+                          std::vector<Type> parts;
+                          for (uint32_t part : ids) parts.push_back(type_or_i64(part));
+                          set(id, MirExpr::StackArray{n, std::move(ids)}, Type::tuple(std::move(parts)));
                           return id;
                         },
                         [&](const ast::StructPattern& p) { return lower_struct_pattern_value(p, id); },
@@ -803,6 +806,22 @@ void MirGen::refuse_function_value(const ast::AstNode& value, const Type& declar
                               declared.display_name()));
 }
 
+uint32_t MirGen::lower_tuple_field(uint32_t tuple, const std::string& field) {
+  const Type* type = types.get(tuple);
+  const ty::ValueType seen = value_type(tuple);
+  if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) type = seen.element;
+  const auto* parts = type ? type->as<Type::Tuple>() : nullptr;
+  const size_t k = std::stoul(field);
+  if (!parts || k >= parts->elements.size()) {
+    report("E2012", fmt::format("Undefined field: `.{}` of a value that is not a tuple of more than {} element{}", field,
+                                k, k == 1 ? "" : "s"));
+    uint32_t zero = take_id();
+    set(zero, MirExpr::Lit{0}, ty::i64());
+    return zero;
+  }
+  return tuple_part(tuple, k, &parts->elements[k]);
+}
+
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
   uint32_t i = lower_expr(*sub.index);
@@ -854,7 +873,7 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
   emit(MirStmt::Call{"host_result_is_ok", {v}, {}, k});
   set_slot(k, ty::boolean());
   uint32_t o = take_id();
-  set_slot(o, ty::i64());
+  set_slot(o, ty::cell_payload(types.get(v), false).value_or(ty::i64()));
   MirBody ok;
   ok.push_back(MirStmt::Call{"host_result_get_data", {v}, {}, o});
   MirBody err;

@@ -207,11 +207,13 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
   const bool is_result = variant.rfind("Result::", 0) == 0;
   std::vector<std::function<uint32_t()>> tests;
   tests.push_back([&] { return test; });
+  // What the cell holds is typed by the cell's declared type.
+  const std::optional<Type> payload = ty::cell_payload(types.get(s), variant == "Result::Err");
   tests.push_back([&] {
     uint32_t b = take_id();
     emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
-    set_slot(b, ty::i64());
-    return lower_pattern_test(sp.fields.front().second, b, nullptr);
+    set_slot(b, payload.value_or(ty::i64()));
+    return lower_pattern_test(sp.fields.front().second, b, payload ? &*payload : nullptr);
   });
   return all_of(tests);
 }

@@ -343,6 +343,8 @@ class MirGen {
   uint32_t lower_borrow(const ast::UnaryOp& op);
   uint32_t lower_deref(uint32_t pointer);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
+  // `t.0`: element `field` of the tuple in `tuple`.
+  uint32_t lower_tuple_field(uint32_t tuple, const std::string& field);
   // The source text of `node` (lowered to `id`) when its declaration makes
   // it a plain integer: an integer literal, a variable or parameter declared
   // with an integer type, a field a known struct declares with one. Values
@@ -365,6 +367,9 @@ class MirGen {
   uint32_t lower_call(const ast::Call& call, uint32_t id);
   std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
+  // The arguments of a call of `def` (null: not the program's), appended to
+  // `ids`; `skip`: parameters the receiver fills.
+  void lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids);
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   // Whether the program (or a loaded module) defines a function of this name.
