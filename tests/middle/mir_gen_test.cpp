@@ -88,7 +88,7 @@ TEST(MirGen, CalleeTexts) {
         {"push on a dynamic array", block({let("v", ast::DynamicArrayLit{"i64", {}}), mcall(V("v"), "push", {L(2)})}),
          "kivo_vec_push", 2},
         {"len on a dynamic array", block({let("v", dyn), mcall(V("v"), "len")}), "kivo_vec_len", 1},
-        {"method on an untyped receiver", mcall(V("x"), "area"), "area_1", 1},
+        {"method on an untyped receiver", mcall(call("g", {}), "area"), "area_1", 1},
         {"path call", path_call({"m"}, "f", {L(1)}), "m::f_1", 1},
         {"generic constructor form is a call", path_call({"E"}, "V", {L(1)}, {"i64"}), "E::V_1", 1},
         {"empty path", path_call({}, "g", {L(1), L(2)}), "g_2", 2},

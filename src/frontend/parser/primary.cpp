@@ -217,7 +217,7 @@ NodeResult parse_primary(std::string_view input) {
     return alt(input, parse_path_expr, parse_var_expr, parse_array_expr, parse_bool_lit, parse_closure_expr,
                parse_dict_expr, parse_block, parse_unsafe_expr, parse_comptime_expr);
   }
-  return alt(input, parse_trait_ref, parse_paren, parse_lit, parse_raw_string,
+  return alt(input, parse_trait_ref, parse_paren, parse_suffixed_lit, parse_raw_string,
              [](std::string_view s) { return parse_triple_string(s, "\"\"\""); },
              [](std::string_view s) { return parse_triple_string(s, "'''"); },
              parse_quoted_string, parse_match_primary, parse_path_expr, parse_var_expr,
@@ -277,6 +277,32 @@ NodeResult parse_lit(std::string_view input) {
   auto value = convert(input.substr(start, end - start), base);
   if (!value) return error(input, ErrorKind::Digit);
   return success(input.substr(end), AstNode(ast::Lit{*value}));
+}
+
+// A number with its type written after it (`5u64`, `1_000i64`, `2.5f32`,
+// `3f64`) is the number converted to that type.
+NodeResult parse_suffixed_lit(std::string_view input) {
+  auto lit = parse_lit(input);
+  if (!lit.ok()) return lit;
+  std::string_view rest = lit.rest();
+  static constexpr std::string_view kSuffixes[] = {"i128", "u128", "isize", "usize", "i64", "u64", "i32",
+                                                   "u32",  "i16",  "u16",   "i8",    "u8",  "f64", "f32"};
+  for (std::string_view suffix : kSuffixes) {
+    if (!rest.starts_with(suffix)) continue;
+    const char after = rest.size() > suffix.size() ? rest[suffix.size()] : '\0';
+    if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
+        after == '_') {
+      continue;
+    }
+    AstNode node = std::move(lit).value();
+    const bool to_float = suffix[0] == 'f';
+    if (const auto* whole = node.get_if<ast::Lit>(); whole && to_float) {
+      node = AstNode(ast::FloatLit{std::to_string(whole->value) + ".0"});
+    }
+    if (suffix != "f64") node = AstNode(ast::Cast{std::move(node), std::string(suffix)});
+    return success(rest.substr(suffix.size()), std::move(node));
+  }
+  return lit;
 }
 
 NodeResult parse_block(std::string_view input) {

@@ -79,7 +79,9 @@ struct Formatter {
 std::optional<Formatter> formatter_for(const Type* type) {
   using K = ty::ValueType::Kind;
   using types::TypeTag;
-  if (type != nullptr && type->is(TypeTag::Function)) return std::nullopt;
+  // Closures, tuples, options and results have no text here.
+  if (type != nullptr && (type->is(TypeTag::Function) || ty::cell_payload(type, false))) return std::nullopt;
+  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) return std::nullopt;
   if (type != nullptr && type->is(TypeTag::Char)) return Formatter{"print_char", "to_string_char"};
   if (type != nullptr && (type->is(TypeTag::F64) || type->is(TypeTag::F32))) return Formatter{"print_f64", ""};
   if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) {
@@ -367,6 +369,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const ty::ValueType kind = ty::classify(&*receiver_type);
     if (kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool))
       return format_by_type(*this, ids.front(), false, id);
+  }
+  if (receiver_type && !method_owner) {
+    if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);

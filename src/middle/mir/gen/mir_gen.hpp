@@ -376,6 +376,11 @@ class MirGen {
   bool program_defines(const std::string& function) const;
   std::vector<Type> inferred_type_args(const std::string& callee, const mir::IdList& args) const;
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
+  // A method of a number (lower_numeric.cpp); none when the receiver is no
+  // number.
+  std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // A slot holding `when_true` if `cond` holds, else `when_false`.
+  uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type);
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;

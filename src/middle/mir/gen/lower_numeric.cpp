@@ -1,0 +1,154 @@
+// Methods of numbers: `x.sqrt()`, `n.pow(3)`, `a.max(b)`, … A float's
+// methods are the runtime's maths functions; an integer's are computed in
+// place. A method no table here knows is refused: called by its name it
+// would reach a C library function of that name with integer registers.
+#include <array>
+#include <bit>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+bool is_float_type(const Type* t) { return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32)); }
+
+// `x.m()` that is `math_m(x)`.
+constexpr std::array<std::string_view, 25> kFloatFunctions = {
+    "sin",  "cos",  "tan",   "asin",  "acos", "atan",  "exp",   "exp2",  "ln",
+    "log10", "log2", "sqrt", "cbrt",  "sinh", "cosh",  "tanh",  "asinh", "acosh",
+    "atanh", "floor", "ceil", "round", "trunc", "fract", "abs"};
+
+// `x.m(y)` that is `math_f(x, y)`.
+struct FloatPair {
+  std::string_view method;
+  std::string_view function;
+};
+constexpr std::array<FloatPair, 5> kFloatPairs = {{
+    {"powf", "math_pow"}, {"atan2", "math_atan2"}, {"hypot", "math_hypot"}, {"log", "math_log"}, {"powi", "math_pow"}}};
+
+}  // namespace
+
+uint32_t MirGen::pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type) {
+  uint32_t result = take_id();
+  MirBody then_body{MirStmt::Assign{result, when_true}};
+  MirBody else_body{MirStmt::Assign{result, when_false}};
+  emit(MirStmt::If{std::move(then_body), std::move(else_body), std::nullopt, cond});
+  set_slot(result, type);
+  return result;
+}
+
+std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  const Type* receiver = types.get(ids.front());
+  const bool is_float = is_float_type(receiver);
+  if (!is_float && !ty::classify(receiver).is(ty::ValueType::Kind::Integer)) return std::nullopt;
+  if (receiver->is(types::TypeTag::Char)) return std::nullopt;
+  const Type type = *receiver;
+  const size_t argc = ids.size() - 1;
+  if ((m == "clone" || m == "to_owned" || m == "into") && argc == 0) {
+    set(id, value_of(ids[0]), type);
+    return id;
+  }
+  auto binary = [&](uint32_t l, std::string_view op, uint32_t r, Type t) {
+    uint32_t out = take_id();
+    set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(t));
+    return out;
+  };
+  auto call = [&](std::string_view function, mir::IdList args) {
+    const size_t n = args.size();
+    emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id});
+    set_slot(id, ty::f64());
+    return id;
+  };
+  auto operand_matches = [&](uint32_t arg) {
+    const Type* t = types.get(arg);
+    if (is_float_type(t) == is_float) return true;
+    report("E2008", fmt::format("Argument type mismatch: `{}` of a `{}` takes a `{}`, but `{}` is given", m,
+                                type.display_name(), type.display_name(), t ? t->display_name() : "a value"));
+    return false;
+  };
+
+  if ((m == "min" || m == "max") && argc == 1 && operand_matches(ids[1])) {
+    uint32_t less = binary(ids[0], "<", ids[1], ty::boolean());
+    return m == "min" ? pick(less, ids[0], ids[1], type) : pick(less, ids[1], ids[0], type);
+  }
+  if (is_float) {
+    if (argc == 0) {
+      for (std::string_view f : kFloatFunctions) {
+        if (f == m) return call(fmt::format("math_{}", f), {ids[0]});
+      }
+      if (m == "signum") return call("math_signum", {ids[0]});
+      if (m == "is_nan") return binary(ids[0], "!=", ids[0], ty::boolean());
+      if (m == "to_degrees" || m == "to_radians") {
+        const double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+        uint32_t k = take_id();
+        set(k, MirExpr::Lit{std::bit_cast<int64_t>(factor)}, ty::f64());
+        return binary(ids[0], "*", k, ty::f64());
+      }
+    }
+    if (argc == 1) {
+      for (const FloatPair& p : kFloatPairs) {
+        if (p.method != m) continue;
+        uint32_t arg = ids[1];
+        if (m == "powi") {
+          // An integer power: the maths function takes it as a float.
+          arg = take_id();
+          set(arg, MirExpr::As{ids[1], ty::f64()}, ty::f64());
+        } else if (!operand_matches(arg)) {
+          return id;
+        }
+        return call(p.function, {ids[0], arg});
+      }
+    }
+  } else {
+    uint32_t zero = next_id_with_lit(0);
+    if (m == "abs" && argc == 0) {
+      uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
+      return pick(negative, binary(zero, "-", ids[0], type), ids[0], type);
+    }
+    if (m == "signum" && argc == 0) {
+      uint32_t positive = binary(ids[0], ">", zero, ty::boolean());
+      uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
+      uint32_t sign = binary(positive, "-", negative, type);
+      return sign;
+    }
+    if ((m == "is_positive" || m == "is_negative") && argc == 0) {
+      return binary(ids[0], m == "is_positive" ? ">" : "<", zero, ty::boolean());
+    }
+    if ((m == "wrapping_add" || m == "wrapping_sub" || m == "wrapping_mul") && argc == 1) {
+      return binary(ids[0], m == "wrapping_add" ? "+" : m == "wrapping_sub" ? "-" : "*", ids[1], type);
+    }
+    if (m == "rem_euclid" && argc == 1) {
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      uint32_t negative = binary(r, "<", zero, ty::boolean());
+      uint32_t magnitude = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
+      return pick(negative, binary(r, "+", magnitude, type), r, type);
+    }
+    if (m == "pow" && argc == 1) {
+      // Square and multiply: result, base and exponent in slots of their own.
+      uint32_t result = make_slot(next_id_with_lit(1), type);
+      uint32_t base = make_slot(ids[0], type);
+      uint32_t exponent = make_slot(ids[1], ty::i64());
+      uint32_t more = binary(exponent, ">", zero, ty::boolean());
+      MirBody body = collect([&] {
+        uint32_t odd = binary(binary(exponent, "&", next_id_with_lit(1), ty::i64()), "!=", zero, ty::boolean());
+        MirBody times = collect([&] { emit(MirStmt::Assign{result, binary(result, "*", base, type)}); });
+        emit(MirStmt::If{std::move(times), {}, std::nullopt, odd});
+        emit(MirStmt::Assign{base, binary(base, "*", base, type)});
+        emit(MirStmt::Assign{exponent, binary(exponent, ">>", next_id_with_lit(1), ty::i64())});
+      });
+      emit(MirStmt::While{std::move(body), more});
+      return result;
+    }
+  }
+  report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,
+                              type.display_name(), argc, argc == 1 ? "" : "s"));
+  set(id, MirExpr::Lit{0}, type);
+  return id;
+}
+
+}  // namespace kivo::middle::mir::gen
