@@ -541,6 +541,8 @@ NodeResult parse_closure_expr(std::string_view input) {
   if (std::string_view t = s; !eat(t, "|")) {
     for (;;) {
       s = ws(s);
+      // `|&x|` takes what a reference points at: in this value model, x.
+      if (eat(s, "&")) s = ws(s);
       if (eat_word(s, "mut")) s = ws(s);
       auto name = parser::parse_ident(s);
       if (!name.ok()) return name.failure();

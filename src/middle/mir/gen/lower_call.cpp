@@ -285,6 +285,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
 // An ordinary call: the receiver, when present, is the first operand.
 uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
+  if (auto chain = lower_iterator_chain(call, id)) return *chain;
   mir::IdList ids;
   std::optional<Type> receiver_type;
   // The impl type whose method a receiver call runs, when one does.
@@ -372,6 +373,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
   if (receiver_type && !method_owner) {
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
+    if (auto cell = lower_cell_method(m, ids, id)) return *cell;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);

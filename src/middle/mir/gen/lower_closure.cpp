@@ -249,6 +249,8 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
       set_unknown_slot(p);
     }
     param_types[p] = std::string(text);
+    // Iterator adaptors hand references in Rust: `*x` of a value is itself.
+    pattern_bound_.insert(p);
     locals[name] = p;
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k + 1)});
     out.params.emplace_back(name, static_cast<uint32_t>(k + 1));
@@ -368,14 +370,20 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {
+  mir::IdList values;
+  for (const ast::AstNode& a : args) values.push_back(lower_expr(a));
+  return call_closure(callee, what, values, id);
+}
+
+uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mir::IdList& values, uint32_t id) {
   mir::IdList ids{callee};
   std::vector<std::optional<Type>> given;
-  for (const ast::AstNode& a : args) {
-    uint32_t v = lower_expr(a);
+  for (uint32_t v : values) {
     ids.push_back(v);
     const Type* t = types.get(v);
     given.push_back(t ? std::optional<Type>(*t) : std::nullopt);
   }
+  const auto& args = values;
   std::optional<size_t> arity;
   std::vector<std::optional<Type>> params;
   std::optional<Type> result;

@@ -303,6 +303,13 @@ class MirGen {
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
   void copy_closure(uint32_t from, uint32_t to);
+  // A call of the closure value in `callee` with argument values.
+  uint32_t call_closure(uint32_t callee, const std::string& what, const mir::IdList& values, uint32_t id);
+  // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
+  // (lower_iterator.cpp); none when `call` is no such chain.
+  std::optional<uint32_t> lower_iterator_chain(const ast::Call& call, uint32_t id);
+  // `unwrap`, `expect`, `unwrap_or`, `is_some`, … of an option or result.
+  std::optional<uint32_t> lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // Lowers the code of closure `k` with these parameter types.
   void lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params);
   // A closure value given to a host function, which runs code by its
