@@ -121,6 +121,8 @@ class LLVMCodegen {
   // ---- module generation (codegen.cpp) ---------------------------------
   void gen_mirs(const std::vector<Mir>& mirs);
   LLVMValueRef load_local(uint32_t id);
+  // The i64 slot of `id`, made (zeroed, in the entry block) on first use.
+  LLVMValueRef local_slot(uint32_t id);
   LLVMValueRef gen_expr_safe(uint32_t id, const Mir& mir);
   uint32_t resolve_struct_field_index(std::string_view field) const;
   // The member each field of a literal of struct `name` goes to: its place

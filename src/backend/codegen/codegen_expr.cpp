@@ -344,9 +344,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     return acc;
   }
   if (auto e = expr.as<MirExpr::TimingOwned>()) {
-    auto it = locals.find(e->id);
-    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
-    return LLVMBuildLoad2(b, i64_type, it->second, "timing_load");
+    return LLVMBuildLoad2(b, i64_type, local_slot(e->id), "timing_load");
   }
   if (auto e = expr.as<MirExpr::Struct>()) return gen_struct(*this, *e, mir, id);
   if (auto e = expr.as<MirExpr::FieldAccess>()) return gen_field_access(*this, *e, mir);
@@ -377,9 +375,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
         return member == nullptr ? i64(0) : LLVMBuildPtrToInt(b, member, i64_type, "field_addr");
       }
     }
-    auto it = locals.find(e->id);
-    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
-    return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
+    return LLVMBuildPtrToInt(b, local_slot(e->id), i64_type, "slot_addr");
   }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
   if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir, id);
