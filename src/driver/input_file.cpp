@@ -37,8 +37,9 @@ using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
 
 // The evaluated items without `comptime` functions, or the parsed items
-// (WW0001 filed) when evaluation fails.
-ast::Nodes evaluate(const ast::Nodes& parsed) {
+// (WW0001 filed) when evaluation fails. The parsed items are released on
+// return: a large program holds one copy of its tree at a time.
+ast::Nodes evaluate(ast::Nodes parsed) {
   auto evaluated = middle::ctfe::evaluate_constants(parsed);
   if (!evaluated) {
     diagnostics::emit(diagnostics::Diagnostic::warning(
@@ -49,8 +50,9 @@ ast::Nodes evaluate(const ast::Nodes& parsed) {
 }
 
 // The expanded items. A failure is printed with its code and ends the
-// compile: the program without its expansions is not the one written.
-support::Result<ast::Nodes, Error> expand(Resolver& resolver, const ast::Nodes& evaluated) {
+// compile: the program without its expansions is not the one written. The
+// evaluated items are released on return.
+support::Result<ast::Nodes, Error> expand(Resolver& resolver, ast::Nodes evaluated) {
   auto expanded = resolver.expand_macros(evaluated);
   if (expanded) return std::move(expanded).value();
   const std::string& message = expanded.error();
@@ -59,10 +61,10 @@ support::Result<ast::Nodes, Error> expand(Resolver& resolver, const ast::Nodes& 
 }
 
 // Builds and records every requested instance whose generic is registered,
-// always including `add` over i64. Calls are read from the expanded items,
-// so generic calls that macros write get their instances too.
-void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& expanded) {
-  auto requests = resolver.collect_used_specializations(expanded);
+// always including `add` over i64. The requests are read from the expanded
+// items, so generic calls that macros write get their instances too.
+void build_instances(Resolver& resolver, const Definitions& registered,
+                     middle::resolver::UsedSpecializations requests) {
   MonoKey fixed{"add", {"i64"}};
   if (!middle::specialization::lookup_specialization(fixed)) {
     middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
@@ -76,17 +78,57 @@ void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast
 // The program's functions for the E4001 message: the resolver's own built-in
 // definitions are left out unless the program defines that name itself.
 std::string available_names(const FunctionTable& functions, const std::set<std::string>& builtins,
-                            const ast::Nodes& items) {
-  std::set<std::string> own;
-  for (const ast::AstNode& item : items) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
-  }
+                            const std::set<std::string>& own) {
   std::string names;
   for (const auto& [name, mir] : functions) {
     if (builtins.count(name) && !own.count(name)) continue;
     names += (names.empty() ? "" : ", ") + name;
   }
   return names;
+}
+
+// A program lowered: its functions and instances, and the names the E4001
+// message lists.
+struct LoweredProgram {
+  std::vector<Mir> mirs;
+  std::string available;
+};
+
+// Expansion, registration, the type check and lowering. The resolver ends
+// here, and with it the program's syntax trees (and the specialization cache
+// is written): code generation holds only the MIRs.
+support::Result<LoweredProgram, Error> lower_program(const std::string& input_path, ast::Nodes evaluated) {
+  Resolver resolver;  // loads the specialization cache; writes it back when lowering ends
+  std::set<std::string> builtins;
+  for (const ast::AstNode* item : resolver.registered_definitions()) {
+    if (const auto* def = item->get_if<ast::FuncDef>()) builtins.insert(def->name);
+  }
+  resolver.set_source_dir(input_path);
+  auto expanded_items = expand(resolver, std::move(evaluated));  // E3001 / E3002 on failure
+  if (!expanded_items) return failure(expanded_items.error());
+  std::set<std::string> own;
+  middle::resolver::UsedSpecializations requests;
+  {
+    const ast::Nodes expanded = std::move(*expanded_items);
+    for (const ast::AstNode& item : expanded) resolver.register_(item);
+    if (!resolver.typecheck(expanded)) {
+      print_diagnostic(error_codes::diagnostic_from_code(
+          "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
+      print_typecheck_findings(resolver.typecheck_findings());
+    }
+    for (const ast::AstNode& item : expanded) {
+      if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
+    }
+    requests = resolver.collect_used_specializations(expanded);
+  }  // lowering reads the resolver's copy of each definition
+  const Definitions registered = resolver.registered_definitions();
+  FunctionTable functions = lower_functions(resolver, registered);
+  build_instances(resolver, registered, std::move(requests));
+  build_requested_instances(resolver, registered, functions);
+  LoweredProgram lowered;
+  lowered.available = available_names(functions, builtins, own);
+  lowered.mirs = merged_mirs(std::move(functions), named_instances(std::move(resolver.mono_mirs)));
+  return lowered;
 }
 
 Outcome compile_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
@@ -97,45 +139,20 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
-  const ast::Nodes evaluated = evaluate(*parsed);  // WW0001 filed on failure
-
-  Resolver resolver;  // loads the specialization cache; writes it back last
-  std::set<std::string> builtins;
-  for (const ast::AstNode& item : resolver.get_registered_funcs()) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) builtins.insert(def->name);
+  ast::Nodes evaluated = evaluate(std::move(*parsed));  // WW0001 filed on failure
+  auto lowered = lower_program(input_path, std::move(evaluated));  // E3001 / E3002 on failure
+  if (!lowered) return failure(lowered.error());
+  if (std::optional<Error> fault = lowering_faults(lowered->mirs)) {  // E2009 and the like
+    return failure(std::move(*fault));
   }
-  resolver.set_source_dir(input_path);
-  auto expanded_items = expand(resolver, evaluated);  // E3001 / E3002 on failure
-  if (!expanded_items) return failure(expanded_items.error());
-  const ast::Nodes& expanded = *expanded_items;
-  for (const ast::AstNode& item : expanded) resolver.register_(item);
-  if (!resolver.typecheck(expanded)) {
+  ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
+  run.print_result = runtime::print_result_line;
+  run.missing_main = [&] {
     print_diagnostic(error_codes::diagnostic_from_code(
-        "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
-    print_typecheck_findings(resolver.typecheck_findings());
-  }
-  const ast::Nodes registered = resolver.get_registered_funcs();
-  std::optional<Outcome> outcome;
-  {
-    FunctionTable functions = lower_functions(resolver, registered);
-    build_instances(resolver, registered, expanded);
-    build_requested_instances(resolver, registered, functions);
-    const std::string available = available_names(functions, builtins, expanded);
-    const std::vector<Mir> mirs = merged_mirs(std::move(functions), named_instances(resolver.mono_mirs));
-    if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
-      outcome.emplace(failure(std::move(*fault)));
-    } else {
-      ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
-      run.print_result = runtime::print_result_line;
-      run.missing_main = [&] {
-        print_diagnostic(error_codes::diagnostic_from_code(
-            "E4001", fmt::format("No main function found. Available: [{}]", available)));
-        return Outcome(failure(Error::message("No main function found")));
-      };
-      outcome.emplace(generate_and_run(mirs, run));
-    }
-  }
-  return std::move(*outcome);
+        "E4001", fmt::format("No main function found. Available: [{}]", lowered->available)));
+    return Outcome(failure(Error::message("No main function found")));
+  };
+  return generate_and_run(std::move(lowered->mirs), run);
 }
 
 // A file the link would write that is the input itself (under any name):

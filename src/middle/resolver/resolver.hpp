@@ -152,6 +152,10 @@ class Resolver {
 
   // Copies of all registered function definitions, in registration order.
   ast::Nodes get_registered_funcs() const;
+  // The registered definitions themselves, in registration order, valid
+  // until the next registration: lowering reads every body in place, where
+  // a copy of each would double the memory of a large program.
+  std::vector<const ast::AstNode*> registered_definitions() const;
   const Signature* get_func_signature(std::string_view name) const;
   // Lowers one definition with a fresh generator that sees the constant table.
   Mir lower_to_mir(const ast::AstNode& definition) const;
