@@ -488,6 +488,7 @@ void LLVMCodegen::gen_result_wrapper(LLVMValueRef wrapper, const StructResultFun
 void LLVMCodegen::gen_return(LLVMValueRef value) {
   LLVMValueRef v = to_i64(value, "to_i64");
   if (result_dest == nullptr) {
+    release_call_arrays();
     LLVMBuildRet(builder_, v);
     return;
   }
@@ -510,12 +511,14 @@ void LLVMCodegen::gen_return(LLVMValueRef value) {
     LLVMValueRef idx[] = {i64(0), i64(i)};
     LLVMBuildStore(builder_, fields[i], LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
   }
+  release_call_arrays();
   LLVMBuildRet(builder_, result_dest);
   LLVMPositionBuilderAtEnd(builder_, zero);
   for (uint32_t i = 0; i < result_fields; ++i) {
     LLVMValueRef idx[] = {i64(0), i64(i)};
     LLVMBuildStore(builder_, i64(0), LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
   }
+  release_call_arrays();
   LLVMBuildRet(builder_, result_dest);
 }
 
@@ -543,6 +546,27 @@ void LLVMCodegen::plan_struct_storage(const Mir& mir) {
   struct_facts = analyse_structs(mir, oracle, result_dest != nullptr);
   struct_slots.clear();
   result_slots.clear();
+  // Made up front, so that a return placed before a literal's first
+  // evaluation releases its block too.
+  call_array_blocks.clear();
+  std::vector<uint32_t> ids(struct_facts.call_arrays.begin(), struct_facts.call_arrays.end());
+  std::sort(ids.begin(), ids.end());
+  for (uint32_t id : ids) {
+    LLVMValueRef slot = entry_alloca(i64_type, "call_array_slot");
+    LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+    LLVMPositionBuilderAtEnd(b, entry_block);
+    LLVMBuildStore(b, i64(0), slot);
+    LLVMDisposeBuilder(b);
+    call_array_blocks.emplace(id, slot);
+  }
+}
+
+void LLVMCodegen::release_call_arrays() {
+  if (call_array_blocks.empty()) return;
+  LLVMValueRef free = LLVMGetNamedFunction(module_, "runtime_free");
+  std::vector<std::pair<uint32_t, LLVMValueRef>> held(call_array_blocks.begin(), call_array_blocks.end());
+  std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, slot] : held) call(free, {LLVMBuildLoad2(builder_, i64_type, slot, "call_array")}, "");
 }
 
 LLVMValueRef LLVMCodegen::gen_expr_safe(uint32_t id, const Mir& mir) {
