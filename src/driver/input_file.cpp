@@ -14,12 +14,15 @@
 #include <filesystem>
 #include <new>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
 #include "middle/ctfe/evaluator.hpp"
+#include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
 #include "runtime/host.hpp"
@@ -36,24 +39,22 @@ using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
 
-// The evaluated items without `comptime` functions, or the parsed items
-// (WW0001 filed) when evaluation fails. The parsed items are released on
-// return: a large program holds one copy of its tree at a time.
-ast::Nodes evaluate(ast::Nodes parsed) {
-  auto evaluated = middle::ctfe::evaluate_constants(parsed);
-  if (!evaluated) {
-    diagnostics::emit(diagnostics::Diagnostic::warning(
-        "WW0001", "CTFE warning (non-fatal): " + evaluated.error().to_string()));
-    return parsed;
+// The items evaluated where they are, without `comptime` functions, or as
+// far as evaluation got (WW0001 filed) when it fails: a large program is
+// never held twice.
+ast::Nodes evaluate(ast::Nodes items) {
+  if (auto error = middle::ctfe::evaluate_constants_in_place(items)) {
+    diagnostics::emit(diagnostics::Diagnostic::warning("WW0001", "CTFE warning (non-fatal): " + error->to_string()));
+    return items;
   }
-  return without_comptime_functions(std::move(evaluated.value()));
+  return without_comptime_functions(std::move(items));
 }
 
 // The expanded items. A failure is printed with its code and ends the
 // compile: the program without its expansions is not the one written. The
 // evaluated items are released on return.
 support::Result<ast::Nodes, Error> expand(Resolver& resolver, ast::Nodes evaluated) {
-  auto expanded = resolver.expand_macros(evaluated);
+  auto expanded = resolver.expand_macros(std::move(evaluated));
   if (expanded) return std::move(expanded).value();
   const std::string& message = expanded.error();
   print_diagnostic(error_codes::diagnostic_from_code(frontend::macro_expand::expansion_error_code(message), message));
@@ -87,6 +88,62 @@ std::string available_names(const FunctionTable& functions, const std::set<std::
   return names;
 }
 
+// Whether a function's body defines functions of its own, which
+// registration enters beside it.
+bool defines_functions(const ast::FuncDef& def) {
+  std::vector<const ast::AstNode*> pending;
+  for (const ast::AstNode& stmt : def.body) pending.push_back(&stmt);
+  if (def.ret_expr) pending.push_back(&**def.ret_expr);
+  while (!pending.empty()) {
+    const ast::AstNode* node = pending.back();
+    pending.pop_back();
+    if (node->is<ast::FuncDef>()) return true;
+    middle::ctfe::visitor::for_each_child(*node, [&](const ast::AstNode& child) { pending.push_back(&child); });
+  }
+  return false;
+}
+
+// Registers every item, a function definition without its body where the
+// body defines no functions: the type check reads signatures, and the
+// program is not held twice while it is checked. Gives the positions of
+// the definitions registered so, for `register_bodies`.
+std::vector<size_t> register_declarations(Resolver& resolver, ast::Nodes& items) {
+  std::vector<size_t> bodies_later;
+  for (size_t k = 0; k < items.size(); ++k) {
+    auto* def = items[k].get_if<ast::FuncDef>();
+    if (def == nullptr || defines_functions(*def)) {
+      resolver.register_(items[k]);
+      continue;
+    }
+    ast::Nodes body = std::exchange(def->body, {});
+    ast::OptNode ret_expr = std::exchange(def->ret_expr, std::nullopt);
+    resolver.register_(items[k]);
+    def->body = std::move(body);
+    def->ret_expr = std::move(ret_expr);
+    bodies_later.push_back(k);
+  }
+  return bodies_later;
+}
+
+// Registers again, whole and moved, each definition `register_declarations`
+// entered without its body, when that entry is still the registration of
+// its name: the last definition of a name replaced the earlier ones, and an
+// item registered after it under the name (a `use`) may have replaced it.
+void register_bodies(Resolver& resolver, ast::Nodes& items, const std::vector<size_t>& bodies_later) {
+  std::set<std::string> given;
+  for (auto k = bodies_later.rbegin(); k != bodies_later.rend(); ++k) {
+    const auto& def = items[*k].as<ast::FuncDef>();
+    if (!given.insert(def.name).second) continue;
+    const ast::AstNode* entry = resolver.registered_definition(def.name);
+    const auto* entered = entry == nullptr ? nullptr : entry->get_if<ast::FuncDef>();
+    if (entered == nullptr || !entered->body.empty() || entered->ret_expr || entered->params != def.params ||
+        entered->ret != def.ret) {
+      continue;
+    }
+    resolver.register_(std::move(items[*k]));
+  }
+}
+
 // A program lowered: its functions and instances, and the names the E4001
 // message lists.
 struct LoweredProgram {
@@ -109,8 +166,8 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
   std::set<std::string> own;
   middle::resolver::UsedSpecializations requests;
   {
-    const ast::Nodes expanded = std::move(*expanded_items);
-    for (const ast::AstNode& item : expanded) resolver.register_(item);
+    ast::Nodes expanded = std::move(*expanded_items);
+    const std::vector<size_t> bodies_later = register_declarations(resolver, expanded);
     if (!resolver.typecheck(expanded)) {
       print_diagnostic(error_codes::diagnostic_from_code(
           "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
@@ -120,6 +177,7 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
       if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
     }
     requests = resolver.collect_used_specializations(expanded);
+    register_bodies(resolver, expanded, bodies_later);
   }  // lowering reads the resolver's copy of each definition
   const Definitions registered = resolver.registered_definitions();
   FunctionTable functions = lower_functions(resolver, registered);

@@ -46,6 +46,8 @@ std::vector<const ast::AstNode*> Resolver::registered_definitions() const {
   return out;
 }
 
+const ast::AstNode* Resolver::registered_definition(const std::string& name) const { return functions.find(name); }
+
 const Signature* Resolver::get_func_signature(std::string_view name) const {
   return signatures.find(std::string(name));
 }
