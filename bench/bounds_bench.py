@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Inputs a user can write that once made kivoc run for minutes or take
 gigabytes: compile-time evaluation, deep type nesting, long `||` chains, big
-array literals, many statements, and loops that keep struct results or array
-literals. `bounds_bench.py KIVOC [CASE ...]` writes each program to a
+array literals, many statements, and loops that keep struct results or
+evaluate array literals (short or long, or written over their own variable). `bounds_bench.py KIVOC [CASE ...]` writes each program to a
 temporary directory, runs `KIVOC program.k` under /usr/bin/time -v and prints
 one line per case: wall seconds, peak resident MB and whether the output was
 the expected one. Cases are named below; no names runs them all."""
@@ -62,6 +62,35 @@ def literal_loop():
             "}\n"), "50000005000000\n"
 
 
+def long_literal_loop():
+    return ("fn main() -> i64 {\n"
+            "    let mut s = 0;\n"
+            "    let mut i = 0;\n"
+            "    while i < 1000000 {\n"
+            "        let a = [i; 1000];\n"
+            "        s = s + a[999];\n"
+            "        i = i + 1;\n"
+            "    }\n"
+            "    println(s);\n"
+            "    0\n"
+            "}\n"), "499999500000\n"
+
+
+def overwritten_literals():
+    return ("fn main() -> i64 {\n"
+            "    let mut a = [0; 1000];\n"
+            "    let mut b = [0, 0, 0];\n"
+            "    let mut i = 0;\n"
+            "    while i < 1000000 {\n"
+            "        a = [a[999] + 1; 1000];\n"
+            "        b = [i, i + 1, b[2] + 1];\n"
+            "        i = i + 1;\n"
+            "    }\n"
+            "    println(a[0] + b[2]);\n"
+            "    0\n"
+            "}\n"), "2000000\n"
+
+
 def or_chain(n):
     def make():
         terms = " || ".join(f"x == {k + 1}" for k in range(n))
@@ -113,6 +142,8 @@ CASES = {
     "nested_chain_2000": nested_chain(2000),
     "nested_chain_20000": nested_chain(20000),
     "literal_loop": literal_loop,
+    "long_literal_loop": long_literal_loop,
+    "overwritten_literals": overwritten_literals,
     "or_chain_20000": or_chain(20000),
     "big_literal_40000": big_literal(40000),
     "statements_100000": statements(100000),

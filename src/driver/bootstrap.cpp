@@ -168,8 +168,8 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   for (const ast::AstNode& item : expanded) resolver.register_(item);
   (void)resolver.typecheck(expanded);
   std::vector<Mir> mirs;
-  for (const ast::AstNode& def : resolver.get_registered_funcs()) {
-    if (def.get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(def));
+  for (const ast::AstNode* def : resolver.registered_definitions()) {
+    if (def->get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(*def));
   }
   trace(fmt::format("Lowered {} functions to MIR", mirs.size()));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
@@ -180,7 +180,7 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
     print_diagnostic(error_codes::diagnostic_from_code("E4001", message));
     return Outcome(failure(Error::message(message)));
   };
-  return generate_and_run(mirs, run);
+  return generate_and_run(std::move(mirs), run);
 }
 
 }  // namespace

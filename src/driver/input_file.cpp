@@ -14,12 +14,15 @@
 #include <filesystem>
 #include <new>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "diagnostics/reporter.hpp"
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
 #include "middle/ctfe/evaluator.hpp"
+#include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
 #include "runtime/host.hpp"
@@ -36,22 +39,22 @@ using middle::mir::mir::Mir;
 using middle::resolver::Resolver;
 using middle::specialization::MonoKey;
 
-// The evaluated items without `comptime` functions, or the parsed items
-// (WW0001 filed) when evaluation fails.
-ast::Nodes evaluate(const ast::Nodes& parsed) {
-  auto evaluated = middle::ctfe::evaluate_constants(parsed);
-  if (!evaluated) {
-    diagnostics::emit(diagnostics::Diagnostic::warning(
-        "WW0001", "CTFE warning (non-fatal): " + evaluated.error().to_string()));
-    return parsed;
+// The items evaluated where they are, without `comptime` functions, or as
+// far as evaluation got (WW0001 filed) when it fails: a large program is
+// never held twice.
+ast::Nodes evaluate(ast::Nodes items) {
+  if (auto error = middle::ctfe::evaluate_constants_in_place(items)) {
+    diagnostics::emit(diagnostics::Diagnostic::warning("WW0001", "CTFE warning (non-fatal): " + error->to_string()));
+    return items;
   }
-  return without_comptime_functions(std::move(evaluated.value()));
+  return without_comptime_functions(std::move(items));
 }
 
 // The expanded items. A failure is printed with its code and ends the
-// compile: the program without its expansions is not the one written.
-support::Result<ast::Nodes, Error> expand(Resolver& resolver, const ast::Nodes& evaluated) {
-  auto expanded = resolver.expand_macros(evaluated);
+// compile: the program without its expansions is not the one written. The
+// evaluated items are released on return.
+support::Result<ast::Nodes, Error> expand(Resolver& resolver, ast::Nodes evaluated) {
+  auto expanded = resolver.expand_macros(std::move(evaluated));
   if (expanded) return std::move(expanded).value();
   const std::string& message = expanded.error();
   print_diagnostic(error_codes::diagnostic_from_code(frontend::macro_expand::expansion_error_code(message), message));
@@ -59,10 +62,10 @@ support::Result<ast::Nodes, Error> expand(Resolver& resolver, const ast::Nodes& 
 }
 
 // Builds and records every requested instance whose generic is registered,
-// always including `add` over i64. Calls are read from the expanded items,
-// so generic calls that macros write get their instances too.
-void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& expanded) {
-  auto requests = resolver.collect_used_specializations(expanded);
+// always including `add` over i64. The requests are read from the expanded
+// items, so generic calls that macros write get their instances too.
+void build_instances(Resolver& resolver, const Definitions& registered,
+                     middle::resolver::UsedSpecializations requests) {
   MonoKey fixed{"add", {"i64"}};
   if (!middle::specialization::lookup_specialization(fixed)) {
     middle::specialization::record_specialization(fixed, {fixed.mangle(), true});
@@ -76,17 +79,114 @@ void build_instances(Resolver& resolver, const ast::Nodes& registered, const ast
 // The program's functions for the E4001 message: the resolver's own built-in
 // definitions are left out unless the program defines that name itself.
 std::string available_names(const FunctionTable& functions, const std::set<std::string>& builtins,
-                            const ast::Nodes& items) {
-  std::set<std::string> own;
-  for (const ast::AstNode& item : items) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
-  }
+                            const std::set<std::string>& own) {
   std::string names;
   for (const auto& [name, mir] : functions) {
     if (builtins.count(name) && !own.count(name)) continue;
     names += (names.empty() ? "" : ", ") + name;
   }
   return names;
+}
+
+// Whether a function's body defines functions of its own, which
+// registration enters beside it.
+bool defines_functions(const ast::FuncDef& def) {
+  std::vector<const ast::AstNode*> pending;
+  for (const ast::AstNode& stmt : def.body) pending.push_back(&stmt);
+  if (def.ret_expr) pending.push_back(&**def.ret_expr);
+  while (!pending.empty()) {
+    const ast::AstNode* node = pending.back();
+    pending.pop_back();
+    if (node->is<ast::FuncDef>()) return true;
+    middle::ctfe::visitor::for_each_child(*node, [&](const ast::AstNode& child) { pending.push_back(&child); });
+  }
+  return false;
+}
+
+// Registers every item, a function definition without its body where the
+// body defines no functions: the type check reads signatures, and the
+// program is not held twice while it is checked. Gives the positions of
+// the definitions registered so, for `register_bodies`.
+std::vector<size_t> register_declarations(Resolver& resolver, ast::Nodes& items) {
+  std::vector<size_t> bodies_later;
+  for (size_t k = 0; k < items.size(); ++k) {
+    auto* def = items[k].get_if<ast::FuncDef>();
+    if (def == nullptr || defines_functions(*def)) {
+      resolver.register_(items[k]);
+      continue;
+    }
+    ast::Nodes body = std::exchange(def->body, {});
+    ast::OptNode ret_expr = std::exchange(def->ret_expr, std::nullopt);
+    resolver.register_(items[k]);
+    def->body = std::move(body);
+    def->ret_expr = std::move(ret_expr);
+    bodies_later.push_back(k);
+  }
+  return bodies_later;
+}
+
+// Registers again, whole and moved, each definition `register_declarations`
+// entered without its body, when that entry is still the registration of
+// its name: the last definition of a name replaced the earlier ones, and an
+// item registered after it under the name (a `use`) may have replaced it.
+void register_bodies(Resolver& resolver, ast::Nodes& items, const std::vector<size_t>& bodies_later) {
+  std::set<std::string> given;
+  for (auto k = bodies_later.rbegin(); k != bodies_later.rend(); ++k) {
+    const auto& def = items[*k].as<ast::FuncDef>();
+    if (!given.insert(def.name).second) continue;
+    const ast::AstNode* entry = resolver.registered_definition(def.name);
+    const auto* entered = entry == nullptr ? nullptr : entry->get_if<ast::FuncDef>();
+    if (entered == nullptr || !entered->body.empty() || entered->ret_expr || entered->params != def.params ||
+        entered->ret != def.ret) {
+      continue;
+    }
+    resolver.register_(std::move(items[*k]));
+  }
+}
+
+// A program lowered: its functions and instances, and the names the E4001
+// message lists.
+struct LoweredProgram {
+  std::vector<Mir> mirs;
+  std::string available;
+};
+
+// Expansion, registration, the type check and lowering. The resolver ends
+// here, and with it the program's syntax trees (and the specialization cache
+// is written): code generation holds only the MIRs.
+support::Result<LoweredProgram, Error> lower_program(const std::string& input_path, ast::Nodes evaluated) {
+  Resolver resolver;  // loads the specialization cache; writes it back when lowering ends
+  std::set<std::string> builtins;
+  for (const ast::AstNode* item : resolver.registered_definitions()) {
+    if (const auto* def = item->get_if<ast::FuncDef>()) builtins.insert(def->name);
+  }
+  resolver.set_source_dir(input_path);
+  auto expanded_items = expand(resolver, std::move(evaluated));  // E3001 / E3002 on failure
+  if (!expanded_items) return failure(expanded_items.error());
+  std::set<std::string> own;
+  middle::resolver::UsedSpecializations requests;
+  {
+    ast::Nodes expanded = std::move(*expanded_items);
+    const std::vector<size_t> bodies_later = register_declarations(resolver, expanded);
+    if (!resolver.typecheck(expanded)) {
+      print_diagnostic(error_codes::diagnostic_from_code(
+          "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
+      print_typecheck_findings(resolver.typecheck_findings());
+    }
+    for (const ast::AstNode& item : expanded) {
+      if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
+    }
+    requests = resolver.collect_used_specializations(expanded);
+    register_bodies(resolver, expanded, bodies_later);
+  }  // lowering reads the resolver's copy of each definition
+  const Definitions registered = resolver.registered_definitions();
+  FunctionTable functions = lower_functions(resolver, registered);
+  build_instances(resolver, registered, std::move(requests));
+  build_requested_instances(resolver, registered, functions);
+  LoweredProgram lowered;
+  lowered.available = available_names(functions, builtins, own);
+  lowered.mirs = merged_mirs(std::move(functions), named_instances(std::move(resolver.mono_mirs)));
+  return lowered;
 }
 
 Outcome compile_input_file(const std::string& input_path, const std::optional<std::string>& output_name,
@@ -97,45 +197,20 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
-  const ast::Nodes evaluated = evaluate(*parsed);  // WW0001 filed on failure
-
-  Resolver resolver;  // loads the specialization cache; writes it back last
-  std::set<std::string> builtins;
-  for (const ast::AstNode& item : resolver.get_registered_funcs()) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) builtins.insert(def->name);
+  ast::Nodes evaluated = evaluate(std::move(*parsed));  // WW0001 filed on failure
+  auto lowered = lower_program(input_path, std::move(evaluated));  // E3001 / E3002 on failure
+  if (!lowered) return failure(lowered.error());
+  if (std::optional<Error> fault = lowering_faults(lowered->mirs)) {  // E2009 and the like
+    return failure(std::move(*fault));
   }
-  resolver.set_source_dir(input_path);
-  auto expanded_items = expand(resolver, evaluated);  // E3001 / E3002 on failure
-  if (!expanded_items) return failure(expanded_items.error());
-  const ast::Nodes& expanded = *expanded_items;
-  for (const ast::AstNode& item : expanded) resolver.register_(item);
-  if (!resolver.typecheck(expanded)) {
+  ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
+  run.print_result = runtime::print_result_line;
+  run.missing_main = [&] {
     print_diagnostic(error_codes::diagnostic_from_code(
-        "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
-    print_typecheck_findings(resolver.typecheck_findings());
-  }
-  const ast::Nodes registered = resolver.get_registered_funcs();
-  std::optional<Outcome> outcome;
-  {
-    FunctionTable functions = lower_functions(resolver, registered);
-    build_instances(resolver, registered, expanded);
-    build_requested_instances(resolver, registered, functions);
-    const std::string available = available_names(functions, builtins, expanded);
-    const std::vector<Mir> mirs = merged_mirs(std::move(functions), named_instances(resolver.mono_mirs));
-    if (std::optional<Error> fault = lowering_faults(mirs)) {  // E2009 and the like
-      outcome.emplace(failure(std::move(*fault)));
-    } else {
-      ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
-      run.print_result = runtime::print_result_line;
-      run.missing_main = [&] {
-        print_diagnostic(error_codes::diagnostic_from_code(
-            "E4001", fmt::format("No main function found. Available: [{}]", available)));
-        return Outcome(failure(Error::message("No main function found")));
-      };
-      outcome.emplace(generate_and_run(mirs, run));
-    }
-  }
-  return std::move(*outcome);
+        "E4001", fmt::format("No main function found. Available: [{}]", lowered->available)));
+    return Outcome(failure(Error::message("No main function found")));
+  };
+  return generate_and_run(std::move(lowered->mirs), run);
 }
 
 // A file the link would write that is the input itself (under any name):

@@ -76,9 +76,9 @@ Outcome evaluate_line(std::string_view line) {
     print_typecheck_findings(resolver.typecheck_findings());
     return success();
   }
-  const FunctionTable functions = lower_functions(resolver, resolver.get_registered_funcs());
+  FunctionTable functions = lower_functions(resolver, resolver.registered_definitions());
   std::vector<Mir> mirs;
-  for (const auto& [name, mir] : functions) mirs.push_back(mir);
+  for (auto& [name, mir] : functions) mirs.push_back(std::move(mir));
   // Printed like a failed type check: a misspelt name ends the line, not the session.
   if (lowering_faults(mirs)) return success();
   ProgramRun run{.module_name = "repl"};
@@ -87,7 +87,7 @@ Outcome evaluate_line(std::string_view line) {
     print_diagnostic(error_codes::diagnostic_from_code("E4001", "No main function in REPL"));
     return success();
   };
-  return generate_and_run(mirs, run);
+  return generate_and_run(std::move(mirs), run);
 }
 
 Outcome repl_loop() {

@@ -40,7 +40,7 @@ support::Result<ast::Nodes, Error> parse_selfhost(std::string_view text) {
 // Every requested instance, looked up in the specialization cache (and
 // recorded there when new), specialised, lowered and named for its callers.
 // The resolver's own instance table stays empty.
-std::vector<Mir> build_instances(const Resolver& resolver, const ast::Nodes& registered, const ast::Nodes& items) {
+std::vector<Mir> build_instances(const Resolver& resolver, const Definitions& registered, const ast::Nodes& items) {
   std::vector<Mir> instances;
   for_each_instance(resolver.collect_used_specializations(items), registered,
                     [&](const MonoKey& key, const ast::AstNode& generic) {
@@ -64,17 +64,17 @@ Outcome compile_selfhost(const std::string& target) {
   Resolver resolver;  // loads the specialization cache; writes it back last
   for (const ast::AstNode& item : *items) resolver.register_(item);
   (void)resolver.typecheck(*items);
-  const ast::Nodes registered = resolver.get_registered_funcs();
+  const Definitions registered = resolver.registered_definitions();
   FunctionTable functions = lower_functions(resolver, registered);
   std::vector<Mir> instances = build_instances(resolver, registered, *items);
-  const std::vector<Mir> mirs = merged_mirs(std::move(functions), std::move(instances));
+  std::vector<Mir> mirs = merged_mirs(std::move(functions), std::move(instances));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
   ProgramRun run{.module_name = "selfhost", .target = target};
   run.print_result = [](int64_t value) {
     std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);
   };
   run.missing_main = [] { return Outcome(failure(Error::lookup("main"))); };
-  return generate_and_run(mirs, run);
+  return generate_and_run(std::move(mirs), run);
 }
 
 }  // namespace

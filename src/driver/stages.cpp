@@ -46,10 +46,10 @@ ast::Nodes without_comptime_functions(ast::Nodes items) {
   return kept;
 }
 
-FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const ast::Nodes& registered) {
+FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const Definitions& registered) {
   FunctionTable table;
-  for (const ast::AstNode& item : registered) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(item));
+  for (const ast::AstNode* item : registered) {
+    if (const auto* def = item->get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(*item));
   }
   return table;
 }
@@ -63,21 +63,21 @@ std::string backend_instance_name(const MonoKey& key) {
 
 namespace {
 
-const ast::AstNode* find_generic(const ast::Nodes& registered, const std::string& generic_name) {
-  for (const ast::AstNode& item : registered) {
-    const auto* def = item.get_if<ast::FuncDef>();
+const ast::AstNode* find_generic(const Definitions& registered, const std::string& generic_name) {
+  for (const ast::AstNode* item : registered) {
+    const auto* def = item->get_if<ast::FuncDef>();
     if (def == nullptr) continue;
     const std::string suffix = "::" + def->name;
     const bool path_match = generic_name.size() > suffix.size() &&
                             generic_name.compare(generic_name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (def->name == generic_name || path_match) return &item;
+    if (def->name == generic_name || path_match) return item;
   }
   return nullptr;
 }
 
 }  // namespace
 
-void for_each_instance(const middle::resolver::UsedSpecializations& requests, const ast::Nodes& registered,
+void for_each_instance(const middle::resolver::UsedSpecializations& requests, const Definitions& registered,
                        const InstanceBuilder& build) {
   for (const auto& [generic_name, lists] : requests) {
     const ast::AstNode* generic = find_generic(registered, generic_name);
@@ -86,7 +86,7 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests, co
   }
 }
 
-void build_requested_instances(middle::resolver::Resolver& resolver, const ast::Nodes& registered,
+void build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
                                const FunctionTable& functions) {
   // Instances may call generics of their own; a generic that keeps asking
   // for new instances of itself ends here.
@@ -120,10 +120,10 @@ void build_requested_instances(middle::resolver::Resolver& resolver, const ast::
   }
 }
 
-std::vector<Mir> named_instances(const support::OrderedMap<MonoKey, Mir>& instances) {
+std::vector<Mir> named_instances(support::OrderedMap<MonoKey, Mir> instances) {
   std::vector<Mir> named;
-  for (const auto& [key, mir] : instances) {
-    named.push_back(mir);
+  for (auto& [key, mir] : instances) {
+    named.push_back(std::move(mir));
     named.back().name = backend_instance_name(key);
   }
   return named;
@@ -172,11 +172,12 @@ void release_program(std::unique_ptr<JitProgram> program) {
   // `released` goes here, outside the lock.
 }
 
-Outcome generate_and_run(const std::vector<Mir>& mirs, const ProgramRun& run) {
+Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
   auto program = std::make_unique<JitProgram>();
   program->codegen = backend::codegen::LLVMCodegen::new_(program->context, run.module_name);
   backend::codegen::LLVMCodegen& codegen = *program->codegen;
   codegen.gen_mirs(mirs);
+  std::vector<Mir>().swap(mirs);
   if (run.dump_ir) {
     std::fflush(stdout);
     backend::codegen::write_ir_dump(codegen.module(), stderr);

@@ -42,6 +42,9 @@ constexpr std::size_t kCompilerStackBytes =
 Outcome run_compilation(const std::function<Outcome()>& compile);
 
 using FunctionTable = support::OrderedMap<std::string, middle::mir::mir::Mir>;
+// The resolver's registered definitions, read in place
+// (`Resolver::registered_definitions`).
+using Definitions = std::vector<const frontend::ast::AstNode*>;
 
 // The items without their `comptime` functions: those exist only for
 // constant evaluation, which has already run.
@@ -49,7 +52,7 @@ frontend::ast::Nodes without_comptime_functions(frontend::ast::Nodes items);
 
 // Every `FuncDef` among `registered` lowered, keyed by its name; a later
 // definition of a name replaces the earlier one in place.
-FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const frontend::ast::Nodes& registered);
+FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const Definitions& registered);
 
 // The name a call site's code generation looks for: each type argument in
 // its mangled form, so "&str" and the like match the callee's text.
@@ -61,16 +64,16 @@ std::string backend_instance_name(const middle::specialization::MonoKey& key);
 using InstanceBuilder =
     std::function<void(const middle::specialization::MonoKey& key, const frontend::ast::AstNode& generic)>;
 void for_each_instance(const middle::resolver::UsedSpecializations& requests,
-                       const frontend::ast::Nodes& registered, const InstanceBuilder& build);
+                       const Definitions& registered, const InstanceBuilder& build);
 
 // The recorded instances, each renamed to its back-end name.
 // Builds the instances that lowered calls ask for with type arguments
 // lowering inferred (a generic called with a struct or an enum), and those
 // the new instances ask for in turn.
-void build_requested_instances(middle::resolver::Resolver& resolver, const frontend::ast::Nodes& registered,
+void build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
                                const FunctionTable& functions);
 std::vector<middle::mir::mir::Mir> named_instances(
-    const support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir>& instances);
+    support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir> instances);
 
 // Calls a compiled program's `main` (no parameters, an i64 result) at
 // `address` the way every mode runs it (runtime::run_program_main): on a
@@ -112,8 +115,9 @@ struct ProgramRun {
 };
 
 // The one path from lowered functions to a run program: generate the
-// module, then run its `main` in the JIT or write and link it.
-Outcome generate_and_run(const std::vector<middle::mir::mir::Mir>& mirs, const ProgramRun& run);
+// module, then run its `main` in the JIT or write and link it. The MIRs are
+// released once the module holds their code, before it is optimised.
+Outcome generate_and_run(std::vector<middle::mir::mir::Mir> mirs, const ProgramRun& run);
 
 // The faults lowering found in the program (a name nothing binds, an array
 // size that is not constant...), each printed with its code; the first one

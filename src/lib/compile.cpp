@@ -112,8 +112,8 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
 
   std::vector<Mir> mirs;
   if (flavour.lower_registered) {
-    for (const ast::AstNode& def : resolver.get_registered_funcs()) {
-      if (def.get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(def));
+    for (const ast::AstNode* def : resolver.registered_definitions()) {
+      if (def->get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(*def));
     }
   }
   if (!has_top_level_main(items)) return Failed{stage_error("E4001", "No main function")};

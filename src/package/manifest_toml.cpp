@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
+#include <tuple>
+#include <vector>
 #include <toml++/toml.h>
 
 #include "package/manifest.hpp"
@@ -686,6 +689,50 @@ TomlValue workspace_value(const WorkspaceConfig& w) {
   return {std::move(t)};
 }
 
+// The deepest level a key or array element of `extra` reaches when its
+// entries are keys at level `level`, counted as the reader counts them (a
+// key one level below its table, an element one below its array); walked
+// without recursion, and given up past kMaxNesting.
+std::size_t extra_depth(const ExtraKeys& extra, std::size_t level) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const TomlValue*, std::size_t>> pending;
+  for (const TomlEntry& entry : extra) pending.emplace_back(&entry.value, level);
+  while (!pending.empty() && deepest <= kMaxNesting) {
+    const auto [value, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    if (const auto* table = std::get_if<TomlValue::Table>(&value->data)) {
+      for (const TomlEntry& entry : *table) pending.emplace_back(&entry.value, depth + 1);
+    } else if (const auto* array = std::get_if<TomlValue::Array>(&value->data)) {
+      for (const TomlValue& element : *array) pending.emplace_back(&element, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+// Extra keys built in memory may nest without bound, and the writer lays a
+// tree out by recursion: a manifest the reader would refuse is refused
+// here, naming the table whose extra keys are too deep.
+std::optional<std::string> extra_nesting_excess(const Manifest& m) {
+  std::vector<std::tuple<std::string, const ExtraKeys*, std::size_t>> all{
+      {"the root table", &m.extra, 1}, {"[package]", &m.package.extra, 2}, {"[workspace]", &m.workspace.extra, 2}};
+  auto add_dependencies = [&](const std::string& table, const DependencyMap& map, std::size_t level) {
+    for (const auto& [name, spec] : map) {
+      if (const auto* details = spec.as_detailed()) all.emplace_back(table + " " + name, &details->extra, level);
+    }
+  };
+  add_dependencies("[dependencies]", m.dependencies, 3);
+  add_dependencies("[dev-dependencies]", m.dev_dependencies, 3);
+  add_dependencies("[build-dependencies]", m.build_dependencies, 3);
+  add_dependencies("[workspace.dependencies]", m.workspace.dependencies, 4);
+  for (const auto& [where, extra, level] : all) {
+    if (extra_depth(*extra, level) > kMaxNesting) {
+      return fmt::format("extra keys of {} nested deeper than {} levels", where, kMaxNesting);
+    }
+  }
+  return std::nullopt;
+}
+
 TomlValue::Table manifest_tree(const Manifest& m) {
   TomlValue::Table root;
   root.push_back({"package", package_value(m.package)});
@@ -734,6 +781,7 @@ Result<Manifest, LoadError> Manifest::load_from_file(const std::filesystem::path
 }
 
 Result<std::string> Manifest::to_toml() const try {
+  if (auto excess = extra_nesting_excess(*this)) return fail(std::move(*excess));
   std::vector<std::string> sections;
   write_table(sections, "", manifest_tree(*this), false);
   return support::join(sections, "\n");

@@ -1,6 +1,7 @@
 // kivoc on long forms a program may really hold: `||` / `&&` chains of
-// thousands of terms, array literals of tens of thousands of constants and
-// values whose types nest thousands of levels deep.
+// thousands of terms, array literals of tens of thousands of constants,
+// values whose types nest thousands of levels deep and functions of a
+// hundred thousand statements.
 // Each compiles and computes what the source says; how fast is for the
 // benchmarks under bench/.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "run_kivoc.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -94,6 +96,20 @@ TEST(KivocLongForms, TwentyThousandNestedArrayTypes) {
   kivo::test::RunResult r = run_source(source);
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
   EXPECT_EQ(r.out, "5\n1\nResult: 0\n") << r.err.substr(0, 400);
+}
+
+// The compiler holds one copy of a function's tree at a time and gives a
+// stack slot only to the values that need one: 100,000 statements (1.1 MB
+// of source) once took more than 1 GB.
+TEST(KivocLongForms, HundredThousandStatementsInBoundedMemory) {
+  std::string source = "fn main() -> i64 {\n    let mut x = 0;\n";
+  for (int k = 0; k < 100000; ++k) source += "    x = x + 1;\n";
+  source += "    println(x);\n    0\n}\n";
+  kivo::test::RunResult r = run_source(source);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, "100000\nResult: 0\n") << r.err.substr(0, 400);
+  constexpr long kBoundKib = 320 * 1024;
+  if (!kivo::support::kSanitized) EXPECT_LT(r.peak_rss_kib, kBoundKib) << "peak resident size in KiB";
 }
 
 }  // namespace

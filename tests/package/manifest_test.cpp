@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "package/manifest.hpp"
@@ -226,6 +227,66 @@ TEST(PackageManifest, DeepNestingEndsInAMessage) {
     }
     ASSERT_FALSE(m.ok()) << c.label;
     EXPECT_NE(m.error().find(c.expected_part), std::string::npos) << c.label << "\ngot: " << m.error();
+  }
+}
+
+// Extra keys built in memory may nest without bound. The writer lays them
+// out by recursion, so past the reader's limit it refuses with a message
+// naming the table; up to the limit what it writes reads back the same.
+TEST(PackageManifest, DeeplyNestedExtraKeysAreRefusedWhenWritten) {
+  // `levels` tables, one inside the other, around the value 1.
+  auto nested = [](size_t levels) {
+    TomlValue value{std::int64_t{1}};
+    for (size_t k = 0; k < levels; ++k) {
+      TomlValue::Table table;  // not a braced list: that would copy the whole value each level
+      table.push_back(TomlEntry{"k", std::move(value)});
+      value = TomlValue{std::move(table)};
+    }
+    return value;
+  };
+  // Unnested one level at a time: the value's own destructor would recurse.
+  auto release = [](ExtraKeys& extra) {
+    for (TomlEntry& entry : extra) {
+      TomlValue value = std::move(entry.value);
+      while (auto* table = std::get_if<TomlValue::Table>(&value.data)) {
+        if (table->empty()) break;
+        TomlValue inner = std::move(table->front().value);
+        value = std::move(inner);
+      }
+    }
+  };
+  struct Case {
+    std::string where;
+    std::function<ExtraKeys&(Manifest&)> extra;
+    size_t deepest_written;  // the most tables the writer takes there
+  };
+  const Case cases[] = {
+      {"the root table", [](Manifest& m) -> ExtraKeys& { return m.extra; }, 127},
+      {"[package]", [](Manifest& m) -> ExtraKeys& { return m.package.extra; }, 126},
+      {"[dependencies] d",
+       [](Manifest& m) -> ExtraKeys& {
+         if (m.dependencies.find("d") == nullptr) m.add_detailed_dependency("d", DependencyDetails{.version = "1"});
+         return std::get<DependencyDetails>(m.dependencies.find("d")->value).extra;
+       },
+       125},
+  };
+  for (const Case& c : cases) {
+    for (size_t levels : {c.deepest_written, c.deepest_written + 1, size_t{20000}}) {
+      Manifest m = Manifest::default_for_crate("p");
+      c.extra(m).push_back(TomlEntry{"deep", nested(levels)});
+      auto text = m.to_toml();
+      if (levels == c.deepest_written) {
+        ASSERT_TRUE(text.ok()) << c.where << " " << levels << ": " << text.error();
+        auto back = Manifest::parse(*text);
+        ASSERT_TRUE(back.ok()) << c.where << ": " << back.error();
+        EXPECT_EQ(*back, m) << c.where;
+        release(c.extra(*back));
+      } else {
+        ASSERT_FALSE(text.ok()) << c.where << " " << levels;
+        EXPECT_EQ(text.error(), "extra keys of " + c.where + " nested deeper than 128 levels");
+      }
+      release(c.extra(m));
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Module generation: MIR functions of one compilation become LLVM functions.
 // Needs: MIR whose operand ids have table entries (a missing one reads as 0).
-// Guarantees: one zero-initialised i64 slot per id used by a body, created in
-// "entry"; parameters copied into slots 1..n; every block terminated, so a
+// Guarantees: one zero-initialised i64 slot per id a body reads, writes or
+// takes the address of, created in "entry"; parameters copied into slots 1..n; every block terminated, so a
 // module built from valid MIR verifies; generic functions are skipped.
 #include "backend/codegen/codegen.hpp"
 
@@ -118,16 +118,33 @@ LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
   return slot;
 }
 
-LLVMValueRef LLVMCodegen::load_local(uint32_t id) {
-  auto it = locals.find(id);
-  if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", id));
-  return LLVMBuildLoad2(builder_, i64_type, it->second, "");
+// Most ids name expression trees that are computed where they are used and
+// never read from memory; a slot (and its zeroing store) for each of them
+// would make a function's IR several times the size of its code. A slot is
+// made the first time an id is read, written or has its address taken.
+LLVMValueRef LLVMCodegen::local_slot(uint32_t id) {
+  auto [it, fresh] = locals.try_emplace(id, nullptr);
+  if (!fresh) return it->second;
+  if (entry_block == nullptr) internal_error("no entry block for a stack slot");
+  LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+  LLVMValueRef first = LLVMGetFirstInstruction(entry_block);
+  if (first != nullptr) {
+    LLVMPositionBuilderBefore(b, first);
+  } else {
+    LLVMPositionBuilderAtEnd(b, entry_block);
+  }
+  it->second = LLVMBuildAlloca(b, i64_type, "");
+  // Zero before the function's first instruction, so no path ever reads
+  // an unwritten slot.
+  LLVMBuildStore(b, i64(0), it->second);
+  LLVMDisposeBuilder(b);
+  return it->second;
 }
 
+LLVMValueRef LLVMCodegen::load_local(uint32_t id) { return LLVMBuildLoad2(builder_, i64_type, local_slot(id), ""); }
+
 void LLVMCodegen::store_local(uint32_t id, LLVMValueRef value) {
-  auto it = locals.find(id);
-  if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", id));
-  LLVMBuildStore(builder_, to_i64(value, "to_i64"), it->second);
+  LLVMBuildStore(builder_, to_i64(value, "to_i64"), local_slot(id));
 }
 
 LLVMValueRef LLVMCodegen::to_ptr(LLVMValueRef v, const char* name) {
@@ -294,21 +311,6 @@ bool is_generic(const Mir& mir, const std::string& name) {
     }
   }
   return false;
-}
-
-void collect_expr_ids(const MirExpr& expr, std::set<uint32_t>& ids) {
-  for (uint32_t id : mm::expr_operands(expr)) ids.insert(id);
-  if (auto var = expr.as<MirExpr::Var>()) ids.insert(var->id);
-  if (auto timing = expr.as<MirExpr::TimingOwned>()) ids.insert(timing->id);
-}
-
-void collect_stmt_ids(const MirStmt& stmt, std::set<uint32_t>& ids) {
-  for (uint32_t id : mm::stmt_operands(stmt)) ids.insert(id);
-  for (uint32_t id : mm::stmt_destinations(stmt)) ids.insert(id);
-  if (auto s = stmt.as<MirStmt::If>(); s && s->result) ids.insert(*s->result);
-  for (const MirBody* body : mm::stmt_bodies(stmt)) {
-    for (const MirStmt& inner : *body) collect_stmt_ids(inner, ids);
-  }
 }
 
 // The name a function is declared under: "{name}_{n}" when the module
@@ -506,6 +508,7 @@ void LLVMCodegen::gen_result_wrapper(LLVMValueRef wrapper, const StructResultFun
 void LLVMCodegen::gen_return(LLVMValueRef value) {
   LLVMValueRef v = to_i64(value, "to_i64");
   if (result_dest == nullptr) {
+    release_call_arrays();
     LLVMBuildRet(builder_, v);
     return;
   }
@@ -528,12 +531,14 @@ void LLVMCodegen::gen_return(LLVMValueRef value) {
     LLVMValueRef idx[] = {i64(0), i64(i)};
     LLVMBuildStore(builder_, fields[i], LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
   }
+  release_call_arrays();
   LLVMBuildRet(builder_, result_dest);
   LLVMPositionBuilderAtEnd(builder_, zero);
   for (uint32_t i = 0; i < result_fields; ++i) {
     LLVMValueRef idx[] = {i64(0), i64(i)};
     LLVMBuildStore(builder_, i64(0), LLVMBuildGEP2(builder_, type, dest, idx, 2, ""));
   }
+  release_call_arrays();
   LLVMBuildRet(builder_, result_dest);
 }
 
@@ -543,26 +548,11 @@ void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
   locals.clear();
   loop_stack.clear();
   folded.clear();
-
-  std::set<uint32_t> ids;
-  for (size_t k = 0; k < mir.params.size(); ++k) ids.insert(static_cast<uint32_t>(k + 1));
-  for (const auto& [id, expr] : mir.exprs) {
-    ids.insert(id);
-    collect_expr_ids(expr, ids);
-  }
-  for (const MirStmt& stmt : mir.stmts) collect_stmt_ids(stmt, ids);
-  // Every slot starts at 0, so no path ever reads an unwritten slot.
-  for (uint32_t id : ids) {
-    LLVMValueRef slot = LLVMBuildAlloca(builder_, i64_type, "");
-    LLVMBuildStore(builder_, i64(0), slot);
-    locals.emplace(id, slot);
-  }
   plan_struct_storage(mir);
 
   const unsigned llvm_params = LLVMCountParams(fn);
   for (size_t k = 0; k < mir.params.size() && k < llvm_params; ++k) {
-    auto it = locals.find(static_cast<uint32_t>(k + 1));
-    if (it != locals.end()) LLVMBuildStore(builder_, LLVMGetParam(fn, static_cast<unsigned>(k)), it->second);
+    LLVMBuildStore(builder_, LLVMGetParam(fn, static_cast<unsigned>(k)), local_slot(static_cast<uint32_t>(k + 1)));
   }
   for (const MirStmt& stmt : mir.stmts) {
     if (block_terminated()) break;  // dead statements after a return
@@ -576,6 +566,27 @@ void LLVMCodegen::plan_struct_storage(const Mir& mir) {
   struct_facts = analyse_structs(mir, oracle, result_dest != nullptr);
   struct_slots.clear();
   result_slots.clear();
+  // Made up front, so that a return placed before a literal's first
+  // evaluation releases its block too.
+  call_array_blocks.clear();
+  std::vector<uint32_t> ids(struct_facts.call_arrays.begin(), struct_facts.call_arrays.end());
+  std::sort(ids.begin(), ids.end());
+  for (uint32_t id : ids) {
+    LLVMValueRef slot = entry_alloca(i64_type, "call_array_slot");
+    LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+    LLVMPositionBuilderAtEnd(b, entry_block);
+    LLVMBuildStore(b, i64(0), slot);
+    LLVMDisposeBuilder(b);
+    call_array_blocks.emplace(id, slot);
+  }
+}
+
+void LLVMCodegen::release_call_arrays() {
+  if (call_array_blocks.empty()) return;
+  LLVMValueRef free = LLVMGetNamedFunction(module_, "runtime_free");
+  std::vector<std::pair<uint32_t, LLVMValueRef>> held(call_array_blocks.begin(), call_array_blocks.end());
+  std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, slot] : held) call(free, {LLVMBuildLoad2(builder_, i64_type, slot, "call_array")}, "");
 }
 
 LLVMValueRef LLVMCodegen::gen_expr_safe(uint32_t id, const Mir& mir) {

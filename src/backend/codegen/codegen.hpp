@@ -121,6 +121,8 @@ class LLVMCodegen {
   // ---- module generation (codegen.cpp) ---------------------------------
   void gen_mirs(const std::vector<Mir>& mirs);
   LLVMValueRef load_local(uint32_t id);
+  // The i64 slot of `id`, made (zeroed, in the entry block) on first use.
+  LLVMValueRef local_slot(uint32_t id);
   LLVMValueRef gen_expr_safe(uint32_t id, const Mir& mir);
   uint32_t resolve_struct_field_index(std::string_view field) const;
   // The member each field of a literal of struct `name` goes to: its place
@@ -268,6 +270,12 @@ class LLVMCodegen {
   std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
   // Frame slots of struct results, per call destination.
   std::unordered_map<uint32_t, LLVMValueRef> result_slots;
+  // Per long array literal that stays in its function
+  // (StructFacts::call_arrays): the entry slot holding the heap block its
+  // evaluations share, 0 until the first one.
+  std::unordered_map<uint32_t, LLVMValueRef> call_array_blocks;
+  // Releases the blocks of `call_array_blocks`; emitted before every return.
+  void release_call_arrays();
   // In a function returning a struct: the caller's storage and its size.
   LLVMValueRef result_dest = nullptr;
   uint32_t result_fields = 0;

@@ -179,46 +179,84 @@ void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t c
 
 }  // namespace
 
+namespace {
+
+// Clears `count` cells at the address `block`, as a fresh block would be.
+void clear_cells(LLVMCodegen& cg, LLVMValueRef block, uint64_t count) {
+  LLVMValueRef memset = cg.intrinsic("llvm.memset", {cg.ptr_type, cg.i64_type});
+  LLVMValueRef args[] = {cg.to_ptr(block, "clear_p"), LLVMConstInt(LLVMInt8TypeInContext(cg.context), 0, 0),
+                         cg.i64(static_cast<int64_t>(count * 8)), LLVMConstInt(LLVMInt1TypeInContext(cg.context), 0, 0)};
+  LLVMBuildCall2(cg.builder(), LLVMGlobalGetValueType(memset), memset, args, 4, "");
+}
+
+// The zeroed storage of one evaluation of the literal `id` of `size` cells.
+LLVMValueRef array_storage(LLVMCodegen& cg, uint32_t id, uint64_t size) {
+  LLVMBuilderRef b = cg.builder();
+  if (cg.struct_facts.frame_arrays.count(id) != 0) {
+    auto [it, fresh] = cg.struct_slots.try_emplace(id, nullptr);
+    if (fresh) it->second = cg.entry_alloca(LLVMArrayType2(cg.i64_type, size), "array_slot");
+    clear_cells(cg, it->second, size);
+    return LLVMBuildPtrToInt(b, it->second, cg.i64_type, "array_addr");
+  }
+  LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
+  auto held = cg.call_array_blocks.find(id);
+  if (held == cg.call_array_blocks.end()) return cg.call(malloc, {cg.i64(static_cast<int64_t>(size * 8))}, "heap_array");
+  // The call's block: made by the first evaluation, cleared by the others.
+  LLVMValueRef current = LLVMBuildLoad2(b, cg.i64_type, held->second, "call_array");
+  LLVMBasicBlockRef make = cg.append_block("call_array.make");
+  LLVMBasicBlockRef reuse = cg.append_block("call_array.reuse");
+  LLVMBasicBlockRef done = cg.append_block("call_array.done");
+  LLVMBuildCondBr(b, LLVMBuildICmp(b, LLVMIntEQ, current, cg.i64(0), "call_array_none"), make, reuse);
+  LLVMPositionBuilderAtEnd(b, make);
+  LLVMValueRef made = cg.to_i64(cg.call(malloc, {cg.i64(static_cast<int64_t>(size * 8))}, "heap_array"), "to_i64");
+  LLVMBuildStore(b, made, held->second);
+  LLVMBasicBlockRef made_in = LLVMGetInsertBlock(b);
+  LLVMBuildBr(b, done);
+  LLVMPositionBuilderAtEnd(b, reuse);
+  clear_cells(cg, current, size);
+  LLVMBuildBr(b, done);
+  LLVMPositionBuilderAtEnd(b, done);
+  LLVMValueRef block = LLVMBuildPhi(b, cg.i64_type, "call_array_block");
+  LLVMValueRef incoming[] = {made, current};
+  LLVMBasicBlockRef from[] = {made_in, reuse};
+  LLVMAddIncoming(block, incoming, from, 2);
+  return block;
+}
+
+}  // namespace
+
 // An array literal or repeat in a fresh block, which runtime_malloc hands out
 // zeroed: zero elements need no store, and a repeat of one value (`[v; N]`,
 // whose elements all name the same id) is computed once and filled by a loop
 // instead of N stores.
 //
-// A literal whose address stays in its function (StructFacts::frame_arrays)
-// uses one slot in "entry" instead, cleared on each evaluation as a fresh
-// block would be.
+// A literal whose address stays in its function uses storage every
+// evaluation shares instead (StructFacts::frame_arrays, call_arrays),
+// cleared each time as a fresh block would be. Its elements are computed
+// before that storage is touched: they may read the value it still holds
+// (`a = [a[1], a[0]]`).
 static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir, uint32_t id) {
   LLVMBuilderRef b = cg.builder();
-  LLVMValueRef block = nullptr;
-  if (e.size > 0 && cg.struct_facts.frame_arrays.count(id) != 0) {
-    auto [it, fresh] = cg.struct_slots.try_emplace(id, nullptr);
-    if (fresh) it->second = cg.entry_alloca(LLVMArrayType2(cg.i64_type, e.size), "array_slot");
-    LLVMValueRef memset = cg.intrinsic("llvm.memset", {cg.ptr_type, cg.i64_type});
-    LLVMValueRef args[] = {it->second, LLVMConstInt(LLVMInt8TypeInContext(cg.context), 0, 0),
-                           cg.i64(static_cast<int64_t>(e.size * 8)), LLVMConstInt(LLVMInt1TypeInContext(cg.context), 0, 0)};
-    LLVMBuildCall2(b, LLVMGlobalGetValueType(memset), memset, args, 4, "");
-    block = LLVMBuildPtrToInt(b, it->second, cg.i64_type, "array_addr");
-  } else {
-    LLVMValueRef malloc = LLVMGetNamedFunction(cg.module(), "runtime_malloc");
-    block = cg.call(malloc, {cg.i64(static_cast<int64_t>(e.size * 8))}, "heap_array");
-  }
   const size_t count = std::min<size_t>(e.elements.size(), e.size);
-  if (count == 0) return block;
-  LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
-  const bool repeat = std::all_of(e.elements.begin(), e.elements.begin() + static_cast<std::ptrdiff_t>(count),
-                                  [&](uint32_t id) { return id == e.elements[0]; });
-  if (repeat && count >= kFillLoopMin && same_each_time(mir, e.elements[0])) {
-    LLVMValueRef v = operand(cg, e.elements[0], mir);
-    if (!is_zero_constant(v)) fill_cells(cg, base, v, count);
-    return block;
-  }
+  const bool repeat = count >= kFillLoopMin &&
+                      std::all_of(e.elements.begin(), e.elements.begin() + static_cast<std::ptrdiff_t>(count),
+                                  [&](uint32_t element) { return element == e.elements[0]; }) &&
+                      same_each_time(mir, e.elements[0]);
   std::vector<LLVMValueRef> values;
-  values.reserve(count);
+  values.reserve(repeat ? 1 : count);
   bool all_constant = true;
-  for (size_t j = 0; j < count; ++j) {
+  for (size_t j = 0; j < (repeat ? 1 : count); ++j) {
     values.push_back(operand(cg, e.elements[j], mir));
     all_constant = all_constant && LLVMIsAConstantInt(values.back()) != nullptr &&
                    LLVMTypeOf(values.back()) == cg.i64_type;
+  }
+  LLVMValueRef block = e.size > 0 ? array_storage(cg, id, e.size)
+                                  : cg.call(LLVMGetNamedFunction(cg.module(), "runtime_malloc"), {cg.i64(0)}, "heap_array");
+  if (count == 0) return block;
+  LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
+  if (repeat) {
+    if (!is_zero_constant(values[0])) fill_cells(cg, base, values[0], count);
+    return block;
   }
   // A literal of constants is one constant block copied in: one store per
   // element would give the optimiser a straight run as long as the literal.
@@ -344,9 +382,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
     return acc;
   }
   if (auto e = expr.as<MirExpr::TimingOwned>()) {
-    auto it = locals.find(e->id);
-    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
-    return LLVMBuildLoad2(b, i64_type, it->second, "timing_load");
+    return LLVMBuildLoad2(b, i64_type, local_slot(e->id), "timing_load");
   }
   if (auto e = expr.as<MirExpr::Struct>()) return gen_struct(*this, *e, mir, id);
   if (auto e = expr.as<MirExpr::FieldAccess>()) return gen_field_access(*this, *e, mir);
@@ -377,9 +413,7 @@ LLVMValueRef LLVMCodegen::gen_expr(const MirExpr& expr, const Mir& mir, uint32_t
         return member == nullptr ? i64(0) : LLVMBuildPtrToInt(b, member, i64_type, "field_addr");
       }
     }
-    auto it = locals.find(e->id);
-    if (it == locals.end()) internal_error(fmt::format("MIR id {} has no stack slot", e->id));
-    return LLVMBuildPtrToInt(b, it->second, i64_type, "slot_addr");
+    return LLVMBuildPtrToInt(b, local_slot(e->id), i64_type, "slot_addr");
   }
   if (auto e = expr.as<MirExpr::BinaryOp>()) return gen_binary(*this, *e, mir);
   if (auto e = expr.as<MirExpr::StackArray>()) return gen_stack_array(*this, *e, mir, id);

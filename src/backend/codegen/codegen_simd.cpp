@@ -282,9 +282,6 @@ bool LLVMCodegen::is_simd_operation(std::string_view name) {
 }
 
 void LLVMCodegen::handle_simd_operation(const MirStmt::Call& call, const Mir& mir) {
-  if (locals.find(call.dest) == locals.end()) {
-    internal_error(fmt::format("the destination {} of {} has no stack slot", call.dest, call.callee));
-  }
   const std::string_view name = without_arity_suffix(call.callee, call.args.size());
   if (name.starts_with("simd::")) {
     gen_path_operation(*this, name, call, mir);

@@ -255,6 +255,7 @@ static void gen_try_prop(LLVMCodegen& cg, const MirStmt::TryProp& s, const Mir& 
   LLVMBuildBr(b, cont);
   LLVMPositionBuilderAtEnd(b, err);
   cg.store_local(s.err_dest, v);
+  cg.release_call_arrays();
   LLVMBuildRet(b, v);
   LLVMPositionBuilderAtEnd(b, cont);
 }

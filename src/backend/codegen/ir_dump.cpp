@@ -1,25 +1,28 @@
-// The module's text as LLVM's debug dump writes it, in one write. The C
+// The module's text as LLVM's debug dump writes it, in large writes. The C
 // interface offers the dump only to an unbuffered standard error, a system
 // call per token (hundreds of thousands for a large program), and its
 // to-string form prints declarations differently; the C++ printer with the
-// dump's own settings gives the same bytes into a buffer.
+// dump's own settings gives the same bytes through a buffer of its own. Not
+// into one string: the text of a large module is larger than the module.
 #include <llvm/IR/Module.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <cstdio>
-#include <string>
 
 #include "backend/codegen/codegen.hpp"
 
 namespace kivo::backend::codegen {
 
 void write_ir_dump(LLVMModuleRef module, std::FILE* out) {
-  std::string text;
-  llvm::raw_string_ostream stream(text);
+  std::fflush(out);
+  constexpr size_t kBufferBytes = size_t(1) << 20;
+  llvm::raw_fd_ostream stream(fileno(out), /*shouldClose=*/false);
+  stream.SetBufferSize(kBufferBytes);
   llvm::unwrap(module)->print(stream, nullptr, /*ShouldPreserveUseListOrder=*/false, /*IsForDebug=*/true);
   stream.flush();
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fflush(out);
+  // A standard error nobody reads loses the dump, as fwrite would; LLVM
+  // would otherwise end the process over the unchecked error.
+  stream.clear_error();
 }
 
 }  // namespace kivo::backend::codegen

@@ -100,17 +100,19 @@ bool single_writer(uint32_t d, const StructFacts& facts) {
 
 // A value may live in a frame slot reused on every evaluation when nothing
 // keeps its address and at most one variable holds it, one that hands the
-// address nowhere else. A literal's holder must also be written by nothing
-// else. A call result's holder may be: the holder is assigned as the call
-// returns, and the callee writes the slot only when it returns, after
-// everything it reads, so `acc = step(acc)` may pass the slot it rewrites.
-bool frame_local(uint32_t id, const UseMap& map, const StructFacts& facts, bool call_result) {
+// address nowhere else. A struct literal's holder must also be written by
+// nothing else (`holder_shared` false). A call result's holder may be: the
+// holder is assigned as the call returns, and the callee writes the slot
+// only when it returns, after everything it reads, so `acc = step(acc)` may
+// pass the slot it rewrites. So may an array literal's, whose elements are
+// all computed before its storage is written.
+bool frame_local(uint32_t id, const UseMap& map, const StructFacts& facts, bool holder_shared) {
   int holders = 0;
   auto it = map.uses.find(id);
   if (it == map.uses.end()) return true;
   for (const Use& use : it->second) {
     if (stays(use.kind)) continue;
-    if (use.kind == UseKind::AssignValue && ++holders == 1 && (call_result || single_writer(use.dest, facts)) &&
+    if (use.kind == UseKind::AssignValue && ++holders == 1 && (holder_shared || single_writer(use.dest, facts)) &&
         only_local_reads(use.dest, map)) {
       continue;
     }
@@ -184,9 +186,12 @@ StructFacts analyse_structs(const Mir& mir, const ArgumentKept& kept, bool copie
   const UseMap map = map_uses(mir, kept, copies_result, facts);
   for (const auto& [id, expr] : mir.exprs) {
     if (expr.is<MirExpr::Struct>() && !frame_local(id, map, facts, false)) facts.escaping.insert(id);
+    // An array's variable may be written by other values too: where the
+    // literal is evaluated again, only that variable can still hold its
+    // storage, and is about to be written with the new value.
     const auto* array = expr.as<MirExpr::StackArray>();
-    if (array != nullptr && array->size <= kFrameArrayMaxElements && frame_local(id, map, facts, false)) {
-      facts.frame_arrays.insert(id);
+    if (array != nullptr && array->size > 0 && frame_local(id, map, facts, true)) {
+      (array->size <= kFrameArrayMaxElements ? facts.frame_arrays : facts.call_arrays).insert(id);
     }
   }
   for (const auto& [dest, origin] : facts.init_origins) {

@@ -6,6 +6,9 @@
 // function whose result is copied into its caller's storage, held by at most
 // one variable that nothing else writes) gets one stack slot in "entry",
 // reused on every evaluation, so loops grow neither the stack nor the heap.
+// An array literal's variable may be written by other values as well (each
+// evaluation computes its elements before it reuses its storage); a long
+// one gets a heap block per call, released when the call returns.
 // Any other (stored in memory or in another struct, copied between
 // variables, given to a callee that may keep it) lives in a tracked heap
 // block, so it stays valid wherever it went.
@@ -37,6 +40,9 @@ struct StructFacts {
   // address stays in the function, held by at most one variable: one slot
   // in "entry" serves every evaluation, so a loop does not grow the heap.
   std::unordered_set<uint32_t> frame_arrays;
+  // The same for literals too long for the frame: one heap block serves
+  // every evaluation in a call and is released when the call returns.
+  std::unordered_set<uint32_t> call_arrays;
   // Per slot: what is written into it (value ids; StructInit destinations
   // record their own origin).
   std::unordered_map<uint32_t, std::vector<uint32_t>> slot_sources;

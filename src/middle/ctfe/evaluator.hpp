@@ -100,6 +100,8 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
 
   // ---- rewriting the item list (rewrite.cpp) ----
   CtfeResult<frontend::ast::Nodes> evaluate_program(const frontend::ast::Nodes& items);
+  // evaluate_program on the items where they are (evaluate_constants_in_place).
+  std::optional<CtfeError> evaluate_program_in_place(frontend::ast::Nodes& items);
   CtfeResult<frontend::ast::AstNode> transform_ast_node(const frontend::ast::AstNode& node);
   CtfeResult<frontend::ast::AstNode> transform_expr(const frontend::ast::AstNode& node);
   static bool contains_variable(const frontend::ast::AstNode& node);
@@ -145,6 +147,8 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   CtfeResult<frontend::ast::AstNode> rewrite_const_def(const frontend::ast::ConstDef& def,
                                                        bool top_level);
   CtfeResult<frontend::ast::AstNode> rewrite_func_def(const frontend::ast::FuncDef& def);
+  // Rewrites the function's statements where they are, one at a time.
+  std::optional<CtfeError> rewrite_function_in_place(frontend::ast::FuncDef& def);
   CtfeResult<frontend::ast::Nodes> transform_list(const frontend::ast::Nodes& nodes);
   CtfeResult<frontend::ast::AstNode> transform_pattern(const frontend::ast::AstNode& pattern);
   CtfeResult<frontend::ast::AstNode> transform_call(const frontend::ast::Call& call);
@@ -183,6 +187,11 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
 // and operators on literals are folded. Returns the new list for every input;
 // a constant that cannot be evaluated files warning WW6001 and stays as written.
 CtfeResult<frontend::ast::Nodes> evaluate_constants(const frontend::ast::Nodes& items);
+// The same rewriting done where the items are, each function statement by
+// statement, so a large program is never held twice. Gives the error that
+// stopped it, if one did; the items are then rewritten as far as it got,
+// still the same program (every rewrite keeps the meaning).
+std::optional<CtfeError> evaluate_constants_in_place(frontend::ast::Nodes& items);
 
 namespace evaluator {
 using ConstEvaluator = ctfe::ConstEvaluator;

@@ -100,11 +100,41 @@ CtfeResult<ast::Nodes> evaluate_constants(const ast::Nodes& items) {
   return evaluator.evaluate_program(items);
 }
 
-CtfeResult<ast::Nodes> ConstEvaluator::evaluate_program(const ast::Nodes& items) {
+std::optional<CtfeError> evaluate_constants_in_place(ast::Nodes& items) {
+  ConstEvaluator evaluator;
+  return evaluator.evaluate_program_in_place(items);
+}
+
+namespace {
+
+// Constant and `comptime` functions, which calls in constants may run.
+void register_evaluable_functions(const ast::Nodes& items, ConstContext& context) {
   for (const auto& item : items) {
     const auto* def = item.get_if<ast::FuncDef>();
     if (def && (def->const_ || def->comptime_)) context.register_function(def->name, item);
   }
+}
+
+}  // namespace
+
+std::optional<CtfeError> ConstEvaluator::evaluate_program_in_place(ast::Nodes& items) {
+  register_evaluable_functions(items, context);
+  for (auto& item : items) {
+    if (auto* def = item.get_if<ast::FuncDef>()) {
+      if (auto error = rewrite_function_in_place(*def)) return error;
+      continue;
+    }
+    // Top-level constants are recorded, so later constants and calls can use them.
+    const auto* constant = item.get_if<ast::ConstDef>();
+    auto rewritten = constant ? rewrite_const_def(*constant, /*top_level=*/true) : transform_ast_node(item);
+    if (!rewritten.ok()) return std::move(rewritten.error());
+    item = std::move(*rewritten);
+  }
+  return std::nullopt;
+}
+
+CtfeResult<ast::Nodes> ConstEvaluator::evaluate_program(const ast::Nodes& items) {
+  register_evaluable_functions(items, context);
   ast::Nodes out;
   out.reserve(items.size());
   for (const auto& item : items) {
@@ -137,6 +167,12 @@ Node ConstEvaluator::transform_ast_node(const ast::AstNode& node) {
 }
 
 Node ConstEvaluator::rewrite_func_def(const ast::FuncDef& def) {
+  ast::FuncDef out = def;
+  if (auto error = rewrite_function_in_place(out)) return std::move(*error);
+  return ast::AstNode(std::move(out));
+}
+
+std::optional<CtfeError> ConstEvaluator::rewrite_function_in_place(ast::FuncDef& def) {
   // Names bound by this function shadow top-level constants inside it.
   auto saved = local_names_;
   add_bound_names(def, local_names_);
@@ -146,16 +182,17 @@ Node ConstEvaluator::rewrite_func_def(const ast::FuncDef& def) {
     ~Restore() { self.local_names_ = std::move(outer); }
   } restore{*this, saved};
 
-  ast::FuncDef out = def;
-  for (auto& stmt : out.body) {
-    KIVO_CTFE_TRY(rewritten, transform_ast_node(stmt));
+  for (auto& stmt : def.body) {
+    auto rewritten = transform_ast_node(stmt);
+    if (!rewritten.ok()) return std::move(rewritten.error());
     stmt = std::move(*rewritten);
   }
-  if (out.ret_expr) {
-    KIVO_CTFE_TRY(rewritten, transform_ast_node(**out.ret_expr));
-    *out.ret_expr = ast::NodeBox(std::move(*rewritten));
+  if (def.ret_expr) {
+    auto rewritten = transform_ast_node(**def.ret_expr);
+    if (!rewritten.ok()) return std::move(rewritten.error());
+    *def.ret_expr = ast::NodeBox(std::move(*rewritten));
   }
-  return ast::AstNode(std::move(out));
+  return std::nullopt;
 }
 
 Node ConstEvaluator::rewrite_const_def(const ast::ConstDef& def, bool top_level) {

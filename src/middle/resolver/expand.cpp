@@ -2,7 +2,8 @@
 // registered.
 // Needs: items as parsed or as constant evaluation left them, so a macro
 // call in statement position may stand bare or inside an `ExprStmt`.
-// Guarantees: a new item list (the input is only read) in which no macro
+// Guarantees: a new item list (the input is only read, or consumed when
+// given up) in which no macro
 // call is left: calls are expanded in every statement list and expression
 // slot, their arguments first, their results again; top-level items get the
 // items their attributes generate right after them. The modules the items
@@ -91,6 +92,25 @@ class Walk {
       if (auto s = inside(generated, 0); !s) return fail(s.error());
     }
     out.insert(out.begin(), std::move(copy));
+    return out;
+  }
+
+  // The same for a node the caller gives up: expanded where it lies, so a
+  // large function is never held twice, unless attributes must see it as
+  // written (a test copy is made from the unexpanded function).
+  support::Result<Nodes> item(AstNode&& node) {
+    const ast::Strings* attrs =
+        node.is<ast::FuncDef>() ? &node.as<ast::FuncDef>().attrs : generating_attributes(node);
+    if (as_macro_call(node) != nullptr || node.is<ast::Program>() || (attrs != nullptr && !attrs->empty())) {
+      auto out = item(static_cast<const AstNode&>(node));
+      node = AstNode();
+      return out;
+    }
+    AstNode own = std::move(node);
+    Status status = own.is<ast::FuncDef>() ? function(own.as<ast::FuncDef>(), 0) : inside(own, 0);
+    if (!status) return fail(status.error());
+    Nodes out;
+    out.push_back(std::move(own));
     return out;
   }
 
@@ -205,7 +225,13 @@ support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const a
   return mx::parse_macro_rules("macro_rules! " + def.name + " {" + def.patterns + "}");
 }
 
-support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
+namespace {
+
+// Expands the modules the items use, then each item through `expand_item`
+// (item index -> its nodes).
+template <class ExpandItem>
+support::Result<ast::Nodes> expand_program(const Nodes& items, const MacroExpander& macro_expander,
+                                           ModuleResolver& module_resolver, ExpandItem&& expand_item) {
   // The walk sees the program's own definitions without changing this
   // resolver: registration still files them, and reports the bad ones.
   MacroExpander expander = macro_expander;
@@ -231,12 +257,24 @@ support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
     ModuleResolver::replace_items(*module, std::move(expanded));
   }
   Nodes out;
-  for (const AstNode& item : items) {
-    auto expanded = walk.item(item);
+  for (size_t k = 0; k < items.size(); ++k) {
+    auto expanded = expand_item(walk, k);
     if (!expanded) return expanded;
     for (AstNode& n : expanded.value()) out.push_back(std::move(n));
   }
   return out;
+}
+
+}  // namespace
+
+support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
+  return expand_program(items, macro_expander, module_resolver,
+                        [&](Walk& walk, size_t k) { return walk.item(items[k]); });
+}
+
+support::Result<ast::Nodes> Resolver::expand_macros(ast::Nodes&& items) {
+  return expand_program(items, macro_expander, module_resolver,
+                        [&](Walk& walk, size_t k) { return walk.item(std::move(items[k])); });
 }
 
 support::Result<ast::Nodes> Resolver::expand_macros_in_node(const ast::AstNode& node) const {

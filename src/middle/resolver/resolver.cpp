@@ -39,6 +39,15 @@ ast::Nodes Resolver::get_registered_funcs() const {
   return out;
 }
 
+std::vector<const ast::AstNode*> Resolver::registered_definitions() const {
+  std::vector<const ast::AstNode*> out;
+  out.reserve(functions.size());
+  for (const auto& [name, def] : functions) out.push_back(&def);
+  return out;
+}
+
+const ast::AstNode* Resolver::registered_definition(const std::string& name) const { return functions.find(name); }
+
 const Signature* Resolver::get_func_signature(std::string_view name) const {
   return signatures.find(std::string(name));
 }

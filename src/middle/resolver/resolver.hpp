@@ -115,6 +115,9 @@ class Resolver {
   // there names the module), and their macros serve the items as well. The
   // first failure is the whole answer.
   support::Result<ast::Nodes> expand_macros(const ast::Nodes& items);
+  // The same, consuming the items: each is expanded where it lies when it
+  // can be, so a large program is not held twice.
+  support::Result<ast::Nodes> expand_macros(ast::Nodes&& items);
   // The same for one item, with the macros registered so far.
   support::Result<ast::Nodes> expand_macros_in_node(const ast::AstNode& node) const;
 
@@ -152,6 +155,12 @@ class Resolver {
 
   // Copies of all registered function definitions, in registration order.
   ast::Nodes get_registered_funcs() const;
+  // The registered definitions themselves, in registration order, valid
+  // until the next registration: lowering reads every body in place, where
+  // a copy of each would double the memory of a large program.
+  std::vector<const ast::AstNode*> registered_definitions() const;
+  // The definition registered under `name`, or null.
+  const ast::AstNode* registered_definition(const std::string& name) const;
   const Signature* get_func_signature(std::string_view name) const;
   // Lowers one definition with a fresh generator that sees the constant table.
   Mir lower_to_mir(const ast::AstNode& definition) const;
