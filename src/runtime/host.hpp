@@ -330,6 +330,17 @@ int64_t hashmap_insert(void* map, const char* key, uint64_t len, int32_t value) 
 int32_t hashmap_get(void* map, const char* key, uint64_t len) noexcept;
 uint64_t hashmap_len(void* map) noexcept;
 int64_t hashmap_remove(void* map, const char* key, uint64_t len) noexcept;
+// The program's maps: 64-bit keys (numbers, or with `text` the text they
+// address) and values, walked in insertion order or (`sorted`) key order.
+void* kivo_map_new(int64_t sorted) noexcept;
+int64_t kivo_map_insert(void* map, int64_t key, int64_t text, int64_t value) noexcept;
+int64_t kivo_map_contains(void* map, int64_t key, int64_t text) noexcept;
+int64_t kivo_map_get(void* map, int64_t key, int64_t text) noexcept;
+int64_t* kivo_map_slot(void* map, int64_t key, int64_t text, int64_t fallback) noexcept;
+int64_t kivo_map_remove(void* map, int64_t key, int64_t text) noexcept;
+int64_t kivo_map_len(void* map) noexcept;
+int64_t kivo_map_key_at(void* map, int64_t index) noexcept;
+int64_t kivo_map_value_at(void* map, int64_t index) noexcept;
 // Boxed strings: {capacity, data, length}.
 void* string_new() noexcept;
 void* string_from(const char* data, uint64_t len) noexcept;

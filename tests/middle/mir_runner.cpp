@@ -405,6 +405,22 @@ int64_t MirRunner::call_builtin(const std::string& name, const std::vector<int64
     }
     // Vectors are blocks whose length is the element count; a push keeps the
     // block's address, which is the address the compiled push may move.
+    // Maps: number keys only here (text keys are their addresses).
+    if (name == "kivo_map_new" && a.size() == 1) return new_block(Block{});
+    if (name == "kivo_map_insert" && a.size() == 4) {
+        size_t off = 0;
+        auto& m = block_at(a[0], off).map;
+        const bool had = m.count(a[1]) != 0;
+        m[a[1]] = a[3];
+        return had ? 1 : 0;
+    }
+    if ((name == "kivo_map_get" || name == "kivo_map_contains") && a.size() == 3) {
+        size_t off = 0;
+        auto& m = block_at(a[0], off).map;
+        auto it = m.find(a[1]);
+        if (name == "kivo_map_contains") return it != m.end() ? 1 : 0;
+        return it == m.end() ? 0 : it->second;
+    }
     if (name == "kivo_vec_new" && a.size() == 1) return new_block(Block{});
     if (name == "kivo_vec_push" && a.size() == 2) {
         call_builtin("array_push", a, found);

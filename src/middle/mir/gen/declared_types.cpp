@@ -114,7 +114,16 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     }
     return ty::dynamic_array(std::move(element));
   }
-  if (head == "HashMap" || head == "Map" || head == "BTreeMap") return ty::map();
+  if (head == "HashMap" || head == "Map" || head == "BTreeMap") {
+    // The key and value types, when written.
+    std::vector<Type> args;
+    if (t.size() > head.size() + 1) {
+      for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))
+        args.push_back(declared_type(a).value_or(ty::i64()));
+    }
+    if (args.size() != 2) return ty::map();
+    return Type::named("map", std::move(args));
+  }
   if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
     std::vector<Type> args;
     for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))

@@ -286,6 +286,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
 uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
+  if (auto entry = lower_map_entry(call, id)) return *entry;
   mir::IdList ids;
   std::optional<Type> receiver_type;
   // The impl type whose method a receiver call runs, when one does.
@@ -301,6 +302,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
     const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
     lower_arguments(def, call.args, skip ? 1 : 0, ids);
+  }
+  if (call.receiver) {
+    if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
   }
   if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
     for (uint32_t& arg : ids) arg = host_argument(arg, m);
@@ -374,6 +378,23 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   if (receiver_type && !method_owner) {
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
     if (auto cell = lower_cell_method(m, ids, id)) return *cell;
+  }
+  // A vector reached through an address (`map.entry(k).or_default()`): a
+  // push that moves it stores the new address there.
+  if (const ty::ValueType held = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
+      held.is(ty::ValueType::Kind::Pointer) && held.element && ty::is_dynamic_array(*held.element) &&
+      (m == "push" || m == "len" || m == "pop")) {
+    const uint32_t address = ids.front();
+    uint32_t vector = take_id();
+    set(vector, MirExpr::Deref{address, 8}, *held.element);
+    ids.front() = vector;
+    if (m != "push" || ids.size() != 2) return lower_vector_method(call, m, ids, id);
+    uint32_t moved = take_id();
+    emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
+    set_slot(moved, ty::i64());
+    emit(MirStmt::PtrStore{address, moved, 8});
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);
@@ -622,6 +643,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
+    }
+    if ((name == "HashMap::new" || name == "BTreeMap::new") && call.args.empty()) {
+      return new_map(name == "BTreeMap::new", id);
+    }
+    if (name == "HashMap::with_capacity" && call.args.size() == 1) {
+      lower_expr(call.args[0]);
+      return new_map(false, id);
     }
     // An empty vector; its elements' type is what `let v: Vec<T>` declares,
     // else what the first push gives it.

@@ -848,6 +848,7 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
+  if (value_type(b).is(ty::ValueType::Kind::Map)) return map_value(b, i, id);
   if (is_array_base(b)) {
     emit_bounds_check(b, i);
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
@@ -883,14 +884,13 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
 }
 
 uint32_t MirGen::lower_dict(const ast::DictLit& dict) {
-  uint32_t m = take_id();
-  emit(MirStmt::MapNew{m});
+  uint32_t m = new_map(false, take_id());
   for (const auto& [key, value] : dict.entries) {
     uint32_t k = lower_expr(key);
     uint32_t w = lower_expr(value);
-    emit(MirStmt::DictInsert{m, k, w});
+    learn_map_types(m, nullptr, k, w);
+    map_insert(m, k, w);
   }
-  set_slot(m, ty::named("map"));
   return m;
 }
 

@@ -245,6 +245,11 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
     uint32_t b = lower_expr(*sub->base);
     uint32_t i = lower_expr(*sub->index);
+    if (value_type(b).is(ty::ValueType::Kind::Map)) {
+      learn_map_types(b, &*sub->base, i, v);
+      map_insert(b, i, v);
+      return;
+    }
     if (is_array_base(b)) {
       emit_bounds_check(b, i);
       emit(MirStmt::VoidCall{"array_set", {b, i, v}});
@@ -341,6 +346,10 @@ void MirGen::lower_for(const ast::For& loop) {
   }
   ty::ValueType t = value_type(x);
   using K = ty::ValueType::Kind;
+  if (t.is(K::Map)) {
+    lower_for_map(loop, x);
+    return;
+  }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
     lower_for_array(loop, x);
     return;

@@ -388,6 +388,21 @@ class MirGen {
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
   uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type);
+  // maps (lower_map.cpp)
+  uint32_t new_map(bool sorted, uint32_t id);
+  // A key as the map compares it: a borrowed number is the number.
+  uint32_t plain_key(uint32_t key);
+  // A literal 1 when keys of this map are text, else 0.
+  uint32_t map_key_is_text(uint32_t map, uint32_t key);
+  // A map made untyped takes the types of its first entry.
+  void learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_t key, uint32_t value);
+  uint32_t map_value(uint32_t map, uint32_t key, uint32_t id);
+  void map_insert(uint32_t map, uint32_t key, uint32_t value);
+  std::optional<uint32_t> lower_map_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // `map.entry(k).or_insert(v)` (and `or_default`, `or_insert_with`): the
+  // address of the entry's value.
+  std::optional<uint32_t> lower_map_entry(const ast::Call& call, uint32_t id);
+  void lower_for_map(const ast::For& loop, uint32_t map);
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
