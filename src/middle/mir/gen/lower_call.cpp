@@ -331,6 +331,21 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (kind && *kind != support::FormatKind::Str) return lower_value_text(*this, ids[0], *kind, {}, false, id);
   }
 
+  // Integer arithmetic wraps at the value's width already, so the wrapping
+  // methods are the operators themselves.
+  if (receiver_type && ids.size() == 2 && !method_owner &&
+      ty::classify(&*receiver_type).is(ty::ValueType::Kind::Integer)) {
+    static const std::pair<std::string_view, std::string_view> kWrapping[] = {
+        {"wrapping_add", "+"}, {"wrapping_sub", "-"}, {"wrapping_mul", "*"}};
+    for (const auto& [method, op] : kWrapping) {
+      if (m != method) continue;
+      emit(MirStmt::Call{std::string(op), ids, {}, id});
+      const std::optional<Type> kept = unsigned_result(op, ids[0], ids[1]);
+      set_slot(id, kept.value_or(*receiver_type));
+      return kept ? wrapped_to_width(id, *kept, op) : id;
+    }
+  }
+
   if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     // Text methods are the runtime's string functions ("len_str" is
     // host_str_len); what each gives back is text, a truth value or a number.

@@ -469,12 +469,46 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   } else if (b.op == "+" || b.op == "*") {
     auto op = b.op == "+" ? mir::SemiringOp::Add : mir::SemiringOp::Mul;
     emit(MirStmt::FoldAssign{{l, r}, n, op});
-    set(n, MirExpr::SemiringFold{op, {l, r}}, ty::i64());
+    const std::optional<Type> kept = unsigned_result(b.op, l, r);
+    set(n, MirExpr::SemiringFold{op, {l, r}}, kept.value_or(ty::i64()));
+    if (kept) return wrapped_to_width(n, *kept, b.op);
   } else {
     emit(MirStmt::Call{b.op, {l, r}, {}, n});
-    set_slot(n, ty::i64());
+    const std::optional<Type> kept = unsigned_result(b.op, l, r);
+    set_slot(n, kept.value_or(ty::i64()));
+    if (kept) return wrapped_to_width(n, *kept, b.op);
   }
   return n;
+}
+
+// Arithmetic and bit operations on an unsigned operand give that unsigned
+// type, so what follows (a shift, a division, a comparison, printing) stays
+// unsigned. A shift takes its left operand's type whatever the count's.
+std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uint32_t r) const {
+  static const std::set<std::string_view> kept = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
+  if (!kept.count(op)) return std::nullopt;
+  auto is_unsigned = [](const Type* t) {
+    using types::TypeTag;
+    return t != nullptr && (t->is(TypeTag::U8) || t->is(TypeTag::U16) || t->is(TypeTag::U32) ||
+                            t->is(TypeTag::U64) || t->is(TypeTag::Usize));
+  };
+  const Type* left = types.get(l);
+  if (is_unsigned(left)) return *left;
+  const Type* right = types.get(r);
+  if (op != "<<" && op != ">>" && is_unsigned(right)) return *right;
+  return std::nullopt;
+}
+
+// A u8, u16 or u32 result wraps at its own width, as the value would in a
+// register of that width; only + - * and << can carry bits past it.
+uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
+  using types::TypeTag;
+  const int64_t mask = type.is(TypeTag::U8) ? 0xFF : type.is(TypeTag::U16) ? 0xFFFF : type.is(TypeTag::U32) ? 0xFFFFFFFF : 0;
+  if (mask == 0 || !(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
+  uint32_t wrapped = take_id();
+  emit(MirStmt::Call{"&", {value, next_id_with_lit(mask)}, {}, wrapped});
+  set_slot(wrapped, type);
+  return wrapped;
 }
 
 // Both operands are doubles: arithmetic and comparisons on their values.

@@ -274,6 +274,8 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
+  std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
+  uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
   uint32_t lower_unary(const ast::UnaryOp& op);
   uint32_t lower_borrow(const ast::UnaryOp& op);
