@@ -102,6 +102,30 @@ std::string exponent_text(std::string_view scientific) {
   return out;
 }
 
+// The shortest digits that read back as the same value, written out without
+// an exponent: 1e20 / 3.0 is "33333333333333330000", not the double's exact
+// "33333333333333331968".
+std::string shortest_fixed(double magnitude, bool single) {
+  char text[64];
+  const std::to_chars_result done =
+      single ? std::to_chars(text, text + sizeof text, static_cast<float>(magnitude), std::chars_format::scientific)
+             : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  const std::string_view scientific(text, static_cast<size_t>(done.ptr - text));
+  const size_t e = scientific.find('e');
+  std::string digits;
+  for (const char c : scientific.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (!exponent_text.empty() && exponent_text[0] == '+') exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  if (exponent < 0) return "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= whole) return digits + std::string(whole - digits.size(), '0');
+  return digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
 // The digits of a finite non-negative float: the shortest decimal that reads
 // back as the same value (at the value's own width), or exactly `precision`
 // decimals rounded half to even. Debug keeps a ".0" on whole numbers and
@@ -120,9 +144,7 @@ std::string float_digits(double magnitude, bool single, const FormatSpec& spec) 
                   : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
     return exponent_text(std::string_view(text, done.ptr));
   }
-  done = single ? std::to_chars(text, text + sizeof text, static_cast<float>(magnitude), std::chars_format::fixed)
-                : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed);
-  std::string out(text, done.ptr);
+  std::string out = shortest_fixed(magnitude, single);
   if (debug && out.find('.') == std::string::npos) out += ".0";
   return out;
 }

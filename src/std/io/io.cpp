@@ -2,6 +2,7 @@
 // runtime's one stdout stream (line-buffered, so text without a newline waits
 // for the next newline, a flush or the end of the process). One call locks the
 // stream for its whole write, so lines of different threads never interleave.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "runtime/host.hpp"
+#include "support/format_spec.hpp"
 
 namespace kivo::stdlib::io {
 
@@ -38,17 +40,11 @@ void write_decimal(Integer n, bool newline) noexcept {
 // As Rust's `{}` shows a float: the shortest decimal that reads back as the
 // same double, never in exponent form ("4" for 4.0, "0.1", "NaN", "-inf").
 void write_f64(double x, bool newline) noexcept {
-  char text[400];
-  std::string_view shown;
-  if (std::isnan(x)) {
-    shown = "NaN";
-  } else if (std::isinf(x)) {
-    shown = x < 0 ? "-inf" : "inf";
-  } else {
-    auto [end, error] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
-    shown = error == std::errc() ? std::string_view(text, static_cast<size_t>(end - text)) : "NaN";
-  }
-  write_locked(shown, newline);
+  const std::string text = runtime::no_throw([&] {
+    return runtime::formatted_value(std::bit_cast<int64_t>(x), static_cast<int64_t>(support::FormatKind::F64),
+                                    support::FormatSpec{}.pack(), -1, -1);
+  });
+  write_locked(text, newline);
 }
 
 struct Stream {

@@ -158,13 +158,23 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
   mir::FieldIds fields;
-  for (const auto& [name, value] : lit.fields) fields.emplace_back(name, lower_expr(value));
+  const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
+  for (const auto& [name, value] : lit.fields) {
+    uint32_t v = lower_expr(value);
+    // A field declared f32 holds its value rounded to single precision.
+    for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
+      if (field != name) continue;
+      if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
+        v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));
+      }
+    }
+    fields.emplace_back(name, v);
+  }
   // Typed by its struct, so its fields read with their declared types; a
   // generic struct's type arguments are the types of the fields declared
   // with them, so `Wrapper { value: "four" }.value` is text.
   Type type = ty::named(lit.variant);
   const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(lit.variant) : nullptr;
-  const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
   if (params && declared) {
     std::vector<Type> args;
     for (const std::string& param : *params) {

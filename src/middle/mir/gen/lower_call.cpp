@@ -311,6 +311,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
         refuse_function_value(call.args[k], *declared, where);
         refuse_mismatched_struct(call.args[k], ids[k], *declared, where);
+        ids[k] = to_declared_float(call.args[k], ids[k], *declared, where);
       }
     }
   }
@@ -385,7 +386,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     } else {
       set_unknown_slot(id);
     }
-    return id;
+    return single_result(id);
   }
 
   std::string base = m;
@@ -439,7 +440,17 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   } else {
     set_unknown_slot(id);
   }
-  return id;
+  return single_result(id);
+}
+
+// A function declared to give an f32 may give a literal's double; its
+// result rounds to single precision where it is called.
+uint32_t MirGen::single_result(uint32_t id) {
+  const Type* type = types.get(id);
+  if (type == nullptr || !type->is(types::TypeTag::F32)) return id;
+  uint32_t rounded = take_id();
+  set(rounded, MirExpr::As{id, *type}, *type);
+  return rounded;
 }
 
 // The type arguments of a call of a generic function, read from the

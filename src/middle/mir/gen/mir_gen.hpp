@@ -101,6 +101,11 @@ class CommonType {
 // A declared type text without a leading `&` or `&mut `.
 std::string_view without_borrow(std::string_view type_text);
 
+// `1.5`, `-1.5`, `1e3`: a float literal, whose type its context decides;
+// the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
+bool is_float_literal(const ast::AstNode& node);
+bool is_float_literal_tree(const ast::AstNode& node);
+
 class MirGen {
  public:
   MirBody stmts;
@@ -274,6 +279,11 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
+  // Float literals lower as f32 values: set while a value made of float
+  // literals alone is lowered for an f32 binding.
+  bool single_literals_ = false;
+  uint32_t single_result(uint32_t id);
+  uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
   std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
   uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
