@@ -186,7 +186,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                             return id;
                           }
                           uint32_t v = lower_expr(*c.expr);
-                          Type target = ty::from_string(c.ty);
+                          Type target = refuse_wide_integer(c.ty) ? ty::i64() : ty::from_string(c.ty);
                           set(id, MirExpr::As{v, target}, target);
                           return id;
                         },

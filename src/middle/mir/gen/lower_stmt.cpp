@@ -182,6 +182,10 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
 }
 
 void MirGen::lower_let(const ast::Let& let) {
+  if (let.ty && refuse_wide_integer(*let.ty)) {
+    lower_let_pattern(*let.pattern, *let.expr, ty::i64());
+    return;
+  }
   lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
 }
 
@@ -210,7 +214,7 @@ bool single_precision_literals(const Type& declared, const ast::AstNode& value) 
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    if (!declared) declared = declared_type(annotated->ty);
+    if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
     return;
   }

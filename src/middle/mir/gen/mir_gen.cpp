@@ -188,13 +188,16 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
+    refuse_wide_integer(func->ret);
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
       locals[name] = p;
       // A parameter declared bool holds 0 or 1, which lets `!` on it be a
       // logical not; one declared an array knows its length.
-      if (auto declared = declared_type(type_text)) {
+      if (refuse_wide_integer(type_text)) {
+        set_slot(p, ty::i64());
+      } else if (auto declared = declared_type(type_text)) {
         // A receiver's type text is not the program's own: an instance of a
         // method may have `Self` replaced by its first type argument.
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";

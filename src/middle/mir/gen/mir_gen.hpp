@@ -183,6 +183,7 @@ class MirGen {
   std::optional<int64_t> constant_text_value(std::string_view text) const;
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
+  bool refuse_wide_integer(std::string_view type_text);
 
   // ---- scopes (mir_gen.cpp) ---------------------------------------------
   // Binds `name` to the value in `id` until the innermost open scope ends;
