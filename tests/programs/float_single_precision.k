@@ -2,6 +2,9 @@
 // parameters and results declared f32 round, each operation rounds, `{}`
 // shows the shortest text that reads back as the same f32, and `as f64`
 // shows what the f32 really holds.
+const GAIN: f32 = 1.1;
+const TRIPLE_GAIN: f32 = GAIN * 3.0;
+
 struct Pixel {
     r: f32,
     g: f32,
@@ -38,6 +41,7 @@ fn main() -> i64 {
     println!("{} {}", wide as f32, (wide as f32) as f64);
     println!("{} {}", 16777217 as f32, 16777217 as f64);
     println!("{} {}", format!("{}", t), t.to_string());
+    println!("{} {} {}", GAIN as f64, TRIPLE_GAIN, TRIPLE_GAIN as f64);
     let weights: Vec<f32> = vec![0.1, 0.2];
     let grid: [f32; 2] = [1.1, -2.5];
     println!("{} {} {} {}", weights[0], weights[0] as f64, grid[0] as f64, weights[0] + weights[1]);

@@ -11,6 +11,7 @@
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -177,7 +178,8 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
     const_exprs.erase(def.name);
   } else {
     global_consts.erase(def.name);
-    const_exprs.insert_or_assign(def.name, value);
+    const bool single = support::trim_white_space(def.ty) == "f32";
+    const_exprs.insert_or_assign(def.name, single ? ast::AstNode(ast::Cast{value, "f32"}) : value);
   }
 }
 
