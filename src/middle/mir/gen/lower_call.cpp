@@ -175,6 +175,20 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
     gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
     return id;
   }
+  // A narrow signed integer shows its own width's two's complement in a
+  // radix (-1i8 is ff), not the 64 bits it is held in.
+  const bool radix = spec.style != support::FormatStyle::Display && spec.style != support::FormatStyle::Debug;
+  const int64_t mask = type == nullptr ? 0
+                       : type->is(types::TypeTag::I8)  ? 0xFF
+                       : type->is(types::TypeTag::I16) ? 0xFFFF
+                       : type->is(types::TypeTag::I32) ? 0xFFFFFFFF
+                                                       : 0;
+  if (radix && mask != 0) {
+    uint32_t bits = gen.take_id();
+    gen.emit(MirStmt::Call{"&", {value, gen.next_id_with_lit(mask)}, {}, bits});
+    gen.set_slot(bits, ty::u64());
+    return lower_value_text(gen, bits, support::FormatKind::Unsigned, spec, print, id);
+  }
   return lower_value_text(gen, value, *kind, spec, print, id);
 }
 
