@@ -140,8 +140,9 @@ std::string float_digits(double magnitude, bool single, const FormatSpec& spec) 
   }
   const bool debug = spec.style == FormatStyle::Debug;
   if (debug && magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16)) {
-    done = single ? std::to_chars(text, text + sizeof text, static_cast<float>(magnitude), std::chars_format::scientific)
-                  : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    constexpr auto kScientific = std::chars_format::scientific;
+    done = single ? std::to_chars(text, text + sizeof text, static_cast<float>(magnitude), kScientific)
+                  : std::to_chars(text, text + sizeof text, magnitude, kScientific);
     return exponent_text(std::string_view(text, done.ptr));
   }
   std::string out = shortest_fixed(magnitude, single);

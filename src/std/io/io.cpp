@@ -80,7 +80,8 @@ void print_char(int64_t c) noexcept {
   write_locked(text, false);
 }
 void print_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept {
-  const std::string text = runtime::no_throw([&] { return runtime::formatted_value(value, kind, flags, width, precision); });
+  const std::string text =
+      runtime::no_throw([&] { return runtime::formatted_value(value, kind, flags, width, precision); });
   write_locked(text, false);
 }
 void print_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", false); }

@@ -111,7 +111,9 @@ std::string_view spec_refusal(support::FormatKind kind, const support::FormatSpe
   const bool radix = spec.style != FormatStyle::Display && spec.style != FormatStyle::Debug;
   if (radix && !integer) return "a radix (`x`, `X`, `o`, `b`) formats integers only";
   const bool quoted = spec.style == FormatStyle::Debug && (kind == FormatKind::Str || kind == FormatKind::Char);
-  if (quoted && !spec.plain()) return "`{:?}` of text or a `char` takes no width or precision";
+  if (quoted && (spec.width >= 0 || spec.precision >= 0)) {
+    return "`{:?}` of text or a `char` takes no width or precision";
+  }
   return "";
 }
 

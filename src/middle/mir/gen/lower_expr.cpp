@@ -506,7 +506,10 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 // register of that width; only + - * and << can carry bits past it.
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
-  const int64_t mask = type.is(TypeTag::U8) ? 0xFF : type.is(TypeTag::U16) ? 0xFFFF : type.is(TypeTag::U32) ? 0xFFFFFFFF : 0;
+  const int64_t mask = type.is(TypeTag::U8)    ? 0xFF
+                       : type.is(TypeTag::U16) ? 0xFFFF
+                       : type.is(TypeTag::U32) ? 0xFFFFFFFF
+                                               : 0;
   if (mask == 0 || !(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
   uint32_t wrapped = take_id();
   emit(MirStmt::Call{"&", {value, next_id_with_lit(mask)}, {}, wrapped});
