@@ -31,6 +31,11 @@ fn main() -> i64 {
     let half: u16 = 65535;
     let w: u32 = 1 << 31;
     println!("{} {} {} {} {}", small + 100, half * 2, w * 2, w - 1, w.wrapping_add(w));
+    let mut c: u8 = 255;
+    c += 1;
+    let mut e: u32 = 0;
+    e -= 1;
+    println!("{} {}", c, e);
     let signed = -16;
     println!("{} {}", signed >> 2, (signed as u64) >> 60);
     0
