@@ -15,6 +15,10 @@ impl Pixel {
     fn brightness(&self) -> f32 {
         self.r * 0.3 + self.g * 0.6
     }
+
+    fn dimmed(&self, factor: f32) -> f64 {
+        factor as f64
+    }
 }
 
 fn third() -> f32 {
@@ -34,6 +38,7 @@ fn main() -> i64 {
     println!("{} {} {}", sum, sum == 0.3, sum as f64);
     let p = Pixel { r: 0.7, g: 0.2, alpha: 0.7 };
     println!("{} {} {} {}", p.r, p.r as f64, p.alpha, p.brightness());
+    println!("{}", p.dimmed(0.1));
     let t = third();
     println!("{} {} {:.3} {:>12}", t, t as f64, t, t);
     println!("{} {}", scale(1.1, 2.0), scale(f, f) as f64);

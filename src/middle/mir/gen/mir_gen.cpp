@@ -210,6 +210,17 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
     }
+    // An f32 parameter may be given a literal's double by a caller that did
+    // not know the parameter's type (a method, a call through a value): it
+    // is rounded once here. Parameters keep ids 1..n, so this comes after.
+    for (const auto& [name, type_text] : func->params) {
+      auto local = locals.find(name);
+      const Type* type = local == locals.end() ? nullptr : types.get(local->second);
+      if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
+      uint32_t rounded = take_id();
+      set(rounded, MirExpr::As{local->second, *type}, *type);
+      local->second = make_slot(rounded, *type);
+    }
     lower_ast(item);
   }
 
