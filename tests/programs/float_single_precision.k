@@ -47,8 +47,7 @@ fn main() -> i64 {
     println!("{} {}", 16777217 as f32, 16777217 as f64);
     println!("{} {}", format!("{}", t), t.to_string());
     println!("{} {} {}", GAIN as f64, TRIPLE_GAIN, TRIPLE_GAIN as f64);
-    let weights: Vec<f32> = vec![0.1, 0.2];
-    let grid: [f32; 2] = [1.1, -2.5];
-    println!("{} {} {} {}", weights[0], weights[0] as f64, grid[0] as f64, weights[0] + weights[1]);
+    let weights: [f32; 2] = [0.1, -2.5];
+    println!("{} {} {} {}", weights[0], weights[0] as f64, weights[1] as f64, weights[0] + weights[1]);
     0
 }
