@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "support/format_spec.hpp"
 #include "support/result.hpp"
 
 namespace kivo::frontend::macro_expand {
@@ -165,14 +166,21 @@ inline constexpr std::string_view kPrintByType = "__print_by_type";
 inline constexpr std::string_view kVectorRepeat = "__vec_repeat";
 inline constexpr std::string_view kTextByType = "__text_by_type";
 
-// A stretch of literal text, or a hole (`value` set) for the next argument.
+// A stretch of literal text, or a hole (`value` set) for the next argument
+// with its placeholder's options.
 struct FormatPiece {
   std::string text;
   std::optional<ast::AstNode> value;
+  support::FormatSpec spec;
 };
 
-// "{}" and "{:?}" are holes, "{{" and "}}" braces; any other brace fails
-// with the rest of a message ("has an unmatched `}`"). Holes hold `Ignore`.
+// "{}" and "{:OPTIONS}" are holes, "{{" and "}}" braces; options are
+// `[[fill]align][+|-][#][0][width][.precision][?|x|X|o|b]` with numbers
+// written out; `{name}` and `{name:OPTIONS}` hold that variable instead of
+// taking the next argument. Anything else fails with the rest of a message ("has an
+// unsupported placeholder `{:e}`"). Other holes hold `Ignore`. With options, the
+// lowering built-ins take three more arguments: the packed spec's flags,
+// width and precision.
 support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view text);
 
 // `print!`, `println!`, `format!`, `panic!`, `assert!` and `assert_eq!`;

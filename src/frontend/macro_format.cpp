@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 
 #include "frontend/macro_expand.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::frontend::macro_expand {
 
@@ -32,21 +34,29 @@ support::Result<std::vector<FormatPiece>> pieces_of(std::string_view macro, cons
   auto pieces = parse_format_text(args.front().as<ast::StringLit>().value);
   if (!pieces) return fail(fmt::format("{}! format string {}", macro, pieces.error()));
   size_t holes = 0;
-  for (const FormatPiece& piece : *pieces) holes += piece.value ? 1 : 0;
+  for (const FormatPiece& piece : *pieces) holes += piece.value && piece.value->is<ast::Ignore>() ? 1 : 0;
   const size_t given = args.size() - 1;
   if (holes != given) return fail(fmt::format("{}! format string expects {} arguments, got {}", macro, holes, given));
   size_t next = 1;
   for (FormatPiece& piece : *pieces) {
-    if (piece.value) piece.value = args[next++];
+    if (piece.value && piece.value->is<ast::Ignore>()) piece.value = args[next++];
   }
   return pieces;
+}
+
+// `builtin(value)`, with the placeholder's options after the value unless
+// it has none.
+AstNode by_type(std::string_view builtin, AstNode value, const support::FormatSpec& spec) {
+  if (spec.plain() && spec.style == support::FormatStyle::Display) return call(builtin, {std::move(value)});
+  return call(builtin, {std::move(value), ast::Lit{spec.pack()}, ast::Lit{spec.width}, ast::Lit{spec.precision}});
 }
 
 // Literal pieces as string literals, values through `kTextByType`.
 AstNode text_of(std::vector<FormatPiece> pieces) {
   Nodes parts;
   for (FormatPiece& piece : pieces) {
-    parts.push_back(piece.value ? call(kTextByType, {std::move(*piece.value)}) : AstNode(ast::StringLit{piece.text}));
+    parts.push_back(piece.value ? by_type(kTextByType, std::move(*piece.value), piece.spec)
+                                : AstNode(ast::StringLit{piece.text}));
   }
   if (parts.empty()) return ast::StringLit{""};
   if (parts.size() == 1 && parts.front().is<ast::StringLit>()) return std::move(parts.front());
@@ -78,7 +88,7 @@ Nodes print_pieces(std::vector<FormatPiece> pieces, bool newline) {
   }
   for (FormatPiece& piece : pieces) {
     AstNode printed = piece.value ? std::move(*piece.value) : AstNode(ast::StringLit{piece.text});
-    out.push_back(ast::ExprStmt{call(kPrintByType, {std::move(printed)})});
+    out.push_back(ast::ExprStmt{by_type(kPrintByType, std::move(printed), piece.spec)});
   }
   return out;
 }
@@ -164,6 +174,88 @@ support::Result<Nodes> assert_eq_nodes(const Nodes& args) {
   return Nodes{compare_or_panic(args[0], args[1], kComparisons[0], std::move(message).value())};
 }
 
+bool is_identifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (const char c : name) {
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A count written out in digits: a width or a precision. Counts that name
+// an argument (`1$`, `*`) are not read.
+std::optional<int64_t> count_at(std::string_view options, size_t& at) {
+  const size_t start = at;
+  while (at < options.size() && options[at] >= '0' && options[at] <= '9') ++at;
+  if (at == start) return std::nullopt;
+  int64_t count = 0;
+  const auto [end, error] = std::from_chars(options.data() + start, options.data() + at, count);
+  if (error != std::errc() || count > 0xFFFF) return std::nullopt;
+  return count;
+}
+
+support::FormatAlign align_of(char32_t c) {
+  switch (c) {
+    case U'<': return support::FormatAlign::Left;
+    case U'^': return support::FormatAlign::Center;
+    case U'>': return support::FormatAlign::Right;
+    default: return support::FormatAlign::Default;
+  }
+}
+
+// format_spec = [[fill] align] ["+" | "-"] ["#"] ["0"] [width] ["." precision] [type]
+// The options of one hole (the text between its braces), or none for a
+// hole this compiler cannot format: an argument named or numbered, a count
+// taken from an argument, or a type other than `?`, `x`, `X`, `o` and `b`.
+std::optional<support::FormatSpec> spec_of(std::string_view inside) {
+  support::FormatSpec spec;
+  if (inside.empty()) return spec;
+  if (inside.front() != ':') return std::nullopt;
+  const std::string_view options = inside.substr(1);
+  size_t at = 0;
+  size_t second = 0;
+  const char32_t first = options.empty() ? U'\0' : support::decode_utf8(options, second);
+  size_t third = second;
+  const char32_t next = second < options.size() ? support::decode_utf8(options, third) : U'\0';
+  if (align_of(next) != support::FormatAlign::Default) {
+    spec.fill = first;
+    spec.align = align_of(next);
+    at = third;
+  } else if (align_of(first) != support::FormatAlign::Default) {
+    spec.align = align_of(first);
+    at = second;
+  }
+  auto take = [&](char c) {
+    if (at >= options.size() || options[at] != c) return false;
+    ++at;
+    return true;
+  };
+  spec.plus = take('+');
+  if (!spec.plus) take('-');
+  spec.alternate = take('#');
+  // A `0` directly before the width (or alone) pads numbers with zeros.
+  spec.zero = take('0');
+  if (auto width = count_at(options, at)) spec.width = *width;
+  if (take('.')) {
+    auto precision = count_at(options, at);
+    if (!precision) return std::nullopt;
+    spec.precision = *precision;
+  }
+  const std::string_view type = options.substr(at);
+  static constexpr std::pair<std::string_view, support::FormatStyle> kStyles[] = {
+      {"", support::FormatStyle::Display},     {"?", support::FormatStyle::Debug},
+      {"x", support::FormatStyle::LowerHex},   {"X", support::FormatStyle::UpperHex},
+      {"o", support::FormatStyle::Octal},      {"b", support::FormatStyle::Binary},
+  };
+  for (const auto& [name, style] : kStyles) {
+    if (type == name) {
+      spec.style = style;
+      return spec;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view text) {
@@ -182,9 +274,14 @@ support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view tex
       const size_t close = text.find('}', i);
       if (close == std::string_view::npos) return fail("has an unclosed `{`");
       const std::string_view hole = text.substr(i, close - i + 1);
-      // "{:?}" prints like "{}": every value this formats has one form.
-      if (hole != "{}" && hole != "{:?}") return fail(fmt::format("has an unsupported placeholder `{}`", hole));
-      pieces.push_back({"", AstNode(ast::Ignore{})});
+      const std::string_view inside = hole.substr(1, hole.size() - 2);
+      const std::string_view name = inside.substr(0, inside.find(':'));
+      const std::optional<support::FormatSpec> spec = spec_of(inside.substr(name.size()));
+      if (!spec || !(name.empty() || is_identifier(name))) {
+        return fail(fmt::format("has an unsupported placeholder `{}`", hole));
+      }
+      // `{name}` reads the variable of that name, not the next argument.
+      pieces.push_back({"", name.empty() ? AstNode(ast::Ignore{}) : AstNode(ast::Var{std::string(name)}), *spec});
       i = close;
     } else if (c == '}') {
       return fail("has an unmatched `}`");

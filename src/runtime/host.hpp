@@ -81,6 +81,9 @@ using support::utf8_lossy;
 std::string char_text(int64_t c);
 // Number of code points of valid UTF-8 text.
 size_t utf8_count(std::string_view text) noexcept;
+// One value of a formatting macro with its placeholder's options: `kind` is
+// a support::FormatKind, the rest a support::FormatSpec as it travels.
+std::string formatted_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision);
 
 // The process's own arguments as the kernel keeps them, read afresh at each
 // call; an argument that is not UTF-8 keeps U+FFFD in place of its bad bytes.
@@ -242,6 +245,8 @@ char* to_string_str(const char* s) noexcept;
 // The text of a `u64` and of a `char` (as `char_text` gives it).
 char* to_string_u64(int64_t n) noexcept;
 char* to_string_char(int64_t c) noexcept;
+// `formatted_value` as a new host string.
+char* format_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept;
 void host_free(void* p) noexcept;
 int64_t div_i64(int64_t a, int64_t b) noexcept;
 int64_t mod_i64(int64_t a, int64_t b) noexcept;
@@ -364,6 +369,8 @@ void println_str(const char* s) noexcept;
 // A `u64` in decimal, and a `char` as its character (see `char_text`).
 void print_u64(int64_t n) noexcept;
 void print_char(int64_t c) noexcept;
+// `formatted_value` printed.
+void print_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept;
 void println() noexcept;
 void flush() noexcept;
 bool io_flush() noexcept;

@@ -34,6 +34,10 @@ ast::AstNode call(std::string callee, ast::Nodes args) {
 }
 
 ast::AstNode printed(ast::AstNode value) { return ast::ExprStmt{call(std::string(kPrintByType), {std::move(value)})}; }
+ast::AstNode printed_by(ast::AstNode value, const kivo::support::FormatSpec& spec) {
+  return ast::ExprStmt{call(std::string(kPrintByType), {std::move(value), ast::Lit{spec.pack()}, ast::Lit{spec.width},
+                                                        ast::Lit{spec.precision}})};
+}
 ast::AstNode text(ast::AstNode value) { return call(std::string(kTextByType), {std::move(value)}); }
 ast::AstNode lit(std::string s) { return ast::StringLit{std::move(s)}; }
 ast::AstNode panic_with(ast::AstNode message) { return ast::ExprStmt{call("panic", {std::move(message)})}; }
@@ -81,12 +85,25 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
       {"println", {"\"{} = {}!\"", "x", "f(1)"},
        nodes({ast::Let{false, ast::Var{"__format_arg0"}, std::nullopt, expr("f(1)")}, printed(expr("x")),
               printed(lit(" = ")), printed(expr("__format_arg0")), printed(lit("!\n"))})},
-      {"println", {"\"{{}}{:?}\"", "a"}, nodes({printed(lit("{}")), printed(expr("a")), printed(lit("\n"))})},
+      // Options travel as the packed spec, width and precision.
+      {"println", {"\"{{}}{:?}\"", "a"},
+       nodes({printed(lit("{}")), printed_by(expr("a"), {.style = kivo::support::FormatStyle::Debug}), printed(lit("\n"))})},
+      {"format", {"\"{:>8.2}\"", "a"},
+       nodes({ast::FString{{call(std::string(kTextByType),
+                                 {expr("a"), ast::Lit{kivo::support::FormatSpec{.align = kivo::support::FormatAlign::Right}.pack()},
+                                  ast::Lit{8}, ast::Lit{2}})}}})},
+      {"println", {"\"{x} {:*^5}\"", "y"},
+       nodes({printed(expr("x")), printed(lit(" ")),
+              printed_by(expr("y"), {.fill = U'*', .align = kivo::support::FormatAlign::Center, .width = 5}),
+              printed(lit("\n"))})},
       {"print", {"\"{}{}\"", "a", "b"}, nodes({printed(expr("a")), printed(expr("b"))})},
       {"println", {"\"{} {}\"", "1"}, "fails: println! format string expects 2 arguments, got 1"},
       {"println", {"\"{}\"", "1", "2"}, "fails: println! format string expects 1 arguments, got 2"},
       {"println", {"\"{}{}}\"", "a", "b"}, "fails: println! format string has an unmatched `}`"},
-      {"println", {"\"{x}\"", "x"}, "fails: println! format string has an unsupported placeholder `{x}`"},
+      {"println", {"\"{0}\"", "x"}, "fails: println! format string has an unsupported placeholder `{0}`"},
+      {"println", {"\"{:e}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:e}`"},
+      {"println", {"\"{:.*}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:.*}`"},
+      {"println", {"\"{:1$}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:1$}`"},
       {"println", {"\"{\""}, "fails: println! format string has an unclosed `{`"},
       {"println", {"x"}, "fails: println! needs a string literal as its format"},
       {"panic", {"\"bad {}\"", "n"}, nodes({panic_with(ast::FString{{lit("bad "), text(expr("n"))}})})},

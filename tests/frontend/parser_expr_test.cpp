@@ -43,6 +43,10 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       // `as` binds looser than a prefix operator, unless written inside parentheses.
       {"*n as f64", rest_of("Cast { expr: UnaryOp { op: \"*\", expr: Var(\"n\") }, ty: \"f64\" }", "")},
       {"-(n as f64)", rest_of("UnaryOp { op: \"-\", expr: Cast { expr: Var(\"n\"), ty: \"f64\" } }", "")},
+      // Negated, a literal past i64::MAX is i64::MIN or no number at all.
+      {"-9223372036854775808", rest_of("Lit(-9223372036854775808)", "")},
+      {"-9223372036854775808 as i8", rest_of("Cast { expr: Lit(-9223372036854775808), ty: \"i8\" }", "")},
+      {"-9223372036854775809", "Error(Error { input: \"9223372036854775809\", code: Digit })"},
       {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
       {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},
       {"x.await?", rest_of("TryProp { expr: Await(Var(\"x\")) }", "")},

@@ -22,8 +22,10 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       {"0b102", rest_of(lit(2), "2")},
       {"9223372036854775807", rest_of(lit(9223372036854775807LL), "")},
       // Out of range: refused, never silently another number.
-      {"9223372036854775808", "Error(Error { input: \"9223372036854775808\", code: Tag })"},
-      {"0xFFFFFFFFFFFFFFFF", "Error(Error { input: \"0xFFFFFFFFFFFFFFFF\", code: Tag })"},
+      // Past i64::MAX a literal is a u64's bits, never a negative i64.
+      {"9223372036854775808", "Cast { expr: Lit(-9223372036854775808), ty: \"u64\" } rest=\"\""},
+      {"0xFFFFFFFFFFFFFFFF", "Cast { expr: Lit(-1), ty: \"u64\" } rest=\"\""},
+      {"18446744073709551616", "Error(Error { input: \"18446744073709551616\", code: Tag })"},
       // An exponent belongs to the literal: 2.5e3 is 2500.0, never 2.5 and a name.
       {"2.5e3", "FloatLit(\"2.5e3\") rest=\"\""},
       {"1e-3", "FloatLit(\"1e-3\") rest=\"\""},
@@ -77,7 +79,7 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
 }
 
 TEST(ParserPrimary, IntegerThatDoesNotFitIsRefusedAsDigit) {
-  for (std::string_view input : {"9223372036854775808", "0xFFFFFFFFFFFFFFFF", "0x", "0b2"}) {
+  for (std::string_view input : {"18446744073709551616", "0x1FFFFFFFFFFFFFFFF", "0x", "0b2"}) {
     EXPECT_EQ(show_tree(frontend::parser::expr::parse_lit(input)),
               fmt::format("Error(Error {{ input: {}, code: Digit }})", support::debug_quoted(input)))
         << "input: " << input;

@@ -1,6 +1,6 @@
-// Placeholders beyond "{}" and "{:?}", and stray braces, are refused by name.
+// Placeholders this compiler cannot format, and stray braces, are refused by name.
 fn main() -> i64 {
-    let width = 5;
-    println!("{:>5}", width);
+    let width = 5.0;
+    println!("{:e}", width);
     0
 }

@@ -5,10 +5,13 @@
 
 #include <csignal>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "runtime/host.hpp"
+#include "support/format_spec.hpp"
 #include "runtime/never_released.hpp"
 #include "runtime/stdout_capture.hpp"
 #include "std/fmt/fmt.hpp"
@@ -118,6 +121,51 @@ TEST(RuntimeStreams, write_then_read_in_pieces) {
   std::string back(10'000, '\0');
   EXPECT_EQ(stream_read(s, back.data(), back.size()), 10'000);
   EXPECT_EQ(back, big);
+}
+
+// The corners of placeholder options that programs seldom reach: zero
+// padding beside signs, prefixes and non-numbers, halfway rounding, f32
+// text, character escapes and characters wider than a byte.
+TEST(RuntimeFormat, FormattedValueFollowsThePlaceholder) {
+  using kivo::support::FormatAlign;
+  using kivo::support::FormatKind;
+  using kivo::support::FormatSpec;
+  using kivo::support::FormatStyle;
+  struct Case {
+    int64_t value;
+    FormatKind kind;
+    FormatSpec spec;
+    std::string expected;
+  };
+  auto f64 = [](double x) { return std::bit_cast<int64_t>(x); };
+  auto nan = f64(std::nan(""));
+  const Case cases[] = {
+      {7, FormatKind::Signed, {.align = FormatAlign::Left, .zero = true, .width = 5}, "00007"},
+      {255, FormatKind::Signed, {.alternate = true, .zero = true, .style = FormatStyle::LowerHex, .width = 6},
+       "0x00ff"},
+      {-5, FormatKind::Signed, {.plus = true, .zero = true, .width = 4}, "-005"},
+      {nan, FormatKind::F64, {.plus = true, .zero = true, .width = 5}, "00NaN"},
+      {f64(-0.0), FormatKind::F64, {.precision = 1}, "-0.0"},
+      {f64(0.0), FormatKind::F64, {.plus = true}, "+0"},
+      {f64(2.5), FormatKind::F64, {.precision = 0}, "2"},
+      {f64(3.5), FormatKind::F64, {.precision = 0}, "4"},
+      {f64(1e15), FormatKind::F64, {.style = FormatStyle::Debug}, "1000000000000000.0"},
+      {f64(0.0001), FormatKind::F64, {.style = FormatStyle::Debug}, "0.0001"},
+      {f64(static_cast<float>(1e-5)), FormatKind::F32, {.style = FormatStyle::Debug}, "1e-5"},
+      {f64(static_cast<float>(16777216.0)), FormatKind::F32, {}, "16777216"},
+      {f64(1e300), FormatKind::F64, {.style = FormatStyle::Debug}, "1e300"},
+      {'\n', FormatKind::Char, {.style = FormatStyle::Debug}, "'\\n'"},
+      {'"', FormatKind::Char, {.style = FormatStyle::Debug}, "'\"'"},
+      {0x1F600, FormatKind::Char, {.fill = U'*', .align = FormatAlign::Center, .width = 4}, "*\U0001F600**"},
+      {1, FormatKind::Bool, {.zero = true, .width = 6}, "true  "},
+      {0, FormatKind::Bool, {.precision = 2}, "fa"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kivo::runtime::formatted_value(c.value, static_cast<int64_t>(c.kind), c.spec.pack(), c.spec.width,
+                                             c.spec.precision),
+              c.expected)
+        << "value bits " << c.value << " kind " << static_cast<int>(c.kind) << " flags " << c.spec.pack();
+  }
 }
 
 TEST(RuntimeFormat, specs) {

@@ -39,11 +39,25 @@ bool is_float_type(const Type* type) {
 // float by value.
 LLVMValueRef gen_float_as(LLVMCodegen& cg, LLVMValueRef v, const Type& operand_type, const Type& target) {
   LLVMBuilderRef b = cg.builder();
+  // An f32 is held as the double of its value: converting to it rounds once
+  // to single precision (an integer straight to single, not by way of a
+  // double), and widening it to f64 changes nothing.
   if (is_float_type(&target)) {
-    if (is_float_type(&operand_type)) return v;
-    const bool from_unsigned = operand_signedness_of(operand_type) == Signedness::Unsigned;
-    LLVMValueRef d = from_unsigned ? LLVMBuildUIToFP(b, v, cg.f64_type, "int_to_f64")
-                                   : LLVMBuildSIToFP(b, v, cg.f64_type, "int_to_f64");
+    const bool single = target.tag() == TypeTag::F32;
+    LLVMTypeRef f32_type = LLVMFloatTypeInContext(cg.context);
+    LLVMValueRef d;
+    if (is_float_type(&operand_type)) {
+      // f32 to f32 rounds too: a value typed f32 may still be a literal's
+      // double (a function declared to give an f32 returning `1.0 / 3.0`).
+      if (!single) return v;
+      LLVMValueRef narrow = LLVMBuildFPTrunc(b, LLVMBuildBitCast(b, v, cg.f64_type, "f64_value"), f32_type, "to_f32");
+      d = LLVMBuildFPExt(b, narrow, cg.f64_type, "f32_as_f64");
+    } else {
+      const bool from_unsigned = operand_signedness_of(operand_type) == Signedness::Unsigned;
+      LLVMTypeRef to = single ? f32_type : cg.f64_type;
+      d = from_unsigned ? LLVMBuildUIToFP(b, v, to, "int_to_float") : LLVMBuildSIToFP(b, v, to, "int_to_float");
+      if (single) d = LLVMBuildFPExt(b, d, cg.f64_type, "f32_as_f64");
+    }
     return LLVMBuildBitCast(b, d, cg.i64_type, "f64_bits");
   }
   unsigned bits = 64;

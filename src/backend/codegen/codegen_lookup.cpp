@@ -272,12 +272,11 @@ LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std:
   if (auto f = module_fn(fmt::format("{}_{}", name, n))) return f;
   if (auto f = table(fmt::format("{}_{}", name, n))) return f;
   std::string base = name;
+  // Only an all-digit suffix is an argument count: "to_string_u64" names
+  // the runtime function itself, not "to_string" with 64 arguments.
   if (size_t us = name.rfind('_'); us != std::string::npos) {
-    std::string digits;
-    for (char c : name.substr(us + 1)) {
-      if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-    }
-    if (!digits.empty()) {
+    const std::string digits = name.substr(us + 1);
+    if (!digits.empty() && all_digits(digits)) {
       const uint32_t k = digits_value(digits);
       const std::string p = name.substr(0, us);
       if (auto f = module_fn(p); f && LLVMCountParams(f) == k) return f;

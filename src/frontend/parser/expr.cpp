@@ -9,6 +9,7 @@
 #include "frontend/parser/expr.hpp"
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -437,6 +438,17 @@ NodeResult parse_unary(std::string_view input) {
         AstNode next = std::move(*cast->expr);
         inner = std::move(next);
       }
+    }
+    // A literal past i64::MAX reads as a u64 (parse_lit); negated, only
+    // i64::MIN's magnitude still names a number, and that number is an i64.
+    const auto* literal = inner.get_if<ast::Lit>();
+    if (op == "-" && literal != nullptr && literal->value < 0 && !casts.empty() && casts.back() == "u64" &&
+        !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9') {
+      if (literal->value != std::numeric_limits<std::int64_t>::min()) return error(operand_text, ErrorKind::Digit);
+      casts.pop_back();
+      AstNode node = ast::Lit{literal->value};
+      for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};
+      return success(ws(operand.rest()), std::move(node));
     }
     AstNode node = ast::UnaryOp{std::string(op), std::move(inner)};
     for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};

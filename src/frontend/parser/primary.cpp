@@ -29,17 +29,17 @@ int digit_value(char c) {
 }
 
 // Converts digits (separators included) in `base`; nothing when the value
-// does not fit a signed 64-bit integer.
-std::optional<std::int64_t> convert(std::string_view digits, int base) {
+// does not fit 64 bits.
+std::optional<std::uint64_t> convert(std::string_view digits, int base) {
   std::uint64_t value = 0;
-  const std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
   for (char c : digits) {
     if (c == '_') continue;
     std::uint64_t d = std::uint64_t(digit_value(c));
     if (value > (limit - d) / std::uint64_t(base)) return std::nullopt;
     value = value * std::uint64_t(base) + d;
   }
-  return std::int64_t(value);
+  return value;
 }
 
 // trait_ref = "trait::" ident "<" type { "," type } ">"
@@ -273,10 +273,13 @@ NodeResult parse_lit(std::string_view input) {
   while (end < n && (input[end] == '_' || digit_value(input[end]) < base)) any |= input[end++] != '_';
   if (!any) return error(input, ErrorKind::Digit);
   // A literal that does not fit is refused rather than read as some other
-  // number.
+  // number. Past i64::MAX only a u64 holds it: the literal is its bits read
+  // as a u64, so it never passes for a negative i64.
   auto value = convert(input.substr(start, end - start), base);
   if (!value) return error(input, ErrorKind::Digit);
-  return success(input.substr(end), AstNode(ast::Lit{*value}));
+  const auto bits = static_cast<std::int64_t>(*value);
+  if (bits < 0) return success(input.substr(end), AstNode(ast::Cast{ast::Lit{bits}, "u64"}));
+  return success(input.substr(end), AstNode(ast::Lit{bits}));
 }
 
 // A number with its type written after it (`5u64`, `1_000i64`, `2.5f32`,

@@ -228,6 +228,9 @@ void Resolver::register_(ast::AstNode item) {
     if (auto value = ast_to_const_value(*c->value)) {
       consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));
       if (auto* pending = const_exprs.find(c->name)) pending->reset();
+    } else if (support::trim_white_space(c->ty) == "f32") {
+      // Computed where it is used: as an f32 it is rounded to single precision.
+      const_exprs.insert_or_assign(c->name, ast::AstNode(ast::Cast{*c->value, "f32"}));
     } else {
       const_exprs.insert_or_assign(c->name, *c->value);
     }

@@ -247,6 +247,9 @@ UnifyResult Substitution::unify_by_table(const Type& a, const Type& b, bool& dec
 
   if (is_integer(ta) && ta != Tag::I64 && (tb == ta || tb == Tag::I64)) return success();
   if (ta == Tag::I64 && is_integer(tb)) return success();
+  // A float literal is typed f64 and may stand where an f32 is wanted, as
+  // i64 stands for integer literals; lowering refuses an f64 value there.
+  if ((ta == Tag::F32 && tb == Tag::F64) || (ta == Tag::F64 && tb == Tag::F32)) return success();
   if ((ta == Tag::F32 || ta == Tag::F64 || ta == Tag::Bool || ta == Tag::Char || ta == Tag::Range) && ta == tb) {
     return success();
   }

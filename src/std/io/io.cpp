@@ -2,6 +2,7 @@
 // runtime's one stdout stream (line-buffered, so text without a newline waits
 // for the next newline, a flush or the end of the process). One call locks the
 // stream for its whole write, so lines of different threads never interleave.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "runtime/host.hpp"
+#include "support/format_spec.hpp"
 
 namespace kivo::stdlib::io {
 
@@ -38,17 +40,11 @@ void write_decimal(Integer n, bool newline) noexcept {
 // As Rust's `{}` shows a float: the shortest decimal that reads back as the
 // same double, never in exponent form ("4" for 4.0, "0.1", "NaN", "-inf").
 void write_f64(double x, bool newline) noexcept {
-  char text[400];
-  std::string_view shown;
-  if (std::isnan(x)) {
-    shown = "NaN";
-  } else if (std::isinf(x)) {
-    shown = x < 0 ? "-inf" : "inf";
-  } else {
-    auto [end, error] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
-    shown = error == std::errc() ? std::string_view(text, static_cast<size_t>(end - text)) : "NaN";
-  }
-  write_locked(shown, newline);
+  const std::string text = runtime::no_throw([&] {
+    return runtime::formatted_value(std::bit_cast<int64_t>(x), static_cast<int64_t>(support::FormatKind::F64),
+                                    support::FormatSpec{}.pack(), -1, -1);
+  });
+  write_locked(text, newline);
 }
 
 struct Stream {
@@ -81,6 +77,11 @@ void println_f64(double x) noexcept { write_f64(x, true); }
 
 void print_char(int64_t c) noexcept {
   const std::string text = runtime::no_throw([&] { return runtime::char_text(c); });
+  write_locked(text, false);
+}
+void print_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept {
+  const std::string text =
+      runtime::no_throw([&] { return runtime::formatted_value(value, kind, flags, width, precision); });
   write_locked(text, false);
 }
 void print_bool(int64_t b) noexcept { write_locked(b != 0 ? "true" : "false", false); }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "frontend/parser/expr.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
@@ -217,6 +219,30 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
   if (!declarations_) return std::nullopt;
   const std::string* text = declarations_->field_by_name(field);
   return text ? declared_type(*text) : std::nullopt;
+}
+
+// A 128-bit integer cannot live in a 64-bit value: any type text naming one
+// (alone or inside another type) stops the compile, once per function.
+// True when the text is that type alone: the caller then reads it as i64,
+// so the one message is not followed by others about the same value.
+bool MirGen::refuse_wide_integer(std::string_view type_text) {
+  const std::string_view alone = support::trim_white_space(type_text);
+  const bool whole = alone == "u128" || alone == "i128";
+  for (std::string_view wide : {"u128", "i128"}) {
+    for (size_t at = type_text.find(wide); at != std::string_view::npos; at = type_text.find(wide, at + 1)) {
+      auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      const size_t end = at + wide.size();
+      if ((at > 0 && is_word(type_text[at - 1])) || (end < type_text.size() && is_word(type_text[end]))) continue;
+      const std::string message = fmt::format(
+          "Unsupported type in codegen: `{}` is a 128-bit integer, and every value here is 64 bits", wide);
+      for (const mir::LoweringError& seen : errors_) {
+        if (seen.message.starts_with(message)) return whole;
+      }
+      report("E4005", message);
+      return whole;
+    }
+  }
+  return false;
 }
 
 void MirGen::report(std::string_view code, std::string message) {

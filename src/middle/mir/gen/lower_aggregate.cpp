@@ -172,7 +172,16 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       for (const auto& [field, text] : *declared)
         if (field == name) callable = callable_type(text);
     }
-    fields.emplace_back(name, callable ? lower_expected(value, &*callable) : lower_expr(value));
+    uint32_t v = callable ? lower_expected(value, &*callable) : lower_expr(value);
+    // A field declared f32 holds its value rounded to single precision.
+    for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
+      if (field != name) continue;
+      refuse_wide_integer(text);
+      if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
+        v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));
+      }
+    }
+    fields.emplace_back(name, v);
   }
   // Typed by its struct, so its fields read with their declared types; a
   // generic struct's type arguments are the types of the fields declared

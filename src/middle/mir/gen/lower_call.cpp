@@ -15,6 +15,7 @@
 #include "middle/mir/gen/mir_gen.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/debug_text.hpp"
+#include "support/format_spec.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -67,46 +68,114 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
-// The runtime functions that print a value of one type and give its text.
-struct Formatter {
-  std::string_view print;
-  std::string_view text;
-};
-
-// How the formatting macros' values of `type` print; none for a type with
+// How the formatting macros read a value of `type`; none for a type with
 // no text (structs, arrays, vectors, maps, ranges, unit). A value of a type
-// nothing declares prints as an integer, as lowering takes it for one.
-std::optional<Formatter> formatter_for(const Type* type) {
+// nothing declares formats as an integer, as lowering takes it for one.
+std::optional<support::FormatKind> format_kind(const Type* type) {
   using K = ty::ValueType::Kind;
+  using support::FormatKind;
   using types::TypeTag;
   // Closures, tuples, options and results have no text here.
   if (type != nullptr && (type->is(TypeTag::Function) || ty::cell_payload(type, false))) return std::nullopt;
   if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) return std::nullopt;
-  if (type != nullptr && type->is(TypeTag::Char)) return Formatter{"print_char", "to_string_char"};
-  if (type != nullptr && (type->is(TypeTag::F64) || type->is(TypeTag::F32))) return Formatter{"print_f64", ""};
-  if (type != nullptr && (type->is(TypeTag::U64) || type->is(TypeTag::Usize))) {
-    return Formatter{"print_u64", "to_string_u64"};
+  if (type != nullptr) {
+    if (type->is(TypeTag::Char)) return FormatKind::Char;
+    if (type->is(TypeTag::F64)) return FormatKind::F64;
+    if (type->is(TypeTag::F32)) return FormatKind::F32;
+    if (type->is(TypeTag::U64) || type->is(TypeTag::Usize) || type->is(TypeTag::U32) || type->is(TypeTag::U16) ||
+        type->is(TypeTag::U8)) {
+      return FormatKind::Unsigned;
+    }
   }
   switch (ty::classify(type).kind) {
     case K::Unknown:
-    case K::Integer: return Formatter{"print_i64", "to_string_i64"};
-    case K::Bool: return Formatter{"print_bool", "to_string_bool"};
-    case K::Str: return Formatter{"print_str", "to_string_str"};
+    case K::Integer: return FormatKind::Signed;
+    case K::Bool: return FormatKind::Bool;
+    case K::Str: return FormatKind::Str;
     default: return std::nullopt;
   }
 }
 
-// `kPrintByType(x)` / `kTextByType(x)`, which the formatting macros write:
-// `x` printed, or turned into a new `str`, by its type. A borrowed scalar
-// is formatted as the value it points at.
-uint32_t format_by_type(MirGen& gen, uint32_t value, bool print, uint32_t id);
+// The runtime functions that print a value of one kind and give its text
+// when the placeholder has no options; floats always go through the
+// general pair (`print_value` / `format_value`).
+struct Formatter {
+  std::string_view print;
+  std::string_view text;
+};
+std::optional<Formatter> plain_formatter(support::FormatKind kind) {
+  using support::FormatKind;
+  switch (kind) {
+    case FormatKind::Signed: return Formatter{"print_i64", "to_string_i64"};
+    case FormatKind::Unsigned: return Formatter{"print_u64", "to_string_u64"};
+    case FormatKind::Bool: return Formatter{"print_bool", "to_string_bool"};
+    case FormatKind::Str: return Formatter{"print_str", "to_string_str"};
+    case FormatKind::Char: return Formatter{"print_char", "to_string_char"};
+    case FormatKind::F64: return Formatter{"print_f64", ""};
+    case FormatKind::F32: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Why `spec` cannot format a value of `kind`, or "" when it can.
+std::string_view spec_refusal(support::FormatKind kind, const support::FormatSpec& spec) {
+  using support::FormatKind;
+  using support::FormatStyle;
+  const bool integer = kind == FormatKind::Signed || kind == FormatKind::Unsigned;
+  const bool radix = spec.style != FormatStyle::Display && spec.style != FormatStyle::Debug;
+  if (radix && !integer) return "a radix (`x`, `X`, `o`, `b`) formats integers only";
+  const bool quoted = spec.style == FormatStyle::Debug && (kind == FormatKind::Str || kind == FormatKind::Char);
+  if (quoted && (spec.width >= 0 || spec.precision >= 0)) {
+    return "`{:?}` of text or a `char` takes no width or precision";
+  }
+  return "";
+}
+
+int64_t literal_of(const ast::AstNode& node) {
+  const auto* lit = node.get_if<ast::Lit>();
+  return lit != nullptr ? lit->value : -1;
+}
+
+// `value`, of `kind`, printed by `spec` (`print`), or its text as a new `str`.
+uint32_t lower_value_text(MirGen& gen, uint32_t value, support::FormatKind kind, const support::FormatSpec& spec,
+                          bool print, uint32_t id) {
+  const std::optional<Formatter> plain =
+      spec.plain() && spec.style == support::FormatStyle::Display ? plain_formatter(kind) : std::nullopt;
+  const std::string_view callee = plain ? (print ? plain->print : plain->text) : "";
+  mir::IdList args{value};
+  if (callee.empty()) {
+    for (const int64_t n : {static_cast<int64_t>(kind), spec.pack(), spec.width, spec.precision}) {
+      args.push_back(gen.next_id_with_lit(n));
+    }
+  }
+  const std::string function(callee.empty() ? (print ? "print_value" : "format_value") : callee);
+  if (print) {
+    gen.emit(MirStmt::VoidCall{function, std::move(args)});
+    gen.set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  gen.emit(MirStmt::Call{function, std::move(args), {}, id});
+  gen.set_slot(id, ty::str());
+  return id;
+}
+
+// `kPrintByType(x)` / `kTextByType(x)`, which the formatting macros write,
+// optionally with a placeholder's options after `x`: `x` printed, or turned
+// into a new `str`, by its type. A borrowed scalar is formatted as the
+// value it points at.
+uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id);
 
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
-  return format_by_type(gen, gen.lower_expr(call.args[0]), print, id);
+  uint32_t value = gen.lower_expr(call.args[0]);
+  support::FormatSpec spec;
+  if (call.args.size() == 4) {
+    spec = support::FormatSpec::unpack(literal_of(call.args[1]), literal_of(call.args[2]), literal_of(call.args[3]));
+  }
+  return format_with_spec(gen, value, spec, print, id);
 }
 
-uint32_t format_by_type(MirGen& gen, uint32_t value, bool print, uint32_t id) {
+uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
     uint32_t pointee = gen.take_id();
@@ -114,23 +183,35 @@ uint32_t format_by_type(MirGen& gen, uint32_t value, bool print, uint32_t id) {
     value = pointee;
   }
   const Type* type = gen.types.get(value);
-  const std::optional<Formatter> formatter = formatter_for(type);
-  if (!formatter) {
-    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only integers, "
+  const std::optional<support::FormatKind> kind = format_kind(type);
+  if (!kind) {
+    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only numbers, "
                                     "`bool`, `char` and `str` can)",
                                     ty::display_name(*type)));
-  } else if (print) {
-    gen.emit(MirStmt::VoidCall{std::string(formatter->print), {value}});
-  } else if (formatter->text.empty()) {
-    gen.report("E2008", fmt::format("Argument type mismatch: `format!` cannot turn a value of type `{}` into text yet",
-                                    ty::display_name(*type)));
-  } else {
-    gen.emit(MirStmt::Call{std::string(formatter->text), {value}, {}, id});
-    gen.set_slot(id, ty::str());
+    gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
     return id;
   }
-  gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
-  return id;
+  if (const std::string_view why = spec_refusal(*kind, spec); !why.empty()) {
+    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted this way: {}",
+                                    ty::display_name(*type), why));
+    gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
+    return id;
+  }
+  // A narrow signed integer shows its own width's two's complement in a
+  // radix (-1i8 is ff), not the 64 bits it is held in.
+  const bool radix = spec.style != support::FormatStyle::Display && spec.style != support::FormatStyle::Debug;
+  const int64_t mask = type == nullptr ? 0
+                       : type->is(types::TypeTag::I8)  ? 0xFF
+                       : type->is(types::TypeTag::I16) ? 0xFFFF
+                       : type->is(types::TypeTag::I32) ? 0xFFFFFFFF
+                                                       : 0;
+  if (radix && mask != 0) {
+    uint32_t bits = gen.take_id();
+    gen.emit(MirStmt::Call{"&", {value, gen.next_id_with_lit(mask)}, {}, bits});
+    gen.set_slot(bits, ty::u64());
+    return lower_value_text(gen, bits, support::FormatKind::Unsigned, spec, print, id);
+  }
+  return lower_value_text(gen, value, *kind, spec, print, id);
 }
 
 }  // namespace
@@ -259,7 +340,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
     set(id, MirExpr::BinaryOp{a, "+", b}, ty::i64());
     return id;
   }
-  if (plain && argc == 1 &&
+  if (plain && (argc == 1 || argc == 4) &&
       (m == frontend::macro_expand::kPrintByType || m == frontend::macro_expand::kTextByType)) {
     return lower_format_by_type(*this, call, id);
   }
@@ -315,6 +396,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
         refuse_function_value(call.args[k], *declared, where);
         refuse_mismatched_struct(call.args[k], ids[k], *declared, where);
+        ids[k] = to_declared_float(call.args[k], ids[k], *declared, where);
       }
     }
   }
@@ -326,6 +408,27 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         set(id, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::i64());
         return id;
       }
+    }
+  }
+
+  // A number's, `bool`'s or `char`'s text is what `{}` shows of it.
+  if (receiver_type && m == "to_string" && ids.size() == 1 && !method_owner) {
+    const std::optional<support::FormatKind> kind = format_kind(&*receiver_type);
+    if (kind && *kind != support::FormatKind::Str) return lower_value_text(*this, ids[0], *kind, {}, false, id);
+  }
+
+  // Integer arithmetic wraps at the value's width already, so the wrapping
+  // methods are the operators themselves.
+  if (receiver_type && ids.size() == 2 && !method_owner &&
+      ty::classify(&*receiver_type).is(ty::ValueType::Kind::Integer)) {
+    static const std::pair<std::string_view, std::string_view> kWrapping[] = {
+        {"wrapping_add", "+"}, {"wrapping_sub", "-"}, {"wrapping_mul", "*"}};
+    for (const auto& [method, op] : kWrapping) {
+      if (m != method) continue;
+      emit(MirStmt::Call{std::string(op), ids, {}, id});
+      const std::optional<Type> kept = unsigned_result(op, ids[0], ids[1]);
+      set_slot(id, kept.value_or(*receiver_type));
+      return kept ? wrapped_to_width(id, *kept, op) : id;
     }
   }
 
@@ -369,12 +472,6 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     return id;
   }
 
-  // `n.to_string()` of a number, truth value or character: its text as `{}` prints it.
-  if (receiver_type && m == "to_string" && ids.size() == 1) {
-    const ty::ValueType kind = ty::classify(&*receiver_type);
-    if (kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool))
-      return format_by_type(*this, ids.front(), false, id);
-  }
   if (receiver_type && !method_owner) {
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
     if (auto cell = lower_cell_method(m, ids, id)) return *cell;
@@ -410,7 +507,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     } else {
       set_unknown_slot(id);
     }
-    return id;
+    return single_result(id);
   }
 
   std::string base = m;
@@ -468,7 +565,17 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   } else {
     set_unknown_slot(id);
   }
-  return id;
+  return single_result(id);
+}
+
+// A function declared to give an f32 may give a literal's double; its
+// result rounds to single precision where it is called.
+uint32_t MirGen::single_result(uint32_t id) {
+  const Type* type = types.get(id);
+  if (type == nullptr || !type->is(types::TypeTag::F32)) return id;
+  uint32_t rounded = take_id();
+  set(rounded, MirExpr::As{id, *type}, *type);
+  return rounded;
 }
 
 // The type arguments of a call of a generic function, read from the

@@ -187,7 +187,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                             return id;
                           }
                           uint32_t v = lower_expr(*c.expr);
-                          Type target = ty::from_string(c.ty);
+                          Type target = refuse_wide_integer(c.ty) ? ty::i64() : ty::from_string(c.ty);
                           set(id, MirExpr::As{v, target}, target);
                           return id;
                         },
@@ -296,6 +296,9 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
     set(id, MirExpr::Lit{lit->value}, ty::i64());
   } else if (auto b = node.get_if<ast::Bool>()) {
     set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
+  } else if (auto f = node.get_if<ast::FloatLit>(); f && single_literals_) {
+    const double single = static_cast<float>(std::bit_cast<double>(float_text_bits(f->text)));
+    set(id, MirExpr::Lit{std::bit_cast<int64_t>(single)}, Type{Type::F32{}});
   } else if (auto f = node.get_if<ast::FloatLit>()) {
     set(id, MirExpr::Lit{float_text_bits(f->text)}, ty::f64());
   } else if (auto s = node.get_if<ast::StringLit>()) {
@@ -450,12 +453,49 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   } else if (b.op == "+" || b.op == "*") {
     auto op = b.op == "+" ? mir::SemiringOp::Add : mir::SemiringOp::Mul;
     emit(MirStmt::FoldAssign{{l, r}, n, op});
-    set(n, MirExpr::SemiringFold{op, {l, r}}, ty::i64());
+    const std::optional<Type> kept = unsigned_result(b.op, l, r);
+    set(n, MirExpr::SemiringFold{op, {l, r}}, kept.value_or(ty::i64()));
+    if (kept) return wrapped_to_width(n, *kept, b.op);
   } else {
     emit(MirStmt::Call{b.op, {l, r}, {}, n});
-    set_slot(n, ty::i64());
+    const std::optional<Type> kept = unsigned_result(b.op, l, r);
+    set_slot(n, kept.value_or(ty::i64()));
+    if (kept) return wrapped_to_width(n, *kept, b.op);
   }
   return n;
+}
+
+// Arithmetic and bit operations on an unsigned operand give that unsigned
+// type, so what follows (a shift, a division, a comparison, printing) stays
+// unsigned. A shift takes its left operand's type whatever the count's.
+std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uint32_t r) const {
+  static const std::set<std::string_view> kept = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
+  if (!kept.count(op)) return std::nullopt;
+  auto is_unsigned = [](const Type* t) {
+    using types::TypeTag;
+    return t != nullptr && (t->is(TypeTag::U8) || t->is(TypeTag::U16) || t->is(TypeTag::U32) ||
+                            t->is(TypeTag::U64) || t->is(TypeTag::Usize));
+  };
+  const Type* left = types.get(l);
+  if (is_unsigned(left)) return *left;
+  const Type* right = types.get(r);
+  if (op != "<<" && op != ">>" && is_unsigned(right)) return *right;
+  return std::nullopt;
+}
+
+// A u8, u16 or u32 result wraps at its own width, as the value would in a
+// register of that width; only + - * and << can carry bits past it.
+uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
+  using types::TypeTag;
+  const int64_t mask = type.is(TypeTag::U8)    ? 0xFF
+                       : type.is(TypeTag::U16) ? 0xFFFF
+                       : type.is(TypeTag::U32) ? 0xFFFFFFFF
+                                               : 0;
+  if (mask == 0 || !(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
+  uint32_t wrapped = take_id();
+  emit(MirStmt::Call{"&", {value, next_id_with_lit(mask)}, {}, wrapped});
+  set_slot(wrapped, type);
+  return wrapped;
 }
 
 // Both operands are doubles: arithmetic and comparisons on their values.
@@ -475,9 +515,33 @@ uint32_t MirGen::lower_float_binary(const ast::BinaryOp& b, uint32_t l, uint32_t
     report("E2019", fmt::format("Invalid operator for type: `{}` does not take floats", b.op));
     return next_id_with_lit(0);
   }
+  // Beside an f32 a float literal is an f32 too. Each operation on f32
+  // values is computed on doubles and rounded to single precision, which
+  // gives the correctly rounded single-precision result.
+  const Type f32{Type::F32{}};
+  const bool single = types.get(l)->is(types::TypeTag::F32) || types.get(r)->is(types::TypeTag::F32);
+  if (single) {
+    for (const auto& [node, operand] : {std::pair{&*b.left, l}, std::pair{&*b.right, r}}) {
+      if (types.get(operand)->is(types::TypeTag::F64) && !is_float_literal(*node)) {
+        report("E2038", fmt::format("Mismatched types in binary operation: `{}` is an f64, but the other operand "
+                                    "of `{}` is an f32; convert it with `as f32`",
+                                    source_text(*node).value_or("the value"), b.op));
+        return next_id_with_lit(0);
+      }
+    }
+    l = to_declared_float(*b.left, l, f32, "");
+    r = to_declared_float(*b.right, r, f32, "");
+  }
   uint32_t n = take_id();
-  set(n, MirExpr::BinaryOp{l, b.op, r}, is_comparison(b.op) ? ty::boolean() : ty::f64());
-  return n;
+  if (is_comparison(b.op)) {
+    set(n, MirExpr::BinaryOp{l, b.op, r}, ty::boolean());
+    return n;
+  }
+  set(n, MirExpr::BinaryOp{l, b.op, r}, ty::f64());
+  if (!single) return n;
+  uint32_t rounded = take_id();
+  set(rounded, MirExpr::As{n, f32}, f32);
+  return rounded;
 }
 
 // Arithmetic, bit operations and ordering take numbers (and, for `+` and
@@ -757,6 +821,42 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
     return source_text(node);
   }
   return std::nullopt;
+}
+
+bool is_float_literal(const ast::AstNode& node) {
+  if (node.is<ast::FloatLit>()) return true;
+  const auto* negated = node.get_if<ast::UnaryOp>();
+  return negated != nullptr && negated->op == "-" && is_float_literal(*negated->expr);
+}
+
+bool is_float_literal_tree(const ast::AstNode& node) {
+  if (is_float_literal(node)) return true;
+  if (const auto* negated = node.get_if<ast::UnaryOp>(); negated && negated->op == "-") {
+    return is_float_literal_tree(*negated->expr);
+  }
+  const auto* op = node.get_if<ast::BinaryOp>();
+  static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%"};
+  return op != nullptr && arithmetic.count(op->op) && is_float_literal_tree(*op->left) &&
+         is_float_literal_tree(*op->right);
+}
+
+// A value given where a float of one width is declared. f32 values are held
+// as doubles rounded to single precision: a float literal rounds to it; a
+// value of the other width is refused, as Rust refuses it, since either way
+// a number would change silently.
+uint32_t MirGen::to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared,
+                                   const std::string& where) {
+  const Type* given = types.get(id);
+  if (!is_float(&declared) || !is_float(given) || given->tag() == declared.tag()) return id;
+  if (declared.is(types::TypeTag::F32) && is_float_literal(value)) {
+    uint32_t rounded = take_id();
+    set(rounded, MirExpr::As{id, declared}, declared);
+    return rounded;
+  }
+  report("E2008", fmt::format("Argument type mismatch: `{}` is {}, but {} is declared `{}`; convert it with `as {}`",
+                              source_text(value).value_or("the value"), given->display_name(), where,
+                              declared.display_name(), declared.display_name()));
+  return id;
 }
 
 void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,

@@ -1,5 +1,6 @@
 // Statement and item lowering: `lower_ast` appends the statements of one
 // node to the current list; expressions met on the way go to `lower_expr`.
+#include <algorithm>
 #include <fmt/format.h>
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -186,20 +188,45 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
     const_exprs.erase(def.name);
   } else {
     global_consts.erase(def.name);
-    const_exprs.insert_or_assign(def.name, value);
+    const bool single = support::trim_white_space(def.ty) == "f32";
+    const_exprs.insert_or_assign(def.name, single ? ast::AstNode(ast::Cast{value, "f32"}) : value);
   }
 }
 
 void MirGen::lower_let(const ast::Let& let) {
+  if (let.ty && refuse_wide_integer(*let.ty)) {
+    lower_let_pattern(*let.pattern, *let.expr, ty::i64());
+    return;
+  }
   lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
 }
+
+namespace {
+
+// Whether `value` is made of float literals alone (or is an array of such)
+// for a binding declared f32 (or an array or vector of f32): its literals
+// are then f32 values.
+bool single_precision_literals(const Type& declared, const ast::AstNode& value) {
+  if (declared.is(types::TypeTag::F32)) return is_float_literal_tree(value);
+  const ty::ValueType shape = ty::classify(&declared);
+  if (!(shape.is(ty::ValueType::Kind::Array) || shape.is(ty::ValueType::Kind::Vector)) || shape.element == nullptr ||
+      !shape.element->is(types::TypeTag::F32)) {
+    return false;
+  }
+  const ast::Nodes* elements = nullptr;
+  if (const auto* array = value.get_if<ast::ArrayLit>()) elements = &array->elements;
+  if (const auto* vector = value.get_if<ast::DynamicArrayLit>()) elements = &vector->elements;
+  return elements != nullptr && std::all_of(elements->begin(), elements->end(), is_float_literal_tree);
+}
+
+}  // namespace
 
 // `declared`: the type a `let x: T` annotation gives the variable; without
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    if (!declared) declared = declared_type(annotated->ty);
+    if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
     return;
   }
@@ -207,11 +234,14 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     // A function name bound to a variable, or a value given for a callable
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
+    single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = callable || !declared ? lower_expected(value, callable ? &*declared : nullptr) : lower_expr(value);
+    single_literals_ = false;
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");
       refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
+      v = to_declared_float(value, v, *declared, "`" + var->name + "`");
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer) declared_integers_.insert(s);
@@ -413,6 +443,8 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
           // is the element itself.
           pattern_bound_.insert(e);
           bind_local(*name, e);
+          // `for x in v.iter()` binds the element itself, which `*x` reads.
+          pattern_bound_.insert(e);
         } else {
           lower_pattern_test(*loop.pattern, e, types.get(e));
         }

@@ -203,13 +203,16 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
+    refuse_wide_integer(func->ret);
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
       locals[name] = p;
       // A parameter declared bool holds 0 or 1, which lets `!` on it be a
       // logical not; one declared an array knows its length.
-      if (auto declared = declared_type(type_text)) {
+      if (refuse_wide_integer(type_text)) {
+        set_slot(p, ty::i64());
+      } else if (auto declared = declared_type(type_text)) {
         // A receiver's type text is not the program's own: an instance of a
         // method may have `Self` replaced by its first type argument.
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
@@ -233,6 +236,17 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
       captured_cells_[vector] = p;
       locals[name] = vector;
+    }
+    // An f32 parameter may be given a literal's double by a caller that did
+    // not know the parameter's type (a method, a call through a value): it
+    // is rounded once here. Parameters keep ids 1..n, so this comes after.
+    for (const auto& [name, type_text] : func->params) {
+      auto local = locals.find(name);
+      const Type* type = local == locals.end() ? nullptr : types.get(local->second);
+      if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
+      uint32_t rounded = take_id();
+      set(rounded, MirExpr::As{local->second, *type}, *type);
+      local->second = make_slot(rounded, *type);
     }
     lower_ast(item);
   }

@@ -105,6 +105,11 @@ inline constexpr std::string_view kUntypedElement = "{unknown element}";
 // A declared type text without a leading `&` or `&mut `.
 std::string_view without_borrow(std::string_view type_text);
 
+// `1.5`, `-1.5`, `1e3`: a float literal, whose type its context decides;
+// the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
+bool is_float_literal(const ast::AstNode& node);
+bool is_float_literal_tree(const ast::AstNode& node);
+
 class MirGen {
  public:
   MirBody stmts;
@@ -182,6 +187,7 @@ class MirGen {
   std::optional<int64_t> constant_text_value(std::string_view text) const;
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
+  bool refuse_wide_integer(std::string_view type_text);
 
   // ---- scopes (mir_gen.cpp) ---------------------------------------------
   // Binds `name` to the value in `id` until the innermost open scope ends;
@@ -345,6 +351,13 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
+  // Float literals lower as f32 values: set while a value made of float
+  // literals alone is lowered for an f32 binding.
+  bool single_literals_ = false;
+  uint32_t single_result(uint32_t id);
+  uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
+  std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
+  uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
   uint32_t lower_unary(const ast::UnaryOp& op);
   uint32_t lower_borrow(const ast::UnaryOp& op);
