@@ -20,6 +20,7 @@
 #include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/MCSubtargetInfo.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/MemoryBuffer.h>
@@ -170,6 +171,38 @@ struct TargetChoice {
   std::string features;
 };
 
+// The host's features as the differences from what its CPU model has
+// anyway, when they come to the same set. The host lists every feature it
+// knows, on or off, and each target machine and subtarget made from that
+// list applies them one by one with all they imply: a long list costs more
+// to set up than a small module costs to compile, for each module again.
+std::string features_beyond_cpu(const std::string& triple_name, const std::string& cpu, const std::string& features) {
+  std::string error;
+  const llvm::Triple triple(triple_name);
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  if (target == nullptr) return features;
+  std::unique_ptr<llvm::MCSubtargetInfo> model(target->createMCSubtargetInfo(triple, cpu, ""));
+  std::unique_ptr<llvm::MCSubtargetInfo> host(target->createMCSubtargetInfo(triple, cpu, features));
+  if (model == nullptr || host == nullptr) return features;
+  std::unordered_map<std::string_view, unsigned> bit_of;
+  for (const llvm::SubtargetFeatureKV& feature : model->getAllProcessorFeatures()) {
+    bit_of.emplace(feature.Key, feature.Value);
+  }
+  std::string differences;
+  for (llvm::StringRef flag : llvm::split(features, ',')) {
+    if (flag.size() < 2) continue;
+    auto known = bit_of.find(std::string_view(flag.drop_front()));
+    const bool on = flag.front() == '+';
+    // A flag the model already agrees with changes nothing; an unknown one
+    // is kept for the target to judge.
+    if (known != bit_of.end() && model->getFeatureBits().test(known->second) == on) continue;
+    differences += (differences.empty() ? "" : ",") + flag.str();
+  }
+  std::unique_ptr<llvm::MCSubtargetInfo> shortened(target->createMCSubtargetInfo(triple, cpu, differences));
+  if (shortened == nullptr || shortened->getFeatureBits() != host->getFeatureBits()) return features;
+  return differences;
+}
+
 // The machine kivoc runs on, with all the instructions its CPU has. Asked
 // once: the REPL finishes a module per line.
 const TargetChoice& host_target() {
@@ -182,7 +215,7 @@ const TargetChoice& host_target() {
     found.cpu = cpu;
     LLVMDisposeMessage(cpu);
     char* features = LLVMGetHostCPUFeatures();
-    found.features = features;
+    found.features = features_beyond_cpu(found.triple, found.cpu, features);
     LLVMDisposeMessage(features);
     return found;
   }();
