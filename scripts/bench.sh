@@ -9,6 +9,9 @@
 #   (d) the parser benchmark in lines/s
 #   (e) compile-time evaluation: the time to reach the iteration limit
 #   (f) a REPL line (100 lines piped in) / one kivoc run of a one-line program
+#   (g) each bench/programs/NAME.k linked by kivoc (-o) / the gcc -O2 binary
+#       of NAME.c, and / the clang-22 -O3 one when present: runs only, no
+#       compile; a linked program's start-up is in its figure
 # Environment: PAIRS (default 5), KIVO_BENCH_BUILD_DIR (default build-bench),
 # ONLY (a list of the letters to run, default all), B_LINES (the sizes of
 # the generated programs for (b), default "3000 12000"; a larger one such as
@@ -17,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVO_BENCH_BUILD_DIR:-$root/build-bench}
 pairs=${PAIRS:-5}
-only=${ONLY:-abcdef}
+only=${ONLY:-abcdefg}
 
 KIVO_BUILD_DIR=$build KIVO_CMAKE_ARGS="-DKIVO_BUILD_BENCH=ON" "$root/scripts/build.sh"
 kivoc=$build/kivoc
@@ -75,4 +78,25 @@ if [[ $only == *f* ]]; then
   echo 'fn main() -> i64 { 1 + 1 }' >one_line.k
   for i in $(seq 1 100); do echo "$i + 1"; done >repl_lines.txt
   paired "(f) REPL line vs whole run" "exec $kivoc --repl <repl_lines.txt" "exec $kivoc one_line.k" 100
+fi
+
+if [[ $only == *g* ]]; then
+  cp "$build/kivo_runtime_c.o" .
+  clang=$(command -v clang-22 || true)
+  for compiler in gcc clang; do
+    [[ $compiler == clang && -z $clang ]] && continue
+    : >"$work/ratios"
+    for k in "$root"/bench/programs/*.k; do
+      name=$(basename "$k" .k)
+      [[ -x $name.kivo ]] || "$kivoc" "$k" -o "$name.kivo" >/dev/null 2>&1
+      if [[ $compiler == gcc ]]; then
+        gcc -O2 "$root/bench/programs/$name.c" -o "$name.gcc"
+        paired "(g) $name linked vs gcc -O2" "exec ./$name.kivo" "exec ./$name.gcc"
+      else
+        "$clang" -O3 "$root/bench/programs/$name.c" -o "$name.clang"
+        paired "(g) $name linked vs clang -O3" "exec ./$name.kivo" "exec ./$name.clang"
+      fi
+    done
+    python3 -c 'import math,sys; r=[float(l.split()[1]) for l in open(sys.argv[1]) if l.startswith("RATIO")]; print(f"(g) geometric mean vs {sys.argv[2]:<9} {math.exp(sum(map(math.log,r))/len(r)):6.2f}x over {len(r)} programs")' "$work/ratios" "$compiler"
+  done
 fi

@@ -27,6 +27,7 @@ namespace {
 // links anyway.
 constexpr std::array<std::string_view, 6> kRuntimeLibraries = {"-lstdc++", "-lm",    "-lpthread",
                                                                 "-lfmt",     "-lcurl", "-licuuc"};
+constexpr std::string_view kCurl = "-lcurl";
 constexpr std::array<std::string_view, 4> kNativeRuntimes = {
     "kivo_runtime_c.o", "kivo_runtime.o", "runtime_lib/target/release/kivo_runtime.lib", "libkivo.a"};
 constexpr std::string_view kAsyncRuntime = "kivo_async_runtime.o";
@@ -70,7 +71,12 @@ support::ChildCommand gcc_command(const std::string& object_path, const std::str
 
 void add_runtime(support::ChildCommand& command, std::string_view runtime) {
   command.args.emplace_back(runtime);
-  for (std::string_view library : kRuntimeLibraries) command.args.emplace_back(library);
+  for (std::string_view library : kRuntimeLibraries) {
+    // kivo's own runtime opens libcurl when a program first fetches a URL,
+    // so a program that never does is spared loading it at start.
+    if (runtime == kStartsMain && library == kCurl) continue;
+    command.args.emplace_back(library);
+  }
   if (runtime == kStartsMain) command.args.emplace_back("-Wl,--wrap=main");
 }
 

@@ -4,8 +4,6 @@
 // host names are always verified, that only http and https URLs are fetched
 // (no file://, no other protocol, no redirect followed) and that the call ends
 // within 30 seconds.
-#include <curl/curl.h>
-
 #include <cctype>
 #include <charconv>
 #include <string>
@@ -21,6 +19,7 @@ constexpr long kTimeoutSeconds = 30;
 
 // What the header callback learns of the final answer.
 struct Answer {
+  const CurlApi* curl = nullptr;
   CURL* handle = nullptr;
   bool complete = false;  // the final answer's header block has ended
   long status = 0;
@@ -72,7 +71,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   if (trim(line).empty()) {
     long code = 0;
-    curl_easy_getinfo(answer.handle, CURLINFO_RESPONSE_CODE, &code);
+    answer.curl->easy_getinfo(answer.handle, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 100 && code < 200) return n;
     answer.status = code;
     answer.complete = true;
@@ -90,16 +89,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char*, size_t, size_t, void*) { return 0; }
 
 // The parsed URL when it is an absolute http or https URL.
-CURLU* parse_url(const char* url) {
-  CURLU* parsed = curl_url();
+CURLU* parse_url(const CurlApi& curl, const char* url) {
+  CURLU* parsed = curl.url();
   if (parsed == nullptr) return nullptr;
   char* scheme = nullptr;
-  bool ok = curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-            curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+  bool ok = curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+            curl.url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
-  curl_free(scheme);
+  curl.free(scheme);
   if (!ok) {
-    curl_url_cleanup(parsed);
+    curl.url_cleanup(parsed);
     return nullptr;
   }
   return parsed;
@@ -113,34 +112,37 @@ bool set_all(CURL* h, std::initializer_list<CURLcode> results) {
 }
 
 int64_t fetch(const char* url) {
-  if (!curl_ready()) return -4;
-  CURLU* parsed = parse_url(url);
+  const CurlApi* api = curl_api();
+  if (api == nullptr) return -4;
+  const CurlApi& curl = *api;
+  CURLU* parsed = parse_url(curl, url);
   if (parsed == nullptr) return -4;
-  CURL* h = curl_easy_init();
+  CURL* h = curl.easy_init();
   if (h == nullptr) {
-    curl_url_cleanup(parsed);
+    curl.url_cleanup(parsed);
     return -4;
   }
   Answer answer;
+  answer.curl = api;
   answer.handle = h;
   // The chosen settings; should the library refuse one, its defaults remain,
   // and those verify certificates and host names too.
-  if (!set_all(h, {curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L),
-                   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L),
-                   curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds)})) {
-    curl_easy_reset(h);
+  if (!set_all(h, {curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L),
+                   curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L),
+                   curl.easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds)})) {
+    curl.easy_reset(h);
   }
-  bool ready = set_all(h, {curl_easy_setopt(h, CURLOPT_CURLU, parsed),
-                           curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"),
-                           curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L),
-                           curl_easy_setopt(h, CURLOPT_HTTPGET, 1L),
-                           curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L),
-                           curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header),
-                           curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer),
-                           curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body)});
-  if (ready) curl_easy_perform(h);
-  curl_easy_cleanup(h);
-  curl_url_cleanup(parsed);
+  bool ready = set_all(h, {curl.easy_setopt(h, CURLOPT_CURLU, parsed),
+                           curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"),
+                           curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L),
+                           curl.easy_setopt(h, CURLOPT_HTTPGET, 1L),
+                           curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L),
+                           curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header),
+                           curl.easy_setopt(h, CURLOPT_HEADERDATA, &answer),
+                           curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body)});
+  if (ready) curl.easy_perform(h);
+  curl.easy_cleanup(h);
+  curl.url_cleanup(parsed);
   if (!ready || !answer.complete) return -4;
   if (answer.status < 200 || answer.status > 299) return -3;
   if (answer.length_invalid) return -4;

@@ -1,7 +1,5 @@
 #include "runtime/xai.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,24 +36,28 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
 }
 
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  const CurlApi* curl;
+  void operator()(CURL* h) const { curl->easy_cleanup(h); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  const CurlApi* curl;
+  void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 
 // One POST of `body` to `url`; the reply body, whatever its status. Error
 // texts name the URL and libcurl's reason, never the headers.
 XAIResult<std::string> post_json(const HttpClient& client, const std::string& url, const std::string& key,
                                  const std::string& body) {
-  if (!curl_ready()) return XAIError("error sending request: libcurl could not be initialised");
-  std::unique_ptr<CURL, EasyDeleter> h(curl_easy_init());
+  const CurlApi* api = curl_api();
+  if (api == nullptr) return XAIError("error sending request: libcurl could not be initialised");
+  const CurlApi& curl = *api;
+  std::unique_ptr<CURL, EasyDeleter> h(curl.easy_init(), EasyDeleter{api});
   if (!h) return XAIError("error sending request: no HTTP handle could be made");
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{api});
   for (std::string line : {"Authorization: Bearer " + key, std::string("Content-Type: application/json"),
                            // No "Expect: 100-continue" wait before a larger body.
                            std::string("Expect:")}) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* grown = curl.slist_append(headers.get(), line.c_str());
     if (grown == nullptr) return XAIError("error sending request: out of memory");
     if (!headers) headers.reset(grown);  // the first node heads the list from then on
   }
@@ -66,26 +68,26 @@ XAIResult<std::string> post_json(const HttpClient& client, const std::string& ur
   auto apply = [&](CURLcode r) {
     if (set == CURLE_OK) set = r;
   };
-  apply(curl_easy_setopt(e, CURLOPT_URL, url.c_str()));
-  apply(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-  apply(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-  apply(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
-  apply(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
-  apply(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-  apply(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, client.connect_timeout_seconds));
-  apply(curl_easy_setopt(e, CURLOPT_TIMEOUT, client.timeout_seconds));
-  apply(curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()));
-  apply(curl_easy_setopt(e, CURLOPT_POST, 1L));
-  apply(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
-  apply(curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.c_str()));
-  apply(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, append_body));
-  apply(curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply));
-  apply(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, reason));
+  apply(curl.easy_setopt(e, CURLOPT_URL, url.c_str()));
+  apply(curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  apply(curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+  apply(curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+  apply(curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+  apply(curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  apply(curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, client.connect_timeout_seconds));
+  apply(curl.easy_setopt(e, CURLOPT_TIMEOUT, client.timeout_seconds));
+  apply(curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()));
+  apply(curl.easy_setopt(e, CURLOPT_POST, 1L));
+  apply(curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
+  apply(curl.easy_setopt(e, CURLOPT_POSTFIELDS, body.c_str()));
+  apply(curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, append_body));
+  apply(curl.easy_setopt(e, CURLOPT_WRITEDATA, &reply));
+  apply(curl.easy_setopt(e, CURLOPT_ERRORBUFFER, reason));
   // A setting refused means a request that is not the one meant: send nothing.
-  if (set != CURLE_OK) return XAIError(fmt::format("error building request: {}", curl_easy_strerror(set)));
-  CURLcode done = curl_easy_perform(e);
+  if (set != CURLE_OK) return XAIError(fmt::format("error building request: {}", curl.easy_strerror(set)));
+  CURLcode done = curl.easy_perform(e);
   if (done != CURLE_OK) {
-    std::string detail = reason[0] != '\0' ? reason : curl_easy_strerror(done);
+    std::string detail = reason[0] != '\0' ? reason : curl.easy_strerror(done);
     return XAIError(fmt::format("error sending request for url ({}): {}", url, detail));
   }
   return reply;

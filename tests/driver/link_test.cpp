@@ -22,6 +22,8 @@ using kivo::test::run_kivoc;
 using kivo::test::RunResult;
 
 const std::vector<std::string> kRuntimeLibraries = {"-lstdc++", "-lm", "-lpthread", "-lfmt", "-lcurl", "-licuuc"};
+// kivo's own runtime object opens libcurl itself when a program fetches.
+const std::vector<std::string> kOwnRuntimeLibraries = {"-lstdc++", "-lm", "-lpthread", "-lfmt", "-licuuc"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -131,7 +133,7 @@ TEST_F(Link, native_and_wasm_commands_by_target_and_runtime_files) {
        .tools = {{"gcc"}},
        .args = {"-o", "ret"},
        .files = {"kivo_runtime_c.o", "libkivo.a"},
-       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries + kWrapMain}},
+       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kOwnRuntimeLibraries + kWrapMain}},
        .out = "Compiled to ret\n"},
       {.what = "no runtime file",
        .tools = {{"gcc"}},
@@ -221,7 +223,7 @@ TEST_F(Link, bootstrap_takes_only_the_c_runtime_object) {
        .tools = {{"gcc"}},
        .args = {"--bootstrap", "-o", "ret"},
        .files = {"kivo_runtime_c.o"},
-       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kRuntimeLibraries + kWrapMain}},
+       .linked = {{"gcc", kPlainGcc + std::vector<std::string>{"kivo_runtime_c.o"} + kOwnRuntimeLibraries + kWrapMain}},
        .out = "Compiled to ret\n"},
   };
   for (const Case& c : cases) check(c);

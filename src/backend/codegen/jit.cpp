@@ -20,6 +20,7 @@
 #include <llvm/ExecutionEngine/ExecutionEngine.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/MCSubtargetInfo.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/MemoryBuffer.h>
@@ -170,19 +171,71 @@ struct TargetChoice {
   std::string features;
 };
 
-// The machine kivoc runs on, with all the instructions its CPU has.
-TargetChoice host_target() {
-  TargetChoice host;
-  char* triple = LLVMGetDefaultTargetTriple();
-  host.triple = triple;
-  LLVMDisposeMessage(triple);
-  char* cpu = LLVMGetHostCPUName();
-  host.cpu = cpu;
-  LLVMDisposeMessage(cpu);
-  char* features = LLVMGetHostCPUFeatures();
-  host.features = features;
-  LLVMDisposeMessage(features);
+// The host's features as the differences from what its CPU model has
+// anyway, when they come to the same set. The host lists every feature it
+// knows, on or off, and each target machine and subtarget made from that
+// list applies them one by one with all they imply: a long list costs more
+// to set up than a small module costs to compile, for each module again.
+std::string features_beyond_cpu(const std::string& triple_name, const std::string& cpu, const std::string& features) {
+  std::string error;
+  const llvm::Triple triple(triple_name);
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  if (target == nullptr) return features;
+  std::unique_ptr<llvm::MCSubtargetInfo> model(target->createMCSubtargetInfo(triple, cpu, ""));
+  std::unique_ptr<llvm::MCSubtargetInfo> host(target->createMCSubtargetInfo(triple, cpu, features));
+  if (model == nullptr || host == nullptr) return features;
+  std::unordered_map<std::string_view, unsigned> bit_of;
+  for (const llvm::SubtargetFeatureKV& feature : model->getAllProcessorFeatures()) {
+    bit_of.emplace(feature.Key, feature.Value);
+  }
+  std::string differences;
+  for (llvm::StringRef flag : llvm::split(features, ',')) {
+    if (flag.size() < 2) continue;
+    auto known = bit_of.find(std::string_view(flag.drop_front()));
+    const bool on = flag.front() == '+';
+    // A flag the model already agrees with changes nothing; an unknown one
+    // is kept for the target to judge.
+    if (known != bit_of.end() && model->getFeatureBits().test(known->second) == on) continue;
+    differences += (differences.empty() ? "" : ",") + flag.str();
+  }
+  std::unique_ptr<llvm::MCSubtargetInfo> shortened(target->createMCSubtargetInfo(triple, cpu, differences));
+  if (shortened == nullptr || shortened->getFeatureBits() != host->getFeatureBits()) return features;
+  return differences;
+}
+
+// The machine kivoc runs on, with all the instructions its CPU has. Asked
+// once: the REPL finishes a module per line.
+const TargetChoice& host_target() {
+  static const TargetChoice host = [] {
+    TargetChoice found;
+    char* triple = LLVMGetDefaultTargetTriple();
+    found.triple = triple;
+    LLVMDisposeMessage(triple);
+    char* cpu = LLVMGetHostCPUName();
+    found.cpu = cpu;
+    LLVMDisposeMessage(cpu);
+    char* features = LLVMGetHostCPUFeatures();
+    found.features = features_beyond_cpu(found.triple, found.cpu, features);
+    LLVMDisposeMessage(features);
+    return found;
+  }();
   return host;
+}
+
+// The target machine MCJIT would make for the host (static relocations,
+// large code model), but for the host's own CPU. The optimiser and the
+// engine share it, so the host's subtarget is set up once per module
+// instead of once for each.
+support::Result<std::unique_ptr<llvm::TargetMachine>> jit_machine(const TargetChoice& host) {
+  std::string error;
+  const llvm::Triple triple(host.triple);
+  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
+  if (target == nullptr) return support::fail(error);
+  std::unique_ptr<llvm::TargetMachine> machine(
+      target->createTargetMachine(triple, host.cpu, host.features, llvm::TargetOptions(), llvm::Reloc::Static,
+                                  llvm::CodeModel::Large, llvm::CodeGenOptLevel::Aggressive, /*JIT=*/true));
+  if (machine == nullptr) return support::fail("Failed to create target machine");
+  return machine;
 }
 
 size_t instruction_count(const llvm::Module& module) {
@@ -359,27 +412,24 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
   if (!initialize_native_target_once()) return support::fail("Failed to initialize the native target");
-  const TargetChoice host = host_target();
-  LLVMTargetRef llvm_target = nullptr;
-  if (LLVMGetTargetFromTriple(host.triple.c_str(), &llvm_target, &message)) return support::fail(take_message(message));
-  LLVMTargetMachineRef machine =
-      LLVMCreateTargetMachine(llvm_target, host.triple.c_str(), host.cpu.c_str(), host.features.c_str(),
-                              LLVMCodeGenLevelAggressive, LLVMRelocDefault, LLVMCodeModelJITDefault);
-  if (machine == nullptr) return support::fail("Failed to create target machine");
-  // The engine builds its own target machine for a generic CPU; these
-  // attributes let it use the host's instructions as the optimiser did.
+  const TargetChoice& host = host_target();
+  auto made = jit_machine(host);
+  if (!made) return support::fail(made.error());
+  std::unique_ptr<llvm::TargetMachine> machine = std::move(made).value();
+  // Every function names the host's CPU and features as the machine does,
+  // so that a part emitted on its own thread (below), whose machine is made
+  // from the same choice, selects the same instructions as the engine.
   for (LLVMValueRef fn = LLVMGetFirstFunction(module_); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
     LLVMAddTargetDependentFunctionAttr(fn, "target-cpu", host.cpu.c_str());
     LLVMAddTargetDependentFunctionAttr(fn, "target-features", host.features.c_str());
   }
-  LLVMSetTarget(module_, host.triple.c_str());
-  LLVMTargetDataRef layout = LLVMCreateTargetDataLayout(machine);
-  LLVMSetModuleDataLayout(module_, layout);
-  LLVMDisposeTargetData(layout);
+  llvm::Module& module = *llvm::unwrap(module_);
+  module.setTargetTriple(machine->getTargetTriple());
+  module.setDataLayout(machine->createDataLayout());
   seal_program_functions(module_);
-  optimize_module(module_, machine);
-  LLVMDisposeTargetMachine(machine);
+  // The C interface's handle of a target machine is the machine's address.
+  optimize_module(module_, reinterpret_cast<LLVMTargetMachineRef>(machine.get()));
 
   if (auto checked = check_callees(module_, extra); !checked) return support::fail(checked.error());
 
@@ -392,10 +442,17 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
     defined_apart = keep_declarations_only(*llvm::unwrap(module_));
   }
 
-  LLVMExecutionEngineRef engine = nullptr;
-  // The engine builder takes the module even when creation fails.
+  // The engine builder takes the module, and the engine the machine, even
+  // when creation fails.
   module_owned_ = false;
-  if (LLVMCreateJITCompilerForModule(&engine, module_, 3, &message)) return support::fail(take_message(message));
+  std::string engine_error;
+  llvm::EngineBuilder builder{std::unique_ptr<llvm::Module>(&module)};
+  builder.setEngineKind(llvm::EngineKind::JIT)
+      .setErrorStr(&engine_error)
+      .setOptLevel(llvm::CodeGenOptLevel::Aggressive);
+  llvm::ExecutionEngine* created = builder.create(machine.release());
+  if (created == nullptr) return support::fail(engine_error);
+  LLVMExecutionEngineRef engine = llvm::wrap(created);
   auto jit = std::make_unique<JitEngine>(engine);
   if (auto added = add_objects(engine, objects); !added) return support::fail(added.error());
   bind_host_functions(engine, module_, extra, defined_apart);

@@ -6,17 +6,17 @@
 
 #include "runtime/host.hpp"
 #include "runtime/program_main.hpp"
-#include "runtime/startup.hpp"
 
 namespace kivo::runtime {
 namespace {
 
 // The relinked object lists this file last, so its entry in the start-up
-// list runs after the runtime's own static initialisers.
-__attribute__((constructor)) void start_linked_program() {
-  install_crash_guard();
-  if (init_runtime() != 0) fatal("the runtime could not be started");
-}
+// list runs after the runtime's own static initialisers. The task runtime
+// and the actor scheduler are not started here, as kivoc does not start
+// them before a JIT run: a program that wants them calls
+// `scheduler::init_runtime`, and the many that never do spare a worker
+// thread per CPU.
+__attribute__((constructor)) void start_linked_program() { install_crash_guard(); }
 
 }  // namespace
 }  // namespace kivo::runtime
