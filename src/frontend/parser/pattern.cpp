@@ -190,6 +190,13 @@ NodeResult parse_simple_pattern(std::string_view input) {
   count_rule_entry();
   std::string_view s = input;
   if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+  // `&x`, `&(a, b)`: a reference pattern takes what the reference points
+  // at, which in this value model is the value itself.
+  if (std::string_view t = s; eat(t, "&") && !starts_with(t, "&")) {
+    t = ws(t);
+    if (std::string_view u = t; eat_word(u, "mut")) t = ws(u);
+    return parse_simple_pattern(t);
+  }
   auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
                parse_range_pattern, parse_literal_pattern, parse_ident_pattern);
   if (r.ok() || !r.failure().recoverable()) return r;

@@ -39,6 +39,15 @@ std::optional<std::pair<std::string_view, std::string_view>> array_parts(std::st
   return std::nullopt;
 }
 
+}  // namespace
+
+bool is_slice_text(std::string_view t) {
+  t = support::trim_white_space(t);
+  return t.size() >= 2 && t.front() == '[' && t.back() == ']' && !array_parts(t) && !t.starts_with("[dynamic]");
+}
+
+namespace {
+
 bool is_text_type(std::string_view t) { return t == "str" || t == "String" || t == "&str" || t == "&'static str"; }
 
 // The name before a generic argument list: "Vec<i64>" -> "Vec".
@@ -103,6 +112,9 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (!n || *n < 0) return std::nullopt;
     return ty::array(std::move(element), static_cast<uint64_t>(*n));
   }
+  // A slice, `&[T]`: vectors are given as they are, arrays as a vector
+  // of their elements (see `lower_arguments`).
+  if (is_slice_text(t)) return ty::dynamic_array(declared_type(t.substr(1, t.size() - 2)).value_or(ty::i64()));
   if (t.starts_with("[dynamic]")) {
     Type element = declared_type(t.substr(9)).value_or(ty::i64());
     return ty::dynamic_array(std::move(element));

@@ -216,10 +216,95 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
 
 }  // namespace
 
-void MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids) {
+uint32_t MirGen::array_to_vector(uint32_t array, uint64_t n, const Type& element) {
+  uint32_t vector = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(static_cast<int64_t>(n))}, {}, vector});
+  set_slot(vector, ty::dynamic_array(element));
+  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
+  uint32_t more = take_id();
+  set(more, MirExpr::BinaryOp{i, "<", next_id_with_lit(static_cast<int64_t>(n))}, ty::boolean());
+  MirBody body = collect([&] {
+    uint32_t e = take_id();
+    emit(MirStmt::Call{"array_get", {array, i}, {}, e});
+    set_slot(e, element);
+    uint32_t grown = take_id();
+    emit(MirStmt::Call{"kivo_vec_push", {vector, e}, {}, grown});
+    set_slot(grown, ty::i64());
+    emit(MirStmt::Assign{vector, grown});
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
+    emit(MirStmt::Assign{i, next});
+  });
+  emit(MirStmt::While{std::move(body), more});
+  return vector;
+}
+
+void MirGen::finish_arguments(size_t mark) {
+  for (size_t k = mark; k < copy_back_.size(); ++k) {
+    const CopyBack c = copy_back_[k];
+    uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
+    uint32_t more = take_id();
+    set(more, MirExpr::BinaryOp{i, "<", next_id_with_lit(static_cast<int64_t>(c.length))}, ty::boolean());
+    MirBody body = collect([&] {
+      uint32_t e = take_id();
+      emit(MirStmt::Call{"array_get", {c.vector, i}, {}, e});
+      set_slot(e, ty::i64());
+      emit(MirStmt::VoidCall{"array_set", {c.array, i, e}});
+      uint32_t next = take_id();
+      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
+      emit(MirStmt::Assign{i, next});
+    });
+    emit(MirStmt::While{std::move(body), more});
+  }
+  copy_back_.resize(mark);
+}
+
+size_t MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids) {
+  const size_t mark = copy_back_.size();
   for (size_t k = 0; k < args.size(); ++k) {
     if (def && k + skip < def->params.size()) {
       const std::string& text = def->params[k + skip].second;
+      if (is_slice_text(without_borrow(text))) {
+        // An array given for a slice: a vector of its elements, which the
+        // callee reads as it reads a vector (and, for `&mut [T]`, writes
+        // back into the array once the call returns).
+        const ast::AstNode* place = &args[k];
+        if (const auto* borrow = place->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+          place = &*borrow->expr;
+        const auto* var = place->get_if<ast::Var>();
+        auto local = var ? locals.find(var->name) : locals.end();
+        const Type* held = local != locals.end() ? types.get(local->second) : nullptr;
+        const ty::ValueType kind = ty::classify(held);
+        if (kind.is(ty::ValueType::Kind::Array) && kind.length && kind.element) {
+          uint32_t array = lower_expr(*place);
+          uint32_t vector = array_to_vector(array, *kind.length, *kind.element);
+          if (changes_vector(text)) {
+            uint32_t address = take_id();
+            set(address, MirExpr::AddressOf{vector}, ty::i64());
+            ids.push_back(address);
+            copy_back_.push_back(CopyBack{array, vector, *kind.length});
+          } else {
+            ids.push_back(vector);
+          }
+          continue;
+        }
+        if (!var) {
+          // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
+          // vector of its elements; nothing is written back into it.
+          uint32_t value = lower_expr(*place);
+          const ty::ValueType given = value_type(value);
+          if (given.is(ty::ValueType::Kind::Array) && given.length && given.element) {
+            value = array_to_vector(value, *given.length, *given.element);
+          }
+          if (changes_vector(text)) {
+            uint32_t slot = make_slot_like(value);
+            value = take_id();
+            set(value, MirExpr::AddressOf{slot}, ty::i64());
+          }
+          ids.push_back(value);
+          continue;
+        }
+      }
       if (changes_vector(text)) {
         ids.push_back(lower_vector_place(args[k]));
         continue;
@@ -233,6 +318,7 @@ void MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, si
     }
     ids.push_back(lower_expr(args[k]));
   }
+  return mark;
 }
 
 std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
@@ -378,11 +464,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     receiver_type = type_or_i64(r);
     method_owner = owner_of_method(m, r);
   }
+  size_t written_back = 0;
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
     const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
-    lower_arguments(def, call.args, skip ? 1 : 0, ids);
+    written_back = lower_arguments(def, call.args, skip ? 1 : 0, ids);
   }
   if (call.receiver) {
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
@@ -502,6 +589,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const std::string callee = fmt::format("{}::{}", *method_owner, m);
     std::optional<Type> declared = result_type(callee, ids);
     emit(MirStmt::Call{fmt::format("{}_{}", callee, ids.size()), std::move(ids), lower_type_args(call.type_args), id});
+    finish_arguments(written_back);
     if (declared) {
       set_slot(id, std::move(*declared));
     } else {
@@ -551,6 +639,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   if (type_args.empty() && !call.receiver) type_args = inferred_type_args(m, ids);
   const mir::IdList ids_copy = ids;
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
+  finish_arguments(written_back);
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
   std::optional<Type> cell = constructed_cell(base, *this, ids_copy);
@@ -789,12 +878,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   mir::IdList ids;
   // A loaded module's function is registered under its own name.
   const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
-  lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, call.args, 0, ids);
+  const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
   std::optional<Type> declared = result_type(name, ids);
   if (!declared && known != name) declared = result_type(known, ids);
   if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
+  finish_arguments(written_back);
   if (declared) {
     set_slot(id, std::move(*declared));
   } else {

@@ -183,6 +183,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();
+  copy_back_.clear();
   closure_values_.clear();
   lifted_.clear();
   captured_cells_.clear();

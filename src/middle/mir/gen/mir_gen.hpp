@@ -102,6 +102,9 @@ class CommonType {
 // The element type of a vector made empty until something is pushed.
 inline constexpr std::string_view kUntypedElement = "{unknown element}";
 
+// Whether a declared type text is a slice, `[T]`.
+bool is_slice_text(std::string_view type_text);
+
 // A declared type text without a leading `&` or `&mut `.
 std::string_view without_borrow(std::string_view type_text);
 
@@ -389,7 +392,20 @@ class MirGen {
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   // The arguments of a call of `def` (null: not the program's), appended to
   // `ids`; `skip`: parameters the receiver fills.
-  void lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids);
+  // Returns the mark `finish_arguments` takes.
+  size_t lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids);
+  // After the call `lower_arguments` lowered the arguments of: arrays given
+  // for `&mut [T]` take back what the callee wrote into their copies.
+  void finish_arguments(size_t mark);
+  // A vector holding the `n` elements of the array in `array`.
+  uint32_t array_to_vector(uint32_t array, uint64_t n, const Type& element);
+  // Arrays given for `&mut [T]`, their vector copies and lengths.
+  struct CopyBack {
+    uint32_t array = 0;
+    uint32_t vector = 0;
+    uint64_t length = 0;
+  };
+  std::vector<CopyBack> copy_back_;
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   // Whether the program (or a loaded module) defines a function of this name.
