@@ -164,6 +164,8 @@ uint32_t lower_value_text(MirGen& gen, uint32_t value, support::FormatKind kind,
 // into a new `str`, by its type. A borrowed scalar is formatted as the
 // value it points at.
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id);
+uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
+                         bool print, uint32_t id);
 
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
@@ -175,6 +177,64 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   return format_with_spec(gen, value, spec, print, id);
 }
 
+// `{:?}` of an array or a vector: "[a, b, c]", each element as `{:?}`
+// shows it (nested sequences too).
+uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
+                         bool print, uint32_t id) {
+  auto text = [&](std::string_view literal) {
+    uint32_t t = gen.take_id();
+    gen.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
+    return t;
+  };
+  // Printing writes each piece; making text joins them.
+  uint32_t joined = 0;
+  auto put = [&](uint32_t piece) {
+    if (print) {
+      gen.emit(MirStmt::VoidCall{"print_str", {piece}});
+      return;
+    }
+    uint32_t next = gen.take_id();
+    gen.emit(MirStmt::Call{"host_str_concat", {joined, piece}, {}, next});
+    gen.set_slot(next, ty::str());
+    gen.emit(MirStmt::Assign{joined, next});
+  };
+  if (!print) joined = gen.make_slot(text(""), ty::str());
+  put(text("["));
+  uint32_t n = 0;
+  if (held.is(ty::ValueType::Kind::Array) && held.length) {
+    n = gen.next_id_with_lit(static_cast<int64_t>(*held.length));
+  } else {
+    n = gen.take_id();
+    gen.emit(MirStmt::Call{"kivo_vec_len", {sequence}, {}, n});
+    gen.set_slot(n, ty::i64());
+  }
+  uint32_t i = gen.make_slot(gen.next_id_with_lit(0), ty::i64());
+  uint32_t more = gen.take_id();
+  gen.set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
+  MirBody body = gen.collect([&] {
+    uint32_t later = gen.take_id();
+    gen.set(later, MirExpr::BinaryOp{i, ">", gen.next_id_with_lit(0)}, ty::boolean());
+    MirBody comma = gen.collect([&] { put(text(", ")); });
+    gen.emit(MirStmt::If{std::move(comma), {}, std::nullopt, later});
+    uint32_t element = gen.take_id();
+    gen.emit(MirStmt::Call{"array_get", {sequence, i}, {}, element});
+    gen.set_slot(element, *held.element);
+    uint32_t shown = gen.take_id();
+    format_with_spec(gen, element, spec, print, shown);
+    if (!print) put(shown);
+    uint32_t next = gen.take_id();
+    gen.set(next, MirExpr::BinaryOp{i, "+", gen.next_id_with_lit(1)}, ty::i64());
+    gen.emit(MirStmt::Assign{i, next});
+  });
+  gen.emit(MirStmt::While{std::move(body), more});
+  put(text("]"));
+  if (print) {
+    gen.set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  return joined;
+}
+
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
@@ -184,6 +244,11 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
   }
   const Type* type = gen.types.get(value);
   const std::optional<support::FormatKind> kind = format_kind(type);
+  if (const ty::ValueType held = ty::classify(type);
+      !kind && spec.style == support::FormatStyle::Debug && held.element &&
+      (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
+    return format_sequence(gen, value, held, spec, print, id);
+  }
   if (!kind) {
     gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only numbers, "
                                     "`bool`, `char` and `str` can)",

@@ -42,14 +42,47 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     if (is_start(at->method)) break;
     at = (*at->receiver)->get_if<ast::Call>();
   }
-  if (stages.empty() || !is_start(stages.back()->method)) return std::nullopt;
-  uint32_t collection = lower_expr(**stages.back()->receiver);
-  const ty::ValueType kind = value_type(collection);
-  if (!kind.is(ty::ValueType::Kind::Array) && !kind.is(ty::ValueType::Kind::Vector)) {
-    report("E2002", fmt::format("`{}` cannot iterate over this value: iterator methods walk arrays and vectors",
-                                call.method));
-    set(id, MirExpr::Lit{0}, ty::i64());
-    return id;
+  // What the chain walks: a range (`(1..n).map(f)`, no `iter()` needed) or
+  // a collection after `iter()`.
+  const ast::AstNode& base = stages.empty() ? **call.receiver : **stages.back()->receiver;
+  const ast::AstNode* range_start = nullptr;
+  const ast::AstNode* range_end = nullptr;
+  bool inclusive = false;
+  if (const auto* r = base.get_if<ast::Range>()) {
+    range_start = &*r->start;
+    range_end = &*r->end;
+    inclusive = r->inclusive;
+  } else if (const auto* op = base.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
+    range_start = &*op->left;
+    range_end = &*op->right;
+    inclusive = op->op == "..=";
+  }
+  if (!range_start && (stages.empty() || !is_start(stages.back()->method))) return std::nullopt;
+  uint32_t collection = 0;
+  ty::ValueType kind;
+  std::optional<Type> range_type;
+  uint32_t first = 0;
+  uint32_t past = 0;
+  if (range_start) {
+    first = make_slot_like(lower_expr(*range_start));
+    past = lower_expr(*range_end);
+    range_type = type_or_i64(first);
+    if (inclusive) {
+      uint32_t after = take_id();
+      set(after, MirExpr::BinaryOp{past, "+", next_id_with_lit(1)}, *range_type);
+      past = after;
+    }
+    past = make_slot(past, *range_type);
+  } else {
+    collection = lower_expr(base);
+    kind = value_type(collection);
+    if (!kind.is(ty::ValueType::Kind::Array) && !kind.is(ty::ValueType::Kind::Vector)) {
+      report("E2002", fmt::format("`{}` cannot iterate over this value: iterator methods walk ranges, arrays and "
+                                  "vectors",
+                                  call.method));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
   }
 
   // The callables of the stages and of the terminal, made before the loop.
@@ -86,16 +119,19 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     finisher = lower_expected(call.args[0], nullptr);
   }
 
-  const Type* element_type = kind.element;
-  uint32_t n = take_id();
-  emit(MirStmt::Call{kind.is(ty::ValueType::Kind::Vector) ? "kivo_vec_len" : "array_len", {collection}, {}, n});
-  set_slot(n, ty::i64());
+  const Type* element_type = range_type ? &*range_type : kind.element;
   uint32_t zero = next_id_with_lit(0);
   uint32_t one = next_id_with_lit(1);
-  // The index runs 0..n, or n-1 down to 0 for `rev`.
-  uint32_t i = make_slot(reversed ? n : zero, ty::i64());
+  if (!range_start) {
+    first = zero;
+    past = take_id();
+    emit(MirStmt::Call{kind.is(ty::ValueType::Kind::Vector) ? "kivo_vec_len" : "array_len", {collection}, {}, past});
+    set_slot(past, ty::i64());
+  }
+  // The index runs first..past, or past-1 down to first for `rev`.
+  uint32_t i = make_slot(reversed ? past : first, range_type.value_or(ty::i64()));
   uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, reversed ? ">" : "<", reversed ? zero : n}, ty::boolean());
+  set(more, MirExpr::BinaryOp{i, reversed ? ">" : "<", reversed ? first : past}, ty::boolean());
 
   // What the loop builds; its type may be known only from the last stage,
   // so it is set up once the loop's body is lowered.
@@ -113,7 +149,11 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
                            return down;
                          }()});
       uint32_t element = take_id();
-      emit(MirStmt::Call{"array_get", {collection, i}, {}, element});
+      if (range_start) {
+        emit(MirStmt::Assign{element, i});
+      } else {
+        emit(MirStmt::Call{"array_get", {collection, i}, {}, element});
+      }
       if (element_type) {
         set_slot(element, *element_type);
       } else {
