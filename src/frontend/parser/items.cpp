@@ -29,7 +29,7 @@ ParseResult<Unit> items::read_generics(std::string_view s, ast::Generics& generi
   return success(list.rest());
 }
 
-ParseResult<ast::Params> items::read_params(std::string_view s) {
+ParseResult<ast::Params> items::read_params(std::string_view s, ast::Nodes* copies) {
   s = ws(s);
   if (!eat(s, "(")) return tag_error(s);
   auto params = separated_list0(ws(s), ",", top_level::parse_param);
@@ -37,7 +37,20 @@ ParseResult<ast::Params> items::read_params(std::string_view s) {
   s = ws(params.rest());
   if (eat(s, ",")) s = ws(s);
   if (!eat(s, ")")) return tag_error(s);
-  return success(ws(s), std::move(params).value());
+  ast::Params read = std::move(params).value();
+  for (auto& [name, type] : read) {
+    if (!name.starts_with("mut ") || name == "mut self") continue;
+    name.erase(0, 4);
+    // The body changes its own copy: `let mut p = p;` before it.
+    if (copies) copies->push_back(ast::Let{true, ast::AstNode(ast::Var{name}), std::nullopt, ast::AstNode(ast::Var{name})});
+  }
+  return success(ws(s), std::move(read));
+}
+
+void items::prepend(ast::Nodes& body, ast::Nodes copies) {
+  if (copies.empty()) return;
+  for (ast::AstNode& stmt : body) copies.push_back(std::move(stmt));
+  body = std::move(copies);
 }
 
 ParseResult<std::string> items::read_return_type(std::string_view s) {
@@ -168,7 +181,8 @@ NodeResult parse_concept_member(std::string_view input) {
   m.attrs = std::move(attrs).value();
   auto g = items::read_generics(ws(name.rest()), m.generics, m.lifetimes);
   if (!g.ok()) return g.failure();
-  auto params = items::read_params(g.rest());
+  ast::Nodes copies;
+  auto params = items::read_params(g.rest(), &copies);
   if (!params.ok()) return params.failure();
   m.params = std::move(params).value();
   auto ret = items::read_return_type(params.rest());
@@ -184,6 +198,7 @@ NodeResult parse_concept_member(std::string_view input) {
       t = ws(body.rest());
       if (eat(t, "}")) {
         m.body = std::move(body).value();
+        items::prepend(*m.body, std::move(copies));
         return success(ws(t), AstNode(std::move(m)));
       }
     }
@@ -451,13 +466,20 @@ ParseResult<std::pair<std::string, std::string>> parse_param(std::string_view in
     if (!not_followed_by(s, ":").ok()) continue;
     return success(s, std::pair{std::string(r.name), std::string("Self")});
   }
-  auto name = parser::parse_ident(ws(input));
+  // `mut p: T` is read as "mut p"; `read_params` takes the word off.
+  std::string_view start = ws(input);
+  std::string prefix;
+  if (std::string_view t = start; eat_word(t, "mut") && !starts_with(ws(t), ":")) {
+    start = ws(t);
+    prefix = "mut ";
+  }
+  auto name = parser::parse_ident(start);
   if (!name.ok()) return name.failure();
   std::string_view s = ws(name.rest());
   if (!eat(s, ":")) return tag_error(s);
   auto ty = parser::parse_type(ws(s));
   if (!ty.ok()) return ty.failure();
-  return success(ws(ty.rest()), std::pair{std::move(name).value(), std::move(ty).value()});
+  return success(ws(ty.rest()), std::pair{prefix + std::move(name).value(), std::move(ty).value()});
 }
 
 ParseResult<Unit> not_followed_by(std::string_view input, std::string_view literal) {

@@ -15,7 +15,11 @@ namespace kivo::frontend::parser::items {
 // `generics`. An absent list is no failure.
 ParseResult<Unit> read_generics(std::string_view s, ast::Generics& generics, ast::Strings& lifetimes);
 // "(" [ param { "," param } [","] ] ")"
-ParseResult<ast::Params> read_params(std::string_view s);
+// `copies`, when given, receives `let mut p = p;` for each parameter
+// written `mut p: T`, for the caller to put before the body.
+ParseResult<ast::Params> read_params(std::string_view s, ast::Nodes* copies = nullptr);
+// Puts `copies` before the statements of `body`.
+void prepend(ast::Nodes& body, ast::Nodes copies);
 // [ "->" type ]; "()" when absent.
 ParseResult<std::string> read_return_type(std::string_view s);
 // [ where_clause ]

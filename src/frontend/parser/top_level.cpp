@@ -176,7 +176,8 @@ NodeResult func(std::string_view input) {
   s = name.rest();
   if (auto g = items::read_generics(s, f.generics, f.lifetimes); !g.ok()) return g.failure();
   else s = g.rest();
-  auto params = items::read_params(s);
+  ast::Nodes copies;
+  auto params = items::read_params(s, &copies);
   if (!params.ok()) return params.failure();
   f.params = std::move(params).value();
   s = params.rest();
@@ -201,6 +202,7 @@ NodeResult func(std::string_view input) {
       t = ws(body.rest());
       if (eat(t, "}")) {
         f.body = std::move(body).value();
+        items::prepend(f.body, std::move(copies));
         split_trailing_value(f);
         return success(ws(t), AstNode(std::move(f)));
       }

@@ -223,3 +223,95 @@ uint32_t MirGen::lower_struct_pattern_value(const ast::StructPattern& pat, uint3
 }
 
 }  // namespace kivo::middle::mir::gen
+
+namespace kivo::middle::mir::gen {
+
+bool is_place(const ast::AstNode& node) {
+  if (node.is<ast::Var>() || node.is<ast::FieldAccess>() || node.is<ast::Subscript>()) return true;
+  const auto* deref = node.get_if<ast::UnaryOp>();
+  return deref && deref->op == "*";
+}
+
+uint32_t MirGen::copy_struct(uint32_t value, int depth) {
+  const ty::ValueType held = value_type(value);
+  if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
+  const ast::Params* fields = declarations_ ? declarations_->fields_of(held.name) : nullptr;
+  if (!fields) {
+    auto local = type_decls.find(held.name);
+    if (local != type_decls.end())
+      if (auto s = std::get_if<TypeDecl::Struct>(&local->second.kind)) fields = &s->fields;
+  }
+  if (!fields || fields->empty()) return value;
+  const uint32_t source = make_slot_like(value);
+  mir::FieldIds parts;
+  for (const auto& [name, text] : *fields) {
+    uint32_t part = take_id();
+    if (auto t = field_type(source, name)) {
+      set(part, MirExpr::FieldAccess{source, name}, std::move(*t));
+    } else {
+      set_expr(part, MirExpr::FieldAccess{source, name});
+    }
+    // A struct inside is a value too.
+    parts.emplace_back(name, copy_struct(make_slot_like(part), depth + 1));
+  }
+  uint32_t copy = take_id();
+  set(copy, MirExpr::Struct{held.name, std::move(parts)}, type_or_i64(value));
+  return make_slot_like(copy);
+}
+
+uint32_t MirGen::copy_value(uint32_t value) {
+  const ty::ValueType held = value_type(value);
+  if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value);
+  if (!held.element || !(held.is(ty::ValueType::Kind::Vector) || (held.is(ty::ValueType::Kind::Array) && held.length)))
+    return value;
+  // A vector of the same elements; an array's copy is a vector too only
+  // where one is wanted, so arrays get a block of their own.
+  const uint32_t source = make_slot_like(value);
+  uint32_t n = 0;
+  uint32_t copy = take_id();
+  if (held.is(ty::ValueType::Kind::Vector)) {
+    n = take_id();
+    emit(MirStmt::Call{"kivo_vec_len", {source}, {}, n});
+    set_slot(n, ty::i64());
+    emit(MirStmt::Call{"kivo_vec_new", {n}, {}, copy});
+    set_slot(copy, type_or_i64(value));
+  } else {
+    n = next_id_with_lit(static_cast<int64_t>(*held.length));
+    uint32_t block = take_id();
+    set(block, MirExpr::StackArray{*held.length, {}}, type_or_i64(value));
+    emit(MirStmt::Assign{copy, block});
+    set_slot(copy, type_or_i64(value));
+  }
+  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
+  uint32_t more = take_id();
+  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
+  MirBody body = collect([&] {
+    uint32_t e = take_id();
+    emit(MirStmt::Call{"array_get", {source, i}, {}, e});
+    set_slot(e, *held.element);
+    uint32_t part = copy_value(e);
+    if (held.is(ty::ValueType::Kind::Vector)) {
+      uint32_t grown = take_id();
+      emit(MirStmt::Call{"kivo_vec_push", {copy, part}, {}, grown});
+      set_slot(grown, ty::i64());
+      emit(MirStmt::Assign{copy, grown});
+    } else {
+      emit(MirStmt::VoidCall{"array_set", {copy, i, part}});
+    }
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
+    emit(MirStmt::Assign{i, next});
+  });
+  emit(MirStmt::While{std::move(body), more});
+  return copy;
+}
+
+uint32_t MirGen::lower_value_copy(const ast::AstNode& node) {
+  uint32_t value = lower_expr(node);
+  if (!is_place(node)) return value;
+  // Arrays are values too; vectors and text move, and a moved value is not
+  // read again, so they need no copy.
+  return value_type(value).is(ty::ValueType::Kind::Array) ? copy_value(value) : copy_struct(value);
+}
+
+}  // namespace kivo::middle::mir::gen

@@ -627,6 +627,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   if (receiver_type && !method_owner) {
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
     if (auto cell = lower_cell_method(m, ids, id)) return *cell;
+    // `clone` of a value the program gives no `clone` of its own: a struct,
+    // array or vector is copied, any other value is the word itself (the C
+    // library's `clone` must never be reached by that name).
+    if ((m == "clone" || m == "to_owned" || m == "to_vec") && ids.size() == 1) return copy_value(ids.front());
   }
   // A vector reached through an address (`map.entry(k).or_default()`): a
   // push that moves it stores the new address there.

@@ -235,7 +235,15 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
     single_literals_ = declared && single_precision_literals(*declared, value);
-    uint32_t v = callable || !declared ? lower_expected(value, callable ? &*declared : nullptr) : lower_expr(value);
+    uint32_t v = 0;
+    if (callable) {
+      v = lower_expected(value, &*declared);
+    } else if (!declared) {
+      v = lower_expected(value, nullptr);
+      if (is_place(value)) v = value_type(v).is(ty::ValueType::Kind::Array) ? copy_value(v) : copy_struct(v);
+    } else {
+      v = lower_value_copy(value);
+    }
     single_literals_ = false;
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
@@ -268,7 +276,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
 }
 
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
-  lower_assign_id(target, lower_expr(value));
+  lower_assign_id(target, lower_value_copy(value));
 }
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {

@@ -102,6 +102,10 @@ class CommonType {
 // The element type of a vector made empty until something is pushed.
 inline constexpr std::string_view kUntypedElement = "{unknown element}";
 
+// Whether `node` names a place that holds a value (a variable, a field, an
+// element, what a reference points at), as opposed to making a new one.
+bool is_place(const ast::AstNode& node);
+
 // Whether a declared type text is a slice, `[T]`.
 bool is_slice_text(std::string_view type_text);
 
@@ -441,6 +445,16 @@ class MirGen {
   uint32_t lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id);
   uint32_t lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id);
   uint32_t lower_struct_lit(const ast::StructLit& lit, uint32_t id);
+  // A struct is a value: a copy of its fields (structs inside copied too),
+  // so writing one variable leaves the other as it was. Other values are
+  // returned as they are.
+  uint32_t copy_struct(uint32_t value, int depth = 0);
+  // `clone`: a struct, an array or a vector copied (elements too), any
+  // other value as it is.
+  uint32_t copy_value(uint32_t value);
+  // `node` as a value bound or assigned elsewhere: a struct read from a
+  // place is copied.
+  uint32_t lower_value_copy(const ast::AstNode& node);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
