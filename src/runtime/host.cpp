@@ -4,12 +4,14 @@
 // that every text result is a new tracked block, and that pattern searches run
 // in time linear in the text and pattern.
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "runtime/host.hpp"
 #include "support/text.hpp"
+#include "support/utf8.hpp"
 
 namespace kivo::runtime {
 
@@ -232,6 +234,161 @@ int64_t mod_i64(int64_t a, int64_t b) noexcept {
   if (b == 0) fatal("division by zero");
   if (b == -1) return 0;
   return a % b;
+}
+
+// Text taken apart the ways Rust programs do: into characters, pieces and
+// lines (vectors of code points or of new texts), and read as numbers.
+int64_t* kivo_str_chars(const char* s) noexcept {
+  int64_t* out = kivo::stdlib::collections::kivo_vec_new(0);
+  auto text = host_text(s);
+  if (!text) return out;
+  size_t i = 0;
+  while (i < text->size()) out = kivo::stdlib::collections::kivo_vec_push(out, support::decode_utf8(*text, i));
+  return out;
+}
+
+namespace {
+
+int64_t* text_vector(const std::vector<std::string_view>& parts) noexcept {
+  int64_t* out = kivo::stdlib::collections::kivo_vec_new(static_cast<int64_t>(parts.size()));
+  for (std::string_view p : parts) {
+    out = kivo::stdlib::collections::kivo_vec_push(out, reinterpret_cast<int64_t>(new_host_string(p)));
+  }
+  return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+int64_t* kivo_str_split(const char* s, const char* sep) noexcept {
+  auto text = host_text(s);
+  auto by = host_text(sep);
+  if (!text || !by) return kivo::stdlib::collections::kivo_vec_new(0);
+  return no_throw([&] {
+    std::vector<std::string_view> parts;
+    if (by->empty()) {
+      // Rust splits around every character, with empty ends.
+      parts.push_back({});
+      size_t i = 0;
+      while (i < text->size()) {
+        const size_t start = i;
+        support::decode_utf8(*text, i);
+        parts.push_back(text->substr(start, i - start));
+      }
+      parts.push_back({});
+    } else {
+      size_t start = 0;
+      for (size_t at = text->find(*by); at != std::string_view::npos; at = text->find(*by, start)) {
+        parts.push_back(text->substr(start, at - start));
+        start = at + by->size();
+      }
+      parts.push_back(text->substr(start));
+    }
+    return text_vector(parts);
+  });
+}
+
+int64_t* kivo_str_split_whitespace(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text) return kivo::stdlib::collections::kivo_vec_new(0);
+  return no_throw([&] {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < text->size()) {
+      while (i < text->size() && is_blank((*text)[i])) ++i;
+      const size_t start = i;
+      while (i < text->size() && !is_blank((*text)[i])) ++i;
+      if (i > start) parts.push_back(text->substr(start, i - start));
+    }
+    return text_vector(parts);
+  });
+}
+
+int64_t* kivo_str_lines(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text) return kivo::stdlib::collections::kivo_vec_new(0);
+  return no_throw([&] {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start < text->size()) {
+      size_t end = text->find('\n', start);
+      if (end == std::string_view::npos) end = text->size();
+      std::string_view line = text->substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      parts.push_back(line);
+      start = end + 1;
+    }
+    return text_vector(parts);
+  });
+}
+
+// Rust's `parse::<i64>()`: an optional sign, then decimal digits only.
+int64_t kivo_str_is_i64(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text || text->empty()) return 0;
+  size_t i = (*text)[0] == '+' || (*text)[0] == '-' ? 1 : 0;
+  if (i == text->size()) return 0;
+  __int128 value = 0;
+  for (; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<__int128>(INT64_MAX) + 1) return 0;
+  }
+  return (*text)[0] == '-' || value <= INT64_MAX ? 1 : 0;
+}
+
+int64_t kivo_str_to_i64(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text || kivo_str_is_i64(s) == 0) return 0;
+  const bool negative = (*text)[0] == '-';
+  uint64_t value = 0;
+  for (size_t i = (*text)[0] == '+' || negative ? 1 : 0; i < text->size(); ++i) value = value * 10 + ((*text)[i] - '0');
+  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+}
+
+// Rust's `parse::<f64>()`: the whole text a decimal or exponent number (or
+// inf / NaN), no blanks.
+int64_t kivo_str_is_f64(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text || text->empty() || is_blank((*text)[0])) return 0;
+  const std::string owned(*text);
+  if (owned.find_first_of("xXpP") != std::string::npos) return 0;
+  char* end = nullptr;
+  std::strtod(owned.c_str(), &end);
+  return end == owned.c_str() + owned.size() ? 1 : 0;
+}
+
+double kivo_str_to_f64(const char* s) noexcept {
+  if (kivo_str_is_f64(s) == 0) return 0.0;
+  const std::string owned(*host_text(s));
+  return std::strtod(owned.c_str(), nullptr);
+}
+
+// The message of a failed `parse`, as Rust's error shows it.
+char* kivo_str_parse_error(const char* s, int64_t floating) noexcept {
+  auto text = host_text(s);
+  if (floating != 0) return new_host_string("invalid float literal");
+  if (!text || text->empty()) return new_host_string("cannot parse integer from empty string");
+  return new_host_string("invalid digit found in string");
+}
+
+// `collect::<String>()` of characters (`chars` non-zero) or of texts.
+char* kivo_str_from_parts(int64_t* parts, int64_t chars) noexcept {
+  return no_throw([&] {
+    std::string out;
+    const int64_t n = kivo::stdlib::collections::kivo_vec_len(parts);
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t part = kivo::stdlib::collections::kivo_vec_get(parts, i);
+      if (chars != 0) {
+        support::append_utf8(out, static_cast<char32_t>(part));
+      } else if (auto text = host_text(reinterpret_cast<const char*>(part))) {
+        out += *text;
+      }
+    }
+    return new_host_string(out);
+  });
 }
 
 }  // extern "C"

@@ -222,6 +222,16 @@ void future_poll_free(int64_t* state) noexcept;
 // Host strings: results are tracked blocks released with host_free.
 int64_t host_str_len(const char* s) noexcept;
 char* host_str_concat(const char* a, const char* b) noexcept;
+int64_t* kivo_str_chars(const char* s) noexcept;
+int64_t* kivo_str_split(const char* s, const char* sep) noexcept;
+int64_t* kivo_str_split_whitespace(const char* s) noexcept;
+int64_t* kivo_str_lines(const char* s) noexcept;
+int64_t kivo_str_is_i64(const char* s) noexcept;
+int64_t kivo_str_to_i64(const char* s) noexcept;
+int64_t kivo_str_is_f64(const char* s) noexcept;
+double kivo_str_to_f64(const char* s) noexcept;
+char* kivo_str_parse_error(const char* s, int64_t floating) noexcept;
+char* kivo_str_from_parts(int64_t* parts, int64_t chars) noexcept;
 int64_t host_str_compare(const char* a, const char* b) noexcept;
 char* host_str_to_lowercase(const char* s) noexcept;
 char* host_str_to_uppercase(const char* s) noexcept;

@@ -591,6 +591,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "find", "index", "count"};
+    if (auto taken = lower_text_method(call, ids, id)) return *taken;
     // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
     if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
       uint32_t added = ids[1];
@@ -825,6 +826,69 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
   const Type* element = value_type(ids.front()).element;
   set_slot(id, m == "pop" && element ? *element : ty::i64());
   return id;
+}
+
+std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const std::string& m = call.method;
+  auto vector_of = [&](std::string_view function, mir::IdList args, Type element) {
+    emit(MirStmt::Call{std::string(function), std::move(args), {}, id});
+    set_slot(id, ty::dynamic_array(std::move(element)));
+    return id;
+  };
+  if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
+  if ((m == "split_whitespace" || m == "lines") && ids.size() == 1) {
+    return vector_of(m == "lines" ? "kivo_str_lines" : "kivo_str_split_whitespace", {ids[0]}, ty::str());
+  }
+  if (m == "split" && ids.size() == 2) {
+    uint32_t by = ids[1];
+    if (const Type* t = types.get(by); t && t->is(types::TypeTag::Char)) {
+      by = take_id();
+      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
+      set_slot(by, ty::str());
+    }
+    return vector_of("kivo_str_split", {ids[0], by}, ty::str());
+  }
+  if (m == "parse" && ids.size() == 1) {
+    // The number type: `parse::<T>()`, else what the `let` declares.
+    std::optional<Type> target;
+    if (!call.type_args.empty()) target = declared_type(call.type_args.front());
+    if (!target && parse_target_) target = *parse_target_;
+    const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
+    if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
+        target->is(types::TypeTag::Char)) {
+      report("E2008", "Argument type mismatch: `parse` needs the number type it reads, as `parse::<i64>()` or "
+                      "`let n: i64 = s.parse().unwrap()`");
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    const Type cell_type = Type::named("Result", {*target, ty::str()});
+    uint32_t ok = take_id();
+    emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
+    set_slot(ok, ty::boolean());
+    uint32_t cell = take_id();
+    MirBody good = collect([&] {
+      uint32_t value = take_id();
+      emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, value});
+      set_slot(value, floating ? ty::f64() : *target);
+      uint32_t made = take_id();
+      emit(MirStmt::Call{"Result::Ok_1", {value}, {}, made});
+      set_slot(made, cell_type);
+      emit(MirStmt::Assign{cell, made});
+    });
+    MirBody bad = collect([&] {
+      uint32_t message = take_id();
+      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, message});
+      set_slot(message, ty::str());
+      uint32_t made = take_id();
+      emit(MirStmt::Call{"Result::Err_1", {message}, {}, made});
+      set_slot(made, cell_type);
+      emit(MirStmt::Assign{cell, made});
+    });
+    emit(MirStmt::If{std::move(good), std::move(bad), std::nullopt, ok});
+    set_slot(cell, cell_type);
+    return cell;
+  }
+  return std::nullopt;
 }
 
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {

@@ -21,6 +21,11 @@ bool is_stage(std::string_view m) {
   return is_start(m) || m == "map" || m == "filter" || m == "cloned" || m == "copied" || m == "rev";
 }
 
+// Methods whose result is already a vector to walk (Rust gives iterators).
+bool is_producer(std::string_view m) {
+  return m == "chars" || m == "split" || m == "split_whitespace" || m == "lines" || m == "keys" || m == "values";
+}
+
 bool is_terminal(std::string_view m) {
   return m == "collect" || m == "sum" || m == "product" || m == "count" || m == "fold" || m == "any" ||
          m == "all" || m == "for_each" || m == "max" || m == "min";
@@ -37,14 +42,22 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   const ast::Call* at = &call;
   const bool terminal = is_terminal(call.method);
   if (terminal) at = (*call.receiver)->get_if<ast::Call>();
-  while (at && at->receiver && is_stage(at->method)) {
+  const ast::Call* producer = nullptr;
+  while (at && at->receiver) {
+    if (is_producer(at->method)) {
+      producer = at;
+      break;
+    }
+    if (!is_stage(at->method)) break;
     stages.push_back(at);
     if (is_start(at->method)) break;
     at = (*at->receiver)->get_if<ast::Call>();
   }
   // What the chain walks: a range (`(1..n).map(f)`, no `iter()` needed) or
   // a collection after `iter()`.
-  const ast::AstNode& base = stages.empty() ? **call.receiver : **stages.back()->receiver;
+  const ast::AstNode& base = producer ? (stages.empty() ? **call.receiver : **stages.back()->receiver)
+                             : stages.empty() ? **call.receiver
+                                              : **stages.back()->receiver;
   const ast::AstNode* range_start = nullptr;
   const ast::AstNode* range_end = nullptr;
   bool inclusive = false;
@@ -57,7 +70,7 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     range_end = &*op->right;
     inclusive = op->op == "..=";
   }
-  if (!range_start && (stages.empty() || !is_start(stages.back()->method))) return std::nullopt;
+  if (!range_start && !producer && (stages.empty() || !is_start(stages.back()->method))) return std::nullopt;
   uint32_t collection = 0;
   ty::ValueType kind;
   std::optional<Type> range_type;
@@ -260,6 +273,18 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     return cell;
   }
   if (result_type) types.insert_or_assign(result, *result_type);
+  // `collect::<String>()` (or into a `let s: String`) of characters or texts.
+  const bool into_text = last == "collect" &&
+                         ((!call.type_args.empty() && (call.type_args.front() == "String" || call.type_args.front() == "str")) ||
+                          (parse_target_ && parse_target_->is(types::TypeTag::Str)));
+  const ty::ValueType built = value_type(result);
+  if (into_text && built.element && (built.element->is(types::TypeTag::Char) || built.element->is(types::TypeTag::Str))) {
+    uint32_t text = take_id();
+    emit(MirStmt::Call{"kivo_str_from_parts",
+                       {result, next_id_with_lit(built.element->is(types::TypeTag::Char) ? 1 : 0)}, {}, text});
+    set_slot(text, ty::str());
+    return text;
+  }
   return result;
 }
 

@@ -33,6 +33,36 @@ constexpr std::array<FloatPair, 5> kFloatPairs = {{
 
 }  // namespace
 
+std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  struct CharMethod {
+    std::string_view method;
+    std::string_view function;
+    bool truth;  // else a character
+  };
+  static constexpr CharMethod kMethods[] = {
+      {"is_alphabetic", "char_is_alphabetic", true},     {"is_ascii_alphabetic", "char_is_alphabetic", true},
+      {"is_alphanumeric", "char_is_alphanumeric", true}, {"is_ascii_alphanumeric", "char_is_alphanumeric", true},
+      {"is_numeric", "char_is_numeric", true},           {"is_ascii_digit", "char_is_digit", true},
+      {"is_whitespace", "char_is_whitespace", true},     {"is_ascii_whitespace", "char_is_whitespace", true},
+      {"is_uppercase", "char_is_uppercase", true},       {"is_ascii_uppercase", "char_is_uppercase", true},
+      {"is_lowercase", "char_is_lowercase", true},       {"is_ascii_lowercase", "char_is_lowercase", true},
+      {"is_control", "char_is_control", true},           {"to_ascii_uppercase", "char_to_uppercase", false},
+      {"to_ascii_lowercase", "char_to_lowercase", false}};
+  if (ids.size() == 1) {
+    for (const CharMethod& c : kMethods) {
+      if (c.method != m) continue;
+      emit(MirStmt::Call{fmt::format("{}_1", c.function), {ids[0]}, {}, id});
+      set_slot(id, c.truth ? ty::boolean() : Type{Type::Char{}});
+      return id;
+    }
+  }
+  if ((m == "clone" || m == "to_owned") && ids.size() == 1) {
+    set(id, value_of(ids[0]), Type{Type::Char{}});
+    return id;
+  }
+  return std::nullopt;
+}
+
 uint32_t MirGen::pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type) {
   uint32_t result = take_id();
   MirBody then_body{MirStmt::Assign{result, when_true}};
@@ -46,7 +76,7 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   const Type* receiver = types.get(ids.front());
   const bool is_float = is_float_type(receiver);
   if (!is_float && !ty::classify(receiver).is(ty::ValueType::Kind::Integer)) return std::nullopt;
-  if (receiver->is(types::TypeTag::Char)) return std::nullopt;
+  if (receiver->is(types::TypeTag::Char)) return lower_char_method(m, ids, id);
   const Type type = *receiver;
   const size_t argc = ids.size() - 1;
   if ((m == "clone" || m == "to_owned" || m == "into") && argc == 0) {

@@ -242,7 +242,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       v = lower_expected(value, nullptr);
       if (is_place(value)) v = value_type(v).is(ty::ValueType::Kind::Array) ? copy_value(v) : copy_struct(v);
     } else {
+      // `let n: i64 = s.parse().unwrap();` reads an i64.
+      std::optional<Type> outer = std::exchange(parse_target_, declared);
       v = lower_value_copy(value);
+      parse_target_ = std::move(outer);
     }
     single_literals_ = false;
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);

@@ -419,6 +419,8 @@ class MirGen {
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // The `is_…` tests and ASCII case changes of a character.
+  std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
   uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type);
   // maps (lower_map.cpp)
@@ -436,6 +438,11 @@ class MirGen {
   // address of the entry's value.
   std::optional<uint32_t> lower_map_entry(const ast::Call& call, uint32_t id);
   void lower_for_map(const ast::For& loop, uint32_t map);
+  // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
+  std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // The number type a `let` declares, while its value is lowered: what a
+  // `parse()` without a type argument reads.
+  std::optional<Type> parse_target_;
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
