@@ -3,6 +3,8 @@
 // invalid UTF-8 never fail (null gives null/0/-1, invalid text reads as ""),
 // that every text result is a new tracked block, and that pattern searches run
 // in time linear in the text and pattern.
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -389,6 +391,40 @@ char* kivo_str_from_parts(int64_t* parts, int64_t chars) noexcept {
     }
     return new_host_string(out);
   });
+}
+
+// `sort()`, `reverse()` and `contains()` of arrays and vectors: `n` cells
+// of 8 bytes at `cells`, compared as `kind` says (0 signed, 1 unsigned,
+// 2 floats, 3 texts by their bytes).
+namespace {
+
+bool cell_less(int64_t a, int64_t b, int64_t kind) {
+  switch (kind) {
+    case 1: return static_cast<uint64_t>(a) < static_cast<uint64_t>(b);
+    case 2: return std::bit_cast<double>(a) < std::bit_cast<double>(b);
+    case 3: return host_str_compare(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) < 0;
+    default: return a < b;
+  }
+}
+
+}  // namespace
+
+void kivo_sort_cells(int64_t* cells, int64_t n, int64_t kind) noexcept {
+  if (cells == nullptr || n <= 1) return;
+  // A stable sort, as Rust's `sort` is.
+  no_throw([&] { std::stable_sort(cells, cells + n, [&](int64_t a, int64_t b) { return cell_less(a, b, kind); }); });
+}
+
+void kivo_reverse_cells(int64_t* cells, int64_t n) noexcept {
+  if (cells != nullptr && n > 1) std::reverse(cells, cells + n);
+}
+
+int64_t kivo_cells_contain(int64_t* cells, int64_t n, int64_t value, int64_t kind) noexcept {
+  if (cells == nullptr) return 0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (!cell_less(cells[i], value, kind) && !cell_less(value, cells[i], kind)) return 1;
+  }
+  return 0;
 }
 
 }  // extern "C"

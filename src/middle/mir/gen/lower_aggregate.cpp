@@ -282,27 +282,17 @@ uint32_t MirGen::copy_value(uint32_t value) {
     emit(MirStmt::Assign{copy, block});
     set_slot(copy, type_or_i64(value));
   }
-  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
-  uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
-  MirBody body = collect([&] {
+  count_loop(n, [&](uint32_t i) {
     uint32_t e = take_id();
     emit(MirStmt::Call{"array_get", {source, i}, {}, e});
     set_slot(e, *held.element);
     uint32_t part = copy_value(e);
     if (held.is(ty::ValueType::Kind::Vector)) {
-      uint32_t grown = take_id();
-      emit(MirStmt::Call{"kivo_vec_push", {copy, part}, {}, grown});
-      set_slot(grown, ty::i64());
-      emit(MirStmt::Assign{copy, grown});
+      push_into(copy, part);
     } else {
       emit(MirStmt::VoidCall{"array_set", {copy, i, part}});
     }
-    uint32_t next = take_id();
-    set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-    emit(MirStmt::Assign{i, next});
   });
-  emit(MirStmt::While{std::move(body), more});
   return copy;
 }
 

@@ -281,45 +281,49 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
 
 }  // namespace
 
+void MirGen::count_loop(uint32_t n, const std::function<void(uint32_t index)>& body) {
+  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
+  uint32_t more = take_id();
+  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
+  MirBody round = collect([&] {
+    uint32_t index = make_slot(i, ty::i64());
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
+    emit(MirStmt::Assign{i, next});
+    body(index);
+  });
+  emit(MirStmt::While{std::move(round), more});
+}
+
+void MirGen::push_into(uint32_t vector, uint32_t value) {
+  uint32_t grown = take_id();
+  emit(MirStmt::Call{"kivo_vec_push", {vector, value}, {}, grown});
+  set_slot(grown, ty::i64());
+  emit(MirStmt::Assign{vector, grown});
+}
+
 uint32_t MirGen::array_to_vector(uint32_t array, uint64_t n, const Type& element) {
   uint32_t vector = take_id();
   emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(static_cast<int64_t>(n))}, {}, vector});
   set_slot(vector, ty::dynamic_array(element));
-  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
-  uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, "<", next_id_with_lit(static_cast<int64_t>(n))}, ty::boolean());
-  MirBody body = collect([&] {
+  count_loop(next_id_with_lit(static_cast<int64_t>(n)), [&](uint32_t i) {
     uint32_t e = take_id();
     emit(MirStmt::Call{"array_get", {array, i}, {}, e});
     set_slot(e, element);
-    uint32_t grown = take_id();
-    emit(MirStmt::Call{"kivo_vec_push", {vector, e}, {}, grown});
-    set_slot(grown, ty::i64());
-    emit(MirStmt::Assign{vector, grown});
-    uint32_t next = take_id();
-    set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-    emit(MirStmt::Assign{i, next});
+    push_into(vector, e);
   });
-  emit(MirStmt::While{std::move(body), more});
   return vector;
 }
 
 void MirGen::finish_arguments(size_t mark) {
   for (size_t k = mark; k < copy_back_.size(); ++k) {
     const CopyBack c = copy_back_[k];
-    uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
-    uint32_t more = take_id();
-    set(more, MirExpr::BinaryOp{i, "<", next_id_with_lit(static_cast<int64_t>(c.length))}, ty::boolean());
-    MirBody body = collect([&] {
+    count_loop(next_id_with_lit(static_cast<int64_t>(c.length)), [&](uint32_t i) {
       uint32_t e = take_id();
       emit(MirStmt::Call{"array_get", {c.vector, i}, {}, e});
       set_slot(e, ty::i64());
       emit(MirStmt::VoidCall{"array_set", {c.array, i, e}});
-      uint32_t next = take_id();
-      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-      emit(MirStmt::Assign{i, next});
     });
-    emit(MirStmt::While{std::move(body), more});
   }
   copy_back_.resize(mark);
 }
@@ -650,6 +654,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
+  if (receiver_type && !method_owner) {
+    if (auto done = lower_sequence_method(m, ids, id)) return *done;
+  }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
     return lower_vector_method(call, m, ids, id);
   }
@@ -891,6 +898,60 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
   return std::nullopt;
 }
 
+std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  const ty::ValueType held = value_type(ids.front());
+  const bool vector = held.is(ty::ValueType::Kind::Vector);
+  if (!vector && !(held.is(ty::ValueType::Kind::Array) && held.length)) return std::nullopt;
+  const bool sort = (m == "sort" || m == "sort_unstable") && ids.size() == 1;
+  const bool reverse = m == "reverse" && ids.size() == 1;
+  const bool contains = m == "contains" && ids.size() == 2;
+  const bool empty = m == "is_empty" && ids.size() == 1;
+  if (!sort && !reverse && !contains && !empty) return std::nullopt;
+  uint32_t n = 0;
+  if (vector) {
+    n = take_id();
+    emit(MirStmt::Call{"kivo_vec_len", {ids.front()}, {}, n});
+    set_slot(n, ty::i64());
+  } else {
+    n = next_id_with_lit(static_cast<int64_t>(*held.length));
+  }
+  if (empty) {
+    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
+    return id;
+  }
+  const Type* element = held.element;
+  const int64_t kind = !element ? 0
+                       : element->is(types::TypeTag::F64) || element->is(types::TypeTag::F32) ? 2
+                       : ty::classify(element).is(ty::ValueType::Kind::Str)                  ? 3
+                       : element->is(types::TypeTag::U64) || element->is(types::TypeTag::Usize) ? 1
+                                                                                                : 0;
+  if (sort && element && !ty::classify(element).is(ty::ValueType::Kind::Integer) &&
+      !ty::classify(element).is(ty::ValueType::Kind::Str) && !ty::classify(element).is(ty::ValueType::Kind::Bool)) {
+    report("E2008", fmt::format("Argument type mismatch: `sort` orders numbers and text, not `{}`",
+                                element->display_name()));
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  if (contains) {
+    uint32_t value = ids[1];
+    const ty::ValueType given = value_type(value);
+    if (given.is(ty::ValueType::Kind::Pointer) && given.element) {
+      value = take_id();
+      set(value, MirExpr::Deref{ids[1], 8}, *given.element);
+    }
+    emit(MirStmt::Call{"kivo_cells_contain", {ids.front(), n, value, next_id_with_lit(kind)}, {}, id});
+    set_slot(id, ty::boolean());
+    return id;
+  }
+  if (sort) {
+    emit(MirStmt::VoidCall{"kivo_sort_cells", {ids.front(), n, next_id_with_lit(kind)}});
+  } else {
+    emit(MirStmt::VoidCall{"kivo_reverse_cells", {ids.front(), n}});
+  }
+  set(id, MirExpr::Lit{0}, ty::unit());
+  return id;
+}
+
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {
   uint32_t n = make_slot(lower_expr(count), ty::i64());
   uint32_t vector = take_id();
@@ -902,26 +963,14 @@ uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNo
                      value.is<ast::StructLit>() ||
                      (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat);
   uint32_t once = fresh ? 0 : make_slot_like(lower_expr(value));
-  uint32_t i = take_id();
-  set_slot(i, ty::i64());
-  emit(MirStmt::Assign{i, next_id_with_lit(0)});
-  uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
   std::optional<Type> element;
-  MirBody body = collect([&] {
+  count_loop(n, [&](uint32_t) {
     in_scope([&] {
       uint32_t v = fresh ? lower_expr(value) : once;
       element = type_or_i64(v);
-      uint32_t grown = take_id();
-      emit(MirStmt::Call{"kivo_vec_push", {vector, v}, {}, grown});
-      set_slot(grown, ty::i64());
-      emit(MirStmt::Assign{vector, grown});
-      uint32_t next = take_id();
-      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-      emit(MirStmt::Assign{i, next});
+      push_into(vector, v);
     });
   });
-  emit(MirStmt::While{std::move(body), more});
   const Type type = ty::dynamic_array(element.value_or(ty::i64()));
   types.insert_or_assign(vector, type);
   set(id, MirExpr::Var{vector}, type);

@@ -142,22 +142,12 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     uint32_t n = take_id();
     emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
     set_slot(n, ty::i64());
-    uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
-    uint32_t more = take_id();
-    set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
-    MirBody body = collect([&] {
+    count_loop(n, [&](uint32_t i) {
       uint32_t part = take_id();
       emit(MirStmt::Call{m == "keys" ? "kivo_map_key_at" : "kivo_map_value_at", {map, i}, {}, part});
       set_slot(part, k ? *k : ty::i64());
-      uint32_t grown = take_id();
-      emit(MirStmt::Call{"kivo_vec_push", {out, part}, {}, grown});
-      set_slot(grown, ty::i64());
-      emit(MirStmt::Assign{out, grown});
-      uint32_t next = take_id();
-      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-      emit(MirStmt::Assign{i, next});
+      push_into(out, part);
     });
-    emit(MirStmt::While{std::move(body), more});
     return out;
   }
   report("E2006", fmt::format("Undefined function: maps have no method `{}` taking {} argument{}", m, argc,
@@ -212,10 +202,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map) {
   uint32_t n = take_id();
   emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
   set_slot(n, ty::i64());
-  uint32_t i = make_slot(next_id_with_lit(0), ty::i64());
-  uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
-  MirBody body = collect([&] {
+  count_loop(n, [&](uint32_t i) {
     in_scope([&] {
       uint32_t key = take_id();
       emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, key});
@@ -223,9 +210,6 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map) {
       uint32_t value = take_id();
       emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, value});
       set_slot(value, v ? *v : ty::i64());
-      uint32_t next = take_id();
-      set(next, MirExpr::BinaryOp{i, "+", next_id_with_lit(1)}, ty::i64());
-      emit(MirStmt::Assign{i, next});
       // `for (k, v) in &map`: the pair, as a tuple the pattern takes apart.
       uint32_t pair = take_id();
       const Type pair_type = Type::tuple({type_or_i64(key), type_or_i64(value)});
@@ -236,7 +220,6 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map) {
       for (const auto& s : loop.body) lower_ast(s);
     });
   });
-  emit(MirStmt::While{std::move(body), more});
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -371,6 +371,12 @@ void MirGen::lower_for(const ast::For& loop) {
     lower_for_range(loop, lower_expr(*op->left), lower_expr(*op->right), op->op == "..=");
     return;
   }
+  // `for (i, x) in xs.iter().enumerate()`: the index with each element.
+  bool enumerate = false;
+  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() && call->method == "enumerate") {
+    enumerate = true;
+    it = &**call->receiver;
+  }
   // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
   if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
     it = &*borrow->expr;
@@ -392,7 +398,7 @@ void MirGen::lower_for(const ast::For& loop) {
     return;
   }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
-    lower_for_array(loop, x);
+    lower_for_array(loop, x, enumerate);
     return;
   }
   const auto* var = it->get_if<ast::Var>();
@@ -422,7 +428,7 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
-void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
+void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate) {
   // Each element has the type the array declares for its elements.
   const Type* element_type = value_type(x).element;
   const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
@@ -449,13 +455,19 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x) {
         } else {
           set_unknown_slot(e);
         }
-        if (name) {
+        if (enumerate) {
+          // The pair (index, element) the pattern takes apart.
+          pattern_bound_.insert(e);
+          const Type pair_type = Type::tuple({ty::i64(), type_or_i64(e)});
+          uint32_t pair = take_id();
+          set(pair, MirExpr::StackArray{2, {make_slot(i, ty::i64()), e}}, pair_type);
+          uint32_t held = make_slot(pair, pair_type);
+          lower_pattern_test(*loop.pattern, held, types.get(held));
+        } else if (name) {
           // Walking a borrowed collection gives references in Rust: `*x`
           // is the element itself.
           pattern_bound_.insert(e);
           bind_local(*name, e);
-          // `for x in v.iter()` binds the element itself, which `*x` reads.
-          pattern_bound_.insert(e);
         } else {
           lower_pattern_test(*loop.pattern, e, types.get(e));
         }

@@ -276,7 +276,7 @@ class MirGen {
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
   void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
-  void lower_for_array(const ast::For& loop, uint32_t array);
+  void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false);
   void lower_while(const ast::While& loop);
   void lower_await_stmt(const ast::Await& await);
   void lower_const_def(const ast::ConstDef& def);
@@ -401,6 +401,11 @@ class MirGen {
   // After the call `lower_arguments` lowered the arguments of: arrays given
   // for `&mut [T]` take back what the callee wrote into their copies.
   void finish_arguments(size_t mark);
+  // A loop running `body` with each index 0..n (a slot of its own per
+  // round); the index moves on before the body, so `continue` may leave it.
+  void count_loop(uint32_t n, const std::function<void(uint32_t index)>& body);
+  // Appends `value` to the vector in slot `vector`, which a push may move.
+  void push_into(uint32_t vector, uint32_t value);
   // A vector holding the `n` elements of the array in `array`.
   uint32_t array_to_vector(uint32_t array, uint64_t n, const Type& element);
   // Arrays given for `&mut [T]`, their vector copies and lengths.
@@ -438,6 +443,8 @@ class MirGen {
   // address of the entry's value.
   std::optional<uint32_t> lower_map_entry(const ast::Call& call, uint32_t id);
   void lower_for_map(const ast::For& loop, uint32_t map);
+  // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
+  std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   // The number type a `let` declares, while its value is lowered: what a
