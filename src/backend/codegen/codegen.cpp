@@ -104,7 +104,7 @@ LLVMBasicBlockRef LLVMCodegen::append_block(const char* name) {
   return LLVMAppendBasicBlockInContext(context, current_function(), name);
 }
 
-LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
+LLVMBuilderRef LLVMCodegen::entry_builder() {
   if (entry_block == nullptr) internal_error("no entry block for a stack slot");
   LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
   LLVMValueRef first = LLVMGetFirstInstruction(entry_block);
@@ -113,6 +113,11 @@ LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
   } else {
     LLVMPositionBuilderAtEnd(b, entry_block);
   }
+  return b;
+}
+
+LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
+  LLVMBuilderRef b = entry_builder();
   LLVMValueRef slot = LLVMBuildAlloca(b, type, name);
   LLVMDisposeBuilder(b);
   return slot;
@@ -125,14 +130,7 @@ LLVMValueRef LLVMCodegen::entry_alloca(LLVMTypeRef type, const char* name) {
 LLVMValueRef LLVMCodegen::local_slot(uint32_t id) {
   auto [it, fresh] = locals.try_emplace(id, nullptr);
   if (!fresh) return it->second;
-  if (entry_block == nullptr) internal_error("no entry block for a stack slot");
-  LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
-  LLVMValueRef first = LLVMGetFirstInstruction(entry_block);
-  if (first != nullptr) {
-    LLVMPositionBuilderBefore(b, first);
-  } else {
-    LLVMPositionBuilderAtEnd(b, entry_block);
-  }
+  LLVMBuilderRef b = entry_builder();
   it->second = LLVMBuildAlloca(b, i64_type, "");
   // Zero before the function's first instruction, so no path ever reads
   // an unwritten slot.

@@ -291,6 +291,9 @@ class LLVMCodegen {
   // from the slot instead of being computed again at every use.
   std::unordered_set<uint32_t> folded;
   LLVMValueRef entry_alloca(LLVMTypeRef type, const char* name);
+  // A new builder placed before the entry block's first instruction, where
+  // stack slots are made; the caller disposes of it.
+  LLVMBuilderRef entry_builder();
 };
 
 // Stops the process: the MIR and the code generator disagree.
