@@ -32,7 +32,8 @@ TEST(ParserPattern, Forms) {
       {"Foo(a, ..)", rest_of(var("Foo"), "(a, ..)")},
       {"(a)", rest_of("Tuple([Var(\"a\")])", "")},
       {"1 .. 5", rest_of("RangePattern { start: Lit(1), end: Lit(5), inclusive: false }", "")},
-      {"\"s\"", "Error(Error { input: \"\\\"s\\\"\", code: Tag })"},
+      {"\"s\"", "StringLit(\"s\") rest=\"\""},
+      {"'a'", "Cast { expr: Lit(97), ty: \"char\" } rest=\"\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(show_tree(parser::pattern::parse_pattern(c.input)), c.expected) << "input: " << c.input;

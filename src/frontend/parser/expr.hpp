@@ -58,6 +58,8 @@ NodeResult parse_postfix(std::string_view input);
 NodeResult parse_primary(std::string_view input);
 // lit = float | "0x" hex | "0o" oct | "0b" bin | decimal      ("_" separators)
 NodeResult parse_lit(std::string_view input);
+// "text" or 'text' with escapes; 'x' of one character is that `char`.
+NodeResult parse_quoted_literal(std::string_view input);
 // A literal with an optional type suffix (`5u64`, `2.5f32`).
 NodeResult parse_suffixed_lit(std::string_view input);
 // block = "{" block_body "}"

@@ -137,7 +137,14 @@ NodeResult parse_range_pattern(std::string_view input) {
   return success(end.rest(), std::move(node));
 }
 
-NodeResult parse_literal_pattern(std::string_view input) { return expr::parse_lit(input); }
+// A number, or text or a character in quotes (`"push" =>`, `'a' =>`).
+NodeResult parse_literal_pattern(std::string_view input) {
+  auto number = expr::parse_lit(input);
+  if (number.ok() || !number.failure().recoverable()) return number;
+  auto quoted = expr::parse_quoted_literal(input);
+  if (quoted.ok()) return quoted;
+  return number;
+}
 
 NodeResult parse_or_pattern(std::string_view input) {
   auto first = parse_simple_pattern(input);

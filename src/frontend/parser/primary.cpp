@@ -284,6 +284,8 @@ NodeResult parse_lit(std::string_view input) {
 
 // A number with its type written after it (`5u64`, `1_000i64`, `2.5f32`,
 // `3f64`) is the number converted to that type.
+NodeResult parse_quoted_literal(std::string_view input) { return parse_quoted_string(input); }
+
 NodeResult parse_suffixed_lit(std::string_view input) {
   auto lit = parse_lit(input);
   if (!lit.ok()) return lit;

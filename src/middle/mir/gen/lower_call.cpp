@@ -528,7 +528,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   // The impl type whose method a receiver call runs, when one does.
   std::optional<std::string> method_owner;
   if (call.receiver) {
-    uint32_t r = lower_expr(**call.receiver);
+    // `v.pop().unwrap()`: the pop as the option Rust's gives.
+    const bool on_option = m == "unwrap" || m == "expect" || m == "unwrap_or" || m == "is_some" || m == "is_none";
+    uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
     ids.push_back(r);
     receiver_type = type_or_i64(r);
     method_owner = owner_of_method(m, r);
@@ -950,6 +952,47 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
   }
   set(id, MirExpr::Lit{0}, ty::unit());
   return id;
+}
+
+uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
+  const auto* call = node.get_if<ast::Call>();
+  if (!call || call->method != "pop" || !call->receiver || !call->args.empty()) return lower_expr(node);
+  uint32_t vector = lower_expr(**call->receiver);
+  const ty::ValueType held = value_type(vector);
+  if (!held.is(ty::ValueType::Kind::Vector)) {
+    // Not a vector's pop: the call as it is, on the value already read.
+    uint32_t id = take_id();
+    emit(MirStmt::Call{"pop_1", {vector}, {}, id});
+    set_unknown_slot(id);
+    return id;
+  }
+  // `pop()` of a vector in Rust gives an option: Some(last) or None.
+  const Type element = held.element ? *held.element : ty::i64();
+  const Type cell_type = Type::named("Option", {element});
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
+  set_slot(n, ty::i64());
+  uint32_t some = take_id();
+  set(some, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+  uint32_t cell = take_id();
+  MirBody full = collect([&] {
+    uint32_t last = take_id();
+    emit(MirStmt::Call{"kivo_vec_pop", {vector}, {}, last});
+    set_slot(last, element);
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"Option::Some_1", {last}, {}, made});
+    set_slot(made, cell_type);
+    emit(MirStmt::Assign{cell, made});
+  });
+  MirBody empty = collect([&] {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"Option::None_0", {}, {}, made});
+    set_slot(made, cell_type);
+    emit(MirStmt::Assign{cell, made});
+  });
+  emit(MirStmt::If{std::move(full), std::move(empty), std::nullopt, some});
+  set_slot(cell, cell_type);
+  return cell;
 }
 
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {

@@ -138,7 +138,7 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   };
   if (auto lit = pattern.get_if<ast::Lit>()) return equals(next_id_with_lit(lit->value));
   if (auto b = pattern.get_if<ast::Bool>()) return equals(next_id_with_lit(b->value ? 1 : 0));
-  if (pattern.is<ast::StringLit>() || pattern.is<ast::UnaryOp>()) return equals(lower_expr(pattern));
+  if (pattern.is<ast::StringLit>() || pattern.is<ast::UnaryOp>() || pattern.is<ast::Cast>()) return equals(lower_expr(pattern));
   if (pattern.is<ast::Ignore>()) return bool_constant(true);
   if (auto var = pattern.get_if<ast::Var>()) {
     if (var->name == "_") return bool_constant(true);

@@ -339,7 +339,7 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
-  uint32_t s = make_slot_like(lower_expr(*if_let.expr));
+  uint32_t s = make_slot_like(lower_scrutinee(*if_let.expr));
   scopes_.emplace_back();
   uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {

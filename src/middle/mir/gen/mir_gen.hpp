@@ -443,6 +443,9 @@ class MirGen {
   // address of the entry's value.
   std::optional<uint32_t> lower_map_entry(const ast::Call& call, uint32_t id);
   void lower_for_map(const ast::For& loop, uint32_t map);
+  // A value matched or unwrapped: `v.pop()` of a vector is the option
+  // Rust's pop gives (elsewhere a pop gives the element, 0 when empty).
+  uint32_t lower_scrutinee(const ast::AstNode& node);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
