@@ -202,6 +202,14 @@ std::optional<Type> MirGen::type_parameter_argument(const std::string& callee, s
   return std::nullopt;
 }
 
+const ast::Params* MirGen::declared_fields(const std::string& name) const {
+  if (const ast::Params* fields = declarations_ ? declarations_->fields_of(name) : nullptr) return fields;
+  auto local = type_decls.find(name);
+  if (local == type_decls.end()) return nullptr;
+  const auto* s = std::get_if<TypeDecl::Struct>(&local->second.kind);
+  return s ? &s->fields : nullptr;
+}
+
 std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) const {
   ty::ValueType owner = value_type(base);
   const ast::Params* fields = nullptr;

@@ -235,12 +235,7 @@ bool is_place(const ast::AstNode& node) {
 uint32_t MirGen::copy_struct(uint32_t value, int depth) {
   const ty::ValueType held = value_type(value);
   if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
-  const ast::Params* fields = declarations_ ? declarations_->fields_of(held.name) : nullptr;
-  if (!fields) {
-    auto local = type_decls.find(held.name);
-    if (local != type_decls.end())
-      if (auto s = std::get_if<TypeDecl::Struct>(&local->second.kind)) fields = &s->fields;
-  }
+  const ast::Params* fields = declared_fields(held.name);
   if (!fields || fields->empty()) return value;
   const uint32_t source = make_slot_like(value);
   mir::FieldIds parts;

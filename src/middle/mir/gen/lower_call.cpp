@@ -166,6 +166,8 @@ uint32_t lower_value_text(MirGen& gen, uint32_t value, support::FormatKind kind,
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id);
 uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
                          bool print, uint32_t id);
+uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, const ast::Params& fields,
+                       const support::FormatSpec& spec, bool print, uint32_t id);
 
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
@@ -235,6 +237,47 @@ uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& he
   return joined;
 }
 
+// `{:?}` of a struct, as `#[derive(Debug)]` shows it: "Name { a: 1, b: \"x\" }".
+uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, const ast::Params& fields,
+                       const support::FormatSpec& spec, bool print, uint32_t id) {
+  auto text = [&](std::string literal) {
+    uint32_t t = gen.take_id();
+    gen.set(t, MirExpr::StringLit{std::move(literal)}, ty::str());
+    return t;
+  };
+  uint32_t joined = print ? 0 : gen.make_slot(text(""), ty::str());
+  auto put = [&](uint32_t piece) {
+    if (print) {
+      gen.emit(MirStmt::VoidCall{"print_str", {piece}});
+      return;
+    }
+    uint32_t next = gen.take_id();
+    gen.emit(MirStmt::Call{"host_str_concat", {joined, piece}, {}, next});
+    gen.set_slot(next, ty::str());
+    gen.emit(MirStmt::Assign{joined, next});
+  };
+  const uint32_t source = gen.make_slot_like(value);
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const std::string& field = fields[k].first;
+    put(text(fmt::format("{}{}: ", k == 0 ? name + " { " : ", ", field)));
+    uint32_t part = gen.take_id();
+    if (auto t = gen.field_type(source, field)) {
+      gen.set(part, MirExpr::FieldAccess{source, field}, std::move(*t));
+    } else {
+      gen.set_expr(part, MirExpr::FieldAccess{source, field});
+    }
+    uint32_t shown = gen.take_id();
+    shown = format_with_spec(gen, gen.make_slot_like(part), spec, print, shown);
+    if (!print) put(shown);
+  }
+  put(text(" }"));
+  if (print) {
+    gen.set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  return joined;
+}
+
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
@@ -248,6 +291,12 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
       !kind && spec.style == support::FormatStyle::Debug && held.element &&
       (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
     return format_sequence(gen, value, held, spec, print, id);
+  }
+  if (const ty::ValueType held = ty::classify(type);
+      !kind && spec.style == support::FormatStyle::Debug && held.is(ty::ValueType::Kind::Struct)) {
+    if (const ast::Params* fields = gen.declared_fields(held.name); fields && !fields->empty()) {
+      return format_struct(gen, value, held.name, *fields, spec, print, id);
+    }
   }
   if (!kind) {
     gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only numbers, "

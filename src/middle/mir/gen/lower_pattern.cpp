@@ -30,16 +30,6 @@ bool is_cell_variant(const std::string& qualified) {
          qualified == "Result::Err";
 }
 
-const ast::Params* struct_fields(const Declarations* declarations, const std::map<std::string, TypeDecl>& local,
-                                 const std::string& name) {
-  if (declarations)
-    if (const ast::Params* fields = declarations->fields_of(name)) return fields;
-  auto it = local.find(name);
-  if (it == local.end()) return nullptr;
-  const auto* s = std::get_if<TypeDecl::Struct>(&it->second.kind);
-  return s ? &s->fields : nullptr;
-}
-
 }  // namespace
 
 // Whether `pattern` matches every value: `_`, a plain name, or a tuple,
@@ -265,7 +255,7 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
   }
   const std::string struct_name =
       sp.variant == "Self" && !self_type_.empty() ? self_type_ : sp.variant;
-  if (const ast::Params* fields = struct_fields(declarations_, type_decls, struct_name)) {
+  if (const ast::Params* fields = declared_fields(struct_name)) {
     std::vector<std::function<uint32_t()>> tests;
     for (const auto& [field, sub] : sp.fields) {
       const std::string* field_type = nullptr;

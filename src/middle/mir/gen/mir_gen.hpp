@@ -188,6 +188,9 @@ class MirGen {
                                               const mir::IdList& args) const;
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
+  // The declared fields of the struct of this name, in order; null when no
+  // struct of that name is declared.
+  const ast::Params* declared_fields(const std::string& name) const;
   // The struct a function declared with this result text returns, if any.
   std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
