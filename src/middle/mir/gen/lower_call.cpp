@@ -179,28 +179,48 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   return format_with_spec(gen, value, spec, print, id);
 }
 
+// The pieces of a value shown by parts: printing writes each piece as it
+// comes, making text joins them into one.
+class Pieces {
+ public:
+  Pieces(MirGen& gen, bool print) : gen_(gen), print_(print) {
+    if (!print_) joined_ = gen_.make_slot(text(""), ty::str());
+  }
+  uint32_t text(std::string_view literal) {
+    uint32_t t = gen_.take_id();
+    gen_.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
+    return t;
+  }
+  void put(uint32_t piece) {
+    if (print_) {
+      gen_.emit(MirStmt::VoidCall{"print_str", {piece}});
+      return;
+    }
+    uint32_t next = gen_.take_id();
+    gen_.emit(MirStmt::Call{"host_str_concat", {joined_, piece}, {}, next});
+    gen_.set_slot(next, ty::str());
+    gen_.emit(MirStmt::Assign{joined_, next});
+  }
+  // The result: unit when printed, else the joined text.
+  uint32_t finish(uint32_t id) {
+    if (!print_) return joined_;
+    gen_.set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+
+ private:
+  MirGen& gen_;
+  bool print_;
+  uint32_t joined_ = 0;
+};
+
 // `{:?}` of an array or a vector: "[a, b, c]", each element as `{:?}`
 // shows it (nested sequences too).
 uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
                          bool print, uint32_t id) {
-  auto text = [&](std::string_view literal) {
-    uint32_t t = gen.take_id();
-    gen.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
-    return t;
-  };
-  // Printing writes each piece; making text joins them.
-  uint32_t joined = 0;
-  auto put = [&](uint32_t piece) {
-    if (print) {
-      gen.emit(MirStmt::VoidCall{"print_str", {piece}});
-      return;
-    }
-    uint32_t next = gen.take_id();
-    gen.emit(MirStmt::Call{"host_str_concat", {joined, piece}, {}, next});
-    gen.set_slot(next, ty::str());
-    gen.emit(MirStmt::Assign{joined, next});
-  };
-  if (!print) joined = gen.make_slot(text(""), ty::str());
+  Pieces pieces(gen, print);
+  auto text = [&](std::string_view literal) { return pieces.text(literal); };
+  auto put = [&](uint32_t piece) { pieces.put(piece); };
   put(text("["));
   uint32_t n = 0;
   if (held.is(ty::ValueType::Kind::Array) && held.length) {
@@ -230,32 +250,15 @@ uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& he
   });
   gen.emit(MirStmt::While{std::move(body), more});
   put(text("]"));
-  if (print) {
-    gen.set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  }
-  return joined;
+  return pieces.finish(id);
 }
 
 // `{:?}` of a struct, as `#[derive(Debug)]` shows it: "Name { a: 1, b: \"x\" }".
 uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, const ast::Params& fields,
                        const support::FormatSpec& spec, bool print, uint32_t id) {
-  auto text = [&](std::string literal) {
-    uint32_t t = gen.take_id();
-    gen.set(t, MirExpr::StringLit{std::move(literal)}, ty::str());
-    return t;
-  };
-  uint32_t joined = print ? 0 : gen.make_slot(text(""), ty::str());
-  auto put = [&](uint32_t piece) {
-    if (print) {
-      gen.emit(MirStmt::VoidCall{"print_str", {piece}});
-      return;
-    }
-    uint32_t next = gen.take_id();
-    gen.emit(MirStmt::Call{"host_str_concat", {joined, piece}, {}, next});
-    gen.set_slot(next, ty::str());
-    gen.emit(MirStmt::Assign{joined, next});
-  };
+  Pieces pieces(gen, print);
+  auto text = [&](std::string_view literal) { return pieces.text(literal); };
+  auto put = [&](uint32_t piece) { pieces.put(piece); };
   const uint32_t source = gen.make_slot_like(value);
   for (size_t k = 0; k < fields.size(); ++k) {
     const std::string& field = fields[k].first;
@@ -271,11 +274,7 @@ uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, con
     if (!print) put(shown);
   }
   put(text(" }"));
-  if (print) {
-    gen.set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  }
-  return joined;
+  return pieces.finish(id);
 }
 
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
