@@ -1016,31 +1016,17 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
   }
   // `pop()` of a vector in Rust gives an option: Some(last) or None.
   const Type element = held.element ? *held.element : ty::i64();
-  const Type cell_type = Type::named("Option", {element});
   uint32_t n = take_id();
   emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
   set_slot(n, ty::i64());
   uint32_t some = take_id();
   set(some, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
-  uint32_t cell = take_id();
-  MirBody full = collect([&] {
+  return option_cell(some, element, [&] {
     uint32_t last = take_id();
     emit(MirStmt::Call{"kivo_vec_pop", {vector}, {}, last});
     set_slot(last, element);
-    uint32_t made = take_id();
-    emit(MirStmt::Call{"Option::Some_1", {last}, {}, made});
-    set_slot(made, cell_type);
-    emit(MirStmt::Assign{cell, made});
+    return last;
   });
-  MirBody empty = collect([&] {
-    uint32_t made = take_id();
-    emit(MirStmt::Call{"Option::None_0", {}, {}, made});
-    set_slot(made, cell_type);
-    emit(MirStmt::Assign{cell, made});
-  });
-  emit(MirStmt::If{std::move(full), std::move(empty), std::nullopt, some});
-  set_slot(cell, cell_type);
-  return cell;
 }
 
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {

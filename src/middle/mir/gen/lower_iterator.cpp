@@ -255,22 +255,7 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   if (last == "max" || last == "min") {
     const Type held = result_type.value_or(ty::i64());
     types.insert_or_assign(result, held);
-    uint32_t cell = take_id();
-    MirBody some = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Option::Some_1", {result}, {}, made});
-      set_slot(made, Type::named("Option", {held}));
-      emit(MirStmt::Assign{cell, made});
-    });
-    MirBody none = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Option::None_0", {}, {}, made});
-      set_slot(made, Type::named("Option", {held}));
-      emit(MirStmt::Assign{cell, made});
-    });
-    emit(MirStmt::If{std::move(some), std::move(none), std::nullopt, found});
-    set_slot(cell, Type::named("Option", {held}));
-    return cell;
+    return option_cell(found, held, [&] { return result; });
   }
   if (result_type) types.insert_or_assign(result, *result_type);
   // `collect::<String>()` (or into a `let s: String`) of characters or texts.
@@ -286,6 +271,26 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     return text;
   }
   return result;
+}
+
+uint32_t MirGen::option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held) {
+  const Type cell_type = Type::named("Option", {element});
+  uint32_t cell = take_id();
+  MirBody some = collect([&] {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"Option::Some_1", {held()}, {}, made});
+    set_slot(made, cell_type);
+    emit(MirStmt::Assign{cell, made});
+  });
+  MirBody none = collect([&] {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"Option::None_0", {}, {}, made});
+    set_slot(made, cell_type);
+    emit(MirStmt::Assign{cell, made});
+  });
+  emit(MirStmt::If{std::move(some), std::move(none), std::nullopt, present});
+  set_slot(cell, cell_type);
+  return cell;
 }
 
 std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id) {

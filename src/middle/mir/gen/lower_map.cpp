@@ -77,23 +77,7 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     return v ? *v : ty::i64();
   };
   auto option_of = [&](uint32_t present, const std::function<uint32_t()>& held) {
-    const Type cell_type = Type::named("Option", {value_type_of()});
-    uint32_t cell = take_id();
-    MirBody some = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Option::Some_1", {held()}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    MirBody none = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Option::None_0", {}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    emit(MirStmt::If{std::move(some), std::move(none), std::nullopt, present});
-    set_slot(cell, cell_type);
-    return cell;
+    return option_cell(present, value_type_of(), held);
   };
   auto contains = [&](uint32_t key) {
     key = plain_key(key);

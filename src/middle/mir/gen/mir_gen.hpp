@@ -324,6 +324,9 @@ class MirGen {
   // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
   // (lower_iterator.cpp); none when `call` is no such chain.
   std::optional<uint32_t> lower_iterator_chain(const ast::Call& call, uint32_t id);
+  // An option cell of `element`: Some of what `held` computes (only when
+  // `present` holds) or None.
+  uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
   // `unwrap`, `expect`, `unwrap_or`, `is_some`, … of an option or result.
   std::optional<uint32_t> lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // Lowers the code of closure `k` with these parameter types.
