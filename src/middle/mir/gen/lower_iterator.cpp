@@ -149,7 +149,11 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   // What the loop builds; its type may be known only from the last stage,
   // so it is set up once the loop's body is lowered.
   uint32_t result = take_id();
-  set_slot(result, last == "any" || last == "all" ? ty::boolean() : ty::i64());
+  // A fold's accumulator has its start's type from the first round, so the
+  // closure that takes it is typed by it.
+  set_slot(result, last == "any" || last == "all" ? ty::boolean()
+                   : last == "fold"                ? type_or_i64(initial)
+                                                   : ty::i64());
   uint32_t found = last == "max" || last == "min" ? take_id() : 0;
   if (found) set_slot(found, ty::boolean());
   std::optional<Type> result_type;
