@@ -64,6 +64,12 @@ std::string backend_instance_name(const MonoKey& key) {
 namespace {
 
 const ast::AstNode* find_generic(const Definitions& registered, const std::string& generic_name) {
+  // A definition of the whole name wins over a function the path's last
+  // segment names (`Bag<T>::describe` beside a free `describe`).
+  for (const ast::AstNode* item : registered) {
+    const auto* def = item->get_if<ast::FuncDef>();
+    if (def != nullptr && def->name == generic_name) return item;
+  }
   for (const ast::AstNode* item : registered) {
     const auto* def = item->get_if<ast::FuncDef>();
     if (def == nullptr) continue;

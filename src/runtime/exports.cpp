@@ -47,6 +47,7 @@ std::span<const HostSymbol> strings_symbols() {
       KIVO_HOST(host, host_str_len),
       KIVO_HOST(host, host_str_concat),
       KIVO_HOST(host, kivo_str_chars),
+      KIVO_HOST(host, kivo_str_slice),
       KIVO_HOST(host, kivo_str_split),
       KIVO_HOST(host, kivo_str_split_whitespace),
       KIVO_HOST(host, kivo_str_lines),

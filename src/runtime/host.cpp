@@ -249,6 +249,23 @@ int64_t* kivo_str_chars(const char* s) noexcept {
   return out;
 }
 
+// `&text[start..end]`: a new text of those bytes. A range outside the
+// text, reversed, or cutting a character stops the program as Rust panics.
+char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept {
+  const std::string_view text = s == nullptr ? std::string_view{} : std::string_view{s};
+  const auto size = static_cast<int64_t>(text.size());
+  auto boundary = [&](int64_t at) {
+    return at == size || (static_cast<unsigned char>(text[static_cast<size_t>(at)]) & 0xC0) != 0x80;
+  };
+  if (start < 0 || end > size || start > end) {
+    fatal(fmt::format("byte range {}..{} is out of bounds of a text of {} bytes", start, end, size));
+  }
+  if (!boundary(start) || !boundary(end)) {
+    fatal(fmt::format("byte range {}..{} does not lie on character boundaries of the text", start, end));
+  }
+  return new_host_string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
 namespace {
 
 int64_t* text_vector(const std::vector<std::string_view>& parts) noexcept {

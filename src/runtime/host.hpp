@@ -223,6 +223,7 @@ void future_poll_free(int64_t* state) noexcept;
 int64_t host_str_len(const char* s) noexcept;
 char* host_str_concat(const char* a, const char* b) noexcept;
 int64_t* kivo_str_chars(const char* s) noexcept;
+char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept;
 int64_t* kivo_str_split(const char* s, const char* sep) noexcept;
 int64_t* kivo_str_split_whitespace(const char* s) noexcept;
 int64_t* kivo_str_lines(const char* s) noexcept;

@@ -2,6 +2,7 @@
 // trimming and splitting by it, full case mappings, replacing and joining.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ std::string to_lower_case(std::string_view text);
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// `text` with each identifier that `words` maps replaced by its value; an
+// identifier is a run of letters, digits and `_`, matched whole
+// ("T" in "Vec<T>" but not in "Tree").
+std::string replace_words(std::string_view text, const std::map<std::string, std::string, std::less<>>& words);
 
 // The parts with `separator` between each two.
 std::string join(const std::vector<std::string>& parts, std::string_view separator);

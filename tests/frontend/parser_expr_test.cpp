@@ -57,7 +57,11 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
        rest_of(bin("&&", bin("<", "FieldAccess { base: Var(\"p\"), field: \"x\" }", lit(10)),
                    bin(">", var("q"), lit(2))),
                "")},
-      {"a[1..]", rest_of(var("a"), "[1..]")},
+      // Ranges open at an end index as slices; `_` stands for the open end.
+      {"a[1..]", rest_of("Subscript { base: Var(\"a\"), index: Range { start: Lit(1), end: Ignore, inclusive: false } }", "")},
+      {"a[..n]", rest_of("Subscript { base: Var(\"a\"), index: Range { start: Ignore, end: Var(\"n\"), inclusive: false } }", "")},
+      {"a[..=2]", rest_of("Subscript { base: Var(\"a\"), index: Range { start: Ignore, end: Lit(2), inclusive: true } }", "")},
+      {"a[..]", rest_of("Subscript { base: Var(\"a\"), index: Range { start: Ignore, end: Ignore, inclusive: false } }", "")},
       {"x as i64 as f64",
        rest_of("Cast { expr: Cast { expr: Var(\"x\"), ty: \"i64\" }, ty: \"f64\" }", "")},
       {"x asdf", rest_of(var("x"), "asdf")},

@@ -372,6 +372,12 @@ NodeResult parse_range(std::string_view input) {
     break;
   }
   if (after.data() == nullptr) return start;
+  // `v[2..]`: a range open at its end, as an index.
+  if (!inclusive && starts_with(ws(after), "]")) {
+    AstNode node = ast::Range{std::move(start).value(), AstNode(ast::Ignore{}), false};
+    start = NodeResult(ws(after), std::move(node));
+    return start;
+  }
   auto end = parse_additive(ws(after));
   if (!end.ok()) {
     start = std::move(end);

@@ -98,6 +98,22 @@ NodeResult postfix_forms(NodeResult primary) {
       if (known && !known->ok) break;
       DepthGuard guard(t);
       if (!guard) return guard.failure();
+      // `v[..]`, `v[..n]`, `v[..=n]`: a range open at its start.
+      if (std::string_view open = ws(t); eat(open, "..")) {
+        const bool inclusive = eat(open, "=");
+        if (std::string_view u = ws(open); !inclusive && eat(u, "]")) {
+          node = ast::Subscript{std::move(node), AstNode(ast::Range{AstNode(ast::Ignore{}), AstNode(ast::Ignore{}), false})};
+          rest = ws(u);
+          continue;
+        }
+        auto end = parse_additive(ws(open));
+        if (!end.ok()) return end.failure();
+        std::string_view u = ws(end.rest());
+        if (!eat(u, "]")) return tag_error(u);
+        node = ast::Subscript{std::move(node), AstNode(ast::Range{AstNode(ast::Ignore{}), std::move(end).value(), inclusive})};
+        rest = ws(u);
+        continue;
+      }
       auto index = parse_expr(ws(t));
       if (index.ok()) {
         std::string_view u = ws(index.rest());

@@ -6,12 +6,16 @@
 // anywhere in the items is found, one list per call site in walk order;
 // instances are named by `MonoKey::mangle`, the name the back end looks for.
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "middle/resolver/resolver.hpp"
+#include "frontend/ast/children.hpp"
+#include "middle/mir/gen/gen_types.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -154,44 +158,51 @@ struct UsageWalk {
   }
 };
 
-using TypeMap = std::unordered_map<std::string, std::string>;
+using TypeMap = std::map<std::string, std::string, std::less<>>;
 
-void replace_whole(std::string& text, const TypeMap& map) {
-  if (auto it = map.find(text); it != map.end()) text = it->second;
-}
+void replace_words(std::string& text, const TypeMap& map) { text = support::replace_words(text, map); }
 
-// Rewrites only the shapes a specialised body needs: signatures, explicit
-// type arguments of calls, and `timing` annotations, through binary
-// operators and `if`. Everything else keeps its text.
+// Rewrites every type the body writes down: the signature, `let` and
+// pattern annotations, casts, explicit type arguments, closure parameters,
+// paths (`T::default()`) and element types of vector literals. A call's `::<T>`
+// becomes the instance's own argument, so the call asks for the matching
+// instance.
 void substitute(ast::AstNode& node, const TypeMap& map) {
   if (support::stack_is_low()) {
     support::run_on_fresh_stack([&] { substitute(node, map); });
     return;
   }
-  if (auto* def = node.get_if<ast::FuncDef>()) {
-    // Constant parameters stay declared: no argument is bound to them, and
-    // the body's uses of them must still name something.
-    std::erase_if(def->generics,
-                  [](const ast::GenericParam& g) { return !std::holds_alternative<ast::GenericParam::Const>(g); });
-    for (auto& param : def->params) replace_whole(param.second, map);
-    replace_whole(def->ret, map);
-    for (ast::AstNode& stmt : def->body) substitute(stmt, map);
-    // The tail expression is part of the body too; left alone, a call in it
-    // kept `::<T>` and asked for an instance named after the parameter.
-    if (def->ret_expr) substitute(**def->ret_expr, map);
-  } else if (auto* call = node.get_if<ast::Call>()) {
-    call->type_args.clear();
-  } else if (auto* bin = node.get_if<ast::BinaryOp>()) {
-    substitute(*bin->left, map);
-    substitute(*bin->right, map);
-  } else if (auto* timing = node.get_if<ast::TimingOwned>()) {
-    replace_whole(timing->ty, map);
-    substitute(*timing->inner, map);
-  } else if (auto* branch = node.get_if<ast::If>()) {
-    substitute(*branch->cond, map);
-    for (ast::AstNode& stmt : branch->then) substitute(stmt, map);
-    for (ast::AstNode& stmt : branch->else_) substitute(stmt, map);
-  }
+  std::visit(
+      [&](auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, ast::FuncDef>) {
+          // Constant parameters stay declared: no argument is bound to them,
+          // and the body's uses of them must still name something.
+          std::erase_if(v.generics, [](const ast::GenericParam& g) {
+            return !std::holds_alternative<ast::GenericParam::Const>(g);
+          });
+          for (auto& param : v.params) replace_words(param.second, map);
+          replace_words(v.ret, map);
+        } else if constexpr (std::is_same_v<V, ast::Call> || std::is_same_v<V, ast::PathCall>) {
+          for (std::string& arg : v.type_args) replace_words(arg, map);
+          if constexpr (std::is_same_v<V, ast::PathCall>) {
+            // `Self::new()` is read through the impl's own type.
+            for (std::string& segment : v.path)
+              if (segment != "Self") replace_words(segment, map);
+          }
+        } else if constexpr (std::is_same_v<V, ast::Let>) {
+          if (v.ty) replace_words(*v.ty, map);
+        } else if constexpr (std::is_same_v<V, ast::TypeAnnotatedPattern> || std::is_same_v<V, ast::Cast> ||
+                             std::is_same_v<V, ast::TimingOwned>) {
+          replace_words(v.ty, map);
+        } else if constexpr (std::is_same_v<V, ast::Closure>) {
+          for (std::string& param : v.params) replace_words(param, map);
+        } else if constexpr (std::is_same_v<V, ast::DynamicArrayLit>) {
+          replace_words(v.elem_type, map);
+        }
+      },
+      node.variant());
+  ast::for_each_child_mut(node, {.node = [&](ast::AstNode& child) { substitute(child, map); }, .statements = {}});
 }
 
 }  // namespace
@@ -208,14 +219,26 @@ ast::AstNode Resolver::monomorphize(MonoKey key, const ast::AstNode& definition)
   TypeMap map;
   if (const auto* def = definition.get_if<ast::FuncDef>()) {
     size_t next_arg = 0;
+    // A method of a generic impl (`impl<T> Pair<T>`), asked for by its
+    // whole name, takes the impl's parameters first, then its own; `Self`
+    // is the impl's type with them filled in.
+    auto self = key.name == def->name ? self_types_.find(def->name) : self_types_.end();
+    if (self != self_types_.end()) {
+      const std::vector<std::string> params = mir::gen::ty::argument_texts(self->second);
+      if (!params.empty() && params.size() <= key.type_args.size()) {
+        for (const std::string& param : params) map[param] = key.type_args[next_arg++];
+        map["Self"] = support::replace_words(self->second, map);
+      }
+    }
     for (const ast::GenericParam& param : def->generics) {
       if (next_arg == key.type_args.size()) break;
       if (const auto* type_param = std::get_if<ast::GenericParam::Type>(&param))
         map[type_param->name] = key.type_args[next_arg++];
     }
   }
-  // Entered last, so it wins over a type parameter named "Self".
-  if (!key.type_args.empty()) map["Self"] = key.type_args.front();
+  // An instance asked for by a receiver (`recv.m()`) has that receiver's
+  // type as its one argument.
+  if (!key.type_args.empty() && !map.contains("Self")) map["Self"] = key.type_args.front();
   substitute(copy, map);
   return copy;
 }

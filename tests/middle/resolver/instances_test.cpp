@@ -71,7 +71,7 @@ TEST_F(Instances, LongOperatorChainsAreWalkedToTheBottom) {
   ast::AstNode out = r.monomorphize(MonoKey{"main", {}}, items[0]);
   const ast::AstNode* bottom = &out.as<ast::FuncDef>().body[0];
   while (const auto* bin = bottom->get_if<ast::BinaryOp>()) bottom = &*bin->left;
-  EXPECT_TRUE(bottom->as<ast::Call>().type_args.empty());
+  EXPECT_EQ(bottom->as<ast::Call>().type_args, (std::vector<std::string>{"i64"}));
 }
 
 TEST_F(Instances, CallSitesAddTheirOwnLists) {
@@ -93,23 +93,29 @@ TEST_F(Instances, CallSitesAddTheirOwnLists) {
 ast::AstNode generic_p() {
   ast::FuncDef p = func("p", {{"a", "T"}, {"b", "U"}, {"c", "Vec<T>"}}, "T").as<ast::FuncDef>();
   p.generics = {ast::GenericParam::Lifetime{"'a"}, ast::GenericParam::Type{"T", {}}, ast::GenericParam::Type{"U", {}}};
+  ast::AstNode call_t = ast::Call{std::nullopt, "id", {ast::Var{"x"}}, {"T"}, false};
   p.body = {ast::Let{false, ast::Var{"v"}, "T", id_call()},
-            ast::If{ast::Bool{true}, {ast::BinaryOp{"+", id_call(), ast::TimingOwned{"U", ast::Var{"x"}}}}, {}},
-            ast::Return{id_call()}};
+            ast::If{ast::Bool{true}, {ast::BinaryOp{"+", call_t, ast::TimingOwned{"U", ast::Var{"x"}}}}, {}},
+            ast::Return{ast::Cast{ast::Var{"v"}, "Option<T>"}}};
   return p;
 }
 
-TEST_F(Instances, MonomorphizeReplacesWholeTypeTexts) {
+// Every type text the body writes names the instance's types: a parameter
+// left as `Vec<T>` or a `let v: T` would be read as an integer.
+TEST_F(Instances, MonomorphizeReplacesTypeParametersInEveryTypeText) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> params;
     std::string ret;
+    std::string let;
+    std::string call;
     std::string timing;
+    std::string cast;
   };
   const Case cases[] = {
-      {{"i64", "bool"}, {"i64", "bool", "Vec<T>"}, "i64", "bool"},
-      {{"i64"}, {"i64", "U", "Vec<T>"}, "i64", "U"},
-      {{}, {"T", "U", "Vec<T>"}, "T", "U"},
+      {{"f64", "bool"}, {"f64", "bool", "Vec<f64>"}, "f64", "f64", "f64", "bool", "Option<f64>"},
+      {{"str"}, {"str", "U", "Vec<str>"}, "str", "str", "str", "U", "Option<str>"},
+      {{}, {"T", "U", "Vec<T>"}, "T", "T", "T", "U", "Option<T>"},
   };
   Resolver r;
   for (const auto& c : cases) {
@@ -122,13 +128,11 @@ TEST_F(Instances, MonomorphizeReplacesWholeTypeTexts) {
     for (const auto& p : def.params) params.push_back(p.second);
     EXPECT_EQ(params, c.params) << label;
     EXPECT_EQ(def.ret, c.ret) << label;
-    // Only tabled shapes are rewritten: the let annotation and the return
-    // value keep what they had, the call under `if`/`+` loses its arguments.
-    EXPECT_EQ(*def.body[0].as<ast::Let>().ty, "T") << label;
+    EXPECT_EQ(*def.body[0].as<ast::Let>().ty, c.let) << label;
     const auto& sum = def.body[1].as<ast::If>().then[0].as<ast::BinaryOp>();
-    EXPECT_TRUE(sum.left->as<ast::Call>().type_args.empty()) << label;
+    EXPECT_EQ(sum.left->as<ast::Call>().type_args, (std::vector<std::string>{c.call})) << label;
     EXPECT_EQ(sum.right->as<ast::TimingOwned>().ty, c.timing) << label;
-    EXPECT_EQ(def.body[2].as<ast::Return>().value->as<ast::Call>().type_args.size(), 1u) << label;
+    EXPECT_EQ(def.body[2].as<ast::Return>().value->as<ast::Cast>().ty, c.cast) << label;
   }
 }
 
@@ -139,8 +143,26 @@ TEST_F(Instances, SelfBecomesTheFirstArgument) {
   ast::AstNode out = r.monomorphize(MonoKey{"area", {"Point", "i64"}}, m);
   const auto& def = out.as<ast::FuncDef>();
   EXPECT_EQ(def.params[0].second, "Point");
-  EXPECT_EQ(def.params[1].second, "&Self");
+  EXPECT_EQ(def.params[1].second, "&Point");
   EXPECT_EQ(def.ret, "Point");
+}
+
+// A method of `impl<T> Pair<T>` asked for by its whole name binds the
+// impl's parameter, and `Self` is the impl's type with it filled in.
+TEST_F(Instances, GenericImplMethodsBindTheImplsParameters) {
+  Resolver r;
+  ast::FuncDef bigger = func("bigger", {{"&self", "Self"}, {"other", "T"}}, "T").as<ast::FuncDef>();
+  ast::ImplBlock impl;
+  impl.ty = "Pair<T>";
+  impl.generics = {ast::GenericParam::Type{"T", {}}};
+  impl.body.push_back(std::move(bigger));
+  r.register_(ast::AstNode(std::move(impl)));
+  const ast::AstNode* registered = r.registered_definition("Pair<T>::bigger");
+  ASSERT_NE(registered, nullptr);
+  const auto& def = r.monomorphize(MonoKey{"Pair<T>::bigger", {"f64"}}, *registered).as<ast::FuncDef>();
+  EXPECT_EQ(def.params[0].second, "Pair<f64>");
+  EXPECT_EQ(def.params[1].second, "f64");
+  EXPECT_EQ(def.ret, "f64");
 }
 
 TEST_F(Instances, RecordNamesTheInstanceAndCachesIt) {

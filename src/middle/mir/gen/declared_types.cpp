@@ -148,6 +148,15 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (self_type_.empty()) return std::nullopt;
     return declared_type(self_type_);
   }
+  // A generic struct with its arguments written: `Pair<f64>`.
+  if (const std::vector<std::string>* params = declarations_ && head != t ? declarations_->type_params_of(std::string(head)) : nullptr) {
+    const std::vector<std::string> written = ty::argument_texts(t);
+    if (written.size() == params->size()) {
+      std::vector<Type> args;
+      for (const std::string& arg : written) args.push_back(declared_type(arg).value_or(ty::i64()));
+      return Type::named(std::string(head), std::move(args));
+    }
+  }
   const bool is_struct = (declarations_ && declarations_->fields_of(std::string(t))) ||
                          (type_decls.count(std::string(t)) &&
                           std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
@@ -169,37 +178,125 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   }
 }
 
+bool is_untyped(const Type& type) {
+  const auto* named = type.as<Type::Named>();
+  return named && named->name == kUntypedElement;
+}
+
+std::optional<Type> bound_by(std::string_view declared, std::string_view name, const Type* given) {
+  if (!given) return std::nullopt;
+  const std::string_view t = without_borrow(declared);
+  const ty::ValueType kind = ty::classify(given);
+  auto known = [](const Type& type) -> std::optional<Type> {
+    const ty::ValueType k = ty::classify(&type);
+    if (k.is(ty::ValueType::Kind::Unknown) || k.is(ty::ValueType::Kind::Pointer)) return std::nullopt;
+    if (is_untyped(type)) return std::nullopt;
+    return type;
+  };
+  if (t == name) {
+    // A borrowed scalar argument arrives as its address.
+    if (kind.is(ty::ValueType::Kind::Pointer)) return kind.element ? known(*kind.element) : std::nullopt;
+    return known(*given);
+  }
+  const std::string element_forms[] = {fmt::format("[{}]", name), fmt::format("Vec<{}>", name),
+                                       fmt::format("[dynamic]{}", name)};
+  const bool holds_element = std::find(std::begin(element_forms), std::end(element_forms), t) != std::end(element_forms) ||
+                             (t.starts_with(fmt::format("[{};", name)) && t.ends_with("]"));
+  if (holds_element && (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) && kind.element)
+    return known(*kind.element);
+  if (t == fmt::format("Option<{}>", name)) {
+    if (auto payload = ty::cell_payload(given, false)) return known(*payload);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The bound types as the texts that replace their parameters' names.
+std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound) {
+  std::map<std::string, std::string, std::less<>> texts;
+  for (const auto& [name, type] : bound) texts.emplace(name, ty::display_name(type));
+  return texts;
+}
+
+}  // namespace
+
+
 std::optional<Type> MirGen::result_type(const std::string& callee, const mir::IdList& args) const {
   if (!declarations_) return std::nullopt;
   const std::string* text = declarations_->result_of(callee);
   if (!text) return std::nullopt;
-  if (*text == "Self") {
-    // `Self` of the callee's own impl, not of the function being lowered.
-    const std::string* owner = declarations_->self_type_of(callee);
-    return owner ? declared_type(*owner) : std::nullopt;
+  const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
+  const std::string* owner = declarations_->self_type_of(callee);
+  if (owner && (*text == "Self" || *text == *owner)) {
+    // `Self` of the callee's own impl, not of the function being lowered. A
+    // parameter nothing binds yet (`Stack::new()`) is typed by the first
+    // call that does (`push(x)`).
+    const std::vector<std::string> params = ty::argument_texts(*owner);
+    if (params.empty()) return declared_type(*owner);
+    std::vector<Type> args;
+    for (const std::string& param : params) {
+      auto found = bound.find(param);
+      args.push_back(found != bound.end() ? found->second : ty::named(std::string(kUntypedElement)));
+    }
+    const std::string_view head = generic_head(*owner);
+    return Type::named(std::string(head), std::move(args));
   }
-  if (auto bound = type_parameter_argument(callee, *text, args)) return bound;
+  // `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument
+  // given for `a` is, so `first(xs, ys)[1]` indexes an array and
+  // `first("a", "b")` prints text; `-> Vec<T>` or `-> Option<T>` alike.
+  if (!bound.empty()) return declared_type(support::replace_words(*text, type_texts(bound)));
   return declared_type(*text);
 }
 
-// `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument given
-// for `a` is, so `first(xs, ys)[1]` indexes an array and `first("a", "b")`
-// prints text.
-std::optional<Type> MirGen::type_parameter_argument(const std::string& callee, std::string_view result,
-                                                    const mir::IdList& args) const {
-  const ast::FuncDef* def = declarations_->definition_of(callee);
-  if (!def) return std::nullopt;
-  const bool is_parameter = std::any_of(def->generics.begin(), def->generics.end(), [&](const ast::GenericParam& g) {
-    return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == result;
-  });
-  if (!is_parameter) return std::nullopt;
-  for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
-    if (without_borrow(def->params[k].second) != result) continue;
-    const Type* given = types.get(args[k]);
-    // A borrowed scalar argument arrives as its address, not as a `T`.
-    if (given && !ty::classify(given).is(ty::ValueType::Kind::Pointer)) return *given;
+std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string& callee, const mir::IdList& args) const {
+  std::map<std::string, Type, std::less<>> bound;
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  if (!def) return bound;
+  auto bind = [&](const std::string& name) {
+    for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
+      if (auto found = bound_by(def->params[k].second, name, types.get(args[k]))) {
+        bound.insert_or_assign(name, std::move(*found));
+        return;
+      }
+    }
+  };
+  if (const std::string* owner = declarations_->self_type_of(callee)) {
+    const std::vector<std::string> params = ty::argument_texts(*owner);
+    const Type* receiver = !def->params.empty() && def->params.front().second == "Self" && !args.empty()
+                               ? types.get(args.front())
+                               : nullptr;
+    const auto* named = receiver ? receiver->as<Type::Named>() : nullptr;
+    for (size_t k = 0; k < params.size(); ++k) {
+      if (named && named->args.size() == params.size() && !is_untyped(named->args[k])) {
+        bound.insert_or_assign(params[k], named->args[k]);
+      } else {
+        bind(params[k]);
+      }
+    }
   }
-  return std::nullopt;
+  for (const ast::GenericParam& g : def->generics)
+    if (std::holds_alternative<ast::GenericParam::Type>(g)) bind(g.name());
+  return bound;
+}
+
+std::vector<Type> MirGen::instance_type_args(const std::string& callee, const mir::IdList& args) const {
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  if (!def) return {};
+  std::vector<std::string> params;
+  if (const std::string* owner = declarations_->self_type_of(callee)) params = ty::argument_texts(*owner);
+  for (const ast::GenericParam& g : def->generics)
+    if (std::holds_alternative<ast::GenericParam::Type>(g)) params.push_back(g.name());
+  const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
+  std::vector<Type> out;
+  bool plain = true;
+  for (const std::string& param : params) {
+    auto found = bound.find(param);
+    if (found == bound.end()) return {};
+    if (!found->second.is(types::TypeTag::I64)) plain = false;
+    out.push_back(found->second);
+  }
+  return plain ? std::vector<Type>{} : out;
 }
 
 const ast::Params* MirGen::declared_fields(const std::string& name) const {
@@ -231,6 +328,11 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
       if (params && named && named->args.size() == params->size()) {
         for (size_t k = 0; k < params->size(); ++k)
           if ((*params)[k] == support::trim_white_space(text)) return named->args[k];
+        // `items: Vec<T>` of a `Stack<f64>` is a `Vec<f64>`.
+        std::map<std::string, Type, std::less<>> bound;
+        for (size_t k = 0; k < params->size(); ++k)
+          if (!is_untyped(named->args[k])) bound.emplace((*params)[k], named->args[k]);
+        return declared_type(support::replace_words(text, type_texts(bound)));
       }
       return declared_type(text);
     }

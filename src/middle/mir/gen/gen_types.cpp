@@ -110,4 +110,13 @@ std::vector<std::string_view> split_type_list(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> argument_texts(std::string_view text) {
+  text = support::trim_white_space(text);
+  const size_t open = text.find('<');
+  if (open == std::string_view::npos || !text.ends_with(">")) return {};
+  std::vector<std::string> out;
+  for (std::string_view arg : split_type_list(text.substr(open + 1, text.size() - open - 2))) out.emplace_back(arg);
+  return out;
+}
+
 }  // namespace kivo::middle::mir::gen::ty

@@ -65,5 +65,8 @@ std::optional<Type> cell_payload(const Type* cell, bool error);
 
 // The types of a written list ("A, B<C, D>, (E, F)") at its top-level commas.
 std::vector<std::string_view> split_type_list(std::string_view text);
+// The argument texts of a written generic type: "Pair<T, U>" -> {"T", "U"};
+// empty for a type without an argument list.
+std::vector<std::string> argument_texts(std::string_view text);
 
 }  // namespace kivo::middle::mir::gen::ty

@@ -185,7 +185,8 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   }
   // Typed by its struct, so its fields read with their declared types; a
   // generic struct's type arguments are the types of the fields declared
-  // with them, so `Wrapper { value: "four" }.value` is text.
+  // with them, so `Wrapper { value: "four" }.value` is text and
+  // `Stack { items: vec![1.5] }` is a `Stack<f64>`.
   Type type = ty::named(lit.variant);
   const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(lit.variant) : nullptr;
   if (params && declared) {
@@ -193,9 +194,8 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     for (const std::string& param : *params) {
       std::optional<Type> found;
       for (const auto& [field, text] : *declared) {
-        if (support::trim_white_space(text) != param) continue;
         for (const auto& [name, value_id] : fields)
-          if (name == field && types.get(value_id)) found = *types.get(value_id);
+          if (name == field && !found) found = bound_by(text, param, types.get(value_id));
       }
       if (!found) {
         args.clear();

@@ -576,6 +576,16 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   // The impl type whose method a receiver call runs, when one does.
   std::optional<std::string> method_owner;
   if (call.receiver) {
+    // `v[1..3].sort()` would change a copy of those elements.
+    static const std::set<std::string_view> kChangesInPlace = {
+        "sort", "sort_unstable", "sort_by", "sort_by_key", "reverse", "swap", "fill", "copy_from_slice",
+        "clone_from_slice", "iter_mut", "rotate_left", "rotate_right"};
+    if (const auto* sub = (*call.receiver)->get_if<ast::Subscript>();
+        sub && sub->index->is<ast::Range>() && kChangesInPlace.contains(m)) {
+      report("E2034", fmt::format("Array index must be integer: `{}` on a range of elements is not supported; "
+                                  "change the elements through their indexes",
+                                  m));
+    }
     // `v.pop().unwrap()`: the pop as the option Rust's gives.
     const bool on_option = m == "unwrap" || m == "expect" || m == "unwrap_or" || m == "is_some" || m == "is_none";
     uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
@@ -644,7 +654,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
-    static const std::set<std::string> numbers = {"len", "length", "find", "index", "count"};
+    static const std::set<std::string> numbers = {"len", "length", "index", "count"};
     if (auto taken = lower_text_method(call, ids, id)) return *taken;
     // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
     if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
@@ -712,17 +722,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   if (method_owner) {
-    // `recv.m(args)` is `Owner::m(recv, args)`.
-    const std::string callee = fmt::format("{}::{}", *method_owner, m);
-    std::optional<Type> declared = result_type(callee, ids);
-    emit(MirStmt::Call{fmt::format("{}_{}", callee, ids.size()), std::move(ids), lower_type_args(call.type_args), id});
+    type_generic_receiver(call, *method_owner, m, ids);
+    const uint32_t result = call_impl_method(*method_owner, m, std::move(ids), lower_type_args(call.type_args), id);
     finish_arguments(written_back);
-    if (declared) {
-      set_slot(id, std::move(*declared));
-    } else {
-      set_unknown_slot(id);
-    }
-    return single_result(id);
+    return result;
   }
 
   std::string base = m;
@@ -763,7 +766,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     declared = host_result_type(base);
   }
   std::vector<Type> type_args = lower_type_args(call.type_args);
-  if (type_args.empty() && !call.receiver) type_args = inferred_type_args(m, ids);
+  if (type_args.empty() && !call.receiver) type_args = instance_type_args(m, ids);
   const mir::IdList ids_copy = ids;
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   finish_arguments(written_back);
@@ -794,30 +797,55 @@ uint32_t MirGen::single_result(uint32_t id) {
   return rounded;
 }
 
-// The type arguments of a call of a generic function, read from the
-// arguments given for parameters declared with a type parameter. Only
-// calls that pass a struct or an enum get an instance of their own: their
-// methods depend on the type, while every other value is one word that the
-// generic body handles alike. Empty when a parameter cannot be read.
-std::vector<Type> MirGen::inferred_type_args(const std::string& callee, const mir::IdList& args) const {
-  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
-  if (!def) return {};
-  std::vector<Type> out;
-  bool named = false;
-  for (const ast::GenericParam& g : def->generics) {
-    if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
-    std::optional<Type> found;
-    for (size_t k = 0; k < def->params.size() && k < args.size() && !found; ++k) {
-      if (without_borrow(def->params[k].second) != g.name()) continue;
-      const Type* given = types.get(args[k]);
-      const ty::ValueType kind = ty::classify(given);
-      if (kind.is(ty::ValueType::Kind::Struct)) named = true;
-      if (given && !kind.is(ty::ValueType::Kind::Unknown) && !kind.is(ty::ValueType::Kind::Pointer)) found = *given;
-    }
-    if (!found) return {};
-    out.push_back(std::move(*found));
+// `recv.m(args)` as `Owner::m(recv, args)`, the receiver first in `ids`; a
+// method of a generic impl runs the instance for its receiver's type.
+uint32_t MirGen::call_impl_method(const std::string& owner, const std::string& m, mir::IdList ids,
+                                  std::vector<Type> type_args, uint32_t id) {
+  const std::string callee = fmt::format("{}::{}", owner, m);
+  std::optional<Type> declared = result_type(callee, ids);
+  if (type_args.empty()) type_args = instance_type_args(callee, ids);
+  emit(MirStmt::Call{fmt::format("{}_{}", callee, ids.size()), std::move(ids), std::move(type_args), id});
+  if (declared) {
+    set_slot(id, std::move(*declared));
+  } else {
+    set_unknown_slot(id);
   }
-  return named ? out : std::vector<Type>{};
+  return single_result(id);
+}
+
+// A variable made by `Stack::new()` holds a `Stack` whose type arguments
+// the first call that binds them decides: `names.push("ann")` makes it a
+// `Stack<str>` from there on.
+void MirGen::type_generic_receiver(const ast::Call& call, const std::string& owner, const std::string& m,
+                                   mir::IdList& ids) {
+  const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
+  const Type* held = ids.empty() ? nullptr : types.get(ids.front());
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (!named || local == locals.end() || std::none_of(named->args.begin(), named->args.end(), is_untyped)) return;
+  const std::map<std::string, Type, std::less<>> bound = type_bindings(fmt::format("{}::{}", owner, m), ids);
+  std::vector<Type> args;
+  for (const std::string& param : ty::argument_texts(owner)) {
+    auto found = bound.find(param);
+    if (found == bound.end()) return;
+    args.push_back(found->second);
+  }
+  if (args.size() != named->args.size()) return;
+  const Type typed = Type::named(named->name, std::move(args));
+  types.insert_or_assign(local->second, typed);
+  types.insert_or_assign(ids.front(), typed);
+}
+
+// The generic impl ("Pair<T>") that defines `m` for the type a path
+// ("Pair::m", or "Pair<f64>::m" written in an instance) names.
+std::optional<std::string> MirGen::generic_impl_owner(const std::string& path, const std::string& m) const {
+  if (!declarations_ || !path.ends_with("::" + m)) return std::nullopt;
+  const std::string_view type = std::string_view(path).substr(0, path.size() - m.size() - 2);
+  const std::string_view head = type.substr(0, std::min(type.find('<'), type.size()));
+  for (const std::string& owner : declarations_->method_owners(m)) {
+    if (owner.size() > head.size() && owner.starts_with(head) && owner[head.size()] == '<') return owner;
+  }
+  return std::nullopt;
 }
 
 // The impl type whose `m` a call on the value in `receiver` runs: the
@@ -904,6 +932,26 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
       set_slot(by, ty::str());
     }
     return vector_of("kivo_str_split", {ids[0], by}, ty::str());
+  }
+  if (m == "find" && ids.size() == 2) {
+    // Rust's option: Some(byte index of the first match) or None.
+    uint32_t by = ids[1];
+    const Type* given = types.get(by);
+    if (given && given->is(types::TypeTag::Char)) {
+      by = take_id();
+      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
+      set_slot(by, ty::str());
+    } else if (!given || !ty::classify(given).is(ty::ValueType::Kind::Str)) {
+      report("E2008", "Argument type mismatch: text's `find` takes a `&str` or a `char` here");
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    uint32_t at = take_id();
+    emit(MirStmt::Call{"host_str_find", {ids[0], by}, {}, at});
+    set_slot(at, ty::i64());
+    uint32_t found = take_id();
+    set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
+    return option_cell(found, Type{Type::Usize{}}, [&] { return at; });
   }
   if (m == "parse" && ids.size() == 1) {
     // The number type: `parse::<T>()`, else what the `let` declares.
@@ -1010,6 +1058,7 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
   if (!held.is(ty::ValueType::Kind::Vector)) {
     // Not a vector's pop: the call as it is, on the value already read.
     uint32_t id = take_id();
+    if (std::optional<std::string> owner = owner_of_method("pop", vector)) return call_impl_method(*owner, "pop", {vector}, {}, id);
     emit(MirStmt::Call{"pop_1", {vector}, {}, id});
     set_unknown_slot(id);
     return id;
@@ -1116,6 +1165,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     }
   }
 
+  // `Pair::new(..)` of `impl<T> Pair<T>`; the standard library's own
+  // stand-ins (`HashMap::new`) are built in above.
+  if (!program_defines(name)) {
+    if (std::optional<std::string> owner = generic_impl_owner(name, call.method))
+      name = fmt::format("{}::{}", *owner, call.method);
+  }
+
   // `Enum::Variant(a, b)` builds the variant. The option and result
   // constructors build the runtime's cells instead, which is what `match`,
   // `if let` and `?` test. A function of the program's own always wins.
@@ -1142,7 +1198,9 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   std::optional<Type> declared = result_type(name, ids);
   if (!declared && known != name) declared = result_type(known, ids);
   if (!declared && !defined) declared = constructed_cell(name, *this, ids);
-  emit(MirStmt::Call{std::move(callee), std::move(ids), lower_type_args(call.type_args), id});
+  std::vector<Type> type_args = lower_type_args(call.type_args);
+  if (type_args.empty()) type_args = instance_type_args(name, ids);
+  emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   finish_arguments(written_back);
   if (declared) {
     set_slot(id, std::move(*declared));

@@ -366,7 +366,10 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
 
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   const std::optional<Type> returned = callable_type(declared_result_);
-  return returned ? lower_expected(value, &*returned) : lower_expr(value);
+  if (returned) return lower_expected(value, &*returned);
+  // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
+  if (support::trim_white_space(declared_result_).starts_with("Option<")) return lower_scrutinee(value);
+  return lower_expr(value);
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {

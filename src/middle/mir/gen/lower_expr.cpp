@@ -716,6 +716,12 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   const ast::AstNode& operand = *u.expr;
   // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
   if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
+  // A range of elements is read as a copy, which writes would not reach.
+  if (const auto* sub = operand.get_if<ast::Subscript>(); sub && u.op == "&mut" && sub->index->is<ast::Range>()) {
+    report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the elements "
+                    "one by one");
+    return next_id_with_lit(0);
+  }
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
   // A variable a closure captured lives in a cell of the closure's block.
@@ -922,8 +928,66 @@ uint32_t MirGen::lower_tuple_field(uint32_t tuple, const std::string& field) {
   return tuple_part(tuple, k, &parts->elements[k]);
 }
 
+// `v[a..b]`, `v[a..]`, `v[..b]`, `v[..]`, `text[a..b]`: a vector of those
+// elements (what a `&[T]` reads) or a text of those bytes. A range past the
+// end or reversed stops the program, as Rust panics. The elements are a
+// copy: writing through a range (`&mut v[1..3]`) is refused where the
+// borrow is taken.
+uint32_t MirGen::lower_slice(uint32_t base, const ast::Range& range, uint32_t id) {
+  const ty::ValueType held = value_type(base);
+  uint32_t start = range.start->is<ast::Ignore>() ? next_id_with_lit(0) : make_slot(lower_expr(*range.start), ty::i64());
+  uint32_t length = take_id();
+  if (held.is(ty::ValueType::Kind::Str) || held.is(ty::ValueType::Kind::Vector)) {
+    emit(MirStmt::Call{held.is(ty::ValueType::Kind::Str) ? "host_str_len" : "kivo_vec_len", {base}, {}, length});
+    set_slot(length, ty::i64());
+  } else if (held.is(ty::ValueType::Kind::Array) && held.length) {
+    set(length, MirExpr::Lit{static_cast<int64_t>(*held.length)}, ty::i64());
+  } else {
+    report("E2034", "Array index must be integer: only arrays, vectors and text can be indexed with a range");
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  uint32_t end = length;
+  if (!range.end->is<ast::Ignore>()) {
+    end = make_slot(lower_expr(*range.end), ty::i64());
+    if (range.inclusive) {
+      uint32_t past = take_id();
+      set(past, MirExpr::BinaryOp{end, "+", next_id_with_lit(1)}, ty::i64());
+      end = past;
+    }
+  }
+  if (held.is(ty::ValueType::Kind::Str)) {
+    emit(MirStmt::Call{"kivo_str_slice", {base, start, end}, {}, id});
+    set_slot(id, ty::str());
+    return id;
+  }
+  // start <= end <= length, each as an index below the next one past it.
+  auto at_most = [&](uint32_t low, uint32_t high) {
+    uint32_t bound = take_id();
+    set(bound, MirExpr::BinaryOp{high, "+", next_id_with_lit(1)}, ty::i64());
+    emit(MirStmt::VoidCall{"array_bounds_check", {low, bound}});
+  };
+  at_most(end, length);
+  at_most(start, end);
+  uint32_t count = take_id();
+  set(count, MirExpr::BinaryOp{end, "-", start}, ty::i64());
+  const Type element = held.element ? *held.element : ty::i64();
+  emit(MirStmt::Call{"kivo_vec_new", {count}, {}, id});
+  set_slot(id, ty::dynamic_array(element));
+  count_loop(count, [&](uint32_t k) {
+    uint32_t at = take_id();
+    set(at, MirExpr::BinaryOp{start, "+", k}, ty::i64());
+    uint32_t e = take_id();
+    emit(MirStmt::Call{"array_get", {base, at}, {}, e});
+    set_slot(e, element);
+    push_into(id, e);
+  });
+  return id;
+}
+
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   uint32_t b = lower_expr(*sub.base);
+  if (const auto* range = sub.index->get_if<ast::Range>()) return lower_slice(b, *range, id);
   uint32_t i = lower_expr(*sub.index);
   if (value_type(i).is(ty::ValueType::Kind::Range)) {
     // There are no slices: the range would be read as an element number and

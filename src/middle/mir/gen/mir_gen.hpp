@@ -111,6 +111,13 @@ bool is_slice_text(std::string_view type_text);
 
 // A declared type text without a leading `&` or `&mut `.
 std::string_view without_borrow(std::string_view type_text);
+// The type `given` binds type parameter `name` to, when a declared text
+// holds it: as the whole type or a borrow of it, as the element of an
+// array, slice or vector, or as an option's value.
+std::optional<Type> bound_by(std::string_view declared, std::string_view name, const Type* given);
+// Whether a type is the stand-in for an element or type argument that the
+// first use decides (`Vec::new()`, `Stack::new()`).
+bool is_untyped(const Type& type);
 
 // `1.5`, `-1.5`, `1e3`: a float literal, whose type its context decides;
 // the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
@@ -184,8 +191,16 @@ class MirGen {
   // (the receiver first). A result declared as a type parameter is the type
   // of the argument declared with that parameter.
   std::optional<Type> result_type(const std::string& callee, const mir::IdList& args) const;
-  std::optional<Type> type_parameter_argument(const std::string& callee, std::string_view result,
-                                              const mir::IdList& args) const;
+  // What a call of `callee` binds each of its type parameters to: a method
+  // of a generic impl binds the impl's parameters from its receiver's type
+  // arguments (else from the arguments), then the callee's own parameters
+  // from the arguments declared with them. A parameter nothing binds is
+  // left out.
+  std::map<std::string, Type, std::less<>> type_bindings(const std::string& callee, const mir::IdList& args) const;
+  // The type arguments of the instance a call of `callee` needs: every type
+  // parameter bound, in order, when one of them is not a plain integer (an
+  // i64 is one word the generic body handles as written); else empty.
+  std::vector<Type> instance_type_args(const std::string& callee, const mir::IdList& args) const;
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   // The declared fields of the struct of this name, in order; null when no
@@ -422,10 +437,14 @@ class MirGen {
   };
   std::vector<CopyBack> copy_back_;
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
+  uint32_t lower_slice(uint32_t base, const ast::Range& range, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
+  std::optional<std::string> generic_impl_owner(const std::string& path, const std::string& m) const;
+  void type_generic_receiver(const ast::Call& call, const std::string& owner, const std::string& m, mir::IdList& ids);
+  uint32_t call_impl_method(const std::string& owner, const std::string& m, mir::IdList ids, std::vector<Type> type_args,
+                            uint32_t id);
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
-  std::vector<Type> inferred_type_args(const std::string& callee, const mir::IdList& args) const;
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
