@@ -198,16 +198,19 @@ struct StructPattern {
   std::string variant; std::vector<std::pair<std::string, AstNode>> fields; bool rest = false;
 };
 struct Let { bool mut_ = false; NodeBox pattern; std::optional<std::string> ty; NodeBox expr; };
-struct For { NodeBox pattern; NodeBox expr; Nodes body; };
-struct Loop { Nodes body; };
-struct While { NodeBox cond; Nodes body; };
+// `label`: the loop's label without its quote (`'outer: for` is "outer"),
+// empty for an unlabelled loop; a `break` or `continue` names the loop it
+// leaves the same way.
+struct For { NodeBox pattern; NodeBox expr; Nodes body; std::string label; };
+struct Loop { Nodes body; std::string label; };
+struct While { NodeBox cond; Nodes body; std::string label; };
 struct Unsafe { Nodes body; };
 struct ComptimeBlock { Nodes body; };
 struct MacroCall { std::string name; Nodes args; };
 struct MacroDef { std::string name; std::string patterns; };
 struct StructLit { std::string variant; std::vector<std::pair<std::string, AstNode>> fields; };
-struct Break { OptNode value; };
-struct Continue { OptNode value; };
+struct Break { OptNode value; std::string label; };
+struct Continue { OptNode value; std::string label; };
 struct ArrayLit { Nodes elements; };
 struct ArrayRepeat { NodeBox value; NodeBox size; };
 struct DynamicArrayLit { std::string elem_type; Nodes elements; };

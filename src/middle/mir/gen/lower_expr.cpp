@@ -192,6 +192,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           return id;
                         },
                         [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
+                        [&](const ast::Loop& l) { return lower_loop(l, true, id); },
                         [&](const ast::Unsafe& u) {
                           if (u.body.empty()) return fallback();
                           return in_scope([&] { return lower_block_value(u.body); });
@@ -263,6 +264,7 @@ uint32_t MirGen::lower_value(const ast::AstNode& node) {
                                       [](const Cast&) { return true; },
                                       [](const Closure&) { return true; },
                                       [](const Block&) { return true; },
+                                      [](const Loop&) { return true; },
                                       [](const Unsafe&) { return true; },
                                       [](const ComptimeBlock&) { return true; },
                                       [](const Tuple&) { return true; },

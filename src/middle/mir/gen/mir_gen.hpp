@@ -545,6 +545,24 @@ class MirGen {
   uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
   std::optional<uint32_t> lower_awaited_call(const ast::Await& await);
   uint32_t negate_bool(uint32_t k);
+
+  // loops (lower_control.cpp)
+  // A loop of the program around the statement being lowered: its label
+  // and, for a `loop` whose value is used, the slot `break v` stores into.
+  struct LoopFrame {
+    std::string label;
+    std::optional<uint32_t> result;
+  };
+  // Innermost last; a closure's code starts with none.
+  std::vector<LoopFrame> loops_;
+  // Runs `lower`, which emits one loop of the program, with that loop the
+  // innermost for `break` and `continue`; the MIR loop it emitted takes the
+  // program's label.
+  void lower_program_loop(const std::string& label, std::optional<uint32_t> result,
+                          const std::function<void()>& lower);
+  // `loop { .. }`: its value (what `break v` gives) in `id` when `value`.
+  uint32_t lower_loop(const ast::Loop& loop, bool value, uint32_t id);
+  void lower_jump(const ast::OptNode& value, const std::string& label, bool leave);
 };
 
 }  // namespace kivo::middle::mir::gen
