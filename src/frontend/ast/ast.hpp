@@ -127,6 +127,8 @@ struct ConceptDef {
   Nodes associated_types; Strings attrs; std::string doc; bool pub_ = false;
   WhereClauses where_clauses; Strings supertraits;
 };
+// The name the `fmt` of an `impl Debug` block is known by.
+inline constexpr std::string_view kDebugFmt = "__debug_fmt";
 struct ImplBlock {
   std::string concept_; Generics generics; Strings lifetimes; std::string ty;
   Nodes body; Strings attrs; std::string doc; WhereClauses where_clauses;

@@ -148,6 +148,11 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (self_type_.empty()) return std::nullopt;
     return declared_type(self_type_);
   }
+  // `fmt::Formatter<'_>`, unless the program declares a `Formatter` itself.
+  if ((head == "Formatter" || head == "fmt::Formatter" || head == "std::fmt::Formatter") &&
+      !declared_fields("Formatter")) {
+    return ty::named(std::string(kFormatterType));
+  }
   const bool is_struct = (declarations_ && declarations_->fields_of(std::string(t))) ||
                          (type_decls.count(std::string(t)) &&
                           std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
