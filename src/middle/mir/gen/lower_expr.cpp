@@ -428,6 +428,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
   uint32_t l = lower_expr(*b.left);
   uint32_t r = lower_expr(*b.right);
+  if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
   }
@@ -690,6 +691,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
       return v;
     }
     return lower_deref(v);
+  }
+  if (u.op == "-") {
+    if (auto called = lower_method_operator("neg", {v})) return *called;
   }
   uint32_t n = take_id();
   if (u.op == "-" && is_float(types.get(v))) {

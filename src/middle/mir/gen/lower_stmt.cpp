@@ -100,6 +100,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  [&](const ast::Let& l) { lower_let(l); },
                  [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
                  [&](const ast::AssignOp& a) {
+                   if (lower_assign_operator(a)) return;
                    ast::AstNode combined = ast::BinaryOp{a.op, *a.target, *a.value};
                    lower_assign(*a.target, combined);
                  },

@@ -577,6 +577,15 @@ class MirGen {
   // of a number; none for any other call.
   std::optional<uint32_t> lower_formatter_method(const std::string& m, const mir::IdList& ids, uint32_t id);
 
+  // operators of the program's types (lower_operators.cpp)
+  // The call of `method` of the first operand's type when the program
+  // defines it; none otherwise.
+  std::optional<uint32_t> lower_method_operator(std::string_view method, const mir::IdList& operands);
+  std::optional<uint32_t> lower_binary_operator(std::string_view op, uint32_t l, uint32_t r);
+  // `a op= b` through the type's `op_assign`; false (nothing emitted) when
+  // the type has none.
+  bool lower_assign_operator(const ast::AssignOp& assign);
+
   // loops (lower_control.cpp)
   // A loop of the program around the statement being lowered: its label
   // and, for a `loop` whose value is used, the slot `break v` stores into.
