@@ -122,14 +122,15 @@ uint32_t MirGen::lower_write_text(const ast::Call& call, uint32_t id) {
   } else if (const auto* var = call.args[0].get_if<ast::Var>();
              var && value_type(destination).is(ty::ValueType::Kind::Str) && locals.count(var->name) &&
              !param_types.count(locals.at(var->name))) {
-    // A `String` variable of this function (`use std::fmt::Write`).
+    // A `String` variable, or a `&mut String` parameter, which holds the
+    // address of the caller's (`use std::fmt::Write`).
     uint32_t joined = take_id();
     emit(MirStmt::Call{"host_str_concat", {destination, text}, {}, joined});
     set_slot(joined, ty::str());
     lower_assign_id(call.args[0], joined);
   } else {
     report("E2008", "Argument type mismatch: `write!` and `writeln!` write into a `fmt::Formatter` or a `String` "
-                    "variable of the function itself");
+                    "variable");
   }
   return ok_unit(id);
 }

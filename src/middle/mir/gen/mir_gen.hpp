@@ -358,7 +358,8 @@ class MirGen {
   // In a fresh generator: the function running the code of `record`.
   Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
   // Whether a parameter declared with this text is given the address of
-  // the caller's vector variable (`&mut Vec<T>`): pushing may move a vector.
+  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector, and
+  // `&mut String`, as appending makes new text.
   bool changes_vector(std::string_view type_text) const;
   // The address of the variable (or field) holding the vector `node` names,
   // for a parameter that `changes_vector`.
