@@ -89,7 +89,12 @@ std::optional<std::string> MirGen::user_format_function(uint32_t value, support:
   std::string function;
   if (style == support::FormatStyle::Display) function = held.name + "::fmt";
   if (style == support::FormatStyle::Debug) function = held.name + "::" + std::string(ast::kDebugFmt);
-  if (function.empty() || !program_defines(function)) return std::nullopt;
+  const ast::FuncDef* def = function.empty() || !declarations_ ? nullptr : declarations_->definition_of(function);
+  // An inherent `fmt` of another shape (`fn fmt(&self) -> String`) is no
+  // Display: only one that takes a formatter is called.
+  if (!def || def->params.size() != 2) return std::nullopt;
+  const std::optional<Type> second = declared_type(def->params[1].second);
+  if (!second || ty::classify(&*second).name != kFormatterType) return std::nullopt;
   return function;
 }
 
