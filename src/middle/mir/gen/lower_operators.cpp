@@ -27,7 +27,13 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   const ty::ValueType held = value_type(operands.front());
   if (!held.is(ty::ValueType::Kind::Struct) || held.name == kFormatterType) return std::nullopt;
   const std::string callee = held.name + "::" + std::string(method);
-  if (!program_defines(callee)) return std::nullopt;
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  // The trait's shape: `add(self, rhs)`, `eq(&self, other)`,
+  // `add_assign(&mut self, rhs)`; an inherent method of the name and
+  // another shape (`fn add(&mut self, n: i64)`) is no operator.
+  if (!def || def->params.size() != operands.size()) return std::nullopt;
+  const bool assigns = method.ends_with("_assign");
+  if ((def->params.front().first == "&mut self") != assigns) return std::nullopt;
   uint32_t result = take_id();
   std::optional<Type> declared = result_type(callee, operands);
   emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, {}, result});
