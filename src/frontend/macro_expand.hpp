@@ -165,6 +165,9 @@ inline constexpr std::string_view kPrintByType = "__print_by_type";
 // elements, a collection literal built afresh for each.
 inline constexpr std::string_view kVectorRepeat = "__vec_repeat";
 inline constexpr std::string_view kTextByType = "__text_by_type";
+// `write!(f, ..)` is `__write_text(f, text)`: `text` appended to what the
+// formatter `f` (a `fmt::Formatter` or a `String` variable) holds, `Ok(())`.
+inline constexpr std::string_view kWriteText = "__write_text";
 
 // A stretch of literal text, or a hole (`value` set) for the next argument
 // with its placeholder's options.
@@ -183,7 +186,8 @@ struct FormatPiece {
 // width and precision.
 support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view text);
 
-// `print!`, `println!`, `format!`, `panic!`, `assert!` and `assert_eq!`;
+// `print!`, `println!`, `format!`, `write!`, `writeln!`, `panic!`, `assert!`
+// and `assert_eq!`;
 // nothing for any other name.
 std::optional<support::Result<ast::Nodes>> expand_formatting_macro(std::string_view name, const ast::Nodes& args);
 

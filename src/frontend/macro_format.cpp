@@ -292,8 +292,26 @@ support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view tex
   return pieces;
 }
 
+namespace {
+
+// `write!(f, fmt, args…)` / `writeln!`: the formatted text appended to the
+// formatter (or string) `f`, giving `Ok(())`.
+support::Result<Nodes> expand_write(std::string_view macro, const Nodes& args, bool newline) {
+  if (args.empty()) return fail(fmt::format("{}! requires a destination", macro));
+  Nodes format(args.begin() + 1, args.end());
+  if (newline && format.empty()) format.push_back(ast::StringLit{""});
+  if (newline && format.front().is<ast::StringLit>()) format.front().as<ast::StringLit>().value += '\n';
+  auto text = formatted(macro, format);
+  if (!text) return fail(text.error());
+  return Nodes{call(kWriteText, {args.front(), std::move(text).value()})};
+}
+
+}  // namespace
+
 std::optional<support::Result<Nodes>> expand_formatting_macro(std::string_view name, const Nodes& args) {
   if (name == "print") return expand_print(name, args, false);
+  if (name == "write") return expand_write(name, args, false);
+  if (name == "writeln") return expand_write(name, args, true);
   if (name == "println") return expand_print(name, args, true);
   if (name == "format") {
     auto text = formatted(name, args);

@@ -34,7 +34,26 @@ TEST(ParserItems, SourceFiles) {
        rest_of("[StructDef { name: \"S\", generics: [], lifetimes: [], fields: [(\"publisher\", \"i64\"), "
                "(\"y\", \"f64\")], attrs: [], doc: \"\", pub_: false, where_clauses: [] }]",
                "")},
-      {"impl a::B for T {}", rest_of("[]", "impl a::B for T {}")},
+      // A trait is known by its last path segment.
+      {"impl a::B for T {}",
+       rest_of("[ImplBlock { concept: \"B\", generics: [], lifetimes: [], ty: \"T\", body: [], attrs: [], doc: \"\", "
+               "where_clauses: [] }]",
+               "")},
+      // A Debug `fmt` is renamed, so a Display `fmt` of the type stays apart.
+      {"impl std::fmt::Debug for P { fn fmt(&self) = 1; }",
+       rest_of("[ImplBlock { concept: \"Debug\", generics: [], lifetimes: [], ty: \"P\", body: [FuncDef { "
+               "name: \"__debug_fmt\", generics: [], lifetimes: [], params: [(\"&self\", \"Self\")], ret: \"()\", "
+               "body: [], attrs: [], ret_expr: Some(Lit(1)), single_line: true, doc: \"\", pub_: false, async_: false, "
+               "const_: false, comptime_: false, where_clauses: [] }], attrs: [], doc: \"\", where_clauses: [] }]",
+               "")},
+      // An associated type stands in for `Self::Output` in the signatures.
+      {"impl Add<P> for P { type Output = P; fn add(self, o: Self::Output) -> Self::Output = o; }",
+       rest_of("[ImplBlock { concept: \"Add<P>\", generics: [], lifetimes: [], ty: \"P\", body: [FuncDef { "
+               "name: \"add\", generics: [], lifetimes: [], params: [(\"self\", \"Self\"), (\"o\", \"P\")], "
+               "ret: \"P\", body: [], attrs: [], ret_expr: Some(Var(\"o\")), single_line: true, doc: \"\", "
+               "pub_: false, async_: false, const_: false, comptime_: false, where_clauses: [] }], attrs: [], "
+               "doc: \"\", where_clauses: [] }]",
+               "")},
       {"comptime const X: i64 = 1;", rest_of("[]", "comptime const X: i64 = 1;")},
       {"pubstruct S {}",
        rest_of("[" + expr_stmt(var("pubstruct")) + ", " + expr_stmt(var("S")) + ", " +

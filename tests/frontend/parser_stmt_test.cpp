@@ -46,6 +46,17 @@ TEST(ParserStmt, Forms) {
       {"return;", rest_of("Return(Lit(0))", "")},
       {"return x y", rest_of("Return(Var(\"x\"))", "y")},
       {"break;", rest_of("Break(None)", "")},
+      // Labels: a loop's after its fields, a jump's after its value.
+      {"'outer: for x in xs { break 'outer; }",
+       rest_of("For { pattern: Var(\"x\"), expr: Var(\"xs\"), body: [Break(None, \"outer\")], label: \"outer\" }",
+               "")},
+      {"'a: loop { break 'a 5; }", rest_of("Loop { body: [Break(Some(Lit(5)), \"a\")], label: \"a\" }", "")},
+      {"'w: while x { continue 'w; }",
+       rest_of("While { cond: Var(\"x\"), body: [Continue(None, \"w\")], label: \"w\" }", "")},
+      // A character after `break` is its value, not a label.
+      {"break 'x';", rest_of("Break(Some(Cast { expr: Lit(120), ty: \"char\" }))", "")},
+      {"let v = loop { break 2; };",
+       rest_of("Let { mut_: false, pattern: Var(\"v\"), ty: None, expr: Loop { body: [Break(Some(Lit(2)))] } }", "")},
       // An arm whose body is a block needs no comma.
       {"match x { 1 => { a } 2 => b }",
        "Match { scrutinee: Var(\"x\"), arms: [MatchArm { pattern: Lit(1), guard: None, body: Block { body: "

@@ -189,7 +189,16 @@ class LLVMCodegen {
   std::string ir_text() const;
 
   // ---- state --------------------------------------------------------------
-  std::vector<std::pair<LLVMBasicBlockRef, LLVMBasicBlockRef>> loop_stack;  // (continue, break)
+  // The loops around the statement being generated, innermost last.
+  struct LoopTargets {
+    LLVMBasicBlockRef next;  // where `continue` goes
+    LLVMBasicBlockRef exit;  // where `break` goes
+    std::string label;       // the program's name for the loop, or empty
+  };
+  std::vector<LoopTargets> loop_stack;
+  // The loop a `break` or `continue` with this label (empty: none) leaves;
+  // null outside any loop.
+  const LoopTargets* jump_target(const std::string& label) const;
   LLVMContextRef context;
   std::unordered_map<uint32_t, LLVMValueRef> locals;
   std::unordered_map<std::string, LLVMValueRef> functions;

@@ -195,6 +195,15 @@ static void gen_if(LLVMCodegen& cg, const MirStmt::If& s, const Mir& mir) {
   LLVMPositionBuilderAtEnd(b, merge);
 }
 
+const LLVMCodegen::LoopTargets* LLVMCodegen::jump_target(const std::string& label) const {
+  if (label.empty()) return loop_stack.empty() ? nullptr : &loop_stack.back();
+  for (auto loop = loop_stack.rbegin(); loop != loop_stack.rend(); ++loop) {
+    if (loop->label == label) return &*loop;
+  }
+  // Lowering refuses a label no loop around the jump carries.
+  internal_error(fmt::format("no loop labelled '{} around a jump to it", label));
+}
+
 static void gen_while(LLVMCodegen& cg, const MirStmt::While& s, const Mir& mir) {
   LLVMBuilderRef b = cg.builder();
   LLVMBasicBlockRef cond = cg.append_block("while.cond");
@@ -204,7 +213,7 @@ static void gen_while(LLVMCodegen& cg, const MirStmt::While& s, const Mir& mir) 
   LLVMPositionBuilderAtEnd(b, cond);
   LLVMBuildCondBr(b, is_true(cg, cg.gen_expr_safe(s.cond, mir), "while.cond"), body, exit);
   LLVMPositionBuilderAtEnd(b, body);
-  cg.loop_stack.emplace_back(cond, exit);
+  cg.loop_stack.push_back({cond, exit, s.label});
   gen_list(cg, s.body, mir);
   cg.loop_stack.pop_back();
   if (!cg.block_terminated()) LLVMBuildBr(b, cond);
@@ -229,7 +238,7 @@ static void gen_for_range(LLVMCodegen& cg, const MirStmt::ForRange& s, const Mir
   LLVMPositionBuilderAtEnd(b, cond);
   LLVMBuildCondBr(b, LLVMBuildICmp(b, LLVMIntSLT, cg.load_local(s.var_id), end, "for.cond"), body, exit);
   LLVMPositionBuilderAtEnd(b, body);
-  cg.loop_stack.emplace_back(inc, exit);
+  cg.loop_stack.push_back({inc, exit, s.label});
   gen_list(cg, s.body, mir);
   cg.loop_stack.pop_back();
   if (!cg.block_terminated()) LLVMBuildBr(b, inc);
@@ -339,10 +348,10 @@ void LLVMCodegen::gen_stmt(const MirStmt& stmt, const Mir& mir) {
     gen_for_range(*this, *s, mir);
   } else if (auto s = stmt.as<S::While>()) {
     gen_while(*this, *s, mir);
-  } else if (stmt.is<S::Break>()) {
-    if (!loop_stack.empty()) LLVMBuildBr(b, loop_stack.back().second);
-  } else if (stmt.is<S::Continue>()) {
-    if (!loop_stack.empty()) LLVMBuildBr(b, loop_stack.back().first);
+  } else if (auto s = stmt.as<S::Break>()) {
+    if (const LoopTargets* loop = jump_target(s->label)) LLVMBuildBr(b, loop->exit);
+  } else if (auto s = stmt.as<S::Continue>()) {
+    if (const LoopTargets* loop = jump_target(s->label)) LLVMBuildBr(b, loop->next);
   } else if (auto s = stmt.as<S::Swap>()) {
     gen_swap(*this, *s, mir);
   } else if (auto s = stmt.as<S::PreCheck>()) {

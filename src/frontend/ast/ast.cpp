@@ -323,11 +323,23 @@ void dump(Writer& w, R k, const StructPattern& n) {
 void dump(Writer& w, R k, const Let& n) {
   w.record(k).f("mut_", n.mut_).f("pattern", n.pattern).f("ty", n.ty).f("expr", n.expr);
 }
+// A label shows only where a loop or jump has one, so the texts of the
+// unlabelled ones read as they always did.
 void dump(Writer& w, R k, const For& n) {
-  w.record(k).f("pattern", n.pattern).f("expr", n.expr).f("body", n.body);
+  auto r = w.record(k);
+  r.f("pattern", n.pattern).f("expr", n.expr).f("body", n.body);
+  if (!n.label.empty()) r.f("label", n.label);
 }
-void dump(Writer& w, R k, const Loop& n) { w.record(k).f("body", n.body); }
-void dump(Writer& w, R k, const While& n) { w.record(k).f("cond", n.cond).f("body", n.body); }
+void dump(Writer& w, R k, const Loop& n) {
+  auto r = w.record(k);
+  r.f("body", n.body);
+  if (!n.label.empty()) r.f("label", n.label);
+}
+void dump(Writer& w, R k, const While& n) {
+  auto r = w.record(k);
+  r.f("cond", n.cond).f("body", n.body);
+  if (!n.label.empty()) r.f("label", n.label);
+}
 void dump(Writer& w, R k, const Unsafe& n) { w.record(k).f("body", n.body); }
 void dump(Writer& w, R k, const ComptimeBlock& n) { w.record(k).f("body", n.body); }
 void dump(Writer& w, R k, const MacroCall& n) { w.record(k).f("name", n.name).f("args", n.args); }
@@ -337,8 +349,16 @@ void dump(Writer& w, R k, const MacroDef& n) {
 void dump(Writer& w, R k, const StructLit& n) {
   w.record(k).f("variant", n.variant).f("fields", n.fields);
 }
-void dump(Writer& w, R k, const Break& n) { w.tuple(k).v(n.value); }
-void dump(Writer& w, R k, const Continue& n) { w.tuple(k).v(n.value); }
+void dump(Writer& w, R k, const Break& n) {
+  auto t = w.tuple(k);
+  t.v(n.value);
+  if (!n.label.empty()) t.v(n.label);
+}
+void dump(Writer& w, R k, const Continue& n) {
+  auto t = w.tuple(k);
+  t.v(n.value);
+  if (!n.label.empty()) t.v(n.label);
+}
 void dump(Writer& w, R k, const ArrayLit& n) { w.tuple(k).v(n.elements); }
 void dump(Writer& w, R k, const ArrayRepeat& n) {
   w.record(k).f("value", n.value).f("size", n.size);

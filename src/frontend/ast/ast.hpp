@@ -127,6 +127,8 @@ struct ConceptDef {
   Nodes associated_types; Strings attrs; std::string doc; bool pub_ = false;
   WhereClauses where_clauses; Strings supertraits;
 };
+// The name the `fmt` of an `impl Debug` block is known by.
+inline constexpr std::string_view kDebugFmt = "__debug_fmt";
 struct ImplBlock {
   std::string concept_; Generics generics; Strings lifetimes; std::string ty;
   Nodes body; Strings attrs; std::string doc; WhereClauses where_clauses;
@@ -198,16 +200,19 @@ struct StructPattern {
   std::string variant; std::vector<std::pair<std::string, AstNode>> fields; bool rest = false;
 };
 struct Let { bool mut_ = false; NodeBox pattern; std::optional<std::string> ty; NodeBox expr; };
-struct For { NodeBox pattern; NodeBox expr; Nodes body; };
-struct Loop { Nodes body; };
-struct While { NodeBox cond; Nodes body; };
+// `label`: the loop's label without its quote (`'outer: for` is "outer"),
+// empty for an unlabelled loop; a `break` or `continue` names the loop it
+// leaves the same way.
+struct For { NodeBox pattern; NodeBox expr; Nodes body; std::string label; };
+struct Loop { Nodes body; std::string label; };
+struct While { NodeBox cond; Nodes body; std::string label; };
 struct Unsafe { Nodes body; };
 struct ComptimeBlock { Nodes body; };
 struct MacroCall { std::string name; Nodes args; };
 struct MacroDef { std::string name; std::string patterns; };
 struct StructLit { std::string variant; std::vector<std::pair<std::string, AstNode>> fields; };
-struct Break { OptNode value; };
-struct Continue { OptNode value; };
+struct Break { OptNode value; std::string label; };
+struct Continue { OptNode value; std::string label; };
 struct ArrayLit { Nodes elements; };
 struct ArrayRepeat { NodeBox value; NodeBox size; };
 struct DynamicArrayLit { std::string elem_type; Nodes elements; };

@@ -261,6 +261,18 @@ NodeResult parse_concept_def(std::string_view input) {
   return success(ws(s), AstNode(std::move(def)));
 }
 
+namespace {
+
+// "std::fmt::Display" -> "Display"; generic arguments stay ("Add<Point>").
+std::string last_path_segment(const std::string& path) {
+  const size_t open = path.find('<');
+  const size_t cut = path.rfind("::", open);
+  return cut == std::string::npos ? path : path.substr(cut + 2);
+}
+
+}  // namespace
+
+// impl_block = attrs "impl" generics? [ trait "for" ] type where? "{" ( func | type_alias )* "}"
 NodeResult parse_impl_block(std::string_view input) {
   auto head = item_head(input, false);
   if (!head.ok()) return head.failure();
@@ -271,14 +283,15 @@ NodeResult parse_impl_block(std::string_view input) {
   auto g = items::read_generics(ws(s), block.generics, block.lifetimes);
   if (!g.ok()) return g.failure();
   s = ws(g.rest());
-  // ident "for" type, else a type alone.
+  // trait "for" type, else a type alone. The trait is known by its last
+  // path segment: `fmt::Display` and `std::fmt::Display` are `Display`.
   bool header = false;
-  if (auto concept_name = parser::parse_ident(s); concept_name.ok()) {
+  if (auto concept_name = parser::parse_type(s); concept_name.ok()) {
     std::string_view t = ws(concept_name.rest());
     if (eat_word(t, "for")) {
       auto ty = parser::parse_type(ws(t));
       if (ty.ok()) {
-        block.concept_ = std::move(concept_name).value();
+        block.concept_ = last_path_segment(concept_name.value());
         block.ty = std::move(ty).value();
         s = ty.rest();
         header = true;
@@ -297,9 +310,35 @@ NodeResult parse_impl_block(std::string_view input) {
   if (!w.ok()) return w.failure();
   s = ws(w.rest());
   if (!eat(s, "{")) return tag_error(s);
-  auto funcs = repeated(s, parse_func);
+  auto funcs = repeated(s, [](std::string_view in) { return alt(in, parse_func, parse_type_alias); });
   if (!funcs.ok()) return funcs.failure();
   block.body = std::move(funcs).value();
+  // `type Output = P;` names a type for the signatures of this block only:
+  // `Self::Output` in them is read as `P`, and the alias goes.
+  std::vector<ast::TypeAlias> associated;
+  std::erase_if(block.body, [&](AstNode& member) {
+    if (!member.is<ast::TypeAlias>()) return false;
+    associated.push_back(member.as<ast::TypeAlias>());
+    return true;
+  });
+  for (AstNode& member : block.body) {
+    auto* def = member.get_if<ast::FuncDef>();
+    if (!def) continue;
+    for (const ast::TypeAlias& alias : associated) {
+      const std::string written = "Self::" + alias.name;
+      if (def->ret == written) def->ret = alias.ty;
+      for (auto& param : def->params) {
+        if (param.second == written) param.second = alias.ty;
+      }
+    }
+  }
+  // A type may have both a Display and a Debug `fmt`: the Debug one is
+  // known as `__debug_fmt`, the name `{:?}` calls.
+  if (block.concept_ == "Debug") {
+    for (AstNode& member : block.body) {
+      if (auto* def = member.get_if<ast::FuncDef>(); def && def->name == "fmt") def->name = std::string(ast::kDebugFmt);
+    }
+  }
   s = ws(funcs.rest());
   if (!eat(s, "}")) return tag_error(s);
   return success(ws(s), AstNode(std::move(block)));

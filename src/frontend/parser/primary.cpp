@@ -211,6 +211,13 @@ NodeResult parse_primary(std::string_view input) {
   // (match) or "_" (a literal such as _1) can only be read from the path
   // rule on: the alternatives before it would all fail right here.
   if (std::string_view s = input; eat_word(s, "move") && starts_with(ws(s), "|")) return parse_closure_expr(input);
+  // A loop as a value (`let x = loop { .. break v; }`), labelled or not.
+  if (at_word(input, "loop")) return stmt::parse_loop_stmt(input);
+  if (starts_with(input, "'")) {
+    if (auto labelled = stmt::parse_labelled_loop(input); labelled.ok() || !labelled.failure().recoverable()) {
+      return labelled;
+    }
+  }
   if (char c = input.empty() ? '\0' : input[0];
       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 't' && c != 'r' && c != 'm') {
     note_failure_at(input);

@@ -33,11 +33,27 @@ std::string_view optional_semicolon(std::string_view after) {
   return after;
 }
 
-// return | break | continue, each with an optional value and ";".
+// label = "'" ident   (no closing quote after it: `'a'` is a character)
+ParseResult<std::string> parse_loop_label(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "'")) return tag_error(s);
+  auto name = parser::parse_ident(s);
+  if (!name.ok() || starts_with(name.rest(), "'")) return tag_error(input);
+  return success(name.rest(), std::move(name).value());
+}
+
+// return | break [label] | continue [label], each with an optional value and ";".
 NodeResult parse_jump(std::string_view input, std::string_view keyword) {
   std::string_view s = ws(input);
   if (!eat_word(s, keyword)) return tag_error(s);
   s = ws(s);
+  std::string label;
+  if (keyword != "return") {
+    if (auto read = parse_loop_label(s); read.ok()) {
+      label = std::move(read).value();
+      s = ws(read.rest());
+    }
+  }
   ast::OptNode value;
   auto v = expr::parse_expr(s);
   if (v.ok()) {
@@ -51,8 +67,8 @@ NodeResult parse_jump(std::string_view input, std::string_view keyword) {
     AstNode returned = value ? AstNode(std::move(**value)) : AstNode(ast::Lit{0});
     return success(s, AstNode(ast::Return{std::move(returned)}));
   }
-  if (keyword == "break") return success(s, AstNode(ast::Break{std::move(value)}));
-  return success(s, AstNode(ast::Continue{std::move(value)}));
+  if (keyword == "break") return success(s, AstNode(ast::Break{std::move(value), std::move(label)}));
+  return success(s, AstNode(ast::Continue{std::move(value), std::move(label)}));
 }
 
 NodeResult parse_return(std::string_view input) { return parse_jump(input, "return"); }
@@ -200,6 +216,20 @@ NodeResult parse_while_stmt(std::string_view input) {
   });
 }
 
+NodeResult parse_labelled_loop(std::string_view input) {
+  auto label = parse_loop_label(input);
+  if (!label.ok()) return label.failure();
+  std::string_view s = ws(label.rest());
+  if (!eat(s, ":")) return tag_error(s);
+  auto loop = alt(ws(s), parse_for_stmt, parse_loop_stmt, parse_while_stmt);
+  if (!loop.ok()) return loop;
+  AstNode node = std::move(loop).value();
+  if (auto* f = node.get_if<ast::For>()) f->label = label.value();
+  if (auto* l = node.get_if<ast::Loop>()) l->label = label.value();
+  if (auto* w = node.get_if<ast::While>()) w->label = label.value();
+  return success(loop.rest(), std::move(node));
+}
+
 NodeResult parse_unsafe_stmt(std::string_view input) {
   return keyword_block(input, "unsafe", [](std::string_view s) -> NodeResult {
     auto body = braced_block(s);
@@ -287,10 +317,10 @@ namespace {
 // The forms in order; the one result object goes back on every path.
 NodeResult first_stmt_form(std::string_view input, ParseSession& session) {
   using Rule = NodeResult (*)(std::string_view);
-  static constexpr std::array<Rule, 16> kForms = {
+  static constexpr std::array<Rule, 17> kForms = {
       parse_return,       parse_break,         parse_continue,         parse_if_let_stmt,
       parse_if_stmt,      parse_for_stmt,      parse_loop_stmt,        parse_while_stmt,
-      parse_unsafe_stmt,  expr::parse_match_expr, parse_let_stmt,      parse_assignment,
+      parse_labelled_loop, parse_unsafe_stmt,  expr::parse_match_expr, parse_let_stmt,      parse_assignment,
       top_level::parse_type_alias, top_level::parse_const_def, top_level::parse_func,
       parse_expr_stmt};
   NodeResult last = tag_error(input);

@@ -17,7 +17,7 @@ namespace kivo::frontend::parser::stmt {
 using ast::AstNode;
 using NodeResult = ParseResult<AstNode>;
 
-// stmt = return | break | continue | if_let | if_stmt | for | loop | while | unsafe
+// stmt = return | break | continue | if_let | if_stmt | for | loop | while | labelled_loop | unsafe
 //      | match | let | assignment | type_alias | const_def | func | expr_stmt
 NodeResult parse_stmt(std::string_view input);
 // block_body = { stmt }        (stops before "}", ")", "," or the end)
@@ -30,10 +30,12 @@ NodeResult parse_if_stmt(std::string_view input);
 NodeResult parse_if_let_stmt(std::string_view input);
 // for = "for" pattern "in" expr "{" block_body "}"
 NodeResult parse_for_stmt(std::string_view input);
-// loop = "loop" "{" block_body "}"
+// loop = "loop" "{" block_body "}"   (also an expression: `break v` gives its value)
 NodeResult parse_loop_stmt(std::string_view input);
 // while = "while" expr_no_if "{" block_body "}"
 NodeResult parse_while_stmt(std::string_view input);
+// labelled_loop = "'" ident ":" ( for | loop | while )
+NodeResult parse_labelled_loop(std::string_view input);
 // unsafe = "unsafe" "{" block_body "}"
 NodeResult parse_unsafe_stmt(std::string_view input);
 // assignment = unary ( "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "|=" | "^=" | "<<=" | ">>=" | "=" ) expr [ ";" ]

@@ -352,24 +352,24 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
     KIVO_CTFE_TRY(pattern, transform_pattern(*for_->pattern));
     KIVO_CTFE_TRY(expr, transform_expr(*for_->expr));
     KIVO_CTFE_TRY(body, transform_list(for_->body));
-    return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body)});
+    return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body), for_->label});
   }
   if (const auto* loop = node.get_if<ast::Loop>()) {
     KIVO_CTFE_TRY(body, transform_list(loop->body));
-    return ast::AstNode(ast::Loop{std::move(*body)});
+    return ast::AstNode(ast::Loop{std::move(*body), loop->label});
   }
   if (const auto* while_ = node.get_if<ast::While>()) {
     KIVO_CTFE_TRY(cond, transform_condition(*while_->cond));
     KIVO_CTFE_TRY(body, transform_list(while_->body));
-    return ast::AstNode(ast::While{std::move(*cond), std::move(*body)});
+    return ast::AstNode(ast::While{std::move(*cond), std::move(*body), while_->label});
   }
   if (const auto* brk = node.get_if<ast::Break>(); brk && brk->value) {
     KIVO_CTFE_TRY(value, transform_expr(**brk->value));
-    return ast::AstNode(ast::Break{ast::NodeBox(std::move(*value))});
+    return ast::AstNode(ast::Break{ast::NodeBox(std::move(*value)), brk->label});
   }
   if (const auto* cont = node.get_if<ast::Continue>(); cont && cont->value) {
     KIVO_CTFE_TRY(value, transform_expr(**cont->value));
-    return ast::AstNode(ast::Continue{ast::NodeBox(std::move(*value))});
+    return ast::AstNode(ast::Continue{ast::NodeBox(std::move(*value)), cont->label});
   }
   if (const auto* array = node.get_if<ast::ArrayLit>()) {
     KIVO_CTFE_TRY(elements, transform_list(array->elements));

@@ -222,22 +222,30 @@ struct MirStmt {
     bool operator==(const StructInit&) const = default;
   };
   // `range` names a `Range` expression; start and end are read once.
+  // `label`: the program's name for the loop (empty: none), which a
+  // labelled `Break` or `Continue` names to leave an outer loop.
   struct ForRange {
     std::string var;
     MirBody body;
     uint32_t range = 0;
     uint32_t var_id = 0;
+    std::string label;
     bool operator==(const ForRange&) const = default;
   };
   struct While {
     MirBody body;
     uint32_t cond = 0;
+    std::string label;
     bool operator==(const While&) const = default;
   };
+  // Leaves (or goes on with) the innermost loop, or with a label the
+  // innermost loop of that label around it.
   struct Break {
+    std::string label;
     bool operator==(const Break&) const = default;
   };
   struct Continue {
+    std::string label;
     bool operator==(const Continue&) const = default;
   };
   struct Swap {

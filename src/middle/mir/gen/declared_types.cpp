@@ -148,6 +148,11 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (self_type_.empty()) return std::nullopt;
     return declared_type(self_type_);
   }
+  // `fmt::Formatter<'_>`, unless the program declares a `Formatter` itself.
+  if ((head == "Formatter" || head == "fmt::Formatter" || head == "std::fmt::Formatter") &&
+      !declared_fields("Formatter")) {
+    return ty::named(std::string(kFormatterType));
+  }
   // A generic struct with its arguments written: `Pair<f64>`.
   if (const std::vector<std::string>* params = declarations_ && head != t ? declarations_->type_params_of(std::string(head)) : nullptr) {
     const std::vector<std::string> written = ty::argument_texts(t);

@@ -68,34 +68,6 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
-// How the formatting macros read a value of `type`; none for a type with
-// no text (structs, arrays, vectors, maps, ranges, unit). A value of a type
-// nothing declares formats as an integer, as lowering takes it for one.
-std::optional<support::FormatKind> format_kind(const Type* type) {
-  using K = ty::ValueType::Kind;
-  using support::FormatKind;
-  using types::TypeTag;
-  // Closures, tuples, options and results have no text here.
-  if (type != nullptr && (type->is(TypeTag::Function) || ty::cell_payload(type, false))) return std::nullopt;
-  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) return std::nullopt;
-  if (type != nullptr) {
-    if (type->is(TypeTag::Char)) return FormatKind::Char;
-    if (type->is(TypeTag::F64)) return FormatKind::F64;
-    if (type->is(TypeTag::F32)) return FormatKind::F32;
-    if (type->is(TypeTag::U64) || type->is(TypeTag::Usize) || type->is(TypeTag::U32) || type->is(TypeTag::U16) ||
-        type->is(TypeTag::U8)) {
-      return FormatKind::Unsigned;
-    }
-  }
-  switch (ty::classify(type).kind) {
-    case K::Unknown:
-    case K::Integer: return FormatKind::Signed;
-    case K::Bool: return FormatKind::Bool;
-    case K::Str: return FormatKind::Str;
-    default: return std::nullopt;
-  }
-}
-
 // The runtime functions that print a value of one kind and give its text
 // when the placeholder has no options; floats always go through the
 // general pair (`print_value` / `format_value`).
@@ -284,6 +256,7 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
     gen.set(pointee, MirExpr::Deref{value, 8}, *seen.element);
     value = pointee;
   }
+  if (auto shown = gen.lower_user_format(value, spec, print, id)) return *shown;
   const Type* type = gen.types.get(value);
   const std::optional<support::FormatKind> kind = format_kind(type);
   if (const ty::ValueType held = ty::classify(type);
@@ -299,7 +272,7 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
   }
   if (!kind) {
     gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only numbers, "
-                                    "`bool`, `char` and `str` can)",
+                                    "`bool`, `char`, `str` and types with an `impl fmt::Display` can)",
                                     ty::display_name(*type)));
     gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
     return id;
@@ -547,6 +520,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
       (m == frontend::macro_expand::kPrintByType || m == frontend::macro_expand::kTextByType)) {
     return lower_format_by_type(*this, call, id);
   }
+  if (plain && m == frontend::macro_expand::kWriteText && argc == 2) return lower_write_text(call, id);
   if (plain && m == frontend::macro_expand::kVectorRepeat && argc == 2) return lower_vector_repeat(call.args[0], call.args[1], id);
   if (plain && m == "println") {
     mir::IdList ids;
@@ -627,8 +601,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
   }
 
-  // A number's, `bool`'s or `char`'s text is what `{}` shows of it.
+  if (!method_owner) {
+    if (auto written = lower_formatter_method(m, ids, id)) return *written;
+  }
+  // A number's, `bool`'s or `char`'s text is what `{}` shows of it, and so
+  // is the text of a value whose type has a `Display` of the program's.
   if (receiver_type && m == "to_string" && ids.size() == 1 && !method_owner) {
+    if (auto text = lower_user_format(ids[0], {}, false, id)) return *text;
     const std::optional<support::FormatKind> kind = format_kind(&*receiver_type);
     if (kind && *kind != support::FormatKind::Str) return lower_value_text(*this, ids[0], *kind, {}, false, id);
   }

@@ -331,7 +331,7 @@ bool MirGen::changes_vector(std::string_view type_text) const {
   std::string_view t = support::trim_white_space(type_text);
   if (!t.starts_with("&mut ")) return false;
   std::optional<Type> declared = declared_type(t);
-  return declared && ty::is_dynamic_array(*declared);
+  return declared && (ty::is_dynamic_array(*declared) || ty::classify(&*declared).is(ty::ValueType::Kind::Str));
 }
 
 uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {

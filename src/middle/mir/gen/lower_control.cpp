@@ -1,6 +1,6 @@
 // Lowering of the forms that carry statements or choose between values:
 // blocks, `if` and `if let` used as values, `match` with its pattern tests,
-// and `await`.
+// loops with their labels and values, and `await`.
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -202,6 +202,73 @@ uint32_t MirGen::lower_await_expr(const ast::Await& await, uint32_t id) {
   emit(MirStmt::Assign{id, r});
   set(id, MirExpr::Var{r}, type_or_i64(f));
   return id;
+}
+
+void MirGen::lower_program_loop(const std::string& label, std::optional<uint32_t> result,
+                                const std::function<void()>& lower) {
+  const size_t from = stmts.size();
+  loops_.push_back({label, result});
+  lower();
+  loops_.pop_back();
+  if (label.empty()) return;
+  // The loop is the last one emitted at this level: what comes before it
+  // (a length read, a counter) is set-up, never a loop.
+  for (size_t k = stmts.size(); k > from; --k) {
+    if (auto* w = stmts[k - 1].as<MirStmt::While>()) {
+      w->label = label;
+      return;
+    }
+    if (auto* f = stmts[k - 1].as<MirStmt::ForRange>()) {
+      f->label = label;
+      return;
+    }
+  }
+}
+
+uint32_t MirGen::lower_loop(const ast::Loop& loop, bool value, uint32_t id) {
+  // A loop left only by `return` (or never) still gives its slot a value.
+  std::optional<uint32_t> result;
+  if (value) result = make_slot(next_id_with_lit(0), ty::unit());
+  lower_program_loop(loop.label, result, [&] {
+    MirBody body = lower_body(loop.body);
+    emit(MirStmt::While{std::move(body), next_id_with_lit(1)});
+  });
+  if (!result) {
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  return *result;
+}
+
+void MirGen::lower_jump(const ast::OptNode& value, const std::string& label, bool leave) {
+  // The loop's result slot, read before the value is lowered: a loop
+  // inside the value may add frames.
+  std::optional<uint32_t> result;
+  bool found = false;
+  for (auto frame = loops_.rbegin(); frame != loops_.rend() && !found; ++frame) {
+    found = label.empty() || frame->label == label;
+    if (found) result = frame->result;
+  }
+  if (!found && !label.empty()) {
+    report("E3004", fmt::format("Undefined name: no loop labelled `'{}` is around this `{}`", label,
+                                leave ? "break" : "continue"));
+    return;
+  }
+  if (leave && value) {
+    uint32_t v = lower_expr(**value);
+    if (result) {
+      // The loop's value takes the type of the first `break` that gives one.
+      if (const Type* t = types.get(*result); t && ty::classify(t).is(ty::ValueType::Kind::Unit)) {
+        set_slot(*result, type_or_i64(v));
+      }
+      emit(MirStmt::Assign{*result, v});
+    }
+  }
+  if (leave) {
+    emit(MirStmt::Break{label});
+  } else {
+    emit(MirStmt::Continue{label});
+  }
 }
 
 }  // namespace kivo::middle::mir::gen

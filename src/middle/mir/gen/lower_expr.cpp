@@ -192,6 +192,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           return id;
                         },
                         [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
+                        [&](const ast::Loop& l) { return lower_loop(l, true, id); },
                         [&](const ast::Unsafe& u) {
                           if (u.body.empty()) return fallback();
                           return in_scope([&] { return lower_block_value(u.body); });
@@ -263,6 +264,7 @@ uint32_t MirGen::lower_value(const ast::AstNode& node) {
                                       [](const Cast&) { return true; },
                                       [](const Closure&) { return true; },
                                       [](const Block&) { return true; },
+                                      [](const Loop&) { return true; },
                                       [](const Unsafe&) { return true; },
                                       [](const ComptimeBlock&) { return true; },
                                       [](const Tuple&) { return true; },
@@ -426,6 +428,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
   uint32_t l = lower_expr(*b.left);
   uint32_t r = lower_expr(*b.right);
+  if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
   }
@@ -688,6 +691,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
       return v;
     }
     return lower_deref(v);
+  }
+  if (u.op == "-") {
+    if (auto called = lower_method_operator("neg", {v})) return *called;
   }
   uint32_t n = take_id();
   if (u.op == "-" && is_float(types.get(v))) {

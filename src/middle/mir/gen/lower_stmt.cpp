@@ -63,6 +63,9 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      const auto* tail = k + 1 == f.body.size() && returned ? f.body[k].get_if<ast::ExprStmt>() : nullptr;
                      if (tail && (tail->expr->is<ast::Closure>() || tail->expr->is<ast::Var>())) {
                        make_slot_like(lower_expected(*tail->expr, &*returned));
+                     } else if (k + 1 == f.body.size() && !f.ret_expr && f.body[k].is<ast::Loop>()) {
+                       // A function ending in `loop` gives what `break v` leaves.
+                       emit(MirStmt::Return{lower_returned(f.body[k])});
                      } else {
                        lower_ast(f.body[k]);
                      }
@@ -97,6 +100,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  [&](const ast::Let& l) { lower_let(l); },
                  [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
                  [&](const ast::AssignOp& a) {
+                   if (lower_assign_operator(a)) return;
                    ast::AstNode combined = ast::BinaryOp{a.op, *a.target, *a.value};
                    lower_assign(*a.target, combined);
                  },
@@ -105,16 +109,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    lower_if_stmt(c, i.then, i.else_);
                  },
                  [&](const ast::IfLet& i) { lower_if_let_stmt(i); },
-                 [&](const ast::For& f) { lower_for(f); },
-                 [&](const ast::While& w) { lower_while(w); },
-                 [&](const ast::Loop& l) {
-                   MirBody body = lower_body(l.body);
-                   uint32_t one = next_id_with_lit(1);
-                   emit(MirStmt::While{std::move(body), one});
-                 },
+                 [&](const ast::For& f) { lower_program_loop(f.label, std::nullopt, [&] { lower_for(f); }); },
+                 [&](const ast::While& w) { lower_program_loop(w.label, std::nullopt, [&] { lower_while(w); }); },
+                 [&](const ast::Loop& l) { lower_loop(l, false, take_id()); },
                  [&](const ast::Return& r) { emit(MirStmt::Return{lower_returned(*r.value)}); },
-                 [&](const ast::Break&) { emit(MirStmt::Break{}); },
-                 [&](const ast::Continue&) { emit(MirStmt::Continue{}); },
+                 [&](const ast::Break& b) { lower_jump(b.value, b.label, true); },
+                 [&](const ast::Continue& c) { lower_jump(std::nullopt, c.label, false); },
                  [&](const ast::ExprStmt& e) {
                    if (auto r = e.expr->get_if<ast::Return>()) {
                      emit(MirStmt::Return{lower_returned(*r->value)});

@@ -27,6 +27,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/mir.hpp"
+#include "support/format_spec.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -98,6 +99,15 @@ class CommonType {
   bool agreed_ = false;
   std::optional<Type> type_;
 };
+
+// The type of a `fmt::Formatter` (lower_display.cpp), a name no program
+// can give a struct of its own.
+inline constexpr std::string_view kFormatterType = "fmt::Formatter";
+
+// How the formatting macros read a value of `type`; none for a type with
+// no text (structs, arrays, vectors, maps, ranges, unit). A value of a type
+// nothing declares formats as an integer, as lowering takes it for one.
+std::optional<support::FormatKind> format_kind(const Type* type);
 
 // The element type of a vector made empty until something is pushed.
 inline constexpr std::string_view kUntypedElement = "{unknown element}";
@@ -178,6 +188,12 @@ class MirGen {
   void set_unknown_slot(uint32_t id);
   // Takes a slot holding `value`, typed as `value` is (or not at all).
   uint32_t make_slot_like(uint32_t value);
+
+  // ---- hand-written Display and Debug (lower_display.cpp) ---------------
+  // `value` shown by the program's own `fmt` for `spec`'s style: printed
+  // (`print`), else its text; none when its type has no such `fmt`.
+  std::optional<uint32_t> lower_user_format(uint32_t value, const support::FormatSpec& spec, bool print,
+                                            uint32_t id);
 
   // ---- declared types (declared_types.cpp) ------------------------------
   // What is known of the type of the value in `id`.
@@ -357,7 +373,8 @@ class MirGen {
   // In a fresh generator: the function running the code of `record`.
   Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
   // Whether a parameter declared with this text is given the address of
-  // the caller's vector variable (`&mut Vec<T>`): pushing may move a vector.
+  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector, and
+  // `&mut String`, as appending makes new text.
   bool changes_vector(std::string_view type_text) const;
   // The address of the variable (or field) holding the vector `node` names,
   // for a parameter that `changes_vector`.
@@ -564,6 +581,48 @@ class MirGen {
   uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
   std::optional<uint32_t> lower_awaited_call(const ast::Await& await);
   uint32_t negate_bool(uint32_t k);
+
+  // Display and Debug (lower_display.cpp)
+  bool is_formatter(uint32_t value) const;
+  // Cell `cell` of a formatter, read into a slot of its own.
+  uint32_t formatter_cell(uint32_t formatter, int64_t cell);
+  void append_to_formatter(uint32_t formatter, uint32_t text);
+  // `Ok(())`, what a write into a formatter gives.
+  uint32_t ok_unit(uint32_t id);
+  // The program's `fmt` of the type of `value` for this style, if any.
+  std::optional<std::string> user_format_function(uint32_t value, support::FormatStyle style) const;
+  // `write!(f, ..)`: `kWriteText(f, text)`.
+  uint32_t lower_write_text(const ast::Call& call, uint32_t id);
+  // A method of a formatter (`f.write_str(s)`, `f.pad(s)`), or `x.fmt(f)`
+  // of a number; none for any other call.
+  std::optional<uint32_t> lower_formatter_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+
+  // operators of the program's types (lower_operators.cpp)
+  // The call of `method` of the first operand's type when the program
+  // defines it; none otherwise.
+  std::optional<uint32_t> lower_method_operator(std::string_view method, const mir::IdList& operands);
+  std::optional<uint32_t> lower_binary_operator(std::string_view op, uint32_t l, uint32_t r);
+  // `a op= b` through the type's `op_assign`; false (nothing emitted) when
+  // the type has none.
+  bool lower_assign_operator(const ast::AssignOp& assign);
+
+  // loops (lower_control.cpp)
+  // A loop of the program around the statement being lowered: its label
+  // and, for a `loop` whose value is used, the slot `break v` stores into.
+  struct LoopFrame {
+    std::string label;
+    std::optional<uint32_t> result;
+  };
+  // Innermost last; a closure's code starts with none.
+  std::vector<LoopFrame> loops_;
+  // Runs `lower`, which emits one loop of the program, with that loop the
+  // innermost for `break` and `continue`; the MIR loop it emitted takes the
+  // program's label.
+  void lower_program_loop(const std::string& label, std::optional<uint32_t> result,
+                          const std::function<void()>& lower);
+  // `loop { .. }`: its value (what `break v` gives) in `id` when `value`.
+  uint32_t lower_loop(const ast::Loop& loop, bool value, uint32_t id);
+  void lower_jump(const ast::OptNode& value, const std::string& label, bool leave);
 };
 
 }  // namespace kivo::middle::mir::gen

@@ -1,0 +1,77 @@
+// Operators on the program's own types: `a + b` of a struct or enum whose
+// type has an `add` (as `impl Add for T` gives it) is the call
+// `T::add(a, b)`; so are `-`, `*`, `/`, `%` (`sub`, `mul`, `div`, `rem`),
+// unary `-` (`neg`), `==` and `!=` (`eq`, from a hand-written `PartialEq`)
+// and `a op= b` when the type has the `op_assign` method. An operator the
+// type does not give stays refused (E2019): ordering (`<`) among them.
+#include <fmt/format.h>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+struct OperatorMethod {
+  std::string_view op;
+  std::string_view method;
+};
+constexpr OperatorMethod kOperatorMethods[] = {
+    {"+", "add"}, {"-", "sub"}, {"*", "mul"}, {"/", "div"}, {"%", "rem"}, {"==", "eq"}, {"!=", "eq"},
+};
+
+}  // namespace
+
+std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, const mir::IdList& operands) {
+  const ty::ValueType held = value_type(operands.front());
+  if (!held.is(ty::ValueType::Kind::Struct) || held.name == kFormatterType) return std::nullopt;
+  const std::string callee = held.name + "::" + std::string(method);
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  // The trait's shape: `add(self, rhs)`, `eq(&self, other)`,
+  // `add_assign(&mut self, rhs)`; an inherent method of the name and
+  // another shape (`fn add(&mut self, n: i64)`) is no operator.
+  if (!def || def->params.size() != operands.size()) return std::nullopt;
+  const bool assigns = method.ends_with("_assign");
+  if ((def->params.front().first == "&mut self") != assigns) return std::nullopt;
+  uint32_t result = take_id();
+  std::optional<Type> declared = result_type(callee, operands);
+  emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, {}, result});
+  if (declared) {
+    set_slot(result, std::move(*declared));
+  } else {
+    set_unknown_slot(result);
+  }
+  return single_result(result);
+}
+
+std::optional<uint32_t> MirGen::lower_binary_operator(std::string_view op, uint32_t l, uint32_t r) {
+  for (const auto& [symbol, method] : kOperatorMethods) {
+    if (symbol != op) continue;
+    std::optional<uint32_t> result = lower_method_operator(method, {l, r});
+    if (result && op == "!=") return negate_bool(*result);
+    return result;
+  }
+  return std::nullopt;
+}
+
+bool MirGen::lower_assign_operator(const ast::AssignOp& assign) {
+  // Only a place read without statements is looked at here: one whose
+  // reading runs code (`v[f()] += x`) must be read once, by the caller.
+  const ast::AstNode* place = &*assign.target;
+  while (const auto* field = place->get_if<ast::FieldAccess>()) place = &*field->base;
+  if (!place->is<ast::Var>()) return false;
+  for (const auto& [symbol, method] : kOperatorMethods) {
+    if (symbol != assign.op || symbol == "==" || symbol == "!=") continue;
+    // A struct is its address: the method changes the target in place.
+    uint32_t target = lower_expr(*assign.target);
+    if (!value_type(target).is(ty::ValueType::Kind::Struct)) return false;
+    const std::string name = std::string(method) + "_assign";
+    if (!program_defines(value_type(target).name + "::" + name)) return false;
+    uint32_t value = lower_expr(*assign.value);
+    return lower_method_operator(name, {target, value}).has_value();
+  }
+  return false;
+}
+
+}  // namespace kivo::middle::mir::gen
