@@ -77,6 +77,8 @@ bool is_plain_integer(const std::optional<Type>& t) {
 
 std::optional<Type> MirGen::callable_type(std::string_view text) const {
   std::string_view t = without_borrow(support::trim_white_space(text));
+  // `Box<dyn Fn(A) -> R>`: a boxed closure is the closure.
+  if (t.starts_with("Box<") && t.ends_with('>')) return callable_type(t.substr(4, t.size() - 5));
   if (!t.starts_with("fn(")) return std::nullopt;
   // "fn(" params ")" " -> " result, as the parser writes it.
   int depth = 0;
