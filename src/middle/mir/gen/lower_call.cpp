@@ -277,6 +277,21 @@ uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, con
   return pieces.finish(id);
 }
 
+// `{:?}` of a tuple: "(1, \"a\")", and "(1,)" for one element.
+uint32_t format_tuple(MirGen& gen, uint32_t value, const std::vector<Type>& parts, const support::FormatSpec& spec,
+                      bool print, uint32_t id) {
+  Pieces pieces(gen, print);
+  const uint32_t source = gen.make_slot_like(value);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    pieces.put(pieces.text(k == 0 ? "(" : ", "));
+    uint32_t shown = gen.take_id();
+    shown = format_with_spec(gen, gen.tuple_part(source, k, &parts[k]), spec, print, shown);
+    if (!print) pieces.put(shown);
+  }
+  pieces.put(pieces.text(parts.size() == 1 ? ",)" : ")"));
+  return pieces.finish(id);
+}
+
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
@@ -290,6 +305,10 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
       !kind && spec.style == support::FormatStyle::Debug && held.element &&
       (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
     return format_sequence(gen, value, held, spec, print, id);
+  }
+  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr;
+      tuple && !tuple->elements.empty() && spec.style == support::FormatStyle::Debug) {
+    return format_tuple(gen, value, tuple->elements, spec, print, id);
   }
   if (const ty::ValueType held = ty::classify(type);
       !kind && spec.style == support::FormatStyle::Debug && held.is(ty::ValueType::Kind::Struct)) {
@@ -571,6 +590,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
+  if (auto order = lower_then_with(call, id)) return *order;
   mir::IdList ids;
   std::optional<Type> receiver_type;
   // The impl type whose method a receiver call runs, when one does.
@@ -636,6 +656,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set_slot(id, kept.value_or(*receiver_type));
       return kept ? wrapped_to_width(id, *kept, op) : id;
     }
+  }
+
+  if (receiver_type && !method_owner) {
+    if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
   if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
@@ -705,6 +729,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     return id;
   }
   if (receiver_type && !method_owner) {
+    if (auto done = lower_sequence_call(call, ids, id)) return *done;
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
@@ -735,6 +760,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       base = "array_push";
     else
       base = fmt::format("{}::{}", ty::display_name(*receiver_type), m);
+    if (base != "array_len" && base != "array_push" && !program_defines(base)) {
+      // No runtime function answers to it: stop here, naming the method.
+      report("E2006", fmt::format("Undefined function: no method `{}` of a vector taking {} argument{}", m,
+                                  ids.size() - 1, ids.size() == 2 ? "" : "s"));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
   }
 
   bool pointer_receiver = false;
@@ -1095,6 +1127,8 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       set(id, value_of(v), ty::str());
       return id;
     }
+    // A box is the value it holds (a closure, a struct's address).
+    if (name == "Box::new" && call.args.size() == 1) return lower_expr(call.args[0]);
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
