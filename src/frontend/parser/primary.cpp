@@ -549,8 +549,9 @@ NodeResult parse_closure_expr(std::string_view input) {
   if (std::string_view t = s; !eat(t, "|")) {
     for (;;) {
       s = ws(s);
-      // `|&x|` takes what a reference points at: in this value model, x.
-      if (eat(s, "&")) s = ws(s);
+      // `|&x|` (and `|&&x|`) takes what a reference points at: in this
+      // value model, x.
+      while (eat(s, "&")) s = ws(s);
       std::string param;
       if (starts_with(s, "(")) {
         auto tuple = pattern::parse_tuple_pattern(s);
