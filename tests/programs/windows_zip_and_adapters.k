@@ -60,4 +60,5 @@ fn main() {
     println!("{}", none.is_none());
     let labelled: Vec<String> = readings.iter().enumerate().filter(|(i, _)| i % 3 == 0).map(|(i, x)| format!("{}:{}", i, x)).collect();
     println!("{}", labelled.join(" "));
+    println!("{}", *readings.iter().max().unwrap() + *readings.first().unwrap());
 }

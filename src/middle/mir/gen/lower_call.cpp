@@ -893,6 +893,7 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
 uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
                                      uint32_t id) {
   if (m == "push" && ids.size() == 2) {
+    if (const Type* element = value_type(ids.front()).element) give_callable_type(ids[1], *element);
     // A vector made empty takes the type of the first element pushed.
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
@@ -954,28 +955,19 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     uint32_t ok = take_id();
     emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
     set_slot(ok, ty::boolean());
-    uint32_t cell = take_id();
-    MirBody good = collect([&] {
+    auto good = [&] {
       uint32_t value = take_id();
       emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, value});
       set_slot(value, floating ? ty::f64() : *target);
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Ok_1", {value}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    MirBody bad = collect([&] {
+      return value;
+    };
+    auto bad = [&] {
       uint32_t message = take_id();
       emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, message});
       set_slot(message, ty::str());
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Err_1", {message}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    emit(MirStmt::If{std::move(good), std::move(bad), std::nullopt, ok});
-    set_slot(cell, cell_type);
-    return cell;
+      return message;
+    };
+    return result_cell(ok, cell_type, good, bad);
   }
   return std::nullopt;
 }

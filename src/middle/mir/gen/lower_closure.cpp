@@ -299,15 +299,18 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
     if (def && def->generics.empty()) return lower_function_value(var->name, *def, callable ? expected : nullptr);
   }
   uint32_t value = lower_expr(node);
-  if (!callable) return value;
-  // A closure kept untyped so far takes the types of the callable it is given to.
-  if (auto it = closure_values_.find(value); it != closure_values_.end() && !closures_[it->second].lowered) {
-    const auto& fn = *expected->as<Type::Function>();
-    std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
-    for (size_t p = 0; p < params.size() && p < fn.params.size(); ++p) params[p] = fn.params[p];
-    lower_closure_code(it->second, params);
-  }
+  if (callable) give_callable_type(value, *expected);
   return value;
+}
+
+void MirGen::give_callable_type(uint32_t value, const Type& expected) {
+  const auto* fn = expected.as<Type::Function>();
+  auto it = closure_values_.find(value);
+  if (!fn || it == closure_values_.end() || closures_[it->second].lowered) return;
+  // A closure kept untyped so far takes the types of the callable it is given to.
+  std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
+  for (size_t p = 0; p < params.size() && p < fn->params.size(); ++p) params[p] = fn->params[p];
+  lower_closure_code(it->second, params);
 }
 
 uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {

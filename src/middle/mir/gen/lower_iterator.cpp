@@ -312,7 +312,13 @@ class ChainLowering {
         true);
   }
 
-  std::optional<Pipeline> range(const ast::AstNode& node) {
+  // The first value of a range and the one past its last, in slots.
+  struct Bounds {
+    uint32_t first = 0;
+    uint32_t past = 0;
+    Type type;
+  };
+  Bounds bounds(const ast::AstNode& node) {
     const ast::AstNode* start = nullptr;
     const ast::AstNode* end = nullptr;
     bool inclusive = false;
@@ -325,10 +331,14 @@ class ChainLowering {
       g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);
       past = after;
     }
-    past = g_.make_slot(past, type);
+    return Bounds{first, g_.make_slot(past, type), type};
+  }
+
+  std::optional<Pipeline> range(const ast::AstNode& node) {
+    const Bounds b = bounds(node);
     return fresh(
-        [this, first, past, type](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
-          index_loop(first, past, type, backwards, stops, sink);
+        [this, b](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+          index_loop(b.first, b.past, b.type, backwards, stops, sink);
         },
         true);
   }
@@ -658,19 +668,10 @@ class ChainLowering {
     // A range pairs by counting; anything else is read by index, a chain
     // collected first.
     if (is_range(*inner)) {
-      const ast::AstNode* start = nullptr;
-      const ast::AstNode* end = nullptr;
-      bool inclusive = false;
-      range_parts(*inner, &start, &end, &inclusive);
-      const uint32_t at = g_.make_slot_like(g_.lower_expr(*start));
-      const Type type = g_.type_or_i64(at);
-      uint32_t past = g_.lower_expr(*end);
-      if (inclusive) {
-        uint32_t after = g_.take_id();
-        g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);
-        past = after;
-      }
-      past = g_.make_slot(past, type);
+      const Bounds b = bounds(*inner);
+      const uint32_t at = b.first;
+      const uint32_t past = b.past;
+      const Type type = b.type;
       p.stages.push_back([this, at, past, type, stop](uint32_t v, const Sink& next) {
         uint32_t done = g_.take_id();
         g_.set(done, MirExpr::BinaryOp{at, ">=", past}, ty::boolean());
@@ -785,6 +786,11 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
   std::optional<Type> result_type;
   std::optional<Type> key_type;
   if (end == "position") result_type = Type{Type::Usize{}};
+  // `sum::<f64>()`: the type written, also when no element comes.
+  if ((end == "sum" || end == "product") && !call.type_args.empty()) {
+    result_type = g.declared_type(call.type_args.front());
+    if (result_type) g.types.insert_or_assign(result, *result_type);
+  }
   auto learn = [&](uint32_t value) {
     if (result_type) return;
     result_type = g.type_or_i64(value);
@@ -1003,6 +1009,24 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   std::optional<ChainLowering::Pipeline> pipeline = chain.build(*syntax, "for");
   if (pipeline) chain.for_each_element(*pipeline, loop);
   return true;
+}
+
+uint32_t MirGen::result_cell(uint32_t ok, const Type& cell_type, const std::function<uint32_t()>& good,
+                             const std::function<uint32_t()>& bad) {
+  uint32_t cell = take_id();
+  auto side = [&](const char* variant, const std::function<uint32_t()>& held) {
+    return collect([&] {
+      uint32_t made = take_id();
+      emit(MirStmt::Call{variant, {held()}, {}, made});
+      set_slot(made, cell_type);
+      emit(MirStmt::Assign{cell, made});
+    });
+  };
+  MirBody then = side("Result::Ok_1", good);
+  MirBody otherwise = side("Result::Err_1", bad);
+  emit(MirStmt::If{std::move(then), std::move(otherwise), std::nullopt, ok});
+  set_slot(cell, cell_type);
+  return cell;
 }
 
 uint32_t MirGen::option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held) {

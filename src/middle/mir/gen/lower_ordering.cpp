@@ -95,11 +95,11 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
 std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
   const Type ordering = ty::named("Ordering");
   const size_t argc = ids.size() - 1;
-  if ((m == "cmp" || m == "partial_cmp") && argc == 1) {
+  if ((m == "cmp" || m == "partial_cmp" || m == "total_cmp") && argc == 1) {
     const uint32_t a = ids[0];
     const uint32_t b = ids[1];
     uint32_t order = compare_values(a, b);
-    if (m == "cmp") return order;
+    if (m != "partial_cmp") return order;
     // A float beside NaN has no order: `partial_cmp` gives None.
     uint32_t present = bool_constant(true);
     const ty::ValueType at = value_type(a);

@@ -134,6 +134,20 @@ void MirGen::merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t
   emit(MirStmt::If{std::move(back), {}, std::nullopt, binary(from, "!=", sequence, ty::boolean())});
 }
 
+void MirGen::shift_elements(uint32_t sequence, uint32_t from, uint32_t to, int64_t step) {
+  // Element j takes the element at j + step, from `from` until j reaches `to`.
+  const uint32_t j = make_slot(from, ty::i64());
+  MirBody shift = collect([&] {
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{j, "+", next_id_with_lit(step)}, ty::i64());
+    emit(MirStmt::VoidCall{"array_set", {sequence, j, sequence_get(sequence, next)}});
+    emit(MirStmt::Assign{j, next});
+  });
+  uint32_t more = take_id();
+  set(more, MirExpr::BinaryOp{j, step < 0 ? ">" : "<", to}, ty::boolean());
+  emit(MirStmt::While{std::move(shift), more});
+}
+
 std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
   if (!call.receiver || !is_vector_method(m) || ids.size() != call.args.size() + 1) return std::nullopt;
@@ -283,13 +297,7 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     // Pushed at the end, then moved down to its place.
     const uint32_t grown = make_slot(v, type_or_i64(v));
     push_into(grown, value);
-    const uint32_t j = make_slot(n, ty::i64());
-    MirBody shift = collect([&] {
-      uint32_t below = binary(j, "-", next_id_with_lit(1), ty::i64());
-      emit(MirStmt::VoidCall{"array_set", {grown, j, sequence_get(grown, below)}});
-      emit(MirStmt::Assign{j, below});
-    });
-    emit(MirStmt::While{std::move(shift), binary(j, ">", at, ty::boolean())});
+    shift_elements(grown, n, at, -1);
     emit(MirStmt::VoidCall{"array_set", {grown, at, value}});
     store_back(grown);
     return unit();
@@ -304,13 +312,7 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     if (m == "swap_remove") {
       emit(MirStmt::VoidCall{"array_set", {v, at, sequence_get(v, last)}});
     } else {
-      const uint32_t j = make_slot(at, ty::i64());
-      MirBody shift = collect([&] {
-        uint32_t above = binary(j, "+", next_id_with_lit(1), ty::i64());
-        emit(MirStmt::VoidCall{"array_set", {v, j, sequence_get(v, above)}});
-        emit(MirStmt::Assign{j, above});
-      });
-      emit(MirStmt::While{std::move(shift), binary(j, "<", last, ty::boolean())});
+      shift_elements(v, at, last, 1);
     }
     set_vector_length(v, last);
     return taken;
@@ -392,22 +394,7 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     });
     emit(MirStmt::While{std::move(step), binary(lo, "<", hi, ty::boolean())});
     const Type cell_type = Type::named("Result", {Type{Type::Usize{}}, Type{Type::Usize{}}});
-    uint32_t cell = take_id();
-    MirBody ok = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Ok_1", {lo}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    MirBody err = collect([&] {
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Err_1", {lo}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, found});
-    set_slot(cell, cell_type);
-    return cell;
+    return result_cell(found, cell_type, [&] { return lo; }, [&] { return lo; });
   }
   if (m == "join" || m == "concat") {
     if (!arity(m == "join" ? 1 : 0)) return refuse();

@@ -319,6 +319,10 @@ class MirGen {
   // `node` as a value given where `expected` is declared: closures and
   // function names given for a callable type become closure values.
   uint32_t lower_expected(const ast::AstNode& node, const Type* expected);
+  // A closure in `value` not typed yet takes its parameter types from
+  // `expected` when that is callable: a closure stored where a callable
+  // type is declared (a vector's or a map's elements).
+  void give_callable_type(uint32_t value, const Type& expected);
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
@@ -335,6 +339,10 @@ class MirGen {
   // An option cell of `element`: Some of what `held` computes (only when
   // `present` holds) or None.
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
+  // A result cell of `cell_type`: Ok of what `good` computes when `ok`
+  // holds, else Err of what `bad` computes.
+  uint32_t result_cell(uint32_t ok, const Type& cell_type, const std::function<uint32_t()>& good,
+                       const std::function<uint32_t()>& bad);
   // `unwrap`, `expect`, `unwrap_or`, `is_some`, … of an option or result.
   std::optional<uint32_t> lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // Lowers the code of closure `k` with these parameter types.
@@ -485,6 +493,9 @@ class MirGen {
   void set_vector_length(uint32_t vector, uint32_t n);
   // Stops the program with `message` unless 0 <= index `op` limit.
   void index_check(uint32_t index, uint32_t limit, std::string_view op, std::string message);
+  // Moves elements one place: from `from` on, element j takes element
+  // j + step until j reaches `to`.
+  void shift_elements(uint32_t sequence, uint32_t from, uint32_t to, int64_t step);
   // Sorts `sequence` in place, stably; `after(a, b)` tells whether element
   // a must come after element b.
   void merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after);
