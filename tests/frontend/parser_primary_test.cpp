@@ -69,6 +69,12 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       {"|mut n, s: &str| n", rest_of("Closure { params: [\"n\", \"s: &str\"], body: " + expr_stmt(var("n")) + " }", "")},
       {"|x: f64| -> f64 { x }", rest_of("Closure { params: [\"x: f64\"], body: " + expr_stmt("Block { body: [" + expr_stmt(var("x")) + "] }") + " }", "")},
       {"move || 1", rest_of("Closure { params: [], body: " + expr_stmt(lit(1)) + " }", "")},
+      {"|&&x| x", rest_of("Closure { params: [\"x\"], body: " + expr_stmt(var("x")) + " }", "")},
+      // A tuple pattern is a parameter of its own that the body takes apart.
+      {"|(i, x)| i", rest_of("Closure { params: [\"__tuple0\"], body: Block { body: [Let { mut_: false, pattern: "
+                             "Tuple([" + var("i") + ", " + var("x") + "]), ty: None, expr: " + var("__tuple0") +
+                             " }, " + expr_stmt(var("i")) + "] } }",
+                             "")},
       {"trueish", rest_of(var("trueish"), "")},
       {"true", rest_of("Bool(true)", "")},
       {"unsafe { f() }", rest_of("Unsafe { body: [" + expr_stmt(call("None", "f", "[]")) + "] }", "")},

@@ -66,7 +66,11 @@ TEST(TypeSyntax, CanonicalStrings) {
       {"Vec</* element */ i64>", R"~(ok Vec<i64> rest="")~"},
       {"Vec<i64 junk>", R"~(ok Vec<i64> rest="")~"},
       {"Iterator<Item = i64>", R"~(ok Iterator<Item> rest="")~"},
-      {"Wrap<fn(i64) -> i64>", R"~(ok Wrap rest="i64>")~"},
+      // The ">" of an arrow closes no argument list.
+      {"Wrap<fn(i64) -> i64>", R"~(ok Wrap<fn(i64) -> i64> rest="")~"},
+      {"Box<dyn Fn(i64) -> i64>", R"~(ok Box<fn(i64) -> i64> rest="")~"},
+      {"Vec<Box<dyn Fn(i64, &str) -> Vec<i64>>>", R"~(ok Vec<Box<fn(i64, &str) -> Vec<i64>>> rest="")~"},
+      {"HashMap<String, Box<dyn FnMut() -> bool>> x", R"~(ok HashMap<String, Box<fn() -> bool>> rest="x")~"},
       {"dyn Display + Send", R"~(ok dyn Display rest="+ Send")~"},
       {"dynamo", R"~(ok dynamo rest="")~"},
       // Words, numbers and placeholders.

@@ -106,6 +106,12 @@ void ParseSession::build_split() {
 
 namespace {
 
+// The ">" of "->" closes no angle bracket: `Box<dyn Fn(i64) -> i64>` ends
+// at its last ">".
+bool is_arrow_head(std::string_view text, size_t at, char close_char) {
+  return close_char == '>' && at > 0 && text[at - 1] == '-';
+}
+
 // Marks for each `open` byte: the offset of the `close` byte that pairs
 // with it, kNoOffset for none.
 template <class Mark, class Offset>
@@ -116,7 +122,7 @@ void pair_marks(std::string_view source, char open_char, char close_char, std::v
     if (source[i] == open_char) {
       open.push_back(marks.size());
       marks.push_back({Offset(i), none});
-    } else if (source[i] == close_char && !open.empty()) {
+    } else if (source[i] == close_char && !open.empty() && !is_arrow_head(source, i, close_char)) {
       marks[open.back()].value = Offset(i);
       open.pop_back();
     }
@@ -142,7 +148,7 @@ size_t ParseSession::find_angle_close(std::string_view view) const {
     size_t depth = 1;
     for (size_t i = 0; i < view.size(); ++i) {
       if (view[i] == '<') ++depth;
-      else if (view[i] == '>' && --depth == 0) return i;
+      else if (view[i] == '>' && !is_arrow_head(view, i, '>') && --depth == 0) return i;
     }
     note_end_seen(view);
     return npos;
@@ -168,7 +174,7 @@ size_t angle_close(std::string_view after_open, std::string_view from) {
   size_t depth = 1;
   for (size_t i = 0; i < from.size(); ++i) {
     if (from[i] == '<') ++depth;
-    else if (from[i] == '>' && --depth == 0) return i;
+    else if (from[i] == '>' && !is_arrow_head(from, i, '>') && --depth == 0) return i;
   }
   note_end_seen(from);
   return npos;

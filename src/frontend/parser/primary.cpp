@@ -9,6 +9,7 @@
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/lists.hpp"
 #include "frontend/parser/parser.hpp"
+#include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/stmt.hpp"
 #include "support/utf8.hpp"
@@ -539,9 +540,10 @@ NodeResult parse_bool_lit(std::string_view input) {
 }
 
 // closure = [ "move" ] "|" [ param { "," param } ] "|" [ "->" type block ] ( stmt | expr )
-// param   = [ "mut" ] ident [ ":" type ]
+// param   = [ "&" ] ( [ "mut" ] ident | tuple_pattern ) [ ":" type ]
 // A typed parameter is kept as "name: type"; a declared result is left to
-// the body, whose value the closure gives.
+// the body, whose value the closure gives. A tuple pattern `|(i, x)|` is a
+// parameter of its own name that the body starts by taking apart.
 NodeResult parse_closure_expr(std::string_view input) {
   count_rule_entry();
   std::string_view s = ws(input);
@@ -549,17 +551,29 @@ NodeResult parse_closure_expr(std::string_view input) {
   s = ws(s);
   if (!eat(s, "|")) return tag_error(s);
   ast::Strings params;
+  ast::Nodes taken_apart;
   s = ws(s);
   if (std::string_view t = s; !eat(t, "|")) {
     for (;;) {
       s = ws(s);
-      // `|&x|` takes what a reference points at: in this value model, x.
-      if (eat(s, "&")) s = ws(s);
-      if (eat_word(s, "mut")) s = ws(s);
-      auto name = parser::parse_ident(s);
-      if (!name.ok()) return name.failure();
-      std::string param = std::move(name).value();
-      s = ws(name.rest());
+      // `|&x|` (and `|&&x|`) takes what a reference points at: in this
+      // value model, x.
+      while (eat(s, "&")) s = ws(s);
+      std::string param;
+      if (starts_with(s, "(")) {
+        auto tuple = pattern::parse_tuple_pattern(s);
+        if (!tuple.ok()) return tuple.failure();
+        param = "__tuple" + std::to_string(params.size());
+        taken_apart.push_back(
+            ast::Let{false, std::move(tuple).value(), std::nullopt, AstNode(ast::Var{param})});
+        s = ws(tuple.rest());
+      } else {
+        if (eat_word(s, "mut")) s = ws(s);
+        auto name = parser::parse_ident(s);
+        if (!name.ok()) return name.failure();
+        param = std::move(name).value();
+        s = ws(name.rest());
+      }
       if (std::string_view t = s; eat(t, ":") && !starts_with(t, ":")) {
         auto type = parser::parse_type(ws(t));
         if (!type.ok()) return type.failure();
@@ -583,7 +597,12 @@ NodeResult parse_closure_expr(std::string_view input) {
   // recoverably an expression fails the same way: no second attempt.
   auto body = stmt::parse_stmt(s);
   if (!body.ok()) return body.failure();
-  return success(body.rest(), AstNode(ast::Closure{std::move(params), std::move(body).value(), move_}));
+  if (taken_apart.empty()) {
+    return success(body.rest(), AstNode(ast::Closure{std::move(params), std::move(body).value(), move_}));
+  }
+  std::string_view rest = body.rest();
+  taken_apart.push_back(std::move(body).value());
+  return success(rest, AstNode(ast::Closure{std::move(params), AstNode(ast::Block{std::move(taken_apart)}), move_}));
 }
 
 // dict = "{" "}" | "{" expr ":" expr { "," expr ":" expr } "}"

@@ -141,6 +141,13 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   // Without a written element type (`vec![..]`) the elements give it.
   std::optional<Type> element;
   if (!lit.elem_type.empty()) element = ty::from_string(lit.elem_type);
+  // In `let v: Vec<Box<dyn Fn(f64) -> f64>> = vec![..]` the closures are
+  // typed by the declared element.
+  std::optional<Type> declared_element;
+  if (const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+      target.is(ty::ValueType::Kind::Vector) && target.element) {
+    declared_element = *target.element;
+  }
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
@@ -148,6 +155,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   set(a, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   for (const auto& e : lit.elements) {
     uint32_t v = lower_expr(e);
+    if (declared_element) give_callable_type(v, *declared_element);
     if (!element) {
       element = type_or_i64(v);
       types.insert_or_assign(a, ty::dynamic_array(*element));

@@ -249,6 +249,21 @@ uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, con
   return pieces.finish(id);
 }
 
+// `{:?}` of a tuple: "(1, \"a\")", and "(1,)" for one element.
+uint32_t format_tuple(MirGen& gen, uint32_t value, const std::vector<Type>& parts, const support::FormatSpec& spec,
+                      bool print, uint32_t id) {
+  Pieces pieces(gen, print);
+  const uint32_t source = gen.make_slot_like(value);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    pieces.put(pieces.text(k == 0 ? "(" : ", "));
+    uint32_t shown = gen.take_id();
+    shown = format_with_spec(gen, gen.tuple_part(source, k, &parts[k]), spec, print, shown);
+    if (!print) pieces.put(shown);
+  }
+  pieces.put(pieces.text(parts.size() == 1 ? ",)" : ")"));
+  return pieces.finish(id);
+}
+
 uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
   const ty::ValueType seen = gen.value_type(value);
   if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
@@ -263,6 +278,10 @@ uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec
       !kind && spec.style == support::FormatStyle::Debug && held.element &&
       (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
     return format_sequence(gen, value, held, spec, print, id);
+  }
+  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr;
+      tuple && !tuple->elements.empty() && spec.style == support::FormatStyle::Debug) {
+    return format_tuple(gen, value, tuple->elements, spec, print, id);
   }
   if (const ty::ValueType held = ty::classify(type);
       !kind && spec.style == support::FormatStyle::Debug && held.is(ty::ValueType::Kind::Struct)) {
@@ -545,6 +564,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
+  if (auto order = lower_then_with(call, id)) return *order;
   mir::IdList ids;
   std::optional<Type> receiver_type;
   // The impl type whose method a receiver call runs, when one does.
@@ -627,6 +647,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
   }
 
+  if (receiver_type && !method_owner) {
+    if (auto order = lower_ordering_method(m, ids, id)) return *order;
+  }
+
   if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     // Text methods are the runtime's string functions ("len_str" is
     // host_str_len); what each gives back is text, a truth value or a number.
@@ -694,6 +718,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     return id;
   }
   if (receiver_type && !method_owner) {
+    if (auto done = lower_sequence_call(call, ids, id)) return *done;
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
@@ -717,6 +742,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       base = "array_push";
     else
       base = fmt::format("{}::{}", ty::display_name(*receiver_type), m);
+    if (base != "array_len" && base != "array_push" && !program_defines(base)) {
+      // No runtime function answers to it: stop here, naming the method.
+      report("E2006", fmt::format("Undefined function: no method `{}` of a vector taking {} argument{}", m,
+                                  ids.size() - 1, ids.size() == 2 ? "" : "s"));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
   }
 
   bool pointer_receiver = false;
@@ -868,6 +900,7 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
 uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
                                      uint32_t id) {
   if (m == "push" && ids.size() == 2) {
+    if (const Type* element = value_type(ids.front()).element) give_callable_type(ids[1], *element);
     // A vector made empty takes the type of the first element pushed.
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
@@ -949,28 +982,19 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     uint32_t ok = take_id();
     emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
     set_slot(ok, ty::boolean());
-    uint32_t cell = take_id();
-    MirBody good = collect([&] {
+    auto good = [&] {
       uint32_t value = take_id();
       emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, value});
       set_slot(value, floating ? ty::f64() : *target);
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Ok_1", {value}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    MirBody bad = collect([&] {
+      return value;
+    };
+    auto bad = [&] {
       uint32_t message = take_id();
       emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, message});
       set_slot(message, ty::str());
-      uint32_t made = take_id();
-      emit(MirStmt::Call{"Result::Err_1", {message}, {}, made});
-      set_slot(made, cell_type);
-      emit(MirStmt::Assign{cell, made});
-    });
-    emit(MirStmt::If{std::move(good), std::move(bad), std::nullopt, ok});
-    set_slot(cell, cell_type);
-    return cell;
+      return message;
+    };
+    return result_cell(ok, cell_type, good, bad);
   }
   return std::nullopt;
 }
@@ -1123,6 +1147,8 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       set(id, value_of(v), ty::str());
       return id;
     }
+    // A box is the value it holds (a closure, a struct's address).
+    if (name == "Box::new" && call.args.size() == 1) return lower_expr(call.args[0]);
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;

@@ -77,6 +77,8 @@ bool is_plain_integer(const std::optional<Type>& t) {
 
 std::optional<Type> MirGen::callable_type(std::string_view text) const {
   std::string_view t = without_borrow(support::trim_white_space(text));
+  // `Box<dyn Fn(A) -> R>`: a boxed closure is the closure.
+  if (t.starts_with("Box<") && t.ends_with('>')) return callable_type(t.substr(4, t.size() - 5));
   if (!t.starts_with("fn(")) return std::nullopt;
   // "fn(" params ")" " -> " result, as the parser writes it.
   int depth = 0;
@@ -297,15 +299,18 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
     if (def && def->generics.empty()) return lower_function_value(var->name, *def, callable ? expected : nullptr);
   }
   uint32_t value = lower_expr(node);
-  if (!callable) return value;
-  // A closure kept untyped so far takes the types of the callable it is given to.
-  if (auto it = closure_values_.find(value); it != closure_values_.end() && !closures_[it->second].lowered) {
-    const auto& fn = *expected->as<Type::Function>();
-    std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
-    for (size_t p = 0; p < params.size() && p < fn.params.size(); ++p) params[p] = fn.params[p];
-    lower_closure_code(it->second, params);
-  }
+  if (callable) give_callable_type(value, *expected);
   return value;
+}
+
+void MirGen::give_callable_type(uint32_t value, const Type& expected) {
+  const auto* fn = expected.as<Type::Function>();
+  auto it = closure_values_.find(value);
+  if (!fn || it == closure_values_.end() || closures_[it->second].lowered) return;
+  // A closure kept untyped so far takes the types of the callable it is given to.
+  std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
+  for (size_t p = 0; p < params.size() && p < fn->params.size(); ++p) params[p] = fn->params[p];
+  lower_closure_code(it->second, params);
 }
 
 uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {

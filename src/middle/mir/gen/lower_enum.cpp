@@ -47,6 +47,8 @@ const ast::EnumDef* MirGen::enum_named(const std::string& name) const {
   if (const ast::EnumDef* def = declarations_->enum_named(name)) return def;
   // Inside a module its own enums are named without the module.
   if (auto qualified = in_own_module(name)) return declarations_->enum_named(*qualified);
+  // `std::cmp::Ordering`, unless the program declares an `Ordering` itself.
+  if (name == "Ordering") return &builtin_ordering();
   return nullptr;
 }
 

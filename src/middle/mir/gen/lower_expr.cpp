@@ -678,6 +678,23 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
   return l;
 }
 
+namespace {
+
+// `xs.iter().max().unwrap()`, `v.first().expect(..)`: what Rust gives there
+// is a reference to an element, which in this value model is the element.
+bool unwraps_element_reference(const ast::AstNode& node) {
+  const auto* unwrap = node.get_if<ast::Call>();
+  if (!unwrap || !unwrap->receiver || (unwrap->method != "unwrap" && unwrap->method != "expect")) return false;
+  const auto* end = (*unwrap->receiver)->get_if<ast::Call>();
+  if (!end || !end->receiver) return false;
+  for (std::string_view m : {"max", "min", "find", "last", "first", "nth", "max_by_key", "min_by_key", "max_by",
+                             "min_by", "get"})
+    if (end->method == m) return true;
+  return false;
+}
+
+}  // namespace
+
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
@@ -685,6 +702,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    if (unwraps_element_reference(*u.expr) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (auto integer = declared_integer(*u.expr, v)) {
       // Loading from a number taken as an address can only crash the program.
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));

@@ -1,9 +1,22 @@
-// Iterator chains over arrays and vectors, and the methods of options and
-// results. A chain `xs.iter().map(f).filter(g).sum()` is one loop over `xs`:
-// each element goes through the stages in order (`map` replaces it, `filter`
-// skips it), and the last method decides what the loop builds (`collect`
-// a vector, `sum` a number, `any` a truth value, …). A chain that ends in a
-// stage is collected into a vector where it stands.
+// Iterator chains over ranges, arrays, vectors, maps and text, and the
+// methods of options and results. A chain `xs.iter().map(f).filter(g).sum()`
+// is one loop over `xs`: each element goes through the adapters in order
+// (`map` replaces it, `filter` skips it, `take` ends the walk, …), and the
+// method at the end decides what the loop builds (`collect` a vector, `sum` a
+// number, `find` an option, …). A chain that ends in an adapter is collected
+// into a vector where it stands; a `for` over a chain runs its body where the
+// chain's end would be.
+//
+// Elements are pushed, not pulled: a source emits the loop(s) and hands each
+// element to a sink, an adapter wraps the sink after it. An adapter that ends
+// the walk (`take`, `take_while`, `zip`, the ends that stop at a match) sets
+// a flag of its pipeline and leaves the loop it is in; every loop checks the
+// flags of the pipelines it feeds before it reads its next element, so a
+// flag set inside `flat_map`'s inner loop or `chain`'s first half ends the
+// rest too. `rev` walks the source backwards while every adapter before it
+// keeps elements in order one for one; otherwise what comes before it is
+// collected first and walked backwards.
+#include <memory>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -17,264 +30,1003 @@ namespace {
 
 bool is_start(std::string_view m) { return m == "iter" || m == "into_iter" || m == "iter_mut"; }
 
-bool is_stage(std::string_view m) {
-  return is_start(m) || m == "map" || m == "filter" || m == "cloned" || m == "copied" || m == "rev";
+bool is_adapter(std::string_view m) {
+  static constexpr std::string_view kAdapters[] = {
+      "map",        "filter",     "cloned", "copied",     "rev",      "enumerate", "zip",     "take",
+      "skip",       "step_by",    "chain",  "take_while", "skip_while", "filter_map", "flat_map", "flatten",
+      "inspect"};
+  for (std::string_view a : kAdapters)
+    if (m == a) return true;
+  return false;
 }
 
-// Methods whose result is already a vector to walk (Rust gives iterators).
+// Methods whose result the walk reads as a source of its own.
 bool is_producer(std::string_view m) {
-  return m == "chars" || m == "split" || m == "split_whitespace" || m == "lines" || m == "keys" || m == "values";
+  return m == "chars" || m == "split" || m == "split_whitespace" || m == "lines" || m == "keys" || m == "values" ||
+         m == "windows" || m == "chunks";
 }
 
-bool is_terminal(std::string_view m) {
-  return m == "collect" || m == "sum" || m == "product" || m == "count" || m == "fold" || m == "any" ||
-         m == "all" || m == "for_each" || m == "max" || m == "min";
+bool is_end(std::string_view m) {
+  static constexpr std::string_view kEnds[] = {
+      "collect", "sum",  "product", "count", "fold",       "any",        "all",    "for_each", "max",
+      "min",     "position", "find", "find_map", "last", "nth",       "max_by_key", "min_by_key", "max_by",
+      "min_by",  "reduce"};
+  for (std::string_view e : kEnds)
+    if (m == e) return true;
+  return false;
+}
+
+// Iterator methods that have no lowering: named in the refusal rather than
+// left to look like a method of the collection.
+bool is_refused(std::string_view m) {
+  static constexpr std::string_view kRefused[] = {
+      "peekable", "unzip", "scan", "cycle", "partition", "fuse", "by_ref", "try_fold", "try_for_each",
+      "rposition", "map_while", "sum_by", "is_sorted", "lt", "le", "gt", "ge", "eq", "ne", "cmp", "partial_cmp"};
+  for (std::string_view r : kRefused)
+    if (m == r) return true;
+  return false;
 }
 
 bool is_float_type(const Type& t) { return t.is(types::TypeTag::F64) || t.is(types::TypeTag::F32); }
 
-}  // namespace
-
-std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
-  if (!call.receiver || (!is_terminal(call.method) && !is_stage(call.method))) return std::nullopt;
-  // The stages, outermost first, down to the collection.
-  std::vector<const ast::Call*> stages;
-  const ast::Call* at = &call;
-  const bool terminal = is_terminal(call.method);
-  if (terminal) at = (*call.receiver)->get_if<ast::Call>();
+// The syntax of a chain: its base (what the walk starts from) and the
+// adapter calls after it, innermost first.
+struct ChainSyntax {
+  const ast::AstNode* base = nullptr;  // a range, a collection, or a producer call
   const ast::Call* producer = nullptr;
-  while (at && at->receiver) {
-    if (is_producer(at->method)) {
-      producer = at;
+  std::vector<const ast::Call*> adapters;
+};
+
+const ast::AstNode* range_parts(const ast::AstNode& node, const ast::AstNode** start, const ast::AstNode** end,
+                                bool* inclusive) {
+  if (const auto* r = node.get_if<ast::Range>()) {
+    *start = &*r->start;
+    *end = &*r->end;
+    *inclusive = r->inclusive;
+    return &node;
+  }
+  if (const auto* op = node.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
+    *start = &*op->left;
+    *end = &*op->right;
+    *inclusive = op->op == "..=";
+    return &node;
+  }
+  return nullptr;
+}
+
+bool is_range(const ast::AstNode& node) {
+  const ast::AstNode* s = nullptr;
+  const ast::AstNode* e = nullptr;
+  bool inclusive = false;
+  return range_parts(node, &s, &e, &inclusive) != nullptr;
+}
+
+// Reads `node` as a chain: adapters down to `iter()` (or a producer, or a
+// range). None when `node` is no chain; `bare` also takes a range with no
+// adapter at all.
+std::optional<ChainSyntax> read_chain(const ast::AstNode& node, bool bare) {
+  ChainSyntax out;
+  const ast::AstNode* at = &node;
+  for (;;) {
+    const auto* call = at->get_if<ast::Call>();
+    if (call && call->receiver && is_adapter(call->method)) {
+      out.adapters.push_back(call);
+      at = &**call->receiver;
+      continue;
+    }
+    if (call && call->receiver && is_start(call->method) && call->args.empty()) {
+      out.base = &**call->receiver;
       break;
     }
-    if (!is_stage(at->method)) break;
-    stages.push_back(at);
-    if (is_start(at->method)) break;
-    at = (*at->receiver)->get_if<ast::Call>();
-  }
-  // What the chain walks: a range (`(1..n).map(f)`, no `iter()` needed) or
-  // a collection after `iter()`.
-  const ast::AstNode& base = producer ? (stages.empty() ? **call.receiver : **stages.back()->receiver)
-                             : stages.empty() ? **call.receiver
-                                              : **stages.back()->receiver;
-  const ast::AstNode* range_start = nullptr;
-  const ast::AstNode* range_end = nullptr;
-  bool inclusive = false;
-  if (const auto* r = base.get_if<ast::Range>()) {
-    range_start = &*r->start;
-    range_end = &*r->end;
-    inclusive = r->inclusive;
-  } else if (const auto* op = base.get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
-    range_start = &*op->left;
-    range_end = &*op->right;
-    inclusive = op->op == "..=";
-  }
-  if (!range_start && !producer && (stages.empty() || !is_start(stages.back()->method))) return std::nullopt;
-  uint32_t collection = 0;
-  ty::ValueType kind;
-  std::optional<Type> range_type;
-  uint32_t first = 0;
-  uint32_t past = 0;
-  if (range_start) {
-    first = make_slot_like(lower_expr(*range_start));
-    past = lower_expr(*range_end);
-    range_type = type_or_i64(first);
-    if (inclusive) {
-      uint32_t after = take_id();
-      set(after, MirExpr::BinaryOp{past, "+", next_id_with_lit(1)}, *range_type);
-      past = after;
+    if (call && call->receiver && is_producer(call->method)) {
+      out.producer = call;
+      out.base = at;
+      break;
     }
-    past = make_slot(past, *range_type);
-  } else {
-    collection = lower_expr(base);
-    kind = value_type(collection);
-    if (!kind.is(ty::ValueType::Kind::Array) && !kind.is(ty::ValueType::Kind::Vector)) {
-      report("E2002", fmt::format("`{}` cannot iterate over this value: iterator methods walk ranges, arrays and "
-                                  "vectors",
-                                  call.method));
-      set(id, MirExpr::Lit{0}, ty::i64());
-      return id;
+    if (is_range(*at) && (bare || !out.adapters.empty())) {
+      out.base = at;
+      break;
     }
+    return std::nullopt;
+  }
+  std::reverse(out.adapters.begin(), out.adapters.end());
+  return out;
+}
+
+}  // namespace
+
+// Builds and runs the pipelines of one chain.
+class ChainLowering {
+ public:
+  using Sink = std::function<void(uint32_t)>;
+  // Emits the loop(s) of a source; `stops` are the flags that end the walk.
+  using Runner = std::function<void(bool backwards, const std::vector<uint32_t>& stops, const Sink&)>;
+  using Stage = std::function<void(uint32_t, const Sink&)>;
+
+  struct Pipeline {
+    Runner source;
+    bool reversible = false;  // the source can be walked backwards
+    bool single_loop = true;  // every element comes from one loop
+    bool backwards = false;
+    bool elementwise = true;  // every adapter so far keeps order one for one
+    std::vector<Stage> stages;
+    uint32_t stop = 0;
+  };
+
+  explicit ChainLowering(MirGen& g) : g_(g) {}
+
+  // The pipeline of `syntax`, its sources and adapters lowered (what they
+  // compute before the loop is emitted now); none after a refusal.
+  std::optional<Pipeline> build(const ChainSyntax& syntax, const std::string& what) {
+    std::optional<Pipeline> p = source_of(syntax, what);
+    if (!p) return std::nullopt;
+    for (const ast::Call* adapter : syntax.adapters) {
+      if (!add_adapter(*p, *adapter)) return std::nullopt;
+    }
+    return p;
   }
 
-  // The callables of the stages and of the terminal, made before the loop.
-  struct Stage {
-    std::string method;
-    uint32_t callable = 0;
-  };
-  std::vector<Stage> plan;
-  bool reversed = false;
-  for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
-    const ast::Call& s = **it;
-    if (s.method == "rev") reversed = !reversed;
-    if (s.method != "map" && s.method != "filter") continue;
-    if (s.args.size() != 1) {
-      report("E2007", fmt::format("Wrong argument count: `{}` takes one closure", s.method));
+  // A pipeline over any iterable value: a chain, a range, a collection.
+  std::optional<Pipeline> build_iterable(const ast::AstNode& node, const std::string& what) {
+    const ast::AstNode* inner = &node;
+    if (const auto* borrow = inner->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+      inner = &*borrow->expr;
+    if (auto syntax = read_chain(*inner, true)) return build(*syntax, what);
+    return collection(g_.lower_expr(*inner), what);
+  }
+
+  void run(Pipeline& p, const std::vector<uint32_t>& outer, const Sink& sink) {
+    std::vector<uint32_t> stops = outer;
+    stops.push_back(p.stop);
+    std::function<void(size_t, uint32_t)> through = [&](size_t k, uint32_t value) {
+      if (k == p.stages.size()) {
+        sink(value);
+        return;
+      }
+      p.stages[k](value, [&](uint32_t next) { through(k + 1, next); });
+    };
+    p.source(p.backwards, stops, [&](uint32_t element) { through(0, element); });
+  }
+
+  // Everything the pipeline gives, in a new vector.
+  uint32_t materialize(Pipeline& p) {
+    uint32_t vector = g_.take_id();
+    g_.emit(MirStmt::Call{"kivo_vec_new", {g_.next_id_with_lit(0)}, {}, vector});
+    g_.set_slot(vector, ty::dynamic_array(ty::i64()));
+    std::optional<Type> element;
+    run(p, {}, [&](uint32_t value) {
+      if (!element) element = g_.type_or_i64(value);
+      g_.push_into(vector, value);
+    });
+    g_.types.insert_or_assign(vector, ty::dynamic_array(element.value_or(ty::i64())));
+    return vector;
+  }
+
+  // Ends the walk of `p` from inside its loop.
+  void stop_here(const Pipeline& p) {
+    g_.emit(MirStmt::Assign{p.stop, g_.next_id_with_lit(1)});
+    g_.emit(MirStmt::Break{});
+  }
+
+ private:
+  MirGen& g_;
+
+  uint32_t new_flag() { return g_.make_slot(g_.next_id_with_lit(0), ty::boolean()); }
+
+  Pipeline fresh(Runner source, bool reversible) {
+    Pipeline p;
+    p.source = std::move(source);
+    p.reversible = reversible;
+    p.stop = new_flag();
+    return p;
+  }
+
+  void check_stops(const std::vector<uint32_t>& stops) {
+    for (uint32_t flag : stops) g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt, flag});
+  }
+
+  // A loop over first..past (or back from past), the index moved on before
+  // `body` runs so that `continue` may leave it.
+  void index_loop(uint32_t first, uint32_t past, const Type& type, bool backwards, const std::vector<uint32_t>& stops,
+                  const std::function<void(uint32_t index)>& body) {
+    uint32_t i = g_.make_slot(backwards ? past : first, type);
+    uint32_t more = g_.take_id();
+    g_.set(more, MirExpr::BinaryOp{i, backwards ? ">" : "<", backwards ? first : past}, ty::boolean());
+    MirBody round = g_.collect([&] {
+      g_.in_scope([&] {
+        check_stops(stops);
+        uint32_t one = g_.next_id_with_lit(1);
+        uint32_t moved = g_.take_id();
+        g_.set(moved, MirExpr::BinaryOp{i, backwards ? "-" : "+", one}, type);
+        uint32_t index = backwards ? moved : g_.make_slot(i, type);
+        g_.emit(MirStmt::Assign{i, moved});
+        if (backwards) index = g_.make_slot(i, type);
+        body(index);
+      });
+    });
+    g_.emit(MirStmt::While{std::move(round), more});
+  }
+
+  uint32_t length_of(uint32_t sequence) {
+    uint32_t n = g_.take_id();
+    const bool vector = g_.value_type(sequence).is(ty::ValueType::Kind::Vector);
+    g_.emit(MirStmt::Call{vector ? "kivo_vec_len" : "array_len", {sequence}, {}, n});
+    g_.set_slot(n, ty::i64());
+    return n;
+  }
+
+  uint32_t element_at(uint32_t sequence, uint32_t index) {
+    uint32_t e = g_.take_id();
+    g_.emit(MirStmt::Call{"array_get", {sequence, index}, {}, e});
+    if (const Type* t = g_.value_type(sequence).element) {
+      g_.set_slot(e, *t);
+    } else {
+      g_.set_unknown_slot(e);
+    }
+    return e;
+  }
+
+  uint32_t pair(uint32_t a, uint32_t b) {
+    const Type type = Type::tuple({g_.type_or_i64(a), g_.type_or_i64(b)});
+    uint32_t made = g_.take_id();
+    g_.set(made, MirExpr::StackArray{2, {a, b}}, type);
+    return g_.make_slot(made, type);
+  }
+
+  std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+    const ty::ValueType kind = g_.value_type(value);
+    if (kind.is(ty::ValueType::Kind::Map)) {
+      const uint32_t map = g_.make_slot_like(value);
+      const auto* named = g_.types.get(map) ? g_.types.get(map)->as<Type::Named>() : nullptr;
+      const Type key = named && named->args.size() == 2 ? named->args[0] : ty::i64();
+      const Type held = named && named->args.size() == 2 ? named->args[1] : ty::i64();
+      return fresh(
+          [this, map, key, held](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+            uint32_t n = g_.take_id();
+            g_.emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
+            g_.set_slot(n, ty::i64());
+            index_loop(g_.next_id_with_lit(0), n, ty::i64(), backwards, stops, [&](uint32_t i) {
+              uint32_t k = g_.take_id();
+              g_.emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, k});
+              g_.set_slot(k, key);
+              uint32_t v = g_.take_id();
+              g_.emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, v});
+              g_.set_slot(v, held);
+              sink(pair(k, v));
+            });
+          },
+          true);
+    }
+    if (!kind.is(ty::ValueType::Kind::Array) && !kind.is(ty::ValueType::Kind::Vector)) {
+      g_.report("E2002", fmt::format("`{}` cannot iterate over this value: iterator methods walk ranges, arrays, "
+                                     "vectors, maps and text",
+                                     what));
       return std::nullopt;
     }
-    plan.push_back(Stage{s.method, lower_expected(s.args[0], nullptr)});
+    const uint32_t sequence = g_.make_slot_like(value);
+    return fresh(
+        [this, sequence](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+          index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), backwards, stops,
+                     [&](uint32_t i) { sink(element_at(sequence, i)); });
+        },
+        true);
   }
-  const std::string last = terminal ? call.method : "collect";
-  const size_t terminal_args = last == "fold" ? 2 : (last == "any" || last == "all" || last == "for_each") ? 1 : 0;
-  if (terminal && call.args.size() != terminal_args) {
-    report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", last, terminal_args,
-                                terminal_args == 1 ? "" : "s"));
-    set(id, MirExpr::Lit{0}, ty::i64());
+
+  // The first value of a range and the one past its last, in slots.
+  struct Bounds {
+    uint32_t first = 0;
+    uint32_t past = 0;
+    Type type;
+  };
+  Bounds bounds(const ast::AstNode& node) {
+    const ast::AstNode* start = nullptr;
+    const ast::AstNode* end = nullptr;
+    bool inclusive = false;
+    range_parts(node, &start, &end, &inclusive);
+    const uint32_t first = g_.make_slot_like(g_.lower_expr(*start));
+    const Type type = g_.type_or_i64(first);
+    uint32_t past = g_.lower_expr(*end);
+    if (inclusive) {
+      uint32_t after = g_.take_id();
+      g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);
+      past = after;
+    }
+    return Bounds{first, g_.make_slot(past, type), type};
+  }
+
+  std::optional<Pipeline> range(const ast::AstNode& node) {
+    const Bounds b = bounds(node);
+    return fresh(
+        [this, b](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+          index_loop(b.first, b.past, b.type, backwards, stops, sink);
+        },
+        true);
+  }
+
+  // `windows(n)` and `chunks(n)`: each slice a vector of its own.
+  std::optional<Pipeline> slices(const ast::Call& call) {
+    const bool windows = call.method == "windows";
+    if (call.args.size() != 1) {
+      g_.report("E2007", fmt::format("Wrong argument count: `{}` takes one size", call.method));
+      return std::nullopt;
+    }
+    const uint32_t sequence = g_.make_slot_like(g_.lower_expr(**call.receiver));
+    const ty::ValueType kind = g_.value_type(sequence);
+    if (!kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Array)) {
+      g_.report("E2002", fmt::format("`{}` cannot slice this value: it takes arrays and vectors", call.method));
+      return std::nullopt;
+    }
+    const uint32_t size = g_.make_slot(g_.lower_expr(call.args[0]), ty::i64());
+    uint32_t positive = g_.take_id();
+    g_.set(positive, MirExpr::BinaryOp{size, ">", g_.next_id_with_lit(0)}, ty::boolean());
+    g_.emit(MirStmt::InvariantCheck{windows ? "window size must be non-zero" : "chunk size must be non-zero",
+                                    positive});
+    const Type element = kind.element ? *kind.element : ty::i64();
+    return fresh(
+        [this, sequence, size, windows, element](bool backwards, const std::vector<uint32_t>& stops,
+                                                 const Sink& sink) {
+          const uint32_t n = length_of(sequence);
+          uint32_t count = g_.take_id();
+          if (windows) {
+            // n - size + 1 windows, none when the sequence is shorter.
+            uint32_t fits = g_.take_id();
+            g_.set(fits, MirExpr::BinaryOp{n, ">=", size}, ty::boolean());
+            uint32_t span = g_.take_id();
+            g_.set(span, MirExpr::BinaryOp{n, "-", size}, ty::i64());
+            uint32_t many = g_.take_id();
+            g_.set(many, MirExpr::BinaryOp{span, "+", g_.next_id_with_lit(1)}, ty::i64());
+            count = g_.pick(fits, many, g_.next_id_with_lit(0), ty::i64());
+          } else {
+            uint32_t padded = g_.take_id();
+            g_.set(padded, MirExpr::BinaryOp{n, "+", size}, ty::i64());
+            uint32_t less = g_.take_id();
+            g_.set(less, MirExpr::BinaryOp{padded, "-", g_.next_id_with_lit(1)}, ty::i64());
+            g_.set(count, MirExpr::BinaryOp{less, "/", size}, ty::i64());
+          }
+          index_loop(g_.next_id_with_lit(0), count, ty::i64(), backwards, stops, [&](uint32_t k) {
+            uint32_t from = k;
+            if (!windows) {
+              from = g_.take_id();
+              g_.set(from, MirExpr::BinaryOp{k, "*", size}, ty::i64());
+            }
+            uint32_t to = g_.take_id();
+            g_.set(to, MirExpr::BinaryOp{from, "+", size}, ty::i64());
+            uint32_t over = g_.take_id();
+            g_.set(over, MirExpr::BinaryOp{to, ">", n}, ty::boolean());
+            to = g_.pick(over, n, to, ty::i64());
+            uint32_t slice = g_.take_id();
+            g_.emit(MirStmt::Call{"kivo_vec_new", {size}, {}, slice});
+            g_.set_slot(slice, ty::dynamic_array(element));
+            index_loop(from, to, ty::i64(), false, {}, [&](uint32_t i) { g_.push_into(slice, element_at(sequence, i)); });
+            sink(slice);
+          });
+        },
+        true);
+  }
+
+  std::optional<Pipeline> source_of(const ChainSyntax& syntax, const std::string& what) {
+    if (syntax.producer && (syntax.producer->method == "windows" || syntax.producer->method == "chunks")) {
+      return slices(*syntax.producer);
+    }
+    if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
+    uint32_t value = g_.lower_expr(*syntax.base);
+    return collection(value, what);
+  }
+
+  // A closure argument of an adapter or end, lowered before the loop.
+  std::optional<uint32_t> closure_arg(const ast::Call& call, size_t k = 0) {
+    if (call.args.size() <= k) {
+      g_.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", call.method, k + 1,
+                                     k == 0 ? "" : "s"));
+      return std::nullopt;
+    }
+    return g_.lower_expected(call.args[k], nullptr);
+  }
+
+  std::optional<uint32_t> count_arg(const ast::Call& call) {
+    if (call.args.size() != 1) {
+      g_.report("E2007", fmt::format("Wrong argument count: `{}` takes one count", call.method));
+      return std::nullopt;
+    }
+    return g_.make_slot(g_.lower_expr(call.args[0]), ty::i64());
+  }
+
+  uint32_t counter() { return g_.make_slot(g_.next_id_with_lit(0), ty::i64()); }
+
+  void bump(uint32_t slot) {
+    uint32_t next = g_.take_id();
+    g_.set(next, MirExpr::BinaryOp{slot, "+", g_.next_id_with_lit(1)}, ty::i64());
+    g_.emit(MirStmt::Assign{slot, next});
+  }
+
+  void skip_unless(uint32_t test) { g_.emit(MirStmt::If{MirBody{MirStmt::Continue{}}, {}, std::nullopt, g_.negate_bool(test)}); }
+
+  // A new pipeline whose source is everything `p` gives.
+  Pipeline over(Pipeline p, bool single_loop) {
+    auto held = std::make_shared<Pipeline>(std::move(p));
+    Pipeline next = fresh(
+        [this, held](bool, const std::vector<uint32_t>& stops, const Sink& sink) { run(*held, stops, sink); }, false);
+    next.single_loop = single_loop && held->single_loop;
+    return next;
+  }
+
+  bool add_adapter(Pipeline& p, const ast::Call& call) {
+    const std::string& m = call.method;
+    auto arity = [&](size_t n) {
+      if (call.args.size() == n) return true;
+      g_.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", m, n, n == 1 ? "" : "s"));
+      return false;
+    };
+    if (m == "cloned" || m == "copied") return arity(0);
+    if (m == "rev") {
+      if (!arity(0)) return false;
+      if (p.reversible && p.elementwise) {
+        p.backwards = !p.backwards;
+        return true;
+      }
+      // Collected first, then walked from its end.
+      const uint32_t vector = materialize(p);
+      std::optional<Pipeline> back = collection(vector, "rev");
+      back->backwards = true;
+      p = std::move(*back);
+      return true;
+    }
+    if (m == "map" || m == "filter" || m == "inspect") {
+      auto f = closure_arg(call);
+      if (!f) return false;
+      const uint32_t callable = *f;
+      p.stages.push_back([this, callable, m](uint32_t v, const Sink& next) {
+        uint32_t out = g_.take_id();
+        g_.call_closure(callable, m, {v}, out);
+        if (m == "filter") skip_unless(out);
+        next(m == "map" ? out : v);
+      });
+      return true;
+    }
+    p.elementwise = false;
+    if (m == "enumerate") {
+      if (!arity(0)) return false;
+      const uint32_t n = counter();
+      p.stages.push_back([this, n](uint32_t v, const Sink& next) {
+        uint32_t index = g_.make_slot(n, Type{Type::Usize{}});
+        bump(n);
+        next(pair(index, v));
+      });
+      return true;
+    }
+    if (m == "take" || m == "skip" || m == "step_by") {
+      auto count = count_arg(call);
+      if (!count) return false;
+      const uint32_t n = *count;
+      const uint32_t seen = counter();
+      const uint32_t stop = p.stop;
+      if (m == "take") {
+        // Nothing more is read once n elements went by.
+        uint32_t none = g_.take_id();
+        g_.set(none, MirExpr::BinaryOp{n, "<=", g_.next_id_with_lit(0)}, ty::boolean());
+        g_.emit(MirStmt::If{MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}}, {}, std::nullopt, none});
+        p.stages.push_back([this, n, seen, stop](uint32_t v, const Sink& next) {
+          bump(seen);
+          uint32_t full = g_.take_id();
+          g_.set(full, MirExpr::BinaryOp{seen, ">=", n}, ty::boolean());
+          g_.emit(MirStmt::If{MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}}, {}, std::nullopt, full});
+          next(v);
+        });
+      } else if (m == "skip") {
+        p.stages.push_back([this, n, seen](uint32_t v, const Sink& next) {
+          uint32_t early = g_.take_id();
+          g_.set(early, MirExpr::BinaryOp{seen, "<", n}, ty::boolean());
+          MirBody pass = g_.collect([&] {
+            bump(seen);
+            g_.emit(MirStmt::Continue{});
+          });
+          g_.emit(MirStmt::If{std::move(pass), {}, std::nullopt, early});
+          next(v);
+        });
+      } else {
+        uint32_t positive = g_.take_id();
+        g_.set(positive, MirExpr::BinaryOp{n, ">", g_.next_id_with_lit(0)}, ty::boolean());
+        g_.emit(MirStmt::InvariantCheck{"assertion failed: step != 0", positive});
+        p.stages.push_back([this, n, seen](uint32_t v, const Sink& next) {
+          uint32_t phase = g_.take_id();
+          g_.emit(MirStmt::Call{"%", {seen, n}, {}, phase});
+          g_.set_slot(phase, ty::i64());
+          uint32_t first = g_.take_id();
+          g_.set(first, MirExpr::BinaryOp{phase, "==", g_.next_id_with_lit(0)}, ty::boolean());
+          bump(seen);
+          skip_unless(first);
+          next(v);
+        });
+      }
+      return true;
+    }
+    if (m == "take_while" || m == "skip_while") {
+      auto f = closure_arg(call);
+      if (!f) return false;
+      const uint32_t callable = *f;
+      const uint32_t stop = p.stop;
+      if (m == "take_while") {
+        p.stages.push_back([this, callable, stop](uint32_t v, const Sink& next) {
+          uint32_t keep = g_.take_id();
+          g_.call_closure(callable, "take_while", {v}, keep);
+          MirBody end{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}};
+          g_.emit(MirStmt::If{std::move(end), {}, std::nullopt, g_.negate_bool(keep)});
+          next(v);
+        });
+      } else {
+        const uint32_t skipping = g_.make_slot(g_.next_id_with_lit(1), ty::boolean());
+        p.stages.push_back([this, callable, skipping](uint32_t v, const Sink& next) {
+          MirBody test = g_.collect([&] {
+            uint32_t drop = g_.take_id();
+            g_.call_closure(callable, "skip_while", {v}, drop);
+            g_.emit(MirStmt::If{MirBody{MirStmt::Continue{}}, {}, std::nullopt, drop});
+            g_.emit(MirStmt::Assign{skipping, g_.next_id_with_lit(0)});
+          });
+          g_.emit(MirStmt::If{std::move(test), {}, std::nullopt, skipping});
+          next(v);
+        });
+      }
+      return true;
+    }
+    if (m == "zip") {
+      if (!arity(1)) return false;
+      return add_zip(p, call.args[0]);
+    }
+    if (m == "chain") {
+      if (!arity(1)) return false;
+      std::optional<Pipeline> second = build_iterable(call.args[0], "chain");
+      if (!second) return false;
+      auto first = std::make_shared<Pipeline>(std::move(p));
+      auto then = std::make_shared<Pipeline>(std::move(*second));
+      p = fresh(
+          [this, first, then](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+            run(*first, stops, sink);
+            run(*then, stops, sink);
+          },
+          false);
+      p.single_loop = false;
+      return true;
+    }
+    if (m == "filter_map" || m == "flat_map" || m == "flatten") {
+      std::optional<uint32_t> callable;
+      if (m == "flatten") {
+        if (!arity(0)) return false;
+      } else {
+        callable = closure_arg(call);
+        if (!callable) return false;
+      }
+      if (m == "filter_map") {
+        const uint32_t f = *callable;
+        p.stages.push_back([this, f](uint32_t v, const Sink& next) {
+          uint32_t cell = g_.take_id();
+          g_.call_closure(f, "filter_map", {v}, cell);
+          if (!some_payload(cell, "filter_map")) return;
+          next(last_payload_);
+        });
+        return true;
+      }
+      Pipeline outer = std::move(p);
+      const std::string what = m;
+      outer.stages.push_back([this, callable, what](uint32_t v, const Sink& next) {
+        uint32_t inner = v;
+        if (callable) {
+          inner = g_.take_id();
+          g_.call_closure(*callable, what, {v}, inner);
+        }
+        next(inner);
+      });
+      p = over(std::move(outer), false);
+      // The stage after the source takes each inner collection apart.
+      p.stages.push_back([this, what](uint32_t inner, const Sink& next) { walk_inner(inner, what, next); });
+      return true;
+    }
+    g_.report("E2006", fmt::format("Undefined function: the iterator method `{}` is not supported", m));
+    return false;
+  }
+
+  // Each element of an option (when Some), vector or array in `inner`.
+  void walk_inner(uint32_t inner, const std::string& what, const Sink& next) {
+    if (ty::cell_payload(g_.types.get(inner), false)) {
+      if (some_payload(inner, what)) next(last_payload_);
+      return;
+    }
+    const ty::ValueType kind = g_.value_type(inner);
+    if (!kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Array)) {
+      g_.report("E2002", fmt::format("`{}` cannot iterate over what it is given: it takes vectors, arrays and "
+                                     "options (collect an inner chain into a vector)",
+                                     what));
+      return;
+    }
+    const uint32_t sequence = g_.make_slot_like(inner);
+    index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), false, {},
+               [&](uint32_t i) { next(element_at(sequence, i)); });
+  }
+
+  // Skips the element unless the option in `cell` holds a value, which is
+  // then in `last_payload_`. False when `cell` is no option.
+  bool some_payload(uint32_t cell, const std::string& what) {
+    std::optional<Type> held = ty::cell_payload(g_.types.get(cell), false);
+    const auto* named = g_.types.get(cell) ? g_.types.get(cell)->as<Type::Named>() : nullptr;
+    if (!held || !named || named->name != "Option") {
+      g_.report("E2008", fmt::format("Argument type mismatch: the closure of `{}` must give an `Option`", what));
+      return false;
+    }
+    skip_unless(g_.variant_test("Option::Some", cell));
+    uint32_t data = g_.take_id();
+    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+    g_.set_slot(data, *held);
+    last_payload_ = data;
+    return true;
+  }
+  uint32_t last_payload_ = 0;
+
+  bool add_zip(Pipeline& p, const ast::AstNode& other) {
+    const ast::AstNode* inner = &other;
+    if (const auto* borrow = inner->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+      inner = &*borrow->expr;
+    const uint32_t stop = p.stop;
+    // A range pairs by counting; anything else is read by index, a chain
+    // collected first.
+    if (is_range(*inner)) {
+      const Bounds b = bounds(*inner);
+      const uint32_t at = b.first;
+      const uint32_t past = b.past;
+      const Type type = b.type;
+      p.stages.push_back([this, at, past, type, stop](uint32_t v, const Sink& next) {
+        uint32_t done = g_.take_id();
+        g_.set(done, MirExpr::BinaryOp{at, ">=", past}, ty::boolean());
+        g_.emit(MirStmt::If{MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}}, {},
+                            std::nullopt, done});
+        uint32_t mine = g_.make_slot(at, type);
+        uint32_t moved = g_.take_id();
+        g_.set(moved, MirExpr::BinaryOp{at, "+", g_.next_id_with_lit(1)}, type);
+        g_.emit(MirStmt::Assign{at, moved});
+        next(pair(v, mine));
+      });
+      return true;
+    }
+    uint32_t sequence = 0;
+    if (auto syntax = read_chain(*inner, true)) {
+      std::optional<Pipeline> q = build(*syntax, "zip");
+      if (!q) return false;
+      sequence = materialize(*q);
+    } else {
+      sequence = g_.make_slot_like(g_.lower_expr(*inner));
+      const ty::ValueType kind = g_.value_type(sequence);
+      if (!kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Array)) {
+        g_.report("E2002", "`zip` cannot iterate over this value: it pairs with ranges, arrays, vectors and chains");
+        return false;
+      }
+    }
+    const uint32_t n = length_of(sequence);
+    const uint32_t k = counter();
+    p.stages.push_back([this, sequence, n, k, stop](uint32_t v, const Sink& next) {
+      uint32_t done = g_.take_id();
+      g_.set(done, MirExpr::BinaryOp{k, ">=", n}, ty::boolean());
+      g_.emit(MirStmt::If{MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}}, {},
+                          std::nullopt, done});
+      uint32_t other_element = element_at(sequence, k);
+      bump(k);
+      next(pair(v, other_element));
+    });
+    return true;
+  }
+
+ public:
+  // Runs `p` into `end` (the method `call` names, or "collect" for a chain
+  // that ends in an adapter) and gives what the end builds.
+  uint32_t finish(Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id);
+  // `for pattern in chain { body }`: the body is the walk's sink.
+  void for_each_element(Pipeline& p, const ast::For& loop);
+};
+
+namespace {
+
+size_t end_arity(std::string_view end) {
+  if (end == "fold") return 2;
+  if (end == "any" || end == "all" || end == "for_each" || end == "position" || end == "find" ||
+      end == "find_map" || end == "nth" || end == "max_by_key" || end == "min_by_key" || end == "max_by" ||
+      end == "min_by" || end == "reduce")
+    return 1;
+  return 0;
+}
+
+bool is_map_text(std::string_view text) {
+  for (std::string_view head : {"HashMap", "BTreeMap", "HashSet", "BTreeSet", "std::collections::"})
+    if (text.starts_with(head)) return true;
+  return false;
+}
+
+}  // namespace
+
+uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id) {
+  MirGen& g = g_;
+  const bool written = end == call.method;
+  const size_t want = end_arity(end);
+  if (written && call.args.size() != want) {
+    g.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", end, want, want == 1 ? "" : "s"));
+    g.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
+  if (end == "collect" && ((!call.type_args.empty() && is_map_text(call.type_args.front())) ||
+                           (g.parse_target_ && ty::classify(&*g.parse_target_).is(ty::ValueType::Kind::Map)))) {
+    g.report("E2008", "Argument type mismatch: `collect` builds vectors and text here, not maps or sets; insert "
+                      "the elements in a loop");
+    g.set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  // Arguments, lowered before the loop as Rust evaluates them.
   uint32_t initial = 0;
-  uint32_t finisher = 0;
-  if (last == "fold") {
-    initial = lower_expr(call.args[0]);
-    finisher = lower_expected(call.args[1], nullptr);
-  } else if (terminal_args == 1) {
-    finisher = lower_expected(call.args[0], nullptr);
+  uint32_t callable = 0;
+  uint32_t wanted = 0;
+  if (end == "fold") {
+    initial = g.lower_expr(call.args[0]);
+    callable = g.lower_expected(call.args[1], nullptr);
+  } else if (end == "nth") {
+    wanted = g.make_slot(g.lower_expr(call.args[0]), ty::i64());
+  } else if (want == 1) {
+    callable = g.lower_expected(call.args[0], nullptr);
   }
-
-  const Type* element_type = range_type ? &*range_type : kind.element;
-  uint32_t zero = next_id_with_lit(0);
-  uint32_t one = next_id_with_lit(1);
-  if (!range_start) {
-    first = zero;
-    past = take_id();
-    emit(MirStmt::Call{kind.is(ty::ValueType::Kind::Vector) ? "kivo_vec_len" : "array_len", {collection}, {}, past});
-    set_slot(past, ty::i64());
-  }
-  // The index runs first..past, or past-1 down to first for `rev`.
-  uint32_t i = make_slot(reversed ? past : first, range_type.value_or(ty::i64()));
-  uint32_t more = take_id();
-  set(more, MirExpr::BinaryOp{i, reversed ? ">" : "<", reversed ? first : past}, ty::boolean());
-
-  // What the loop builds; its type may be known only from the last stage,
-  // so it is set up once the loop's body is lowered.
-  uint32_t result = take_id();
-  // A fold's accumulator has its start's type from the first round, so the
-  // closure that takes it is typed by it.
-  set_slot(result, last == "any" || last == "all" ? ty::boolean()
-                   : last == "fold"                ? type_or_i64(initial)
+  const uint32_t zero = g.next_id_with_lit(0);
+  const uint32_t one = g.next_id_with_lit(1);
+  const bool choosing = end == "max" || end == "min" || end == "max_by_key" || end == "min_by_key" ||
+                        end == "max_by" || end == "min_by";
+  const bool optional = choosing || end == "position" || end == "find" || end == "find_map" || end == "last" ||
+                        end == "nth" || end == "reduce";
+  // What the loop builds; its type may be known only once the loop's body
+  // is lowered. A fold's accumulator has its start's type from the first
+  // round, so the closure that takes it is typed by it.
+  uint32_t result = g.take_id();
+  g.set_slot(result, end == "any" || end == "all" ? ty::boolean()
+                     : end == "fold"               ? g.type_or_i64(initial)
                                                    : ty::i64());
-  uint32_t found = last == "max" || last == "min" ? take_id() : 0;
-  if (found) set_slot(found, ty::boolean());
+  const uint32_t found = optional ? g.make_slot(zero, ty::boolean()) : 0;
+  const uint32_t index = end == "position" || end == "nth" ? counter() : 0;
+  const uint32_t best_key = end == "max_by_key" || end == "min_by_key" ? g.take_id() : 0;
   std::optional<Type> result_type;
+  std::optional<Type> key_type;
+  if (end == "position") result_type = Type{Type::Usize{}};
+  // `sum::<f64>()`: the type written, also when no element comes.
+  if ((end == "sum" || end == "product") && !call.type_args.empty()) {
+    result_type = g.declared_type(call.type_args.front());
+    if (result_type) g.types.insert_or_assign(result, *result_type);
+  }
+  auto learn = [&](uint32_t value) {
+    if (result_type) return;
+    result_type = g.type_or_i64(value);
+    g.types.insert_or_assign(result, *result_type);
+  };
+  auto stop = [&] { stop_here(p); };
 
-  MirBody body = collect([&] {
-    in_scope([&] {
-      if (reversed) emit(MirStmt::Assign{i, [&] {
-                           uint32_t down = take_id();
-                           set(down, MirExpr::BinaryOp{i, "-", one}, ty::i64());
-                           return down;
-                         }()});
-      uint32_t element = take_id();
-      if (range_start) {
-        emit(MirStmt::Assign{element, i});
-      } else {
-        emit(MirStmt::Call{"array_get", {collection, i}, {}, element});
-      }
-      if (element_type) {
-        set_slot(element, *element_type);
-      } else {
-        set_unknown_slot(element);
-      }
-      if (!reversed) {
-        uint32_t up = take_id();
-        set(up, MirExpr::BinaryOp{i, "+", one}, ty::i64());
-        emit(MirStmt::Assign{i, up});
-      }
-      uint32_t value = element;
-      for (const Stage& stage : plan) {
-        uint32_t out = take_id();
-        call_closure(stage.callable, stage.method, {value}, out);
-        if (stage.method == "map") {
-          value = out;
-          continue;
+  MirBody body = g.collect([&] {
+    run(p, {}, [&](uint32_t value) {
+      if (end == "collect") {
+        learn(value);
+        g.push_into(result, value);
+      } else if (end == "sum" || end == "product") {
+        learn(value);
+        uint32_t next = g.take_id();
+        g.set(next, MirExpr::BinaryOp{result, end == "sum" ? "+" : "*", value}, *result_type);
+        g.emit(MirStmt::Assign{result, next});
+      } else if (end == "count") {
+        bump(result);
+      } else if (end == "fold") {
+        uint32_t next = g.take_id();
+        g.call_closure(callable, "fold", {result, value}, next);
+        g.emit(MirStmt::Assign{result, next});
+      } else if (end == "for_each") {
+        uint32_t ignored = g.take_id();
+        g.call_closure(callable, "for_each", {value}, ignored);
+      } else if (end == "any" || end == "all") {
+        uint32_t test = g.take_id();
+        g.call_closure(callable, end, {value}, test);
+        MirBody decided{MirStmt::Assign{result, end == "any" ? one : zero}, MirStmt::Assign{p.stop, one},
+                        MirStmt::Break{}};
+        g.emit(MirStmt::If{std::move(decided), {}, std::nullopt, end == "any" ? test : g.negate_bool(test)});
+      } else if (end == "position" || end == "nth") {
+        uint32_t hit = 0;
+        if (end == "position") {
+          hit = g.take_id();
+          g.call_closure(callable, "position", {value}, hit);
+        } else {
+          learn(value);
+          hit = g.take_id();
+          g.set(hit, MirExpr::BinaryOp{index, "==", wanted}, ty::boolean());
         }
-        MirBody skip{MirStmt::Continue{}};
-        emit(MirStmt::If{std::move(skip), {}, std::nullopt, negate_bool(out)});
-      }
-      const Type value_type_now = type_or_i64(value);
-      if (last == "collect") {
-        if (!result_type) result_type = ty::dynamic_array(value_type_now);
-        uint32_t grown = take_id();
-        emit(MirStmt::Call{"kivo_vec_push", {result, value}, {}, grown});
-        set_slot(grown, ty::i64());
-        emit(MirStmt::Assign{result, grown});
-      } else if (last == "sum" || last == "product") {
-        // A float sum starts from 0.0 (the same bits as 0), a float product
-        // from 1.0.
-        if (!result_type) result_type = value_type_now;
-        types.insert_or_assign(result, value_type_now);
-        uint32_t next = take_id();
-        set(next, MirExpr::BinaryOp{result, last == "sum" ? "+" : "*", value}, value_type_now);
-        emit(MirStmt::Assign{result, next});
-      } else if (last == "count") {
-        uint32_t next = take_id();
-        set(next, MirExpr::BinaryOp{result, "+", one}, ty::i64());
-        emit(MirStmt::Assign{result, next});
-      } else if (last == "fold") {
-        uint32_t next = take_id();
-        call_closure(finisher, "fold", {result, value}, next);
-        emit(MirStmt::Assign{result, next});
-      } else if (last == "for_each") {
-        uint32_t ignored = take_id();
-        call_closure(finisher, "for_each", {value}, ignored);
-      } else if (last == "any" || last == "all") {
-        uint32_t test = take_id();
-        call_closure(finisher, last, {value}, test);
-        MirBody decided{MirStmt::Assign{result, last == "any" ? one : zero}, MirStmt::Break{}};
-        emit(MirStmt::If{std::move(decided), {}, std::nullopt, last == "any" ? test : negate_bool(test)});
-      } else if (last == "max" || last == "min") {
-        if (!result_type) result_type = value_type_now;
-        types.insert_or_assign(result, value_type_now);
-        uint32_t better = take_id();
-        set(better, MirExpr::BinaryOp{value, last == "max" ? ">" : "<", result}, ty::boolean());
-        uint32_t first = negate_bool(found);
-        uint32_t take = take_id();
-        set(take, MirExpr::BinaryOp{first, "||", better}, ty::boolean());
+        MirBody take = g.collect([&] {
+          g.emit(MirStmt::Assign{result, end == "position" ? index : value});
+          g.emit(MirStmt::Assign{found, one});
+          stop();
+        });
+        g.emit(MirStmt::If{std::move(take), {}, std::nullopt, hit});
+        bump(index);
+      } else if (end == "find") {
+        learn(value);
+        uint32_t hit = g.take_id();
+        g.call_closure(callable, "find", {value}, hit);
+        MirBody take = g.collect([&] {
+          g.emit(MirStmt::Assign{result, value});
+          g.emit(MirStmt::Assign{found, one});
+          stop();
+        });
+        g.emit(MirStmt::If{std::move(take), {}, std::nullopt, hit});
+      } else if (end == "find_map") {
+        uint32_t cell = g.take_id();
+        g.call_closure(callable, "find_map", {value}, cell);
+        if (!some_payload(cell, "find_map")) return;
+        learn(last_payload_);
+        g.emit(MirStmt::Assign{result, last_payload_});
+        g.emit(MirStmt::Assign{found, one});
+        stop();
+      } else if (end == "last") {
+        learn(value);
+        g.emit(MirStmt::Assign{result, value});
+        g.emit(MirStmt::Assign{found, one});
+      } else if (end == "reduce") {
+        learn(value);
+        MirBody first{MirStmt::Assign{result, value}, MirStmt::Assign{found, one}};
+        MirBody later = g.collect([&] {
+          uint32_t next = g.take_id();
+          g.call_closure(callable, "reduce", {result, value}, next);
+          g.emit(MirStmt::Assign{result, next});
+        });
+        g.emit(MirStmt::If{std::move(later), std::move(first), std::nullopt, found});
+      } else if (choosing) {
+        learn(value);
+        // Rust keeps the last of equal maxima and the first of equal minima.
+        const bool max = end.starts_with("max");
+        uint32_t take = g.make_slot(one, ty::boolean());
+        uint32_t key = 0;
+        if (best_key) {
+          key = g.take_id();
+          g.call_closure(callable, end, {value}, key);
+          if (!key_type) {
+            key_type = g.type_or_i64(key);
+            g.set_slot(best_key, *key_type);
+          }
+        }
+        MirBody versus = g.collect([&] {
+          uint32_t order = 0;
+          if (end == "max_by" || end == "min_by") {
+            order = g.take_id();
+            g.call_closure(callable, end, {result, value}, order);
+          } else if (best_key) {
+            order = g.compare_values(best_key, key);
+          } else {
+            order = g.compare_values(result, value);
+          }
+          uint32_t keep_old = g.take_id();
+          g.set(keep_old, MirExpr::BinaryOp{order, max ? "==" : "!=", g.next_id_with_lit(2)}, ty::boolean());
+          g.emit(MirStmt::If{MirBody{MirStmt::Assign{take, zero}}, {}, std::nullopt, keep_old});
+        });
+        g.emit(MirStmt::If{std::move(versus), {}, std::nullopt, found});
         MirBody keep{MirStmt::Assign{result, value}, MirStmt::Assign{found, one}};
-        emit(MirStmt::If{std::move(keep), {}, std::nullopt, take});
+        if (best_key) keep.push_back(MirStmt::Assign{best_key, key});
+        g.emit(MirStmt::If{std::move(keep), {}, std::nullopt, take});
       }
     });
   });
-  if (last == "collect") {
-    emit(MirStmt::Call{"kivo_vec_new", {zero}, {}, result});
-  } else if (last == "fold") {
-    emit(MirStmt::Assign{result, initial});
-    types.insert_or_assign(result, type_or_i64(initial));
-  } else if (last == "product" && result_type && is_float_type(*result_type)) {
-    uint32_t unit = take_id();
-    set(unit, MirExpr::Lit{0x3FF0000000000000}, ty::f64());
-    emit(MirStmt::Assign{result, unit});
+  // The start of what the loop builds, before the loop.
+  if (end == "collect") {
+    g.emit(MirStmt::Call{"kivo_vec_new", {zero}, {}, result});
+  } else if (end == "fold") {
+    g.emit(MirStmt::Assign{result, initial});
+    g.types.insert_or_assign(result, g.type_or_i64(initial));
+  } else if (end == "product" && result_type && is_float_type(*result_type)) {
+    uint32_t unit = g.take_id();
+    g.set(unit, MirExpr::Lit{0x3FF0000000000000}, ty::f64());
+    g.emit(MirStmt::Assign{result, unit});
   } else {
     // 0 is 0.0 too; `all` starts true.
-    emit(MirStmt::Assign{result, last == "all" || last == "product" ? one : zero});
+    g.emit(MirStmt::Assign{result, end == "all" || end == "product" ? one : zero});
   }
-  if (found) emit(MirStmt::Assign{found, zero});
-  emit(MirStmt::While{std::move(body), more});
+  if (best_key) {
+    if (!key_type) g.set_slot(best_key, ty::i64());
+    g.emit(MirStmt::Assign{best_key, zero});
+  }
+  for (auto& s : body) g.emit(std::move(s));
 
-  if (last == "sum" || last == "product") {
-    types.insert_or_assign(result, result_type.value_or(ty::i64()));
-    return result;
+  if (end == "collect") {
+    g.types.insert_or_assign(result, ty::dynamic_array(result_type.value_or(ty::i64())));
+  } else if (result_type) {
+    g.types.insert_or_assign(result, *result_type);
   }
-  if (last == "max" || last == "min") {
+  if (optional) {
     const Type held = result_type.value_or(ty::i64());
-    types.insert_or_assign(result, held);
-    return option_cell(found, held, [&] { return result; });
+    return g.option_cell(found, held, [&] { return result; });
   }
-  if (result_type) types.insert_or_assign(result, *result_type);
   // `collect::<String>()` (or into a `let s: String`) of characters or texts.
-  const bool into_text = last == "collect" &&
+  const bool into_text = end == "collect" &&
                          ((!call.type_args.empty() && (call.type_args.front() == "String" || call.type_args.front() == "str")) ||
-                          (parse_target_ && parse_target_->is(types::TypeTag::Str)));
-  const ty::ValueType built = value_type(result);
+                          (g.parse_target_ && g.parse_target_->is(types::TypeTag::Str)));
+  const ty::ValueType built = g.value_type(result);
   if (into_text && built.element && (built.element->is(types::TypeTag::Char) || built.element->is(types::TypeTag::Str))) {
-    uint32_t text = take_id();
-    emit(MirStmt::Call{"kivo_str_from_parts",
-                       {result, next_id_with_lit(built.element->is(types::TypeTag::Char) ? 1 : 0)}, {}, text});
-    set_slot(text, ty::str());
+    uint32_t text = g.take_id();
+    g.emit(MirStmt::Call{"kivo_str_from_parts",
+                         {result, g.next_id_with_lit(built.element->is(types::TypeTag::Char) ? 1 : 0)}, {}, text});
+    g.set_slot(text, ty::str());
     return text;
   }
   return result;
+}
+
+void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
+  MirGen& g = g_;
+  if (!p.single_loop) {
+    // A `break` in the body leaves one loop only: the elements are
+    // collected first and the body runs in a loop of its own.
+    const uint32_t vector = materialize(p);
+    p = *collection(vector, "for");
+  }
+  run(p, {}, [&](uint32_t value) {
+    g.in_scope([&] {
+      uint32_t held = g.make_slot_like(value);
+      g.pattern_bound_.insert(held);
+      if (const auto* var = loop.pattern->get_if<ast::Var>()) {
+        g.bind_local(var->name, held);
+      } else {
+        g.lower_pattern_test(*loop.pattern, held, g.types.get(held));
+      }
+      for (const auto& s : loop.body) g.lower_ast(s);
+    });
+  });
+}
+
+std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
+  if (!call.receiver) return std::nullopt;
+  const bool end = is_end(call.method);
+  // `xs.iter()` alone: the elements, in a vector of their own.
+  const bool start = is_start(call.method) && call.args.empty();
+  if (!end && !start && !is_adapter(call.method)) {
+    // A method no chain lowering knows, called on an iterator.
+    auto below = read_chain(**call.receiver, false);
+    if (below && (!below->adapters.empty() || is_refused(call.method))) {
+      report("E2006", fmt::format("Undefined function: the iterator method `{}` is not supported", call.method));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    return std::nullopt;
+  }
+  std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}}
+                                           : read_chain(**call.receiver, true);
+  if (!syntax) return std::nullopt;
+  if (!end && !start) syntax->adapters.push_back(&call);
+  ChainLowering chain(*this);
+  std::optional<ChainLowering::Pipeline> pipeline = chain.build(*syntax, call.method);
+  if (!pipeline) {
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  return chain.finish(*pipeline, call, end ? call.method : "collect", id);
+}
+
+bool MirGen::lower_for_chain(const ast::For& loop) {
+  std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
+  const bool slices =
+      syntax && syntax->producer && (syntax->producer->method == "windows" || syntax->producer->method == "chunks");
+  if (!syntax || (syntax->adapters.empty() && !slices)) return false;
+  ChainLowering chain(*this);
+  std::optional<ChainLowering::Pipeline> pipeline = chain.build(*syntax, "for");
+  if (pipeline) chain.for_each_element(*pipeline, loop);
+  return true;
+}
+
+uint32_t MirGen::result_cell(uint32_t ok, const Type& cell_type, const std::function<uint32_t()>& good,
+                             const std::function<uint32_t()>& bad) {
+  uint32_t cell = take_id();
+  auto side = [&](const char* variant, const std::function<uint32_t()>& held) {
+    return collect([&] {
+      uint32_t made = take_id();
+      emit(MirStmt::Call{variant, {held()}, {}, made});
+      set_slot(made, cell_type);
+      emit(MirStmt::Assign{cell, made});
+    });
+  };
+  MirBody then = side("Result::Ok_1", good);
+  MirBody otherwise = side("Result::Err_1", bad);
+  emit(MirStmt::If{std::move(then), std::move(otherwise), std::nullopt, ok});
+  set_slot(cell, cell_type);
+  return cell;
 }
 
 uint32_t MirGen::option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held) {
@@ -321,6 +1073,17 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
     }
     emit(MirStmt::InvariantCheck{std::move(message), holds()});
     return payload();
+  }
+  // `r.ok()` / `r.err()`: the side of a result as an option.
+  if ((m == "ok" || m == "err") && !option && ids.size() == 1) {
+    const bool ok = m == "ok";
+    const Type held = ty::cell_payload(type, !ok).value_or(ty::i64());
+    return option_cell(ok ? holds() : negate_bool(holds()), held, [&] {
+      uint32_t data = take_id();
+      emit(MirStmt::Call{"host_result_get_data", {cell}, {}, data});
+      set_slot(data, held);
+      return data;
+    });
   }
   if (m == "unwrap_or" && ids.size() == 2) {
     uint32_t test = holds();

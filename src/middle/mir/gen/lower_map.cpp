@@ -88,6 +88,7 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   };
 
   if (m == "insert" && argc == 2) {
+    if (const Type* held = map_arg(types.get(map), 1)) give_callable_type(ids[2], *held);
     learn_map_types(map, receiver, ids[1], ids[2]);
     map_insert(map, ids[1], ids[2]);
     set(id, MirExpr::Lit{0}, ty::unit());

@@ -371,6 +371,7 @@ void MirGen::lower_for(const ast::For& loop) {
     lower_for_range(loop, lower_expr(*op->left), lower_expr(*op->right), op->op == "..=");
     return;
   }
+  if (lower_for_chain(loop)) return;
   // `for (i, x) in xs.iter().enumerate()`: the index with each element.
   bool enumerate = false;
   if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() && call->method == "enumerate") {

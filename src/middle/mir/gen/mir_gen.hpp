@@ -134,6 +134,8 @@ bool is_untyped(const Type& type);
 bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
+class ChainLowering;
+
 class MirGen {
  public:
   MirBody stmts;
@@ -188,6 +190,8 @@ class MirGen {
   void set_unknown_slot(uint32_t id);
   // Takes a slot holding `value`, typed as `value` is (or not at all).
   uint32_t make_slot_like(uint32_t value);
+  // Element `k` of the tuple in slot `value`.
+  uint32_t tuple_part(uint32_t value, size_t k, const Type* type);
 
   // ---- hand-written Display and Debug (lower_display.cpp) ---------------
   // `value` shown by the program's own `fmt` for `spec`'s style: printed
@@ -346,6 +350,10 @@ class MirGen {
   // `node` as a value given where `expected` is declared: closures and
   // function names given for a callable type become closure values.
   uint32_t lower_expected(const ast::AstNode& node, const Type* expected);
+  // A closure in `value` not typed yet takes its parameter types from
+  // `expected` when that is callable: a closure stored where a callable
+  // type is declared (a vector's or a map's elements).
+  void give_callable_type(uint32_t value, const Type& expected);
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
@@ -355,9 +363,17 @@ class MirGen {
   // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
   // (lower_iterator.cpp); none when `call` is no such chain.
   std::optional<uint32_t> lower_iterator_chain(const ast::Call& call, uint32_t id);
+  // `for x in chain { .. }` over a chain with adapters; false when the loop
+  // walks no such chain.
+  bool lower_for_chain(const ast::For& loop);
+  friend class ChainLowering;
   // An option cell of `element`: Some of what `held` computes (only when
   // `present` holds) or None.
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
+  // A result cell of `cell_type`: Ok of what `good` computes when `ok`
+  // holds, else Err of what `bad` computes.
+  uint32_t result_cell(uint32_t ok, const Type& cell_type, const std::function<uint32_t()>& good,
+                       const std::function<uint32_t()>& bad);
   // `unwrap`, `expect`, `unwrap_or`, `is_some`, … of an option or result.
   std::optional<uint32_t> lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // Lowers the code of closure `k` with these parameter types.
@@ -470,6 +486,17 @@ class MirGen {
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
   uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type);
+  // orderings (lower_ordering.cpp)
+  // The `Ordering` enum a program gets without declaring one.
+  static const ast::EnumDef& builtin_ordering();
+  bool is_ordering(uint32_t id) const;
+  // Less when `less` holds, else Greater when `greater` holds, else Equal.
+  uint32_t ordering_of(uint32_t less, uint32_t greater);
+  // The `Ordering` of the values in `a` and `b` (`a.cmp(&b)`), by their type.
+  uint32_t compare_values(uint32_t a, uint32_t b);
+  // `cmp` and `partial_cmp` of values, and the methods of an `Ordering`.
+  std::optional<uint32_t> lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_then_with(const ast::Call& call, uint32_t id);
   // maps (lower_map.cpp)
   uint32_t new_map(bool sorted, uint32_t id);
   // A key as the map compares it: a borrowed number is the number.
@@ -490,6 +517,24 @@ class MirGen {
   uint32_t lower_scrutinee(const ast::AstNode& node);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // vectors (lower_sequence.cpp)
+  // `sort_by`, `retain`, `insert`, `join` and the other methods of vectors
+  // and arrays that take closures or reshape them; none for other receivers.
+  std::optional<uint32_t> lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // The element count of the vector or array in `sequence`.
+  uint32_t sequence_length(uint32_t sequence);
+  // Element `index` of `sequence`, typed as its elements are.
+  uint32_t sequence_get(uint32_t sequence, uint32_t index);
+  // Sets the length of the vector in `vector` to `n`, no more than it holds.
+  void set_vector_length(uint32_t vector, uint32_t n);
+  // Stops the program with `message` unless 0 <= index `op` limit.
+  void index_check(uint32_t index, uint32_t limit, std::string_view op, std::string message);
+  // Moves elements one place: from `from` on, element j takes element
+  // j + step until j reaches `to`.
+  void shift_elements(uint32_t sequence, uint32_t from, uint32_t to, int64_t step);
+  // Sorts `sequence` in place, stably; `after(a, b)` tells whether element
+  // a must come after element b.
+  void merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after);
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   // The number type a `let` declares, while its value is lowered: what a
@@ -542,8 +587,6 @@ class MirGen {
   uint32_t enum_tag(uint32_t value, const ast::EnumDef& def);
   // Field `k` of the payload variant in slot `value`, as a slot of its own.
   uint32_t payload_field(uint32_t value, size_t k, const std::string& type_text);
-  // Element `k` of the tuple in slot `value`.
-  uint32_t tuple_part(uint32_t value, size_t k, const Type* type);
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);

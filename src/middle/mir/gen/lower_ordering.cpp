@@ -1,0 +1,165 @@
+// Orderings. `a.cmp(&b)` and `a.partial_cmp(&b)` of numbers, characters,
+// truth values, text and tuples of them give the built-in `Ordering` enum
+// (Less, Equal, Greater at positions 0, 1, 2, so a value is its position as
+// for any enum without fields). Every method that sorts or chooses by order
+// (`sort_by_key`, `max_by_key`, `max` of text, `binary_search`) compares
+// through `compare_values`, so they agree with `cmp`.
+#include <fmt/format.h>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+bool is_float_type(const Type* t) { return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32)); }
+
+}  // namespace
+
+const ast::EnumDef& MirGen::builtin_ordering() {
+  static const ast::EnumDef def = [] {
+    ast::EnumDef d;
+    d.name = "Ordering";
+    d.variants = {{"Less", {}}, {"Equal", {}}, {"Greater", {}}};
+    d.variant_fields = {{}, {}, {}};
+    return d;
+  }();
+  return def;
+}
+
+bool MirGen::is_ordering(uint32_t id) const {
+  const ty::ValueType t = value_type(id);
+  return t.is(ty::ValueType::Kind::Struct) && t.name == "Ordering" && enum_named("Ordering") == &builtin_ordering();
+}
+
+uint32_t MirGen::ordering_of(uint32_t less, uint32_t greater) {
+  const Type ordering = ty::named("Ordering");
+  uint32_t above = pick(greater, next_id_with_lit(2), next_id_with_lit(1), ordering);
+  return pick(less, next_id_with_lit(0), above, ordering);
+}
+
+uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
+  for (uint32_t* side : {&a, &b}) {
+    const ty::ValueType seen = value_type(*side);
+    if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
+      uint32_t pointee = take_id();
+      set(pointee, MirExpr::Deref{*side, 8}, *seen.element);
+      *side = pointee;
+    }
+  }
+  const Type* type = types.get(a);
+  if (type == nullptr) type = types.get(b);
+  const Type ordering = ty::named("Ordering");
+  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {
+    // Element by element: a later element is compared only while the
+    // earlier ones are equal.
+    const std::vector<Type> parts = tuple->elements;
+    uint32_t result = make_slot(next_id_with_lit(1), ordering);
+    std::function<void(size_t)> from = [&](size_t k) {
+      uint32_t order = compare_values(tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k]));
+      emit(MirStmt::Assign{result, order});
+      if (k + 1 == parts.size()) return;
+      uint32_t equal = take_id();
+      set(equal, MirExpr::BinaryOp{result, "==", next_id_with_lit(1)}, ty::boolean());
+      MirBody rest = collect([&] { from(k + 1); });
+      emit(MirStmt::If{std::move(rest), {}, std::nullopt, equal});
+    };
+    from(0);
+    return result;
+  }
+  const ty::ValueType kind = ty::classify(type);
+  if (kind.is(ty::ValueType::Kind::Str)) {
+    uint32_t sign = take_id();
+    emit(MirStmt::Call{"host_str_compare", {a, b}, {}, sign});
+    set_slot(sign, ty::i64());
+    uint32_t order = take_id();
+    set(order, MirExpr::BinaryOp{sign, "+", next_id_with_lit(1)}, ordering);
+    return make_slot(order, ordering);
+  }
+  const bool ordered_enum = kind.is(ty::ValueType::Kind::Struct) && kind.name == "Ordering";
+  if (type != nullptr && !is_float_type(type) && !ordered_enum && !kind.is(ty::ValueType::Kind::Integer) &&
+      !kind.is(ty::ValueType::Kind::Bool)) {
+    report("E2008", fmt::format("Argument type mismatch: values of type `{}` cannot be ordered (numbers, `char`, "
+                                "`bool`, text and tuples of them can)",
+                                ty::display_name(*type)));
+    return next_id_with_lit(1);
+  }
+  uint32_t less = take_id();
+  set(less, MirExpr::BinaryOp{a, "<", b}, ty::boolean());
+  uint32_t greater = take_id();
+  set(greater, MirExpr::BinaryOp{a, ">", b}, ty::boolean());
+  return ordering_of(less, greater);
+}
+
+std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  const Type ordering = ty::named("Ordering");
+  const size_t argc = ids.size() - 1;
+  if ((m == "cmp" || m == "partial_cmp" || m == "total_cmp") && argc == 1) {
+    const uint32_t a = ids[0];
+    const uint32_t b = ids[1];
+    uint32_t order = compare_values(a, b);
+    if (m != "partial_cmp") return order;
+    // A float beside NaN has no order: `partial_cmp` gives None.
+    uint32_t present = bool_constant(true);
+    const ty::ValueType at = value_type(a);
+    const Type* ta = at.is(ty::ValueType::Kind::Pointer) ? at.element : types.get(a);
+    if (is_float_type(ta)) {
+      uint32_t left = take_id();
+      set(left, MirExpr::BinaryOp{a, "==", a}, ty::boolean());
+      uint32_t right = take_id();
+      set(right, MirExpr::BinaryOp{b, "==", b}, ty::boolean());
+      present = pick(left, right, bool_constant(false), ty::boolean());
+    }
+    return option_cell(present, ordering, [&] { return order; });
+  }
+  if (!is_ordering(ids.front())) return std::nullopt;
+  const uint32_t self = ids.front();
+  auto test = [&](std::string_view op, int64_t position) {
+    set(id, MirExpr::BinaryOp{self, std::string(op), next_id_with_lit(position)}, ty::boolean());
+    return id;
+  };
+  if (argc == 0) {
+    if (m == "reverse") {
+      set(id, MirExpr::BinaryOp{next_id_with_lit(2), "-", self}, ordering);
+      return make_slot(id, ordering);
+    }
+    if (m == "is_lt") return test("==", 0);
+    if (m == "is_eq") return test("==", 1);
+    if (m == "is_gt") return test("==", 2);
+    if (m == "is_ne") return test("!=", 1);
+    if (m == "is_le") return test("!=", 2);
+    if (m == "is_ge") return test("!=", 0);
+  }
+  if (m == "then" && argc == 1) {
+    uint32_t equal = take_id();
+    set(equal, MirExpr::BinaryOp{self, "==", next_id_with_lit(1)}, ty::boolean());
+    return pick(equal, ids[1], self, ordering);
+  }
+  return std::nullopt;
+}
+
+// `o.then_with(|| ..)`: the closure runs only when `o` is Equal.
+std::optional<uint32_t> MirGen::lower_then_with(const ast::Call& call, uint32_t id) {
+  if (call.method != "then_with" || call.args.size() != 1 || !call.receiver) return std::nullopt;
+  const Type ordering = ty::named("Ordering");
+  uint32_t self = make_slot_like(lower_expr(**call.receiver));
+  if (!is_ordering(self)) {
+    report("E2008", "Argument type mismatch: `then_with` is a method of an `Ordering`");
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  uint32_t later = lower_expected(call.args[0], nullptr);
+  uint32_t result = make_slot(self, ordering);
+  uint32_t equal = take_id();
+  set(equal, MirExpr::BinaryOp{self, "==", next_id_with_lit(1)}, ty::boolean());
+  MirBody then = collect([&] {
+    uint32_t order = take_id();
+    call_closure(later, "then_with", {}, order);
+    emit(MirStmt::Assign{result, order});
+  });
+  emit(MirStmt::If{std::move(then), {}, std::nullopt, equal});
+  return result;
+}
+
+}  // namespace kivo::middle::mir::gen

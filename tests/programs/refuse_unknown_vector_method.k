@@ -1,0 +1,6 @@
+// A vector method with no lowering stops the compile and names itself.
+fn main() {
+    let mut v = vec![1, 2, 3];
+    v.rotate_left(1);
+    println!("{:?}", v);
+}
