@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <llvm-c/Core.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,11 @@ namespace {
 // links anyway.
 constexpr std::array<std::string_view, 6> kRuntimeLibraries = {"-lstdc++", "-lm",    "-lpthread",
                                                                 "-lfmt",     "-lcurl", "-licuuc"};
-constexpr std::string_view kCurl = "-lcurl";
+// What kivo's own runtime object needs none of: it opens libcurl when a
+// program first fetches a URL and ICU when it first meets text beyond ASCII,
+// and it carries fmt, so a program that never needs them is spared loading
+// them at start.
+constexpr std::array<std::string_view, 3> kCarriedOrOpenedLater = {"-lcurl", "-licuuc", "-lfmt"};
 constexpr std::array<std::string_view, 4> kNativeRuntimes = {
     "kivo_runtime_c.o", "kivo_runtime.o", "runtime_lib/target/release/kivo_runtime.lib", "libkivo.a"};
 constexpr std::string_view kAsyncRuntime = "kivo_async_runtime.o";
@@ -72,9 +77,9 @@ support::ChildCommand gcc_command(const std::string& object_path, const std::str
 void add_runtime(support::ChildCommand& command, std::string_view runtime) {
   command.args.emplace_back(runtime);
   for (std::string_view library : kRuntimeLibraries) {
-    // kivo's own runtime opens libcurl when a program first fetches a URL,
-    // so a program that never does is spared loading it at start.
-    if (runtime == kStartsMain && library == kCurl) continue;
+    if (runtime == kStartsMain && std::ranges::find(kCarriedOrOpenedLater, library) != kCarriedOrOpenedLater.end()) {
+      continue;
+    }
     command.args.emplace_back(library);
   }
   if (runtime == kStartsMain) command.args.emplace_back("-Wl,--wrap=main");

@@ -9,6 +9,7 @@ bool needs_debug_escape(char32_t cp) { return is_unprintable(cp) || is_grapheme_
 
 bool is_unprintable(char32_t cp) {
   if (cp == U' ') return false;
+  if (cp < 0x80) return cp < 0x20 || cp == 0x7F;  // ASCII's controls, without opening ICU
   auto c = static_cast<UChar32>(cp);
   switch (u_charType(c)) {
     case U_CONTROL_CHAR:
@@ -26,6 +27,7 @@ bool is_unprintable(char32_t cp) {
 }
 
 bool is_grapheme_extend(char32_t cp) {
+  if (cp < 0x80) return false;
   return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
 }
 

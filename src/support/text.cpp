@@ -5,12 +5,18 @@
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "support/fatal.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::support {
 
-bool is_white_space(char32_t cp) noexcept { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
+bool is_white_space(char32_t cp) noexcept {
+  // ASCII answered here: ICU is opened only for text that needs it.
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(cp));
+}
 
 std::string_view trim_white_space_front(std::string_view text) noexcept {
   std::size_t pos = 0;
@@ -65,6 +71,16 @@ using CaseFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t
 // UTF-8 pass through unchanged.
 std::string map_case(std::string_view text, CaseFn fn) {
   if (text.empty()) return {};
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII maps letter for letter, as ICU maps it, without opening ICU.
+    std::string out(text);
+    const bool upper = fn == ucasemap_utf8ToUpper;
+    for (char& c : out) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   constexpr std::size_t kPiece = std::size_t{1} << 28;  // three times this fits in 32 bits
   UErrorCode err = U_ZERO_ERROR;
   UCaseMap* map = ucasemap_open("", 0, &err);  // root locale: no language rules

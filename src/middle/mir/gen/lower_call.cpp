@@ -41,6 +41,7 @@ bool starts_upper(std::string_view text) {
   if (text.empty()) return false;
   size_t pos = 0;
   char32_t cp = support::decode_utf8(text, pos);
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z';  // without opening ICU
   return u_isUUppercase(static_cast<UChar32>(cp));
 }
 
