@@ -1,13 +1,14 @@
 // kivoc on long forms a program may really hold: `||` / `&&` chains of
 // thousands of terms, array literals of tens of thousands of constants,
-// values whose types nest thousands of levels deep and functions of a
-// hundred thousand statements.
+// values whose types nest thousands of levels deep, functions of a
+// hundred thousand statements and programs of hundreds of functions.
 // Each compiles and computes what the source says; how fast is for the
 // benchmarks under bench/.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,6 +111,65 @@ TEST(KivocLongForms, HundredThousandStatementsInBoundedMemory) {
   EXPECT_EQ(r.out, "100000\nResult: 0\n") << r.err.substr(0, 400);
   constexpr long kBoundKib = 320 * 1024;
   if (!kivo::support::kSanitized) EXPECT_LT(r.peak_rss_kib, kBoundKib) << "peak resident size in KiB";
+}
+
+// Hundreds of functions are optimised in parts on threads of their own:
+// calls between parts, helpers every part calls, a program function with a
+// C library function's name, mutual recursion, and functions passed as
+// values all compute what they do in one piece.
+struct ManyFunctions {
+  static constexpr int kCount = 300;
+
+  static std::string source() {
+    std::string text =
+        "fn labs(x: i64) -> i64 {\n    x * 3 + 1\n}\n"
+        "fn twice(x: i64) -> i64 {\n    x + x\n}\n"
+        "fn even(n: i64) -> i64 {\n    if n == 0 { 1 } else { odd(n - 1) }\n}\n"
+        "fn odd(n: i64) -> i64 {\n    if n == 0 { 0 } else { even(n - 1) }\n}\n"
+        "fn apply(f: fn(i64) -> i64, x: i64) -> i64 {\n    f(x)\n}\n";
+    for (int i = 0; i < kCount; ++i) {
+      const std::string n = std::to_string(i);
+      std::string call = "even(s % 9)";
+      if (i % 10 == 3) {
+        call = "apply(g" + std::to_string(i - 1) + ", s % 50) % 5";
+      } else if (i > 0) {
+        call = "g" + std::to_string(i / 2) + "(s % 100) % 7";
+      }
+      text += "fn g" + n + "(a: i64) -> i64 {\n    let mut s = a + " + n + ";\n    let mut k = 0;\n    while k < " +
+              std::to_string(i % 5 + 2) + " {\n        s = (s * 3 + twice(k)) % 1000003;\n        k = k + 1;\n    }\n" +
+              "    s + labs(k) + " + call + "\n}\n";
+    }
+    text += "fn main() -> i64 {\n    let mut total = 0;\n";
+    for (int i = 0; i < kCount; ++i) {
+      text += "    total = (total + g" + std::to_string(i) + "(" + std::to_string(i % 90) + ")) % 1000003;\n";
+    }
+    return text + "    println(total);\n    0\n}\n";
+  }
+
+  static int64_t g(int i, int64_t a) {
+    int64_t s = a + i;
+    int64_t k = 0;
+    for (; k < i % 5 + 2; ++k) s = (s * 3 + 2 * k) % 1000003;
+    int64_t call = (s % 9) % 2 == 0 ? 1 : 0;
+    if (i % 10 == 3) {
+      call = g(i - 1, s % 50) % 5;
+    } else if (i > 0) {
+      call = g(i / 2, s % 100) % 7;
+    }
+    return s + (k * 3 + 1) + call;
+  }
+
+  static int64_t total() {
+    int64_t sum = 0;
+    for (int i = 0; i < kCount; ++i) sum = (sum + g(i, i % 90)) % 1000003;
+    return sum;
+  }
+};
+
+TEST(KivocLongForms, HundredsOfFunctionsComputeAsOne) {
+  kivo::test::RunResult r = run_source(ManyFunctions::source());
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, std::to_string(ManyFunctions::total()) + "\nResult: 0\n") << r.err.substr(0, 400);
 }
 
 }  // namespace

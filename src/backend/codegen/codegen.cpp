@@ -698,6 +698,19 @@ size_t instruction_count(LLVMValueRef fn) {
   return count;
 }
 
+// A program function may bear a C library function's name (`labs`,
+// `strlen`): the optimiser would take a direct call of it for the library
+// function and compute that instead (`labs(2)` folded to 2). Its calls are
+// marked as calls of no library function.
+void mark_calls_not_builtin(LLVMValueRef fn, LLVMAttributeRef nobuiltin) {
+  for (LLVMUseRef use = LLVMGetFirstUse(fn); use != nullptr; use = LLVMGetNextUse(use)) {
+    LLVMValueRef user = LLVMGetUser(use);
+    if (LLVMIsACallInst(user) != nullptr && LLVMGetCalledValue(user) == fn) {
+      LLVMAddCallSiteAttribute(user, LLVMAttributeFunctionIndex, nobuiltin);
+    }
+  }
+}
+
 // The one direct call that is `fn`'s only use, or null.
 LLVMValueRef only_call(LLVMValueRef fn) {
   LLVMUseRef use = LLVMGetFirstUse(fn);
@@ -713,15 +726,18 @@ LLVMValueRef only_call(LLVMValueRef fn) {
 // REPL look it up, a linked program's C start-up calls it. Everything else
 // is reached through calls or addresses the module itself holds, so it may
 // be inlined into every caller and dropped (within the fold budget above).
-// Compiled code never unwinds: a fault ends the process.
+// Compiled code never unwinds: a fault ends the process. A call of a
+// program function is never a call of the C library.
 void seal_program_functions(LLVMModuleRef module) {
   LLVMContextRef context = LLVMGetModuleContext(module);
   LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
   LLVMAttributeRef noinline = enum_attribute(context, "noinline");
+  LLVMAttributeRef nobuiltin = enum_attribute(context, "nobuiltin");
   std::unordered_map<LLVMValueRef, size_t> folded;  // caller -> instructions folded in
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
     LLVMAddAttributeAtIndex(fn, LLVMAttributeFunctionIndex, nounwind);
+    mark_calls_not_builtin(fn, nobuiltin);
     size_t length = 0;
     const char* name = LLVMGetValueName2(fn, &length);
     if (std::string_view(name, length) == "main" || LLVMGetLinkage(fn) != LLVMExternalLinkage) continue;

@@ -316,9 +316,10 @@ bool prints_as_text(const Mir& mir, uint32_t id);
 bool is_float_value(const Mir& mir, uint32_t id);
 
 // What the optimiser may assume of a finished module: every definition but
-// `main` internal, every definition nounwind; the one call of a helper
-// called once is not inlined past its caller's fold budget. Run after the IR dump and
-// before optimising, on every path that finishes a module.
+// `main` internal, every definition nounwind, no call of a program function
+// a call of the C library function of its name; the one call of a helper
+// called once is not inlined past its caller's fold budget. Run after the
+// IR dump and before optimising, on every path that finishes a module.
 void seal_program_functions(LLVMModuleRef module);
 // Marks a function, or a call, that ends the process: noreturn, cold and
 // nounwind, so the optimiser keeps the failing path out of hot code.

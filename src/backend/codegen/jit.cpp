@@ -1,9 +1,9 @@
 // Finishing a generated module: for the JIT (verify, optimise at O3 for the
-// host, refuse calls that nothing can supply, emit a large module's machine
-// code in parts on several threads, create the MCJIT engine and bind the
-// host functions) or ahead of time (rename the bound declarations to
-// the runtime's exported names, verify, optimise for the host or for
-// WebAssembly, write an object file).
+// host, refuse calls that nothing can supply, emit machine code, a large
+// module optimised and emitted in parts on several threads, create the
+// MCJIT engine and bind the host functions) or ahead of time (rename the
+// bound declarations to the runtime's exported names, verify, optimise for
+// the host or for WebAssembly, write an object file).
 // Needs: a generated module. Guarantees: on success the engine owns the
 // module and every called external function resolves, or the object file is
 // complete; on failure a message, no engine and no file.
@@ -36,6 +36,7 @@
 #include <unordered_set>
 
 #include "backend/codegen/codegen.hpp"
+#include "backend/codegen/module_parts.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
 #include "support/file.hpp"
@@ -84,12 +85,17 @@ void* fallback_address(const std::string& name) {
   return nullptr;
 }
 
+// The program's functions that another part of the module defines.
+using NamesDefinedApart = std::unordered_set<std::string>;
+
 // A called declaration that nothing can supply would make the engine abort
 // when it resolves the call; report it by name instead.
-support::Status check_callees(LLVMModuleRef module, std::span<const HostBinding> extra) {
+support::Status check_callees(LLVMModuleRef module, std::span<const HostBinding> extra,
+                              const NamesDefinedApart& defined_apart = {}) {
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
     const std::string name = function_name(fn);
+    if (defined_apart.contains(name)) continue;
     // A host function reads exactly the registers of its own parameters:
     // called with another count it would read garbage.
     if (auto want = host_binding_arity(name); want && *want != LLVMCountParams(fn)) {
@@ -260,6 +266,17 @@ unsigned emit_parts(const llvm::Module& module) {
   return static_cast<unsigned>(std::clamp<size_t>(by_size, 1, std::min(kMostParts, cores)));
 }
 
+// The object code of `module` for the machine.
+std::string emit_object(llvm::Module& module, llvm::TargetMachine& machine, llvm::SmallVector<char, 0>& object) {
+  llvm::raw_svector_ostream out(object);
+  llvm::legacy::PassManager passes;
+  if (machine.addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::ObjectFile)) {
+    return "the native target cannot emit object files";
+  }
+  passes.run(module);
+  return {};
+}
+
 // The object for one part, written as bitcode by the splitting thread and
 // read into this thread's own context: a context must not be shared
 // between threads. The target machine is the one MCJIT would make for the
@@ -270,21 +287,9 @@ std::string emit_part(const llvm::SmallVector<char, 0>& bitcode, const TargetCho
   auto part = llvm::parseBitcodeFile(llvm::MemoryBufferRef(llvm::StringRef(bitcode.data(), bitcode.size()), "part"),
                                      context);
   if (!part) return llvm::toString(part.takeError());
-  std::string error;
-  const llvm::Triple triple(host.triple);
-  const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
-  if (target == nullptr) return error;
-  std::unique_ptr<llvm::TargetMachine> machine(
-      target->createTargetMachine(triple, host.cpu, host.features, llvm::TargetOptions(), llvm::Reloc::Static,
-                                  llvm::CodeModel::Large, llvm::CodeGenOptLevel::Aggressive, /*JIT=*/true));
-  if (machine == nullptr) return "Failed to create target machine";
-  llvm::raw_svector_ostream out(object);
-  llvm::legacy::PassManager passes;
-  if (machine->addPassesToEmitFile(passes, out, nullptr, llvm::CodeGenFileType::ObjectFile)) {
-    return "the native target cannot emit object files";
-  }
-  passes.run(**part);
-  return {};
+  auto machine = jit_machine(host);
+  if (!machine) return machine.error();
+  return emit_object(**part, **machine, object);
 }
 
 // Symbols local to the module become hidden globals so the parts can reach
@@ -384,6 +389,86 @@ support::Status add_objects(LLVMExecutionEngineRef engine, std::vector<llvm::Sma
   return support::ok_status();
 }
 
+// ---- optimised in parts ----------------------------------------------------
+
+// What a part's thread gives back: its object, the host and C library
+// functions its optimised code calls, or why it failed.
+struct FinishedPart {
+  llvm::SmallVector<char, 0> object;
+  std::vector<std::string> called;
+  std::string error;
+};
+
+// One part read from the whole module's bitcode into this thread's own
+// context, optimised at O3, its calls checked, and emitted.
+FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNames& names, unsigned index,
+                         const TargetChoice& host, std::span<const HostBinding> extra,
+                         const NamesDefinedApart& defined_apart) {
+  FinishedPart finished;
+  llvm::LLVMContext context;
+  auto part = read_part(bitcode, names, index, context);
+  if (!part) {
+    finished.error = llvm::toString(part.takeError());
+    return finished;
+  }
+  auto machine = jit_machine(host);
+  if (!machine) {
+    finished.error = machine.error();
+    return finished;
+  }
+  optimize_module(llvm::wrap(part->get()), reinterpret_cast<LLVMTargetMachineRef>(machine->get()));
+  if (auto checked = check_callees(llvm::wrap(part->get()), extra, defined_apart); !checked) {
+    finished.error = checked.error();
+    return finished;
+  }
+  for (const llvm::Function& fn : **part) {
+    if (fn.isDeclaration() && !fn.use_empty() && !fn.isIntrinsic() && !defined_apart.contains(fn.getName().str())) {
+      finished.called.push_back(fn.getName().str());
+    }
+  }
+  finished.error = emit_object(**part, **machine, finished.object);
+  return finished;
+}
+
+// The O3 pipeline is one thread's work, and on a module of hundreds of
+// functions it is most of the compile: a large module is split before it
+// is optimised (see module_parts.cpp) and each part optimised and emitted
+// on a thread of its own, all reading one copy of the module's bitcode.
+// Gives the parts' objects; declares in `module` what they call that it
+// does not declare, so that binding reaches it.
+support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::Module& module, unsigned parts,
+                                                                         const TargetChoice& host,
+                                                                         std::span<const HostBinding> extra) {
+  const PartNames names = expose_across_parts(module, plan_parts(module, parts));
+  llvm::SmallVector<char, 0> bitcode;
+  {
+    llvm::raw_svector_ostream out(bitcode);
+    llvm::WriteBitcodeToFile(module, out);
+  }
+  NamesDefinedApart defined_apart;
+  for (const auto& [name, part] : names.owner) defined_apart.insert(name);
+  std::vector<FinishedPart> finished(parts);
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned i = 0; i + 1 < parts; ++i) {
+      workers.emplace_back([&, i] { finished[i] = finish_part(bitcode, names, i, host, extra, defined_apart); });
+    }
+    finished[parts - 1] = finish_part(bitcode, names, parts - 1, host, extra, defined_apart);
+  }
+  std::vector<llvm::SmallVector<char, 0>> objects;
+  llvm::FunctionType* untyped = llvm::FunctionType::get(llvm::Type::getVoidTy(module.getContext()), false);
+  for (FinishedPart& part : finished) {
+    if (!part.error.empty()) return support::fail(part.error);
+    for (const std::string& name : part.called) {
+      if (module.getNamedValue(name) == nullptr) {
+        llvm::Function::Create(untyped, llvm::GlobalValue::ExternalLinkage, name, module);
+      }
+    }
+    objects.push_back(std::move(part.object));
+  }
+  return objects;
+}
+
 }  // namespace
 
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine) {
@@ -428,18 +513,23 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   module.setTargetTriple(machine->getTargetTriple());
   module.setDataLayout(machine->createDataLayout());
   seal_program_functions(module_);
-  // The C interface's handle of a target machine is the machine's address.
-  optimize_module(module_, reinterpret_cast<LLVMTargetMachineRef>(machine.get()));
-
-  if (auto checked = check_callees(module_, extra); !checked) return support::fail(checked.error());
-
   std::vector<llvm::SmallVector<char, 0>> objects;
   DefinedApart defined_apart;
-  if (const unsigned parts = emit_parts(*llvm::unwrap(module_)); parts > 1) {
-    auto emitted = emit_in_parts(*llvm::unwrap(module_), parts, host);
-    if (!emitted) return support::fail(emitted.error());
-    objects = std::move(emitted).value();
-    defined_apart = keep_declarations_only(*llvm::unwrap(module_));
+  if (const unsigned parts = optimised_parts(module); parts > 1) {
+    auto finished = finish_in_parts(module, parts, host, extra);
+    if (!finished) return support::fail(finished.error());
+    objects = std::move(finished).value();
+    defined_apart = keep_declarations_only(module);
+  } else {
+    // The C interface's handle of a target machine is the machine's address.
+    optimize_module(module_, reinterpret_cast<LLVMTargetMachineRef>(machine.get()));
+    if (auto checked = check_callees(module_, extra); !checked) return support::fail(checked.error());
+    if (const unsigned emitted_parts = emit_parts(module); emitted_parts > 1) {
+      auto emitted = emit_in_parts(module, emitted_parts, host);
+      if (!emitted) return support::fail(emitted.error());
+      objects = std::move(emitted).value();
+      defined_apart = keep_declarations_only(module);
+    }
   }
 
   // The engine builder takes the module, and the engine the machine, even

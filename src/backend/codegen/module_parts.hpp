@@ -1,0 +1,58 @@
+// Splitting a sealed, unoptimised module into parts that are optimised and
+// emitted on threads of their own, each in its own context.
+#pragma once
+
+#include <llvm/ADT/SmallVector.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/Error.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kivo::backend::codegen {
+
+// Where each definition of a module goes.
+struct PartPlan {
+  unsigned parts = 1;
+  // The one part that defines each function and variable.
+  std::unordered_map<const llvm::GlobalValue*, unsigned> owner;
+  // Per part, definitions copied in as its own local ones: small functions
+  // it calls (so it can inline them) and constants whose address nothing
+  // compares.
+  std::vector<std::unordered_set<const llvm::GlobalValue*>> copies;
+};
+
+// How many parts to optimise `module` in: 1 below a size where threads pay
+// for themselves, or where splitting could change what the program means.
+unsigned optimised_parts(const llvm::Module& module);
+
+// Functions that only one caller calls, and that calls no mark keeps out
+// of line, go with that caller, as the optimiser would inline them there,
+// while the group stays within a part's share of the module; the groups go
+// largest first to the lightest part.
+PartPlan plan_parts(const llvm::Module& module, unsigned parts);
+
+// What each part defines, by name: a part reads the whole module's
+// bitcode in its own context and keeps only these bodies.
+struct PartNames {
+  std::unordered_map<std::string, unsigned> owner;
+  std::vector<std::unordered_set<std::string>> copies;
+  bool defines(unsigned part, const std::string& name) const;
+};
+
+// Makes every definition that a part uses without defining it external and
+// hidden, under a name of its own that no host or C library function has,
+// names what has no name, and gives the plan by name.
+PartNames expose_across_parts(llvm::Module& module, const PartPlan& plan);
+
+// Part `part` of the module whose bitcode is `bitcode`, read into
+// `context`: the definitions `names` gives it, its copies local to it, the
+// rest declared.
+llvm::Expected<std::unique_ptr<llvm::Module>> read_part(const llvm::SmallVector<char, 0>& bitcode,
+                                                         const PartNames& names, unsigned part,
+                                                         llvm::LLVMContext& context);
+
+}  // namespace kivo::backend::codegen
