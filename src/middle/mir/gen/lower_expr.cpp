@@ -325,7 +325,9 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   }
   for (const auto& limit : kIntLimits) {
     if (limit.name == var.name) {
-      set(id, MirExpr::Lit{limit.value}, ty::i64());
+      // Typed as its own integer type: `i32::MAX.wrapping_add(1)` wraps at
+      // 32 bits and `u64::MAX` prints unsigned.
+      set(id, MirExpr::Lit{limit.value}, ty::from_string(limit.name.substr(0, limit.name.find("::"))));
       return id;
     }
   }
@@ -470,14 +472,16 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
 
 // Arithmetic and bit operations on an unsigned operand give that unsigned
 // type, so what follows (a shift, a division, a comparison, printing) stays
-// unsigned. A shift takes its left operand's type whatever the count's.
+// unsigned; on an i8, i16 or i32 operand they give that type, which wraps
+// at its width. A shift takes its left operand's type whatever the count's.
 std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uint32_t r) const {
   static const std::set<std::string_view> kept = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
   if (!kept.count(op)) return std::nullopt;
   auto is_unsigned = [](const Type* t) {
     using types::TypeTag;
     return t != nullptr && (t->is(TypeTag::U8) || t->is(TypeTag::U16) || t->is(TypeTag::U32) ||
-                            t->is(TypeTag::U64) || t->is(TypeTag::Usize));
+                            t->is(TypeTag::U64) || t->is(TypeTag::Usize) || t->is(TypeTag::I8) ||
+                            t->is(TypeTag::I16) || t->is(TypeTag::I32));
   };
   const Type* left = types.get(l);
   if (is_unsigned(left)) return *left;
@@ -487,14 +491,28 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 }
 
 // A u8, u16 or u32 result wraps at its own width, as the value would in a
-// register of that width; only + - * and << can carry bits past it.
+// register of that width, and an i8, i16 or i32 result wraps to its signed
+// range (`i32::MAX.wrapping_add(1)` is i32::MIN); only + - * and << can
+// carry bits past it.
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
+  if (!(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
+  const int64_t signed_bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+  if (signed_bits != 0) {
+    // Up to the word's top and back: the sign bit of the width fills above it.
+    uint32_t up = take_id();
+    emit(MirStmt::Call{"<<", {value, next_id_with_lit(64 - signed_bits)}, {}, up});
+    set_slot(up, ty::i64());
+    uint32_t back = take_id();
+    emit(MirStmt::Call{">>", {up, next_id_with_lit(64 - signed_bits)}, {}, back});
+    set_slot(back, type);
+    return back;
+  }
   const int64_t mask = type.is(TypeTag::U8)    ? 0xFF
                        : type.is(TypeTag::U16) ? 0xFFFF
                        : type.is(TypeTag::U32) ? 0xFFFFFFFF
                                                : 0;
-  if (mask == 0 || !(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
+  if (mask == 0) return value;
   uint32_t wrapped = take_id();
   emit(MirStmt::Call{"&", {value, next_id_with_lit(mask)}, {}, wrapped});
   set_slot(wrapped, type);

@@ -935,10 +935,12 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     const Type held = result_type.value_or(ty::i64());
     return g.option_cell(found, held, [&] { return result; });
   }
-  // `collect::<String>()` (or into a `let s: String`) of characters or texts.
+  // `collect::<String>()` (or, without a turbofish, into a `let s: String`)
+  // of characters or texts; `collect::<Vec<_>>()` stays a vector whatever
+  // the `let` declares (`.join("-")` may follow).
   const bool into_text = end == "collect" &&
-                         ((!call.type_args.empty() && (call.type_args.front() == "String" || call.type_args.front() == "str")) ||
-                          (g.parse_target_ && g.parse_target_->is(types::TypeTag::Str)));
+                         (call.type_args.empty() ? g.parse_target_ && g.parse_target_->is(types::TypeTag::Str)
+                                                 : call.type_args.front() == "String" || call.type_args.front() == "str");
   const ty::ValueType built = g.value_type(result);
   if (into_text && built.element && (built.element->is(types::TypeTag::Char) || built.element->is(types::TypeTag::Str))) {
     uint32_t text = g.take_id();
