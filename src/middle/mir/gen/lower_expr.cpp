@@ -766,6 +766,9 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   }
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
+  // A closure is the address of its block already: `apply(&add5, 10)`
+  // hands over the closure, not the slot holding it.
+  if (const Type* held = types.get(v); held && held->is(types::TypeTag::Function)) return v;
   // A variable a closure captured lives in a cell of the closure's block.
   if (auto cell = captured_cells_.find(v); cell != captured_cells_.end()) {
     uint32_t address = take_id();
