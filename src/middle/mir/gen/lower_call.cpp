@@ -906,8 +906,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
       const ty::ValueType held = value_type(ids.front());
-      if (local != locals.end() && held.element && held.element->is(types::TypeTag::Named) &&
-          held.element->as<Type::Named>()->name == kUntypedElement) {
+      if (local != locals.end() && held.element && is_untyped(*held.element)) {
         const Type typed = ty::dynamic_array(type_or_i64(ids[1]));
         types.insert_or_assign(local->second, typed);
         types.insert_or_assign(ids.front(), typed);
