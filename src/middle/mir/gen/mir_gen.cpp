@@ -252,9 +252,12 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   }
 
-  // A function with an empty body is defined too: it returns 0.
+  // A function with an empty body is defined too: it returns 0, as does one
+  // declared to return nothing (its last `let` is no result: `main`'s would
+  // become the exit status).
   if (stmts.empty() || !stmts.back().is<MirStmt::Return>()) {
-    std::optional<uint32_t> v = stmts.empty() ? std::nullopt : final_value(stmts.back());
+    const bool returns_unit = func && (func->ret.empty() || func->ret == "()");
+    std::optional<uint32_t> v = stmts.empty() || returns_unit ? std::nullopt : final_value(stmts.back());
     emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
   }
   finish_closures();
