@@ -89,6 +89,20 @@ NodeResult parse_match_expr(std::string_view input) {
     }
     q = ws(q);
     if (!eat(q, "=>")) break;
+    // An arm may jump (`None => continue,`, `_ => return -1,`): a block
+    // holding the jump, as if written in braces.
+    if (auto jump = stmt::parse_jump_stmt(ws(q)); jump.ok()) {
+      ast::Nodes jumped;
+      jumped.push_back(std::move(jump).value());
+      arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), AstNode(ast::Block{std::move(jumped)})});
+      std::string_view r = ws(jump.rest());
+      if (eat(r, ",")) {
+        at = ws(r);
+        continue;
+      }
+      if (!eat(r, "}")) return fail(tag_error(r));
+      return done(r, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
+    }
     // An arm may assign: `Dir::N => p.y += 1,`.
     auto body = stmt::parse_assignment(ws(q));
     if (!body.ok()) body = parse_expr(ws(q));

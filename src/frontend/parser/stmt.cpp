@@ -75,6 +75,18 @@ NodeResult parse_return(std::string_view input) { return parse_jump(input, "retu
 NodeResult parse_break(std::string_view input) { return parse_jump(input, "break"); }
 NodeResult parse_continue(std::string_view input) { return parse_jump(input, "continue"); }
 
+}  // namespace
+
+NodeResult parse_jump_stmt(std::string_view input) {
+  std::string_view s = ws(input);
+  for (std::string_view keyword : {"return", "break", "continue"}) {
+    if (std::string_view k = s; eat_word(k, keyword)) return parse_jump(s, keyword);
+  }
+  return tag_error(s);
+}
+
+namespace {
+
 // The nested-keyword statements share one shape: keyword, header, body.
 template <class Build>
 NodeResult keyword_block(std::string_view input, std::string_view keyword, Build&& build) {

@@ -40,6 +40,8 @@ NodeResult parse_labelled_loop(std::string_view input);
 NodeResult parse_unsafe_stmt(std::string_view input);
 // assignment = unary ( "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "|=" | "^=" | "<<=" | ">>=" | "=" ) expr [ ";" ]
 NodeResult parse_assignment(std::string_view input);
+// jump = return | break | continue   (with its label and value, if any)
+NodeResult parse_jump_stmt(std::string_view input);
 // expr_stmt = expr [ ";" ]
 NodeResult parse_expr_stmt(std::string_view input);
 
