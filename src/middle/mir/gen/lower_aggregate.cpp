@@ -17,6 +17,8 @@ namespace {
 
 // Longest array built as one `StackArray`.
 constexpr uint64_t kInlineLimit = 20000;
+// Arrays up to this length are copied without a loop.
+constexpr uint64_t kUnrolledCopy = 8;
 
 }  // namespace
 
@@ -39,14 +41,14 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   const bool all_literals = std::all_of(lit.elements.begin(), lit.elements.end(),
                                         [](const ast::AstNode& e) { return e.is<ast::Lit>(); });
   if (n <= kInlineLimit || all_literals) {
-    for (const auto& e : lit.elements) ids.push_back(lower_expr(e));
+    for (const auto& e : lit.elements) ids.push_back(lower_element(e));
     Type element = get_common_element_type(ids);
     set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
   }
   uint32_t a = new_runtime_array(n);
   for (uint64_t i = 0; i < n; ++i) {
-    uint32_t v = lower_expr(lit.elements[i]);
+    uint32_t v = lower_element(lit.elements[i]);
     ids.push_back(v);
     uint32_t k = take_id();
     set_expr(k, MirExpr::Lit{static_cast<int64_t>(i)});
@@ -110,8 +112,13 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
     return id;
   }
   const auto n = static_cast<uint64_t>(*count);
+  // `[p; 3]` of a struct or an array: three values, not three names for one.
+  const ty::ValueType held = value_type(v);
+  const bool aggregate = held.is(ty::ValueType::Kind::Struct) || (held.is(ty::ValueType::Kind::Array) && held.length);
   if (n <= kInlineLimit) {
-    set(id, MirExpr::StackArray{n, mir::IdList(n, v)}, ty::array(std::move(element), n));
+    mir::IdList ids;
+    for (uint64_t k = 0; k < n; ++k) ids.push_back(aggregate ? copy_value(v) : v);
+    set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
   }
   uint32_t a = new_runtime_array(n);
@@ -127,8 +134,7 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
     uint32_t i = make_slot(zero, ty::i64());
     uint32_t range = take_id();
     set(range, MirExpr::Range{zero, end}, ty::range());
-    MirBody body;
-    body.push_back(MirStmt::VoidCall{"array_set", {a, i, v}});
+    MirBody body = collect([&] { emit(MirStmt::VoidCall{"array_set", {a, i, aggregate ? copy_value(v) : v}}); });
     emit(MirStmt::ForRange{"_fill_", std::move(body), range, i});
   }
   set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
@@ -154,7 +160,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   emit(MirStmt::Call{"kivo_vec_new", {s}, {}, a});
   set(a, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   for (const auto& e : lit.elements) {
-    uint32_t v = lower_expr(e);
+    uint32_t v = lower_element(e);
     if (declared_element) give_callable_type(v, *declared_element);
     if (!element) {
       element = type_or_i64(v);
@@ -180,7 +186,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       for (const auto& [field, text] : *declared)
         if (field == name) callable = callable_type(text);
     }
-    uint32_t v = callable ? lower_expected(value, &*callable) : lower_expr(value);
+    uint32_t v = callable ? lower_expected(value, &*callable) : lower_value_copy(value);
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
@@ -236,6 +242,13 @@ namespace kivo::middle::mir::gen {
 
 bool is_place(const ast::AstNode& node) {
   if (node.is<ast::Var>() || node.is<ast::FieldAccess>() || node.is<ast::Subscript>()) return true;
+  // `o.unwrap()` of a variable's option reads the value the option keeps.
+  if (const auto* call = node.get_if<ast::Call>(); call && call->receiver && call->args.size() <= 1 &&
+                                                  (call->method == "unwrap" || call->method == "expect" ||
+                                                   call->method == "unwrap_or" || call->method == "copied" ||
+                                                   call->method == "cloned")) {
+    return is_place(**call->receiver);
+  }
   const auto* deref = node.get_if<ast::UnaryOp>();
   return deref && deref->op == "*";
 }
@@ -262,14 +275,41 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth) {
   return make_slot_like(copy);
 }
 
-uint32_t MirGen::copy_value(uint32_t value) {
+uint32_t MirGen::copy_value(uint32_t value, int depth) {
   const ty::ValueType held = value_type(value);
   if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value);
+  // As for structs, values nested deeper than this are shared: each level
+  // adds a loop to the copy, and a chain of arrays each holding the one
+  // before would otherwise copy the whole chain at every step.
+  if (depth > 8) return value;
+  if (const Type* type = types.get(value); const auto* tuple = type ? type->as<Type::Tuple>() : nullptr) {
+    // A tuple's cells, each copied in turn (a struct inside is a value too).
+    const uint32_t source = make_slot_like(value);
+    mir::IdList parts;
+    for (size_t k = 0; k < tuple->elements.size(); ++k)
+      parts.push_back(copy_value(tuple_part(source, k, &tuple->elements[k]), depth + 1));
+    uint32_t copy = take_id();
+    set(copy, MirExpr::StackArray{parts.size(), std::move(parts)}, *type);
+    return make_slot_like(copy);
+  }
   if (!held.element || !(held.is(ty::ValueType::Kind::Vector) || (held.is(ty::ValueType::Kind::Array) && held.length)))
     return value;
   // A vector of the same elements; an array's copy is a vector too only
   // where one is wanted, so arrays get a block of their own.
   const uint32_t source = make_slot_like(value);
+  if (held.is(ty::ValueType::Kind::Array) && *held.length <= kUnrolledCopy) {
+    // A short array is copied cell by cell, without a loop.
+    mir::IdList parts;
+    for (uint64_t k = 0; k < *held.length; ++k) {
+      uint32_t e = take_id();
+      emit(MirStmt::Call{"array_get", {source, next_id_with_lit(static_cast<int64_t>(k))}, {}, e});
+      set_slot(e, *held.element);
+      parts.push_back(copy_value(e, depth + 1));
+    }
+    uint32_t copy = take_id();
+    set(copy, MirExpr::StackArray{*held.length, std::move(parts)}, type_or_i64(value));
+    return make_slot_like(copy);
+  }
   uint32_t n = 0;
   uint32_t copy = take_id();
   if (held.is(ty::ValueType::Kind::Vector)) {
@@ -289,7 +329,7 @@ uint32_t MirGen::copy_value(uint32_t value) {
     uint32_t e = take_id();
     emit(MirStmt::Call{"array_get", {source, i}, {}, e});
     set_slot(e, *held.element);
-    uint32_t part = copy_value(e);
+    uint32_t part = copy_value(e, depth + 1);
     if (held.is(ty::ValueType::Kind::Vector)) {
       push_into(copy, part);
     } else {
@@ -301,10 +341,27 @@ uint32_t MirGen::copy_value(uint32_t value) {
 
 uint32_t MirGen::lower_value_copy(const ast::AstNode& node) {
   uint32_t value = lower_expr(node);
+  return is_place(node) ? copy_of_place(value) : value;
+}
+
+uint32_t MirGen::lower_element(const ast::AstNode& node) {
+  uint32_t value = lower_expr(node);
   if (!is_place(node)) return value;
-  // Arrays are values too; vectors and text move, and a moved value is not
-  // read again, so they need no copy.
-  return value_type(value).is(ty::ValueType::Kind::Array) ? copy_value(value) : copy_struct(value);
+  // An array of arrays given as an element is shared, not copied: a chain of
+  // arrays each holding the one before would copy the chain at every step.
+  if (const ty::ValueType held = value_type(value); held.is(ty::ValueType::Kind::Array) && held.element &&
+                                                    ty::classify(held.element).is(ty::ValueType::Kind::Array)) {
+    return value;
+  }
+  return copy_of_place(value);
+}
+
+uint32_t MirGen::copy_of_place(uint32_t value) {
+  // Arrays and tuples are values too; vectors and text move, and a moved
+  // value is not read again, so they need no copy.
+  const Type* type = types.get(value);
+  if (value_type(value).is(ty::ValueType::Kind::Array) || (type && type->as<Type::Tuple>() != nullptr)) return copy_value(value);
+  return copy_struct(value);
 }
 
 }  // namespace kivo::middle::mir::gen

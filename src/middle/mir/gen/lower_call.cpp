@@ -369,7 +369,8 @@ void MirGen::finish_arguments(size_t mark) {
   copy_back_.resize(mark);
 }
 
-size_t MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids) {
+size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
+                               mir::IdList& ids) {
   const size_t mark = copy_back_.size();
   for (size_t k = 0; k < args.size(); ++k) {
     if (def && k + skip < def->params.size()) {
@@ -425,6 +426,17 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, 
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
+    }
+    // A struct, tuple or array handed to a container (`v.push(p)`,
+    // `Some(p)`, `map.insert(k, p)`) is stored: the container gets its own
+    // copy, as the variable stays usable (a `Copy` type) and must not change
+    // with it. Other built-ins (`swap`, `write`, `copy`) work on the places.
+    static const std::set<std::string_view> kStores = {
+        "push", "push_back", "push_front", "insert",       "Some",       "Ok",         "Err",        "Box::new",
+        "Rc::new", "or_insert", "resize", "send", "Option::Some", "Result::Ok", "Result::Err"};
+    if (!def && kStores.contains(callee)) {
+      ids.push_back(lower_value_copy(args[k]));
+      continue;
     }
     ids.push_back(lower_expr(args[k]));
   }
@@ -593,7 +605,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
     const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
-    written_back = lower_arguments(def, call.args, skip ? 1 : 0, ids);
+    written_back = lower_arguments(def, m, call.args, skip ? 1 : 0, ids);
   }
   if (call.receiver) {
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
@@ -1148,7 +1160,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       return id;
     }
     // A box is the value it holds (a closure, a struct's address).
-    if (name == "Box::new" && call.args.size() == 1) return lower_expr(call.args[0]);
+    if (name == "Box::new" && call.args.size() == 1) return lower_value_copy(call.args[0]);
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
@@ -1198,7 +1210,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   mir::IdList ids;
   // A loaded module's function is registered under its own name.
   const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
-  const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, call.args, 0, ids);
+  const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, known, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
   std::optional<Type> declared = result_type(name, ids);
   if (!declared && known != name) declared = result_type(known, ids);

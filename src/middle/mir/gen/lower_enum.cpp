@@ -115,7 +115,7 @@ uint32_t MirGen::lower_variant_call(const VariantRef& variant, const ast::Nodes&
   }
   mir::IdList fields;
   for (size_t i = 0; i < declared.size(); ++i) {
-    fields.push_back(i < args.size() ? lower_expr(args[i]) : next_id_with_lit(0));
+    fields.push_back(i < args.size() ? lower_value_copy(args[i]) : next_id_with_lit(0));
   }
   return lower_variant_value(variant, fields);
 }
@@ -131,7 +131,7 @@ uint32_t MirGen::lower_variant_struct(const VariantRef& variant,
       report("E2032", fmt::format("Extra struct field: `{}` has no field `{}`", name, field));
       continue;
     }
-    by_name[field] = lower_expr(value);
+    by_name[field] = lower_value_copy(value);
   }
   mir::IdList fields;
   for (const std::string& field : names) {

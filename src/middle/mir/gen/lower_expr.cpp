@@ -202,7 +202,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::ComptimeBlock& b) { return lower_block_expr(b.body, id); },
                         [&](const ast::Tuple& t) {
                           mir::IdList ids;
-                          for (const auto& e : t.elements) ids.push_back(lower_expr(e));
+                          for (const auto& e : t.elements) ids.push_back(lower_value_copy(e));
                           size_t n = ids.size();
                           std::vector<Type> parts;
                           for (uint32_t part : ids) parts.push_back(type_or_i64(part));
@@ -754,6 +754,15 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
 // already, and its borrow is that address. Anything else is borrowed as the
 // address of the slot holding it, so writes through the borrow reach the
 // variable; an array element and a struct field are borrowed where they lie.
+namespace {
+
+bool is_tuple(const Type& t) {
+  const auto* tuple = t.as<Type::Tuple>();
+  return tuple && !tuple->elements.empty();
+}
+
+}  // namespace
+
 uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   const ast::AstNode& operand = *u.expr;
   // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
@@ -766,6 +775,8 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   }
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
+  // A tuple is the address of its cells already, as a struct is.
+  if (const Type* held = types.get(v); held && is_tuple(*held)) return v;
   // A closure is the address of its block already: `apply(&add5, 10)`
   // hands over the closure, not the slot holding it.
   if (const Type* held = types.get(v); held && held->is(types::TypeTag::Function)) return v;
@@ -812,6 +823,13 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
 uint32_t MirGen::lower_deref(uint32_t p) {
   ty::ValueType pointer = value_type(p);
   if (pointer.is_address()) return p;
+  if (const Type* held = types.get(p); held && is_tuple(*held)) return p;
+  if (pointer.is(ty::ValueType::Kind::Pointer) && pointer.element && is_tuple(*pointer.element)) {
+    // `*r` of a borrowed tuple is the tuple: the borrow is its address.
+    uint32_t tuple = take_id();
+    set(tuple, value_of(p), *pointer.element);
+    return tuple;
+  }
   uint32_t n = take_id();
   auto w = pointer_widths.find(p);
   const uint8_t width = w == pointer_widths.end() ? uint8_t{8} : w->second;

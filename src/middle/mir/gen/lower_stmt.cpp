@@ -240,7 +240,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       v = lower_expected(value, &*declared);
     } else if (!declared) {
       v = lower_expected(value, nullptr);
-      if (is_place(value)) v = value_type(v).is(ty::ValueType::Kind::Array) ? copy_value(v) : copy_struct(v);
+      if (is_place(value)) v = copy_of_place(v);
     } else {
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);
@@ -301,9 +301,47 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
     uint32_t p = lower_expr(*un->expr);
+    // `*a = b` through a reference to a struct: the struct's cells take b's
+    // cells (writing b's address into the first cell would lose it).
+    if (const ty::ValueType held = value_type(v); held.is(ty::ValueType::Kind::Struct)) {
+      if (const ast::Params* fields = declared_fields(held.name); fields && !fields->empty()) {
+        const uint32_t into = make_slot(p, type_or_i64(v));
+        const uint32_t from = make_slot_like(v);
+        for (const auto& [name, text] : *fields) {
+          uint32_t cell = take_id();
+          uint32_t part = take_id();
+          if (auto t = field_type(from, name)) {
+            set(cell, MirExpr::FieldAccess{into, name}, *t);
+            set(part, MirExpr::FieldAccess{from, name}, std::move(*t));
+          } else {
+            set_expr(cell, MirExpr::FieldAccess{into, name});
+            set_expr(part, MirExpr::FieldAccess{from, name});
+          }
+          emit(MirStmt::Assign{cell, part});
+        }
+        return;
+      }
+    }
     auto w = pointer_widths.find(p);
     emit(MirStmt::PtrStore{p, v, w == pointer_widths.end() ? uint8_t{8} : w->second});
     return;
+  }
+  if (auto field = target.get_if<ast::FieldAccess>();
+      field && !field->field.empty() && std::all_of(field->field.begin(), field->field.end(), ::isdigit)) {
+    // `t.0 = v`: the tuple's cell, in place.
+    const uint32_t tuple = lower_expr(*field->base);
+    const Type* type = types.get(tuple);
+    if (const ty::ValueType seen = value_type(tuple); seen.is(ty::ValueType::Kind::Pointer) && seen.element)
+      type = seen.element;
+    if (const auto* parts = type ? type->as<Type::Tuple>() : nullptr) {
+      const size_t k = std::stoul(field->field);
+      if (k < parts->elements.size()) {
+        uint32_t address = take_id();
+        set(address, MirExpr::BinaryOp{tuple, "+", next_id_with_lit(static_cast<int64_t>(8 * k))}, ty::i64());
+        emit(MirStmt::PtrStore{address, v, 8});
+        return;
+      }
+    }
   }
   uint32_t t = lower_expr(target);
   if (auto cell = captured_cells_.find(t); cell != captured_cells_.end()) {

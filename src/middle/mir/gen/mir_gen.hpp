@@ -451,7 +451,8 @@ class MirGen {
   // The arguments of a call of `def` (null: not the program's), appended to
   // `ids`; `skip`: parameters the receiver fills.
   // Returns the mark `finish_arguments` takes.
-  size_t lower_arguments(const ast::FuncDef* def, const ast::Nodes& args, size_t skip, mir::IdList& ids);
+  size_t lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
+                         mir::IdList& ids);
   // After the call `lower_arguments` lowered the arguments of: arrays given
   // for `&mut [T]` take back what the callee wrote into their copies.
   void finish_arguments(size_t mark);
@@ -555,10 +556,16 @@ class MirGen {
   uint32_t copy_struct(uint32_t value, int depth = 0);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
-  uint32_t copy_value(uint32_t value);
+  uint32_t copy_value(uint32_t value, int depth = 0);
   // `node` as a value bound or assigned elsewhere: a struct read from a
   // place is copied.
   uint32_t lower_value_copy(const ast::AstNode& node);
+  // The copy a place's value needs when stored elsewhere: structs, arrays and
+  // tuples are copied, vectors and text are moved.
+  uint32_t copy_of_place(uint32_t value);
+  // An element of an array or vector literal: as `lower_value_copy`, except
+  // that an array of arrays is shared.
+  uint32_t lower_element(const ast::AstNode& node);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
