@@ -246,6 +246,7 @@ std::span<const HostSymbol> console_symbols() {
       KIVO_HOST(io, print_u64),
       KIVO_HOST(io, print_value),
       KIVO_HOST(io, print_char),
+      KIVO_HOST(io, eprint_str),
       KIVO_HOST(io, println),
       KIVO_HOST(io, flush),
       KIVO_HOST(io, io_flush),

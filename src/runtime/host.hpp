@@ -383,6 +383,7 @@ void println_str(const char* s) noexcept;
 // A `u64` in decimal, and a `char` as its character (see `char_text`).
 void print_u64(int64_t n) noexcept;
 void print_char(int64_t c) noexcept;
+void eprint_str(const char* s) noexcept;
 // `formatted_value` printed.
 void print_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept;
 void println() noexcept;
