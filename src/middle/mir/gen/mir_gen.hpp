@@ -516,6 +516,9 @@ class MirGen {
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `checked_*`, `saturating_*`, `overflowing_*` and `abs_diff` of an
+  // integer, at the receiver's width; none for other methods.
+  std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The `is_…` tests and ASCII case changes of a character.
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
