@@ -23,6 +23,7 @@ fn main() {
     println!("{}", i64::MIN.abs_diff(i64::MAX));
     println!("{} {} {}", 3i64.pow(4), (-7i64).rem_euclid(3), (-7i32).signum());
     println!("{} {} {}", 64u32.is_power_of_two(), 0u32.is_power_of_two(), 96u64.is_power_of_two());
+    println!("{} {} {} {}", 2u8.pow(9), 3i32.pow(21), 300u16.pow(2), i32::MIN.abs());
     let (v, o) = n.overflowing_add(10);
     let (w, p) = i32::MAX.overflowing_mul(1);
     println!("{} {} {} {} {:?}", v, o, w, p, 5i8.overflowing_sub(-128));

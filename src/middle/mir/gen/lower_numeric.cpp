@@ -210,8 +210,9 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   } else {
     uint32_t zero = next_id_with_lit(0);
     if (m == "abs" && argc == 0) {
+      // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
-      return pick(negative, binary(zero, "-", ids[0], type), ids[0], type);
+      return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
     }
     if (m == "signum" && argc == 0) {
       uint32_t positive = binary(ids[0], ">", zero, ty::boolean());
@@ -252,7 +253,8 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         emit(MirStmt::Assign{exponent, binary(exponent, ">>", next_id_with_lit(1), ty::i64())});
       });
       emit(MirStmt::While{std::move(body), more});
-      return result;
+      // The products wrap at 64 bits; a narrower type keeps its own bits.
+      return wrapped_to_width(result, type, "*");
     }
   }
   report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,
