@@ -1,7 +1,7 @@
 // `{:?}` and `{:#?}` of what `#[derive(Debug)]` shows: enum variants of
-// every shape (an enum that holds itself through `Box` too), options and
-// results, nested in vectors, tuples and struct fields; options given to
-// the placeholder reach the numbers inside.
+// every shape (an enum or struct that holds itself through `Box` too),
+// options and results, nested in vectors, tuples and struct fields;
+// options given to the placeholder reach the numbers inside.
 #[derive(Debug, Clone, Copy, PartialEq)]
 enum Dir { North, East, South, West }
 
@@ -13,6 +13,9 @@ enum Expr { Num(i64), Add(Box<Expr>, Box<Expr>), Neg(Box<Expr>) }
 
 #[derive(Debug)]
 struct Robot { x: i32, y: i32, dir: Dir }
+
+#[derive(Debug)]
+struct Node { value: i64, next: Option<Box<Node>> }
 
 fn main() {
     let r = Robot { x: 0, y: 15, dir: Dir::West };
@@ -35,6 +38,8 @@ fn main() {
     println!("{:#?}", r);
     println!("{:#?}", tokens);
     println!("{:#?}", e);
+    let list = Node { value: 1, next: Some(Box::new(Node { value: 2, next: None })) };
+    println!("{:?}", list);
     let none: Vec<i64> = Vec::new();
     println!("{:#?} {:#?}", none, Some((1, "b")));
 }

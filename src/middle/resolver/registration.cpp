@@ -7,6 +7,7 @@
 // (use_registration.cpp). A macro definition that does not read files WW2003.
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -117,6 +118,19 @@ std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
   ast::AstNode fn = std::move(parsed.value().front());
   fn.as<ast::FuncDef>().name = def.name + "::__eq";
   return fn;
+}
+
+// Whether a field's type text names the struct `name` (`Option<Box<Node>>`
+// in `Node`).
+bool holds_itself(const std::string& name, const ast::Params& fields) {
+  for (const auto& [field, text] : fields) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      const size_t end = at + name.size();
+      if ((at == 0 || !is_word(text[at - 1])) && (end == text.size() || !is_word(text[end]))) return true;
+    }
+  }
+  return false;
 }
 
 // The `fmt` of `#[derive(Debug)]` on a type without type parameters, named
@@ -241,7 +255,9 @@ void Resolver::register_(ast::AstNode item) {
     }
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
     item_names_.insert(st->name);
-    register_derived_debug(st->name, st->generics, st->attrs);
+    // A struct's `{:?}` is lowered inline where it is shown, which costs no
+    // function; only one whose fields name it again needs its derived fmt.
+    if (holds_itself(st->name, st->fields)) register_derived_debug(st->name, st->generics, st->attrs);
     struct_fields_.insert_or_assign(st->name, st->fields);
     std::vector<std::string> params;
     for (const ast::GenericParam& g : st->generics)
