@@ -262,14 +262,4 @@ support::Result<Nodes> MacroExpander::expand_with_bindings(std::string_view macr
   return nodes;
 }
 
-size_t count_format_holes(std::string_view text) {
-  size_t count = 0;
-  if (auto pieces = parse_format_text(text)) {
-    for (const FormatPiece& piece : *pieces) count += piece.value && piece.value->is<ast::Ignore>() ? 1 : 0;
-    return count;
-  }
-  for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) ++count;
-  return count;
-}
-
 }  // namespace kivo::frontend::macro_expand

@@ -169,21 +169,35 @@ inline constexpr std::string_view kTextByType = "__text_by_type";
 // formatter `f` (a `fmt::Formatter` or a `String` variable) holds, `Ok(())`.
 inline constexpr std::string_view kWriteText = "__write_text";
 
-// A stretch of literal text, or a hole (`value` set) for the next argument
-// with its placeholder's options.
+// The body of the `fmt` a `#[derive(Debug)]` gives a type:
+// `__derived_debug(value, f)` writes `value` part by part into `f`.
+inline constexpr std::string_view kDerivedDebug = "__derived_debug";
+// `eprint!(..)` and `eprintln!(..)` are `__eprint_text(text)`: the
+// formatted text written to standard error.
+inline constexpr std::string_view kEprintText = "__eprint_text";
+
+// A stretch of literal text, or a hole (`value` set) with its placeholder's
+// options. Straight from the format text, a value or count is `Ignore` (the
+// next argument), `Lit{n}` (argument n) or `Var{name}` (a named argument,
+// else the variable of that name); once the call's arguments are read, it
+// is the expression to show.
 struct FormatPiece {
   std::string text;
   std::optional<ast::AstNode> value;
   support::FormatSpec spec;
+  // A width or precision taken from an argument (`{:1$}`, `{:w$}`, `{:.*}`);
+  // the spec's own count is unused then.
+  std::optional<ast::AstNode> width;
+  std::optional<ast::AstNode> precision;
 };
 
-// "{}" and "{:OPTIONS}" are holes, "{{" and "}}" braces; options are
-// `[[fill]align][+|-][#][0][width][.precision][?|x|X|o|b]` with numbers
-// written out; `{name}` and `{name:OPTIONS}` hold that variable instead of
-// taking the next argument. Anything else fails with the rest of a message ("has an
-// unsupported placeholder `{:e}`"). Other holes hold `Ignore`. With options, the
-// lowering built-ins take three more arguments: the packed spec's flags,
-// width and precision.
+// "{}" and "{ARG:OPTIONS}" are holes, "{{" and "}}" braces. ARG is empty,
+// a position or a name; options are
+// `[[fill]align][+|-][#][0][width][.precision][?|x|X|o|b|e|E]`, a count
+// being a number, `N$`, `name$` or (precision only) `*`. Anything else
+// fails with the rest of a message ("has an unsupported placeholder
+// `{:y}`"). With options, the lowering built-ins take three more
+// arguments: the packed spec's flags, width and precision.
 support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view text);
 
 // `print!`, `println!`, `format!`, `write!`, `writeln!`, `panic!`, `assert!`
@@ -191,8 +205,5 @@ support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view tex
 // nothing for any other name.
 std::optional<support::Result<ast::Nodes>> expand_formatting_macro(std::string_view name, const ast::Nodes& args);
 
-// The holes of a format string; a text that does not read counts its "{}"
-// pairs.
-size_t count_format_holes(std::string_view text);
 
 }  // namespace kivo::frontend::macro_expand

@@ -6,8 +6,11 @@
 // its text as a `str`. Each argument is evaluated once, in order.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <variant>
 
 #include "frontend/macro_expand.hpp"
 #include "support/utf8.hpp"
@@ -24,43 +27,165 @@ AstNode call(std::string_view callee, Nodes args) {
   return ast::Call{std::nullopt, std::string(callee), std::move(args), {}, false};
 }
 
-// The format text's pieces with each hole holding its argument, or the
-// failure naming what is wrong with the call.
-support::Result<std::vector<FormatPiece>> pieces_of(std::string_view macro, const Nodes& args) {
+bool is_plain(const AstNode& node);
+
+// A formatting macro's arguments after its format text: positional ones,
+// then `name = value` ones, which positions past the positional ones also
+// reach. Each counts the holes and counts that read it.
+struct Arguments {
+  std::vector<AstNode> values;
+  std::vector<std::string> names;  // "" for a positional argument
+  std::vector<size_t> uses;
+  size_t positional = 0;
+  size_t next = 0;                 // the argument the next `{}` takes
+  std::vector<size_t> order;       // every read, in the order they are lowered
+};
+
+support::Result<Arguments> arguments_of(std::string_view macro, const Nodes& args) {
+  Arguments out;
+  for (size_t k = 1; k < args.size(); ++k) {
+    const auto* named = args[k].get_if<ast::Assign>();
+    const auto* name = named ? named->target->get_if<ast::Var>() : nullptr;
+    if (name) {
+      for (const std::string& seen : out.names) {
+        if (seen == name->name) return fail(fmt::format("{}! names the argument `{}` twice", macro, seen));
+      }
+      out.values.push_back(*named->value);
+      out.names.push_back(name->name);
+    } else {
+      if (out.positional != out.values.size()) {
+        return fail(fmt::format("{}! has a positional argument after a named one", macro));
+      }
+      out.values.push_back(args[k]);
+      out.names.emplace_back();
+      ++out.positional;
+    }
+  }
+  out.uses.assign(out.values.size(), 0);
+  return out;
+}
+
+// The expression a reference (`Ignore`, `Lit{n}` or `Var{name}`) reads: an
+// argument's index, or a variable the format text names itself. Counts the
+// read; `wanted` grows to the positional arguments the text needs.
+std::variant<size_t, AstNode> resolve(const AstNode& reference, Arguments& arguments, size_t& wanted) {
+  size_t index = 0;
+  if (const auto* name = reference.get_if<ast::Var>()) {
+    const auto found = std::find(arguments.names.begin(), arguments.names.end(), name->name);
+    if (found == arguments.names.end()) return reference;
+    index = static_cast<size_t>(found - arguments.names.begin());
+  } else if (const auto* position = reference.get_if<ast::Lit>()) {
+    index = static_cast<size_t>(position->value);
+  } else {
+    index = arguments.next++;
+  }
+  if (index >= arguments.values.size()) {
+    wanted = std::max(wanted, index + 1);
+    return AstNode(ast::Lit{0});
+  }
+  if (arguments.names[index].empty()) wanted = std::max(wanted, index + 1);
+  ++arguments.uses[index];
+  arguments.order.push_back(index);
+  return index;
+}
+
+// The format text's pieces with each hole and count holding the expression
+// it shows, or the failure naming what is wrong with the call. Arguments are
+// evaluated once each, in order: when the holes read them in another order,
+// more than once, or as counts, `prelude` gets a `let` for each that is not
+// a plain name or literal, which the pieces read instead.
+support::Result<std::vector<FormatPiece>> pieces_of(std::string_view macro, const Nodes& args, Nodes& prelude) {
   if (args.empty()) return fail(fmt::format("{}! requires at least a format string", macro));
   if (!args.front().is<ast::StringLit>()) {
     return fail(fmt::format("{}! needs a string literal as its format", macro));
   }
   auto pieces = parse_format_text(args.front().as<ast::StringLit>().value);
   if (!pieces) return fail(fmt::format("{}! format string {}", macro, pieces.error()));
-  size_t holes = 0;
-  for (const FormatPiece& piece : *pieces) holes += piece.value && piece.value->is<ast::Ignore>() ? 1 : 0;
-  const size_t given = args.size() - 1;
-  if (holes != given) return fail(fmt::format("{}! format string expects {} arguments, got {}", macro, holes, given));
-  size_t next = 1;
-  for (FormatPiece& piece : *pieces) {
-    if (piece.value && piece.value->is<ast::Ignore>()) piece.value = args[next++];
+  auto arguments = arguments_of(macro, args);
+  if (!arguments) return fail(arguments.error());
+  size_t wanted = 0;
+  bool counted = false;
+  using Read = std::variant<size_t, AstNode>;
+  struct Hole {
+    std::optional<Read> value, width, precision;
+  };
+  std::vector<Hole> holes(pieces->size());
+  for (size_t k = 0; k < pieces->size(); ++k) {
+    FormatPiece& piece = (*pieces)[k];
+    if (!piece.value) continue;
+    // `{:.*}` takes its precision before its value.
+    if (piece.precision && piece.precision->is<ast::Ignore>()) {
+      holes[k].precision = resolve(*piece.precision, *arguments, wanted);
+    }
+    holes[k].value = resolve(*piece.value, *arguments, wanted);
+    if (piece.width) holes[k].width = resolve(*piece.width, *arguments, wanted);
+    if (piece.precision && !holes[k].precision) holes[k].precision = resolve(*piece.precision, *arguments, wanted);
+    counted = counted || piece.width || piece.precision;
+  }
+  if (wanted != arguments->positional) {
+    return fail(fmt::format("{}! format string expects {} arguments, got {}", macro, wanted, arguments->positional));
+  }
+  for (size_t k = 0; k < arguments->values.size(); ++k) {
+    if (arguments->uses[k] != 0) continue;
+    if (!arguments->names[k].empty()) {
+      return fail(fmt::format("{}! never uses its named argument `{}`", macro, arguments->names[k]));
+    }
+    return fail(fmt::format("{}! never uses its argument {}", macro, k));
+  }
+  const bool in_order = !counted && std::is_sorted(arguments->order.begin(), arguments->order.end()) &&
+                        std::adjacent_find(arguments->order.begin(), arguments->order.end()) == arguments->order.end();
+  std::vector<AstNode> shown = arguments->values;
+  if (!in_order) {
+    for (size_t k = 0; k < shown.size(); ++k) {
+      if (is_plain(shown[k])) continue;
+      std::string local = fmt::format("__format_value{}", k);
+      prelude.push_back(ast::Let{false, ast::Var{local}, std::nullopt, std::move(shown[k])});
+      shown[k] = ast::Var{std::move(local)};
+    }
+  }
+  auto node_of = [&](const Read& read) {
+    if (const auto* index = std::get_if<size_t>(&read)) return shown[*index];
+    return std::get<AstNode>(read);
+  };
+  for (size_t k = 0; k < pieces->size(); ++k) {
+    FormatPiece& piece = (*pieces)[k];
+    if (!piece.value) continue;
+    piece.value = node_of(*holes[k].value);
+    if (holes[k].width) piece.width = node_of(*holes[k].width);
+    if (holes[k].precision) piece.precision = node_of(*holes[k].precision);
   }
   return pieces;
 }
 
 // `builtin(value)`, with the placeholder's options after the value unless
 // it has none.
-AstNode by_type(std::string_view builtin, AstNode value, const support::FormatSpec& spec) {
-  if (spec.plain() && spec.style == support::FormatStyle::Display) return call(builtin, {std::move(value)});
-  return call(builtin, {std::move(value), ast::Lit{spec.pack()}, ast::Lit{spec.width}, ast::Lit{spec.precision}});
+AstNode by_type(std::string_view builtin, FormatPiece& piece) {
+  const support::FormatSpec& spec = piece.spec;
+  AstNode value = std::move(*piece.value);
+  if (spec.plain() && spec.style == support::FormatStyle::Display && !piece.width && !piece.precision) {
+    return call(builtin, {std::move(value)});
+  }
+  AstNode width = piece.width ? std::move(*piece.width) : AstNode(ast::Lit{spec.width});
+  AstNode precision = piece.precision ? std::move(*piece.precision) : AstNode(ast::Lit{spec.precision});
+  return call(builtin, {std::move(value), ast::Lit{spec.pack()}, std::move(width), std::move(precision)});
 }
 
-// Literal pieces as string literals, values through `kTextByType`.
-AstNode text_of(std::vector<FormatPiece> pieces) {
+// Literal pieces as string literals, values through `kTextByType`, after
+// the `prelude` that evaluates the arguments.
+AstNode text_of(std::vector<FormatPiece> pieces, Nodes prelude) {
   Nodes parts;
   for (FormatPiece& piece : pieces) {
-    parts.push_back(piece.value ? by_type(kTextByType, std::move(*piece.value), piece.spec)
-                                : AstNode(ast::StringLit{piece.text}));
+    parts.push_back(piece.value ? by_type(kTextByType, piece) : AstNode(ast::StringLit{piece.text}));
   }
-  if (parts.empty()) return ast::StringLit{""};
-  if (parts.size() == 1 && parts.front().is<ast::StringLit>()) return std::move(parts.front());
-  return ast::FString{std::move(parts)};
+  AstNode text = ast::StringLit{""};
+  if (parts.size() == 1 && parts.front().is<ast::StringLit>()) {
+    text = std::move(parts.front());
+  } else if (!parts.empty()) {
+    text = ast::FString{std::move(parts)};
+  }
+  if (prelude.empty()) return text;
+  prelude.push_back(std::move(text));
+  return ast::Block{std::move(prelude)};
 }
 
 // Names and literals read the same whenever they are evaluated; anything
@@ -73,12 +198,12 @@ bool is_plain(const AstNode& node) {
 // print, which a loop of prints must not. As in Rust, every argument is
 // evaluated before anything is printed, so an argument that prints comes
 // out before the line, not inside it.
-Nodes print_pieces(std::vector<FormatPiece> pieces, bool newline) {
+Nodes print_pieces(std::vector<FormatPiece> pieces, bool newline, Nodes prelude = {}) {
   if (newline) {
     if (pieces.empty() || pieces.back().value) pieces.push_back({});
     pieces.back().text += '\n';
   }
-  Nodes out;
+  Nodes out = std::move(prelude);
   size_t bound = 0;
   for (FormatPiece& piece : pieces) {
     if (!piece.value || is_plain(*piece.value)) continue;
@@ -87,8 +212,8 @@ Nodes print_pieces(std::vector<FormatPiece> pieces, bool newline) {
     piece.value = ast::Var{std::move(local)};
   }
   for (FormatPiece& piece : pieces) {
-    AstNode printed = piece.value ? std::move(*piece.value) : AstNode(ast::StringLit{piece.text});
-    out.push_back(ast::ExprStmt{by_type(kPrintByType, std::move(printed), piece.spec)});
+    if (!piece.value) piece.value = ast::StringLit{piece.text};
+    out.push_back(ast::ExprStmt{by_type(kPrintByType, piece)});
   }
   return out;
 }
@@ -96,15 +221,27 @@ Nodes print_pieces(std::vector<FormatPiece> pieces, bool newline) {
 support::Result<Nodes> expand_print(std::string_view macro, const Nodes& args, bool newline) {
   // `println!()` alone ends the line.
   if (newline && args.empty()) return print_pieces({}, true);
-  auto pieces = pieces_of(macro, args);
+  Nodes prelude;
+  auto pieces = pieces_of(macro, args, prelude);
   if (!pieces) return fail(pieces.error());
-  return print_pieces(std::move(pieces).value(), newline);
+  return print_pieces(std::move(pieces).value(), newline, std::move(prelude));
 }
 
 support::Result<AstNode> formatted(std::string_view macro, const Nodes& args) {
-  auto pieces = pieces_of(macro, args);
+  Nodes prelude;
+  auto pieces = pieces_of(macro, args, prelude);
   if (!pieces) return fail(pieces.error());
-  return text_of(std::move(pieces).value());
+  return text_of(std::move(pieces).value(), std::move(prelude));
+}
+
+// `eprint!` / `eprintln!`: the whole text first, written to standard error
+// in one piece.
+support::Result<Nodes> expand_eprint(std::string_view macro, Nodes args, bool newline) {
+  if (args.empty()) args.push_back(ast::StringLit{""});
+  if (newline && args.front().is<ast::StringLit>()) args.front().as<ast::StringLit>().value += '\n';
+  auto text = formatted(macro, args);
+  if (!text) return fail(text.error());
+  return Nodes{ast::ExprStmt{call(kEprintText, {std::move(text).value()})}};
 }
 
 AstNode panic_with(AstNode message) { return ast::ExprStmt{call("panic", {std::move(message)})}; }
@@ -132,7 +269,11 @@ constexpr std::array<Comparison, 6> kComparisons = {{
 // Evaluates both operands once, into locals, and panics with both values
 // when `left op right` does not hold.
 AstNode compare_or_panic(AstNode left, AstNode right, const Comparison& cmp, std::optional<AstNode> message) {
-  auto value = [](std::string_view local) { return call(kTextByType, {ast::Var{std::string(local)}}); };
+  // Both sides as `{:?}` shows them, as Rust's assertions show them.
+  auto value = [](std::string_view local) {
+    const support::FormatSpec debug{.style = support::FormatStyle::Debug};
+    return call(kTextByType, {ast::Var{std::string(local)}, ast::Lit{debug.pack()}, ast::Lit{-1}, ast::Lit{-1}});
+  };
   Nodes text;
   std::string head = fmt::format("assertion `left {} right` failed", cmp.op);
   if (message) {
@@ -182,16 +323,49 @@ bool is_identifier(std::string_view name) {
   return true;
 }
 
-// A count written out in digits: a width or a precision. Counts that name
-// an argument (`1$`, `*`) are not read.
-std::optional<int64_t> count_at(std::string_view options, size_t& at) {
-  const size_t start = at;
-  while (at < options.size() && options[at] >= '0' && options[at] <= '9') ++at;
-  if (at == start) return std::nullopt;
+// An argument a hole names: its position or its name.
+std::optional<AstNode> argument_named(std::string_view name) {
+  if (name.empty()) return AstNode(ast::Ignore{});
+  if (name.find_first_not_of("0123456789") == std::string_view::npos) {
+    int64_t position = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
+    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return AstNode(ast::Lit{position});
+  }
+  if (is_identifier(name)) return AstNode(ast::Var{std::string(name)});
+  return std::nullopt;
+}
+
+// A placeholder's options, with the counts that name an argument.
+struct HoleOptions {
+  support::FormatSpec spec;
+  std::optional<AstNode> width;
+  std::optional<AstNode> precision;
+};
+
+// count = integer | integer "$" | ident "$"
+// A count at `at`: a number goes into `written`, an argument reference into
+// `named`; false (and `at` unmoved) when none starts there.
+bool count_at(std::string_view options, size_t& at, int64_t& written, std::optional<AstNode>& named) {
+  size_t end = at;
+  while (end < options.size() && (options[end] == '_' || std::isalnum(static_cast<unsigned char>(options[end])))) ++end;
+  const std::string_view word = options.substr(at, end - at);
+  if (word.empty()) return false;
+  if (end < options.size() && options[end] == '$') {
+    named = argument_named(word);
+    if (!named) return false;
+    at = end + 1;
+    return true;
+  }
+  size_t digits = 0;
+  while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') ++digits;
+  if (digits == 0) return false;
   int64_t count = 0;
-  const auto [end, error] = std::from_chars(options.data() + start, options.data() + at, count);
-  if (error != std::errc() || count > 0xFFFF) return std::nullopt;
-  return count;
+  const auto [stop, error] = std::from_chars(word.data(), word.data() + digits, count);
+  if (error != std::errc() || count > 0xFFFF) return false;
+  written = count;
+  at += digits;
+  return true;
 }
 
 support::FormatAlign align_of(char32_t c) {
@@ -203,13 +377,14 @@ support::FormatAlign align_of(char32_t c) {
   }
 }
 
-// format_spec = [[fill] align] ["+" | "-"] ["#"] ["0"] [width] ["." precision] [type]
-// The options of one hole (the text between its braces), or none for a
-// hole this compiler cannot format: an argument named or numbered, a count
-// taken from an argument, or a type other than `?`, `x`, `X`, `o` and `b`.
-std::optional<support::FormatSpec> spec_of(std::string_view inside) {
-  support::FormatSpec spec;
-  if (inside.empty()) return spec;
+// format_spec = [[fill] align] ["+" | "-"] ["#"] ["0"] [count] ["." (count | "*")] [type]
+// The options of one hole (the text after its argument), or none for
+// options this compiler cannot format: a type other than `?`, `x`, `X`,
+// `o`, `b`, `e` and `E`.
+std::optional<HoleOptions> spec_of(std::string_view inside) {
+  HoleOptions hole;
+  support::FormatSpec& spec = hole.spec;
+  if (inside.empty()) return hole;
   if (inside.front() != ':') return std::nullopt;
   const std::string_view options = inside.substr(1);
   size_t at = 0;
@@ -233,24 +408,28 @@ std::optional<support::FormatSpec> spec_of(std::string_view inside) {
   spec.plus = take('+');
   if (!spec.plus) take('-');
   spec.alternate = take('#');
-  // A `0` directly before the width (or alone) pads numbers with zeros.
-  spec.zero = take('0');
-  if (auto width = count_at(options, at)) spec.width = *width;
+  // A `0` directly before the width (or alone) pads numbers with zeros;
+  // `0$` is a width taken from the first argument.
+  if (at + 1 >= options.size() || options[at + 1] != '$') spec.zero = take('0');
+  count_at(options, at, spec.width, hole.width);
   if (take('.')) {
-    auto precision = count_at(options, at);
-    if (!precision) return std::nullopt;
-    spec.precision = *precision;
+    if (take('*')) {
+      hole.precision = AstNode(ast::Ignore{});
+    } else if (!count_at(options, at, spec.precision, hole.precision)) {
+      return std::nullopt;
+    }
   }
   const std::string_view type = options.substr(at);
   static constexpr std::pair<std::string_view, support::FormatStyle> kStyles[] = {
       {"", support::FormatStyle::Display},     {"?", support::FormatStyle::Debug},
       {"x", support::FormatStyle::LowerHex},   {"X", support::FormatStyle::UpperHex},
       {"o", support::FormatStyle::Octal},      {"b", support::FormatStyle::Binary},
+      {"e", support::FormatStyle::LowerExp},   {"E", support::FormatStyle::UpperExp},
   };
   for (const auto& [name, style] : kStyles) {
     if (type == name) {
       spec.style = style;
-      return spec;
+      return hole;
     }
   }
   return std::nullopt;
@@ -276,12 +455,11 @@ support::Result<std::vector<FormatPiece>> parse_format_text(std::string_view tex
       const std::string_view hole = text.substr(i, close - i + 1);
       const std::string_view inside = hole.substr(1, hole.size() - 2);
       const std::string_view name = inside.substr(0, inside.find(':'));
-      const std::optional<support::FormatSpec> spec = spec_of(inside.substr(name.size()));
-      if (!spec || !(name.empty() || is_identifier(name))) {
-        return fail(fmt::format("has an unsupported placeholder `{}`", hole));
-      }
-      // `{name}` reads the variable of that name, not the next argument.
-      pieces.push_back({"", name.empty() ? AstNode(ast::Ignore{}) : AstNode(ast::Var{std::string(name)}), *spec});
+      std::optional<HoleOptions> options = spec_of(inside.substr(std::min(inside.size(), inside.find(':'))));
+      std::optional<AstNode> argument = argument_named(name);
+      if (!options || !argument) return fail(fmt::format("has an unsupported placeholder `{}`", hole));
+      pieces.push_back({"", std::move(argument), options->spec, std::move(options->width),
+                        std::move(options->precision)});
       i = close;
     } else if (c == '}') {
       return fail("has an unmatched `}`");
@@ -313,6 +491,8 @@ std::optional<support::Result<Nodes>> expand_formatting_macro(std::string_view n
   if (name == "write") return expand_write(name, args, false);
   if (name == "writeln") return expand_write(name, args, true);
   if (name == "println") return expand_print(name, args, true);
+  if (name == "eprint") return expand_eprint(name, args, false);
+  if (name == "eprintln") return expand_eprint(name, args, true);
   if (name == "format") {
     auto text = formatted(name, args);
     if (!text) return support::Result<Nodes>(fail(text.error()));

@@ -1,9 +1,10 @@
 // One value of a formatting macro as text, with the placeholder's options:
-// width, fill and alignment, `+`, `0`, precision, `#` and the radix and
-// debug styles. Numbers pad to the right by default and put a zero padding
+// width, fill and alignment, `+`, `0`, precision, `#` and the radix,
+// exponent and debug styles. Numbers pad to the right by default and put a zero padding
 // after their sign; text, `bool` and `char` pad to the left and a precision
 // cuts them to that many characters, as Rust users know it. Width counts
 // characters, not bytes.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,8 +62,15 @@ std::string padded_number(std::string_view sign, std::string_view digits, const 
   return std::string(sign) + padded(digits, zeros, FormatAlign::Right);
 }
 
+std::string integer_exponent_digits(uint64_t magnitude, const FormatSpec& spec);
+
 std::string integer_text(int64_t value, bool is_unsigned, const FormatSpec& spec) {
   const auto bits = static_cast<uint64_t>(value);
+  if (spec.style == FormatStyle::LowerExp || spec.style == FormatStyle::UpperExp) {
+    const bool negative = !is_unsigned && value < 0;
+    const std::string_view sign = negative ? "-" : spec.plus ? "+" : "";
+    return padded_number(sign, integer_exponent_digits(negative ? 0 - bits : bits, spec), spec);
+  }
   char digits[72];
   std::string_view sign;
   std::string_view prefix;
@@ -150,13 +158,77 @@ std::string float_digits(double magnitude, bool single, const FormatSpec& spec) 
   return out;
 }
 
+bool is_exponent(FormatStyle style) { return style == FormatStyle::LowerExp || style == FormatStyle::UpperExp; }
+
+// `{:e}` / `{:E}`: "1.2345e3", "1e-7", "0e0"; with a precision, exactly
+// that many digits after the point.
+std::string with_exponent_letter(std::string text, const FormatSpec& spec) {
+  if (spec.style == FormatStyle::UpperExp) {
+    for (char& c : text) c = c == 'e' ? 'E' : c;
+  }
+  return text;
+}
+
+std::string float_exponent_digits(double magnitude, bool single, const FormatSpec& spec) {
+  char text[1100];
+  constexpr auto kScientific = std::chars_format::scientific;
+  std::to_chars_result done{};
+  if (spec.precision >= 0) {
+    const int precision = static_cast<int>(std::min<int64_t>(spec.precision, 1000));
+    done = std::to_chars(text, text + sizeof text, magnitude, kScientific, precision);
+  } else {
+    done = single ? std::to_chars(text, text + sizeof text, static_cast<float>(magnitude), kScientific)
+                  : std::to_chars(text, text + sizeof text, magnitude, kScientific);
+  }
+  return with_exponent_letter(exponent_text(std::string_view(text, done.ptr)), spec);
+}
+
+// An integer's `{:e}`: its decimal digits with the point after the first,
+// trailing zeros dropped; a precision keeps that many digits after the
+// point, rounding what it drops half to even.
+std::string integer_exponent_digits(uint64_t magnitude, const FormatSpec& spec) {
+  char buffer[24];
+  std::string digits(buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr);
+  size_t exponent = digits.size() - 1;
+  if (spec.precision < 0) {
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  } else {
+    const size_t kept = static_cast<size_t>(std::min<int64_t>(spec.precision, 1000)) + 1;
+    if (digits.size() > kept) {
+      const std::string_view dropped = std::string_view(digits).substr(kept);
+      const bool above_half = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) !=
+                                                                              std::string_view::npos);
+      const bool tie = dropped[0] == '5' && !above_half;
+      digits.resize(kept);
+      if (above_half || (tie && (digits.back() - '0') % 2 == 1)) {
+        size_t at = kept;
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at == 0) {
+          digits.insert(digits.begin(), '1');
+          digits.pop_back();
+          ++exponent;
+        } else {
+          ++digits[at - 1];
+        }
+      }
+    }
+    digits.resize(kept, '0');
+  }
+  std::string out(1, digits[0]);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  out += "e" + std::to_string(exponent);
+  return with_exponent_letter(std::move(out), spec);
+}
+
 std::string float_text(double x, bool single, const FormatSpec& spec) {
   if (std::isnan(x)) return padded_number("", "NaN", spec);
   std::string_view sign;
   if (std::signbit(x)) sign = "-";
   else if (spec.plus) sign = "+";
   const double magnitude = std::fabs(x);
-  return padded_number(sign, std::isinf(x) ? std::string("inf") : float_digits(magnitude, single, spec), spec);
+  if (std::isinf(x)) return padded_number(sign, "inf", spec);
+  if (is_exponent(spec.style)) return padded_number(sign, float_exponent_digits(magnitude, single, spec), spec);
+  return padded_number(sign, float_digits(magnitude, single, spec), spec);
 }
 
 // A character as it reads inside quotes of its own kind: `quote` escaped,

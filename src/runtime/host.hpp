@@ -188,6 +188,15 @@ void* host_result_make_err(int64_t value) noexcept;
 int64_t host_result_is_ok(const void* cell) noexcept;
 int64_t host_result_get_data(const void* cell) noexcept;
 void host_result_free(void* cell) noexcept;
+// `a op b` of integers of a width (support/int_op.hpp): as an option,
+// none when it does not fit; saturated at the width's limits; wrapped
+// around (`+`, `-` and `*` only); 1 when it does not fit, else 0; and
+// `a.abs_diff(b)`, an unsigned integer of the width.
+void* kivo_int_checked(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
+int64_t kivo_int_saturating(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
+int64_t kivo_int_wrapping(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
+int64_t kivo_int_overflows(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
+int64_t kivo_int_abs_diff(int64_t a, int64_t b, int64_t width) noexcept;
 
 // Atomic cells.
 void* atomic_bool_new(int64_t v) noexcept;
@@ -383,6 +392,7 @@ void println_str(const char* s) noexcept;
 // A `u64` in decimal, and a `char` as its character (see `char_text`).
 void print_u64(int64_t n) noexcept;
 void print_char(int64_t c) noexcept;
+void eprint_str(const char* s) noexcept;
 // `formatted_value` printed.
 void print_value(int64_t value, int64_t kind, int64_t flags, int64_t width, int64_t precision) noexcept;
 void println() noexcept;

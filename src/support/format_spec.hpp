@@ -1,4 +1,4 @@
-// A formatting macro's placeholder options (`{:>8.2}`, `{:08x}`, `{:+}`),
+// A formatting macro's placeholder options (`{:>8.2}`, `{:08x}`, `{:+}`, `{:e}`),
 // as the compiler reads them and the runtime applies them. They travel from
 // compiled code to the runtime as three integers: `pack` gives the first
 // (fill, alignment, flags and style), width and precision follow as they are.
@@ -9,7 +9,7 @@
 namespace kivo::support {
 
 enum class FormatAlign : uint8_t { Default, Left, Center, Right };
-enum class FormatStyle : uint8_t { Display, Debug, LowerHex, UpperHex, Octal, Binary };
+enum class FormatStyle : uint8_t { Display, Debug, LowerHex, UpperHex, Octal, Binary, LowerExp, UpperExp };
 
 // What a value is, so the runtime knows how to read its 64 bits.
 enum class FormatKind : uint8_t { Signed, Unsigned, F64, F32, Str, Bool, Char };

@@ -48,9 +48,13 @@ ast::AstNode checked(ast::AstNode left, ast::AstNode right, std::string op, std:
                      ast::Nodes message = {}) {
   ast::Nodes parts = std::move(message);
   parts.push_back(lit((parts.empty() ? "assertion `left " + op + " right` failed" : "") + "\n  left: "));
-  parts.push_back(text(ast::Var{"__assert_left"}));
+  auto debug = [](std::string local) {
+    const kivo::support::FormatSpec spec{.style = kivo::support::FormatStyle::Debug};
+    return call(std::string(kTextByType), {ast::Var{std::move(local)}, ast::Lit{spec.pack()}, ast::Lit{-1}, ast::Lit{-1}});
+  };
+  parts.push_back(debug("__assert_left"));
   parts.push_back(lit("\n right: "));
-  parts.push_back(text(ast::Var{"__assert_right"}));
+  parts.push_back(debug("__assert_right"));
   return ast::Block{{ast::Let{false, ast::Var{"__assert_left"}, std::nullopt, std::move(left)},
                      ast::Let{false, ast::Var{"__assert_right"}, std::nullopt, std::move(right)},
                      ast::If{ast::BinaryOp{failing, ast::Var{"__assert_left"}, ast::Var{"__assert_right"}},
@@ -100,10 +104,21 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
       {"println", {"\"{} {}\"", "1"}, "fails: println! format string expects 2 arguments, got 1"},
       {"println", {"\"{}\"", "1", "2"}, "fails: println! format string expects 1 arguments, got 2"},
       {"println", {"\"{}{}}\"", "a", "b"}, "fails: println! format string has an unmatched `}`"},
-      {"println", {"\"{0}\"", "x"}, "fails: println! format string has an unsupported placeholder `{0}`"},
-      {"println", {"\"{:e}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:e}`"},
-      {"println", {"\"{:.*}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:.*}`"},
-      {"println", {"\"{:1$}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:1$}`"},
+      {"println", {"\"{ 0}\"", "x"}, "fails: println! format string has an unsupported placeholder `{ 0}`"},
+      {"println", {"\"{:x?}\"", "x"}, "fails: println! format string has an unsupported placeholder `{:x?}`"},
+      {"println", {"\"{1}\"", "a", "b"}, "fails: println! never uses its argument 0"},
+      {"println", {"\"{2} {0}\"", "a", "b"}, "fails: println! format string expects 3 arguments, got 2"},
+      {"println", {"\"{:.*}\"", "x"}, "fails: println! format string expects 2 arguments, got 1"},
+      // Arguments read out of order or twice are evaluated once, first.
+      {"format", {"\"{1}{0}{1}\"", "f(1)", "y"},
+       nodes({ast::Block{{ast::Let{false, ast::Var{"__format_value0"}, std::nullopt, expr("f(1)")},
+                          ast::FString{{text(expr("y")), text(expr("__format_value0")), text(expr("y"))}}}}})},
+      // A count taken from an argument travels as that argument.
+      {"println", {"\"{:>1$}\"", "a", "w"},
+       nodes({ast::ExprStmt{call(std::string(kPrintByType),
+                                 {expr("a"), ast::Lit{kivo::support::FormatSpec{.align = kivo::support::FormatAlign::Right}.pack()},
+                                  expr("w"), ast::Lit{-1}})},
+              printed(lit("\n"))})},
       {"println", {"\"{\""}, "fails: println! format string has an unclosed `{`"},
       {"println", {"x"}, "fails: println! needs a string literal as its format"},
       {"panic", {"\"bad {}\"", "n"}, nodes({panic_with(ast::FString{{lit("bad "), text(expr("n"))}})})},

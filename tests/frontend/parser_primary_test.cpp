@@ -45,6 +45,11 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       {"println!(\"{}\", x)", rest_of("MacroCall { name: \"println\", args: [StringLit(\"{}\"), Var(\"x\")] }", "")},
       {"vec![0; 4]", rest_of("MacroCall { name: \"vec\", args: [ArrayRepeat { value: Lit(0), size: Lit(4) }] }", "")},
       {"f!(0; 4)", rest_of(var("f"), "!(0; 4)")},
+      // `name = value` is a named argument; `==` stays a comparison.
+      {"f!(x = 1, y == 2)",
+       rest_of("MacroCall { name: \"f\", args: [Assign(Var(\"x\"), Lit(1)), BinaryOp { op: \"==\", left: "
+               "Var(\"y\"), right: Lit(2) }] }",
+               "")},
       {"Point { x: 1, y }",
        rest_of("StructLit { variant: \"Point\", fields: [(\"x\", Lit(1)), (\"y\", Var(\"y\"))] }", "")},
       {"Point {}", rest_of(var("Point"), "{}")},

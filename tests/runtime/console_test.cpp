@@ -125,7 +125,8 @@ TEST(RuntimeStreams, write_then_read_in_pieces) {
 
 // The corners of placeholder options that programs seldom reach: zero
 // padding beside signs, prefixes and non-numbers, halfway rounding, f32
-// text, character escapes and characters wider than a byte.
+// text, character escapes, characters wider than a byte, and exponent
+// forms whose rounding carries into a new digit.
 TEST(RuntimeFormat, FormattedValueFollowsThePlaceholder) {
   using kivo::support::FormatAlign;
   using kivo::support::FormatKind;
@@ -159,6 +160,15 @@ TEST(RuntimeFormat, FormattedValueFollowsThePlaceholder) {
       {0x1F600, FormatKind::Char, {.fill = U'*', .align = FormatAlign::Center, .width = 4}, "*\U0001F600**"},
       {1, FormatKind::Bool, {.zero = true, .width = 6}, "true  "},
       {0, FormatKind::Bool, {.precision = 2}, "fa"},
+      {999, FormatKind::Signed, {.style = FormatStyle::LowerExp, .precision = 1}, "1.0e3"},
+      {-1, FormatKind::Unsigned, {.style = FormatStyle::LowerExp}, "1.8446744073709551615e19"},
+      {16, FormatKind::Signed, {.style = FormatStyle::UpperExp, .precision = 0}, "2E1"},
+      {-7, FormatKind::Signed, {.style = FormatStyle::LowerExp, .precision = 2}, "-7.00e0"},
+      {f64(1234.5), FormatKind::F64,
+       {.plus = true, .zero = true, .style = FormatStyle::LowerExp, .width = 10, .precision = 2}, "+0001.23e3"},
+      {f64(-0.00012), FormatKind::F64, {.style = FormatStyle::UpperExp}, "-1.2E-4"},
+      {f64(5e-324), FormatKind::F64, {.style = FormatStyle::LowerExp}, "5e-324"},
+      {f64(static_cast<float>(0.1)), FormatKind::F32, {.style = FormatStyle::LowerExp}, "1e-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kivo::runtime::formatted_value(c.value, static_cast<int64_t>(c.kind), c.spec.pack(), c.spec.width,

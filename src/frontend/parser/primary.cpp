@@ -172,7 +172,22 @@ bool braces_then_else_as_long_text(std::string_view t, std::string_view inner) {
   return answer;
 }
 
-// macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ exprs [","] ]
+// macro_arg = [ ident "=" ] expr
+// A formatting macro's named argument (`w = 10`) reads as an assignment.
+NodeResult macro_arg(std::string_view input) {
+  std::string_view s = ws(input);
+  if (auto name = parser::parse_ident(s); name.ok()) {
+    std::string_view t = ws(name.rest());
+    if (eat(t, "=") && !t.starts_with("=")) {
+      auto value = parse_expr(ws(t));
+      if (!value.ok()) return value.failure();
+      return success(value.rest(), AstNode(ast::Assign{ast::Var{std::move(name).value()}, std::move(value).value()}));
+    }
+  }
+  return parse_expr(s);
+}
+
+// macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ macro_arg { "," macro_arg } [","] ]
 // (read after the macro's name, which `after` follows)
 NodeResult macro_call(std::string name, std::string_view after) {
   std::string_view s = ws(after);
@@ -183,7 +198,7 @@ NodeResult macro_call(std::string name, std::string_view after) {
   else if (eat(s, "[")) close = ']';
   else if (eat(s, "{")) close = '}';
   else return tag_error(s);
-  auto args = parse_expr_list0(ws(s));
+  auto args = separated_list0(ws(s), ",", macro_arg);
   if (!args.ok()) return args.failure();
   s = ws(args.rest());
   // `vec![value; count]`: one argument, the repeat.

@@ -7,14 +7,17 @@
 // (use_registration.cpp). A macro definition that does not read files WW2003.
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "diagnostics/reporter.hpp"
+#include "frontend/macro_expand.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
+#include "middle/types/derive.hpp"
 #include "support/stack_headroom.hpp"
 #include "support/text.hpp"
 
@@ -117,7 +120,47 @@ std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
   return fn;
 }
 
+// Whether a field's type text names the struct `name` (`Option<Box<Node>>`
+// in `Node`).
+bool holds_itself(const std::string& name, const ast::Params& fields) {
+  for (const auto& [field, text] : fields) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+      const size_t end = at + name.size();
+      if ((at == 0 || !is_word(text[at - 1])) && (end == text.size() || !is_word(text[end]))) return true;
+    }
+  }
+  return false;
+}
+
+// The `fmt` of `#[derive(Debug)]` on a type without type parameters, named
+// as an `impl Debug`'s is; empty for other types (a generic type's `{:?}`
+// is lowered where its instance is known). A function, so a type that holds
+// itself (through a `Box` or an option) shows to any depth.
+std::optional<ast::AstNode> derived_debug(const std::string& name, const ast::Generics& generics,
+                                          const ast::Strings& attrs) {
+  if (!generics.empty() || !types::derives(attrs, "Debug")) return std::nullopt;
+  const std::string text = fmt::format("fn __debug(value: {}, f: &mut fmt::Formatter) -> fmt::Result {{ {}(value, f) }}",
+                                       name, frontend::macro_expand::kDerivedDebug);
+  auto parsed = frontend::parser::top_level::parse_kivo(text);
+  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
+  ast::AstNode fn = std::move(parsed.value().front());
+  fn.as<ast::FuncDef>().name = fmt::format("{}::{}", name, ast::kDebugFmt);
+  return fn;
+}
+
 }  // namespace
+
+void Resolver::register_derived_debug(const std::string& name, const ast::Generics& generics,
+                                      const ast::Strings& attrs) {
+  auto debug = derived_debug(name, generics, attrs);
+  if (!debug) return;
+  // An `impl Debug` the program writes itself wins, before or after.
+  std::string key = debug->as<ast::FuncDef>().name;
+  if (functions.find(key)) return;
+  enter_signature(key, debug->as<ast::FuncDef>().params, "fmt::Result", false);
+  functions.insert_or_assign(std::move(key), std::move(*debug));
+}
 
 std::optional<ConstValue> ast_to_const_value(const ast::AstNode& node) {
   auto v = sized_const_value(node);
@@ -198,6 +241,7 @@ void Resolver::register_(ast::AstNode item) {
     const Type result = enum_result_type(*en);
     item_names_.insert(en->name);
     enums_.insert_or_assign(en->name, *en);
+    register_derived_debug(en->name, en->generics, en->attrs);
     if (auto eq = enum_equality(*en)) {
       std::string key = en->name + "::__eq";
       enter_signature(key, eq->as<ast::FuncDef>().params, "bool", false);
@@ -211,6 +255,9 @@ void Resolver::register_(ast::AstNode item) {
     }
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
     item_names_.insert(st->name);
+    // A struct's `{:?}` is lowered inline where it is shown, which costs no
+    // function; only one whose fields name it again needs its derived fmt.
+    if (holds_itself(st->name, st->fields)) register_derived_debug(st->name, st->generics, st->attrs);
     struct_fields_.insert_or_assign(st->name, st->fields);
     std::vector<std::string> params;
     for (const ast::GenericParam& g : st->generics)

@@ -123,6 +123,8 @@ class Resolver {
 
   // Enters one top-level item into the tables (registration.cpp).
   void register_(ast::AstNode item);
+  // Enters the `fmt` that `#[derive(Debug)]` gives the type, if it has one.
+  void register_derived_debug(const std::string& name, const ast::Generics& generics, const ast::Strings& attrs);
 
   // Whether the items type-check; everything else goes to the reporter
   // (typecheck.cpp).

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "support/text.hpp"
 
 namespace kivo::middle::types {
@@ -58,6 +60,22 @@ support::Result<std::vector<std::string>> handle_derive_attribute(std::string_vi
     start = comma + 1;
   }
   return texts;
+}
+
+bool derives(const std::vector<std::string>& attrs, std::string_view trait) {
+  for (std::string_view attr : attrs) {
+    if (!attr.starts_with("derive(") || !attr.ends_with(")")) continue;
+    std::string_view names = attr.substr(7, attr.size() - 8);
+    while (!names.empty()) {
+      const size_t comma = std::min(names.find(','), names.size());
+      std::string_view name = support::trim_white_space(names.substr(0, comma));
+      // `fmt::Debug` names the trait as `Debug` does.
+      if (const size_t colons = name.rfind("::"); colons != std::string_view::npos) name.remove_prefix(colons + 2);
+      if (name == trait) return true;
+      names.remove_prefix(std::min(names.size(), comma + 1));
+    }
+  }
+  return false;
 }
 
 }  // namespace kivo::middle::types

@@ -14,4 +14,7 @@ namespace kivo::middle::types {
 support::Result<std::vector<std::string>> handle_derive_attribute(std::string_view attribute,
                                                                   std::string_view type_name);
 
+// Whether an item with these attributes has `#[derive(.., trait, ..)]`.
+bool derives(const std::vector<std::string>& attrs, std::string_view trait);
+
 }  // namespace kivo::middle::types

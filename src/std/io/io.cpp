@@ -99,6 +99,12 @@ void println_str(const char* s) noexcept {
 
 void println() noexcept { write_locked({}, true); }
 
+// `eprint!`: standard error is not buffered, so the text goes out at once.
+void eprint_str(const char* s) noexcept {
+  std::string_view bytes = runtime::host_bytes(s);
+  if (!bytes.empty() && runtime::is_valid_utf8(bytes)) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
 void flush() noexcept { std::fflush(out()); }
 
 void panic(const char* msg) noexcept {

@@ -50,3 +50,22 @@ TEST(Derive, Texts) {
 }
 
 }  // namespace
+
+TEST(Derive, DerivesFindsTheTraitByName) {
+  struct Case {
+    std::vector<std::string> attrs;
+    bool debug;
+  };
+  const Case cases[] = {
+      {{"derive(Debug)"}, true},
+      {{"derive(Clone, Copy)", "derive( fmt::Debug ,PartialEq)"}, true},
+      {{"derive(DebugView, Clone)"}, false},
+      {{"derive(Clone)", "allow(dead_code)"}, false},
+      {{"cfg(Debug)"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kivo::middle::types::derives(c.attrs, "Debug"), c.debug)
+        << ::testing::PrintToString(c.attrs);
+  }
+}

@@ -69,255 +69,31 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
-// The runtime functions that print a value of one kind and give its text
-// when the placeholder has no options; floats always go through the
-// general pair (`print_value` / `format_value`).
-struct Formatter {
-  std::string_view print;
-  std::string_view text;
-};
-std::optional<Formatter> plain_formatter(support::FormatKind kind) {
-  using support::FormatKind;
-  switch (kind) {
-    case FormatKind::Signed: return Formatter{"print_i64", "to_string_i64"};
-    case FormatKind::Unsigned: return Formatter{"print_u64", "to_string_u64"};
-    case FormatKind::Bool: return Formatter{"print_bool", "to_string_bool"};
-    case FormatKind::Str: return Formatter{"print_str", "to_string_str"};
-    case FormatKind::Char: return Formatter{"print_char", "to_string_char"};
-    case FormatKind::F64: return Formatter{"print_f64", ""};
-    case FormatKind::F32: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// Why `spec` cannot format a value of `kind`, or "" when it can.
-std::string_view spec_refusal(support::FormatKind kind, const support::FormatSpec& spec) {
-  using support::FormatKind;
-  using support::FormatStyle;
-  const bool integer = kind == FormatKind::Signed || kind == FormatKind::Unsigned;
-  const bool radix = spec.style != FormatStyle::Display && spec.style != FormatStyle::Debug;
-  if (radix && !integer) return "a radix (`x`, `X`, `o`, `b`) formats integers only";
-  const bool quoted = spec.style == FormatStyle::Debug && (kind == FormatKind::Str || kind == FormatKind::Char);
-  if (quoted && (spec.width >= 0 || spec.precision >= 0)) {
-    return "`{:?}` of text or a `char` takes no width or precision";
-  }
-  return "";
-}
-
 int64_t literal_of(const ast::AstNode& node) {
   const auto* lit = node.get_if<ast::Lit>();
   return lit != nullptr ? lit->value : -1;
 }
 
-// `value`, of `kind`, printed by `spec` (`print`), or its text as a new `str`.
-uint32_t lower_value_text(MirGen& gen, uint32_t value, support::FormatKind kind, const support::FormatSpec& spec,
-                          bool print, uint32_t id) {
-  const std::optional<Formatter> plain =
-      spec.plain() && spec.style == support::FormatStyle::Display ? plain_formatter(kind) : std::nullopt;
-  const std::string_view callee = plain ? (print ? plain->print : plain->text) : "";
-  mir::IdList args{value};
-  if (callee.empty()) {
-    for (const int64_t n : {static_cast<int64_t>(kind), spec.pack(), spec.width, spec.precision}) {
-      args.push_back(gen.next_id_with_lit(n));
-    }
-  }
-  const std::string function(callee.empty() ? (print ? "print_value" : "format_value") : callee);
-  if (print) {
-    gen.emit(MirStmt::VoidCall{function, std::move(args)});
-    gen.set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  }
-  gen.emit(MirStmt::Call{function, std::move(args), {}, id});
-  gen.set_slot(id, ty::str());
-  return id;
-}
-
 // `kPrintByType(x)` / `kTextByType(x)`, which the formatting macros write,
-// optionally with a placeholder's options after `x`: `x` printed, or turned
-// into a new `str`, by its type. A borrowed scalar is formatted as the
-// value it points at.
-uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id);
-uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
-                         bool print, uint32_t id);
-uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, const ast::Params& fields,
-                       const support::FormatSpec& spec, bool print, uint32_t id);
-
+// optionally with a placeholder's options after `x` (packed flags, width,
+// precision; a count taken from an argument is an expression): `x`
+// printed, or turned into a new `str`, by its type.
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
   uint32_t value = gen.lower_expr(call.args[0]);
-  support::FormatSpec spec;
+  FormatOptions options;
   if (call.args.size() == 4) {
-    spec = support::FormatSpec::unpack(literal_of(call.args[1]), literal_of(call.args[2]), literal_of(call.args[3]));
+    options.spec = support::FormatSpec::unpack(literal_of(call.args[1]), literal_of(call.args[2]),
+                                               literal_of(call.args[3]));
+    auto count = [&](const ast::AstNode& node, int64_t& written) -> std::optional<uint32_t> {
+      if (node.is<ast::Lit>()) return std::nullopt;
+      written = 0;
+      return gen.lower_expr(node);
+    };
+    options.width = count(call.args[2], options.spec.width);
+    options.precision = count(call.args[3], options.spec.precision);
   }
-  return format_with_spec(gen, value, spec, print, id);
-}
-
-// The pieces of a value shown by parts: printing writes each piece as it
-// comes, making text joins them into one.
-class Pieces {
- public:
-  Pieces(MirGen& gen, bool print) : gen_(gen), print_(print) {
-    if (!print_) joined_ = gen_.make_slot(text(""), ty::str());
-  }
-  uint32_t text(std::string_view literal) {
-    uint32_t t = gen_.take_id();
-    gen_.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
-    return t;
-  }
-  void put(uint32_t piece) {
-    if (print_) {
-      gen_.emit(MirStmt::VoidCall{"print_str", {piece}});
-      return;
-    }
-    uint32_t next = gen_.take_id();
-    gen_.emit(MirStmt::Call{"host_str_concat", {joined_, piece}, {}, next});
-    gen_.set_slot(next, ty::str());
-    gen_.emit(MirStmt::Assign{joined_, next});
-  }
-  // The result: unit when printed, else the joined text.
-  uint32_t finish(uint32_t id) {
-    if (!print_) return joined_;
-    gen_.set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  }
-
- private:
-  MirGen& gen_;
-  bool print_;
-  uint32_t joined_ = 0;
-};
-
-// `{:?}` of an array or a vector: "[a, b, c]", each element as `{:?}`
-// shows it (nested sequences too).
-uint32_t format_sequence(MirGen& gen, uint32_t sequence, const ty::ValueType& held, const support::FormatSpec& spec,
-                         bool print, uint32_t id) {
-  Pieces pieces(gen, print);
-  auto text = [&](std::string_view literal) { return pieces.text(literal); };
-  auto put = [&](uint32_t piece) { pieces.put(piece); };
-  put(text("["));
-  uint32_t n = 0;
-  if (held.is(ty::ValueType::Kind::Array) && held.length) {
-    n = gen.next_id_with_lit(static_cast<int64_t>(*held.length));
-  } else {
-    n = gen.take_id();
-    gen.emit(MirStmt::Call{"kivo_vec_len", {sequence}, {}, n});
-    gen.set_slot(n, ty::i64());
-  }
-  uint32_t i = gen.make_slot(gen.next_id_with_lit(0), ty::i64());
-  uint32_t more = gen.take_id();
-  gen.set(more, MirExpr::BinaryOp{i, "<", n}, ty::boolean());
-  MirBody body = gen.collect([&] {
-    uint32_t later = gen.take_id();
-    gen.set(later, MirExpr::BinaryOp{i, ">", gen.next_id_with_lit(0)}, ty::boolean());
-    MirBody comma = gen.collect([&] { put(text(", ")); });
-    gen.emit(MirStmt::If{std::move(comma), {}, std::nullopt, later});
-    uint32_t element = gen.take_id();
-    gen.emit(MirStmt::Call{"array_get", {sequence, i}, {}, element});
-    gen.set_slot(element, *held.element);
-    uint32_t shown = gen.take_id();
-    format_with_spec(gen, element, spec, print, shown);
-    if (!print) put(shown);
-    uint32_t next = gen.take_id();
-    gen.set(next, MirExpr::BinaryOp{i, "+", gen.next_id_with_lit(1)}, ty::i64());
-    gen.emit(MirStmt::Assign{i, next});
-  });
-  gen.emit(MirStmt::While{std::move(body), more});
-  put(text("]"));
-  return pieces.finish(id);
-}
-
-// `{:?}` of a struct, as `#[derive(Debug)]` shows it: "Name { a: 1, b: \"x\" }".
-uint32_t format_struct(MirGen& gen, uint32_t value, const std::string& name, const ast::Params& fields,
-                       const support::FormatSpec& spec, bool print, uint32_t id) {
-  Pieces pieces(gen, print);
-  auto text = [&](std::string_view literal) { return pieces.text(literal); };
-  auto put = [&](uint32_t piece) { pieces.put(piece); };
-  const uint32_t source = gen.make_slot_like(value);
-  for (size_t k = 0; k < fields.size(); ++k) {
-    const std::string& field = fields[k].first;
-    put(text(fmt::format("{}{}: ", k == 0 ? name + " { " : ", ", field)));
-    uint32_t part = gen.take_id();
-    if (auto t = gen.field_type(source, field)) {
-      gen.set(part, MirExpr::FieldAccess{source, field}, std::move(*t));
-    } else {
-      gen.set_expr(part, MirExpr::FieldAccess{source, field});
-    }
-    uint32_t shown = gen.take_id();
-    shown = format_with_spec(gen, gen.make_slot_like(part), spec, print, shown);
-    if (!print) put(shown);
-  }
-  put(text(" }"));
-  return pieces.finish(id);
-}
-
-// `{:?}` of a tuple: "(1, \"a\")", and "(1,)" for one element.
-uint32_t format_tuple(MirGen& gen, uint32_t value, const std::vector<Type>& parts, const support::FormatSpec& spec,
-                      bool print, uint32_t id) {
-  Pieces pieces(gen, print);
-  const uint32_t source = gen.make_slot_like(value);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    pieces.put(pieces.text(k == 0 ? "(" : ", "));
-    uint32_t shown = gen.take_id();
-    shown = format_with_spec(gen, gen.tuple_part(source, k, &parts[k]), spec, print, shown);
-    if (!print) pieces.put(shown);
-  }
-  pieces.put(pieces.text(parts.size() == 1 ? ",)" : ")"));
-  return pieces.finish(id);
-}
-
-uint32_t format_with_spec(MirGen& gen, uint32_t value, const support::FormatSpec& spec, bool print, uint32_t id) {
-  const ty::ValueType seen = gen.value_type(value);
-  if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
-    uint32_t pointee = gen.take_id();
-    gen.set(pointee, MirExpr::Deref{value, 8}, *seen.element);
-    value = pointee;
-  }
-  if (auto shown = gen.lower_user_format(value, spec, print, id)) return *shown;
-  const Type* type = gen.types.get(value);
-  const std::optional<support::FormatKind> kind = format_kind(type);
-  if (const ty::ValueType held = ty::classify(type);
-      !kind && spec.style == support::FormatStyle::Debug && held.element &&
-      (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
-    return format_sequence(gen, value, held, spec, print, id);
-  }
-  if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr;
-      tuple && !tuple->elements.empty() && spec.style == support::FormatStyle::Debug) {
-    return format_tuple(gen, value, tuple->elements, spec, print, id);
-  }
-  if (const ty::ValueType held = ty::classify(type);
-      !kind && spec.style == support::FormatStyle::Debug && held.is(ty::ValueType::Kind::Struct)) {
-    if (const ast::Params* fields = gen.declared_fields(held.name); fields && !fields->empty()) {
-      return format_struct(gen, value, held.name, *fields, spec, print, id);
-    }
-  }
-  if (!kind) {
-    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted (only numbers, "
-                                    "`bool`, `char`, `str` and types with an `impl fmt::Display` can)",
-                                    ty::display_name(*type)));
-    gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
-    return id;
-  }
-  if (const std::string_view why = spec_refusal(*kind, spec); !why.empty()) {
-    gen.report("E2008", fmt::format("Argument type mismatch: a value of type `{}` cannot be formatted this way: {}",
-                                    ty::display_name(*type), why));
-    gen.set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
-    return id;
-  }
-  // A narrow signed integer shows its own width's two's complement in a
-  // radix (-1i8 is ff), not the 64 bits it is held in.
-  const bool radix = spec.style != support::FormatStyle::Display && spec.style != support::FormatStyle::Debug;
-  const int64_t mask = type == nullptr ? 0
-                       : type->is(types::TypeTag::I8)  ? 0xFF
-                       : type->is(types::TypeTag::I16) ? 0xFFFF
-                       : type->is(types::TypeTag::I32) ? 0xFFFFFFFF
-                                                       : 0;
-  if (radix && mask != 0) {
-    uint32_t bits = gen.take_id();
-    gen.emit(MirStmt::Call{"&", {value, gen.next_id_with_lit(mask)}, {}, bits});
-    gen.set_slot(bits, ty::u64());
-    return lower_value_text(gen, bits, support::FormatKind::Unsigned, spec, print, id);
-  }
-  return lower_value_text(gen, value, *kind, spec, print, id);
+  return gen.lower_formatted(value, options, print, id);
 }
 
 }  // namespace
@@ -553,6 +329,11 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
     return lower_format_by_type(*this, call, id);
   }
   if (plain && m == frontend::macro_expand::kWriteText && argc == 2) return lower_write_text(call, id);
+  if (plain && m == frontend::macro_expand::kDerivedDebug && argc == 2) return lower_derived_debug(call, id);
+  if (plain && m == frontend::macro_expand::kEprintText && argc == 1) {
+    emit(MirStmt::VoidCall{"eprint_str", {lower_expr(call.args[0])}});
+    return unit_result();
+  }
   if (plain && m == frontend::macro_expand::kVectorRepeat && argc == 2) return lower_vector_repeat(call.args[0], call.args[1], id);
   if (plain && m == "println") {
     mir::IdList ids;
@@ -642,7 +423,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   if (receiver_type && m == "to_string" && ids.size() == 1 && !method_owner) {
     if (auto text = lower_user_format(ids[0], {}, false, id)) return *text;
     const std::optional<support::FormatKind> kind = format_kind(&*receiver_type);
-    if (kind && *kind != support::FormatKind::Str) return lower_value_text(*this, ids[0], *kind, {}, false, id);
+    if (kind && *kind != support::FormatKind::Str) return lower_value_text(ids[0], *kind, {}, false, id);
   }
 
   // Integer arithmetic wraps at the value's width already, so the wrapping

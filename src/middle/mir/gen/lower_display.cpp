@@ -98,14 +98,16 @@ std::optional<std::string> MirGen::user_format_function(uint32_t value, support:
   return function;
 }
 
-std::optional<uint32_t> MirGen::lower_user_format(uint32_t value, const support::FormatSpec& spec, bool print,
+std::optional<uint32_t> MirGen::lower_user_format(uint32_t value, const FormatOptions& options, bool print,
                                                   uint32_t id) {
+  const support::FormatSpec& spec = options.spec;
   const std::optional<std::string> function = user_format_function(value, spec.style);
   if (!function) return std::nullopt;
   uint32_t empty = take_id();
   set(empty, MirExpr::StringLit{""}, ty::str());
-  mir::IdList cells{empty, next_id_with_lit(spec.pack()), next_id_with_lit(spec.width),
-                    next_id_with_lit(spec.precision)};
+  mir::IdList cells{empty, options.flags.value_or(next_id_with_lit(spec.pack())),
+                    options.width.value_or(next_id_with_lit(spec.width)),
+                    options.precision.value_or(next_id_with_lit(spec.precision))};
   uint32_t formatter = take_id();
   set(formatter, MirExpr::StackArray{kCells, std::move(cells)}, ty::named(std::string(kFormatterType)));
   formatter = make_slot_like(formatter);
@@ -117,6 +119,33 @@ std::optional<uint32_t> MirGen::lower_user_format(uint32_t value, const support:
   emit(MirStmt::VoidCall{"print_str", {text}});
   set(id, MirExpr::Lit{0}, ty::unit());
   return id;
+}
+
+uint32_t MirGen::lower_derived_debug(const ast::Call& call, uint32_t id) {
+  const uint32_t value = lower_expr(call.args[0]);
+  const uint32_t formatter = lower_expr(call.args[1]);
+  FormatOptions options;
+  options.spec.style = support::FormatStyle::Debug;
+  options.flags = formatter_cell(formatter, kFlags);
+  options.width = formatter_cell(formatter, kWidth);
+  options.precision = formatter_cell(formatter, kPrecision);
+  uint32_t shifted = take_id();
+  set(shifted, MirExpr::BinaryOp{*options.flags, ">>", next_id_with_lit(24)}, ty::i64());
+  uint32_t alternate = take_id();
+  set(alternate, MirExpr::BinaryOp{shifted, "&", next_id_with_lit(1)}, ty::boolean());
+  // The one-line and the `{:#?}` form differ in their pieces, which are
+  // fixed while lowering: both are lowered, the flag picks one.
+  auto form = [&](bool pretty) {
+    return collect([&] {
+      options.spec.alternate = pretty;
+      std::optional<uint32_t> text = lower_debug_parts(value, options, false, take_id());
+      if (text) append_to_formatter(formatter, *text);
+    });
+  };
+  MirBody pretty = form(true);
+  MirBody plain = form(false);
+  emit(MirStmt::If{std::move(pretty), std::move(plain), std::nullopt, alternate});
+  return ok_unit(id);
 }
 
 uint32_t MirGen::lower_write_text(const ast::Call& call, uint32_t id) {

@@ -84,6 +84,73 @@ constexpr IntLimit kIntLimits[] = {
     {"usize::MIN", 0},
 };
 
+struct FloatConstant {
+  std::string_view name;  // after the type: "MAX", "consts::PI"
+  double value;
+};
+
+// The constants `f64::NAME` and `f32::NAME` name; an f32's is its own
+// value rounded to single precision, which `single` gives.
+constexpr FloatConstant kFloatConstants[] = {
+    {"INFINITY", std::numeric_limits<double>::infinity()},
+    {"NEG_INFINITY", -std::numeric_limits<double>::infinity()},
+    {"NAN", std::numeric_limits<double>::quiet_NaN()},
+    {"consts::PI", 3.14159265358979323846264338327950288},
+    {"consts::TAU", 6.28318530717958647692528676655900577},
+    {"consts::E", 2.71828182845904523536028747135266250},
+    {"consts::SQRT_2", 1.41421356237309504880168872420969808},
+    {"consts::FRAC_1_SQRT_2", 0.707106781186547524400844362104849039},
+    {"consts::LN_2", 0.693147180559945309417232121458176568},
+    {"consts::LN_10", 2.30258509299404568401799145468436421},
+    {"consts::LOG2_E", 1.44269504088896340735992468100189214},
+    {"consts::LOG10_E", 0.434294481903251827651128918916605082},
+    {"consts::LOG2_10", 3.32192809488736234787031942948939018},
+    {"consts::LOG10_2", 0.301029995663981195213738894724493027},
+    {"consts::FRAC_PI_2", 1.57079632679489661923132169163975144},
+    {"consts::FRAC_PI_3", 1.04719755119659774615421446109316763},
+    {"consts::FRAC_PI_4", 0.785398163397448309615660845819875721},
+    {"consts::FRAC_PI_6", 0.52359877559829887307710723054658381},
+    {"consts::FRAC_PI_8", 0.39269908169872415480783042290993786},
+    {"consts::FRAC_1_PI", 0.318309886183790671537767526745028724},
+    {"consts::FRAC_2_PI", 0.636619772367581343075535053490057448},
+    {"consts::FRAC_2_SQRT_PI", 1.12837916709551257389615890312154517},
+};
+
+// The limits of each float width.
+struct FloatLimits {
+  double max, min_positive, epsilon;
+};
+constexpr FloatLimits kF64Limits{std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                 std::numeric_limits<double>::epsilon()};
+constexpr FloatLimits kF32Limits{std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::epsilon()};
+
+// "std::f64::MAX" and "core::i32::MIN" name what "f64::MAX" and "i32::MIN" do.
+std::string_view without_std_prefix(std::string_view name) {
+  for (std::string_view prefix : {"std::", "core::"})
+    if (name.starts_with(prefix)) return name.substr(prefix.size());
+  return name;
+}
+
+// The value and type of a float constant's name, if it names one.
+std::optional<std::pair<double, Type>> float_constant(std::string_view name) {
+  name = without_std_prefix(name);
+  const bool single = name.starts_with("f32::");
+  if (!single && !name.starts_with("f64::")) return std::nullopt;
+  name.remove_prefix(5);
+  const FloatLimits& limits = single ? kF32Limits : kF64Limits;
+  std::optional<double> value;
+  if (name == "MAX") value = limits.max;
+  if (name == "MIN") value = -limits.max;
+  if (name == "MIN_POSITIVE") value = limits.min_positive;
+  if (name == "EPSILON") value = limits.epsilon;
+  for (const FloatConstant& c : kFloatConstants)
+    if (c.name == name) value = c.value;
+  if (!value) return std::nullopt;
+  if (single) return std::pair{static_cast<double>(static_cast<float>(*value)), Type{Type::F32{}}};
+  return std::pair{*value, ty::f64()};
+}
+
 // The bits of the double a float literal's text names (the value model
 // holds a float as its 64 bits). Text that is not a number gives NaN.
 int64_t float_text_bits(std::string_view text) {
@@ -323,8 +390,12 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
     if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
   }
+  if (auto constant = float_constant(var.name)) {
+    set(id, MirExpr::Lit{std::bit_cast<int64_t>(constant->first)}, std::move(constant->second));
+    return id;
+  }
   for (const auto& limit : kIntLimits) {
-    if (limit.name == var.name) {
+    if (limit.name == without_std_prefix(var.name)) {
       // Typed as its own integer type: `i32::MAX.wrapping_add(1)` wraps at
       // 32 bits and `u64::MAX` prints unsigned.
       set(id, MirExpr::Lit{limit.value}, ty::from_string(limit.name.substr(0, limit.name.find("::"))));
@@ -332,9 +403,7 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     }
   }
   std::string_view name = var.name;
-  if (name.size() >= 5 && name.substr(name.size() - 5) == "::MAX") {
-    set(id, MirExpr::Lit{-1}, ty::i64());
-  } else if (name == "true" || name == "false") {
+  if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
   } else if (const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var.name) : nullptr;
              def != nullptr && def->generics.empty()) {
@@ -360,7 +429,7 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
 }
 
 bool MirGen::is_known_name(const std::string& name) const {
-  if (name == "None" || name == "Option::None" || name == "_" || name.ends_with("::MIN")) return true;
+  if (name == "None" || name == "Option::None" || name == "_") return true;
   if (const_generics_.count(name) || (declarations_ && declarations_->names_item(name))) return true;
   if (auto qualified = in_own_module(name); qualified && declarations_ && declarations_->names_item(*qualified))
     return true;

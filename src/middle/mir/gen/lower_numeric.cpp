@@ -10,6 +10,7 @@
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/int_op.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -28,6 +29,28 @@ struct FloatPair {
   std::string_view method;
   std::string_view function;
 };
+// The bits and signedness of an integer type; none for any other type.
+std::optional<std::pair<int, bool>> integer_width(const Type& type) {
+  using types::TypeTag;
+  static constexpr std::pair<TypeTag, std::pair<int, bool>> kWidths[] = {
+      {TypeTag::I8, {8, true}},   {TypeTag::I16, {16, true}},  {TypeTag::I32, {32, true}},
+      {TypeTag::I64, {64, true}}, {TypeTag::U8, {8, false}},   {TypeTag::U16, {16, false}},
+      {TypeTag::U32, {32, false}}, {TypeTag::U64, {64, false}}, {TypeTag::Usize, {64, false}},
+  };
+  for (const auto& [tag, width] : kWidths)
+    if (type.is(tag)) return width;
+  return std::nullopt;
+}
+
+Type unsigned_of(int bits) {
+  switch (bits) {
+    case 8: return Type{Type::U8{}};
+    case 16: return Type{Type::U16{}};
+    case 32: return Type{Type::U32{}};
+    default: return ty::u64();
+  }
+}
+
 constexpr std::array<FloatPair, 5> kFloatPairs = {{
     {"powf", "math_pow"}, {"atan2", "math_atan2"}, {"hypot", "math_hypot"}, {"log", "math_log"}, {"powi", "math_pow"}}};
 
@@ -58,6 +81,56 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
   }
   if ((m == "clone" || m == "to_owned") && ids.size() == 1) {
     set(id, value_of(ids[0]), Type{Type::Char{}});
+    return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  using support::IntOp;
+  struct Operation {
+    std::string_view name;
+    IntOp op;
+  };
+  static constexpr Operation kOperations[] = {
+      {"add", IntOp::Add}, {"sub", IntOp::Sub}, {"mul", IntOp::Mul},
+      {"div", IntOp::Div}, {"rem", IntOp::Rem}, {"pow", IntOp::Pow},
+  };
+  const Type type = *types.get(ids[0]);
+  const std::optional<std::pair<int, bool>> width = integer_width(type);
+  if (!width || ids.size() != 2) return std::nullopt;
+  const uint32_t code = next_id_with_lit(support::int_width_code(width->first, width->second));
+  if (m == "abs_diff") {
+    emit(MirStmt::Call{"kivo_int_abs_diff", {ids[0], ids[1], code}, {}, id});
+    set_slot(id, unsigned_of(width->first));
+    return id;
+  }
+  const std::string_view method = m;
+  const size_t cut = method.find('_');
+  const std::string_view kind = method.substr(0, cut);
+  const std::string_view operation = cut == std::string_view::npos ? "" : method.substr(cut + 1);
+  const bool wraps = operation == "add" || operation == "sub" || operation == "mul";
+  // `overflowing_*` of the operations that wrap; saturating remainder is
+  // not offered (nothing saturates but i*::MIN / -1).
+  if (!(kind == "checked" || (kind == "saturating" && operation != "rem") || (kind == "overflowing" && wraps))) {
+    return std::nullopt;
+  }
+  for (const Operation& o : kOperations) {
+    if (o.name != operation) continue;
+    const mir::IdList args{next_id_with_lit(static_cast<int64_t>(o.op)), ids[0], ids[1], code};
+    if (kind == "overflowing") {
+      // `(wrapped, overflowed)`, a tuple in this frame.
+      uint32_t wrapped = take_id();
+      emit(MirStmt::Call{"kivo_int_wrapping", args, {}, wrapped});
+      set_slot(wrapped, type);
+      uint32_t overflowed = take_id();
+      emit(MirStmt::Call{"kivo_int_overflows", args, {}, overflowed});
+      set_slot(overflowed, ty::boolean());
+      set(id, MirExpr::StackArray{2, {wrapped, overflowed}}, Type::tuple({type, ty::boolean()}));
+      return id;
+    }
+    emit(MirStmt::Call{kind == "checked" ? "kivo_int_checked" : "kivo_int_saturating", args, {}, id});
+    set_slot(id, kind == "checked" ? Type::named("Option", {type}) : type);
     return id;
   }
   return std::nullopt;
@@ -137,8 +210,9 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   } else {
     uint32_t zero = next_id_with_lit(0);
     if (m == "abs" && argc == 0) {
+      // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
-      return pick(negative, binary(zero, "-", ids[0], type), ids[0], type);
+      return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
     }
     if (m == "signum" && argc == 0) {
       uint32_t positive = binary(ids[0], ">", zero, ty::boolean());
@@ -151,6 +225,13 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     }
     if ((m == "wrapping_add" || m == "wrapping_sub" || m == "wrapping_mul") && argc == 1) {
       return binary(ids[0], m == "wrapping_add" ? "+" : m == "wrapping_sub" ? "-" : "*", ids[1], type);
+    }
+    if (auto done = lower_width_arithmetic(m, ids, id)) return *done;
+    if (m == "is_power_of_two" && argc == 0) {
+      uint32_t lower = binary(ids[0], "-", next_id_with_lit(1), type);
+      uint32_t single_bit = binary(binary(ids[0], "&", lower, type), "==", zero, ty::boolean());
+      uint32_t nonzero = binary(ids[0], "!=", zero, ty::boolean());
+      return binary(nonzero, "&", single_bit, ty::boolean());
     }
     if (m == "rem_euclid" && argc == 1) {
       uint32_t r = binary(ids[0], "%", ids[1], type);
@@ -172,7 +253,8 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         emit(MirStmt::Assign{exponent, binary(exponent, ">>", next_id_with_lit(1), ty::i64())});
       });
       emit(MirStmt::While{std::move(body), more});
-      return result;
+      // The products wrap at 64 bits; a narrower type keeps its own bits.
+      return wrapped_to_width(result, type, "*");
     }
   }
   report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,

@@ -104,6 +104,18 @@ class CommonType {
 // can give a struct of its own.
 inline constexpr std::string_view kFormatterType = "fmt::Formatter";
 
+// A placeholder's options as lowering holds them: what is known while
+// compiling, and the values that replace the packed flags, the width or the
+// precision when only the running program knows them (a count taken from an
+// argument, the formatter a derived `fmt` is given). A runtime count leaves
+// a non-negative count in `spec`, so `spec` still tells that there is one.
+struct FormatOptions {
+  support::FormatSpec spec;
+  std::optional<uint32_t> flags;
+  std::optional<uint32_t> width;
+  std::optional<uint32_t> precision;
+};
+
 // How the formatting macros read a value of `type`; none for a type with
 // no text (structs, arrays, vectors, maps, ranges, unit). A value of a type
 // nothing declares formats as an integer, as lowering takes it for one.
@@ -196,8 +208,28 @@ class MirGen {
   // ---- hand-written Display and Debug (lower_display.cpp) ---------------
   // `value` shown by the program's own `fmt` for `spec`'s style: printed
   // (`print`), else its text; none when its type has no such `fmt`.
-  std::optional<uint32_t> lower_user_format(uint32_t value, const support::FormatSpec& spec, bool print,
+  std::optional<uint32_t> lower_user_format(uint32_t value, const FormatOptions& options, bool print,
                                             uint32_t id);
+
+  // ---- formatted values (lower_format.cpp) ------------------------------
+  // `value` shown by `options`, by its type: printed (`print`), else its
+  // text as a new `str`. A borrowed value is shown as what it points at.
+  uint32_t lower_formatted(uint32_t value, const FormatOptions& options, bool print, uint32_t id);
+  // `value`, of `kind`, through the runtime's printing or text functions.
+  uint32_t lower_value_text(uint32_t value, support::FormatKind kind, const FormatOptions& options, bool print,
+                            uint32_t id);
+  // `{:?}` of a sequence, tuple, option, result, enum with a derived
+  // `Debug` or struct, part by part, without the type's own `fmt`; none for
+  // any other value.
+  std::optional<uint32_t> lower_debug_parts(uint32_t value, const FormatOptions& options, bool print, uint32_t id);
+  uint32_t lower_sequence_debug(uint32_t sequence, const ty::ValueType& held, const FormatOptions& options,
+                                bool print, uint32_t id);
+  uint32_t lower_cell_debug(uint32_t cell, const FormatOptions& options, bool print, uint32_t id);
+  uint32_t lower_enum_debug(uint32_t value, const ast::EnumDef& def, const FormatOptions& options, bool print,
+                            uint32_t id);
+  // The body of a derived `fmt` (`kDerivedDebug(self, f)`): `self` part by
+  // part, with the formatter's options, appended to `f`.
+  uint32_t lower_derived_debug(const ast::Call& call, uint32_t id);
 
   // ---- declared types (declared_types.cpp) ------------------------------
   // What is known of the type of the value in `id`.
@@ -300,6 +332,8 @@ class MirGen {
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
   std::set<std::string> comparing_;
+  // Types whose `{:?}` is being lowered part by part, inline.
+  std::set<std::string> debugging_;
 
   void close_scope();
   // The lowered function with what the tables hold; they are left empty.
@@ -483,6 +517,9 @@ class MirGen {
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `checked_*`, `saturating_*`, `overflowing_*` and `abs_diff` of an
+  // integer, at the receiver's width; none for other methods.
+  std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The `is_…` tests and ASCII case changes of a character.
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
