@@ -98,6 +98,13 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     }
   }
   if (is_text_type(t)) return ty::str();
+  // The error of a failed `parse` is its message.
+  for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
+    if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&
+        !declared_fields(std::string(t))) {
+      return ty::str();
+    }
+  }
   // A box holds its value where the value would be: `Box<T>` is a `T`.
   if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));
   if (auto callable = callable_type(t)) return callable;

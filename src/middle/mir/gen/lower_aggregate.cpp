@@ -176,11 +176,15 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   for (const auto& [name, value] : lit.fields) {
     // A field declared callable holds a closure value.
     std::optional<Type> callable;
+    std::string_view field_text;
     if (declared) {
       for (const auto& [field, text] : *declared)
-        if (field == name) callable = callable_type(text);
+        if (field == name) {
+          callable = callable_type(text);
+          field_text = text;
+        }
     }
-    uint32_t v = callable ? lower_expected(value, &*callable) : lower_expr(value);
+    uint32_t v = callable ? lower_expected(value, &*callable) : lower_typed_by(value, field_text);
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;

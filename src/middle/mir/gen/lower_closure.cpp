@@ -374,7 +374,8 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   if (returned) return lower_expected(value, &*returned);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   if (support::trim_white_space(declared_result_).starts_with("Option<")) return lower_scrutinee(value);
-  return lower_expr(value);
+  // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
+  return lower_typed_by(value, declared_result_);
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {

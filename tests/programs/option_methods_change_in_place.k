@@ -1,0 +1,43 @@
+// Methods that change an option where it is kept: take, replace, insert,
+// get_or_insert_with and as_mut, on variables and on struct fields.
+struct Cache {
+    value: Option<i64>,
+    hits: i64,
+}
+
+impl Cache {
+    fn get(&mut self) -> i64 {
+        self.hits += 1;
+        *self.value.get_or_insert_with(|| 40 + 2)
+    }
+    fn reset(&mut self) -> Option<i64> {
+        self.value.take()
+    }
+}
+
+fn main() {
+    let mut slot: Option<i32> = Some(3);
+    let old = slot.take();
+    println!("{} {}", old.unwrap(), slot.is_none());
+    let prev = slot.replace(8);
+    println!("{} {}", prev.is_none(), slot.unwrap());
+    let before = slot;
+    *slot.insert(10) += 1;
+    println!("{} {}", slot.unwrap(), before.unwrap());
+
+    let mut counter: Option<i64> = None;
+    *counter.get_or_insert_with(|| 0) += 5;
+    *counter.get_or_insert_with(|| 100) += 5;
+    println!("{}", counter.unwrap());
+
+    let mut scaled: Option<f64> = Some(1.5);
+    if let Some(x) = scaled.as_mut() {
+        *x *= 4.0;
+    }
+    println!("{}", scaled.unwrap());
+
+    let mut c = Cache { value: None, hits: 0 };
+    println!("{} {}", c.get(), c.get());
+    println!("{:?} {}", c.reset().is_some(), c.value.is_none());
+    println!("hits {}", c.hits);
+}
