@@ -14,6 +14,10 @@ fn first_word(line: &str) -> Option<String> {
     if c.is_alphabetic() { Some(line.split_whitespace().next().unwrap().to_string()) } else { None }
 }
 
+fn first_even(v: &[i32]) -> Option<&i32> {
+    v.iter().find(|x| *x % 2 == 0)
+}
+
 fn price_of(items: &[Item], i: usize) -> f64 {
     items.get(i).map(|it| it.price).unwrap_or(0.0)
 }
@@ -27,6 +31,7 @@ fn main() {
     println!("{} {}", qtys.get(1).copied().unwrap_or(0), qtys.get(7).copied().unwrap_or(0));
     println!("{} {}", *qtys.get(0).unwrap_or(&-1), *qtys.get(2).unwrap_or(&-1));
     println!("{}", qtys.get(9).cloned().unwrap_or(-2));
+    println!("{} {}", first_even(&[3, 8, 5]).copied().unwrap_or(-1), first_even(&[1]).copied().unwrap_or(-1));
     println!("{} {}", price_of(&items, 0), price_of(&items, 5));
     if let Some(it) = items.get(1) {
         println!("{} {}", it.name, it.qty);

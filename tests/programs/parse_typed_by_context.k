@@ -64,4 +64,23 @@ fn main() {
     println!("{}", " 42 ".trim().parse::<usize>().unwrap() + 1);
     let maybe: Option<f64> = "0.5".parse().ok();
     println!("{}", maybe.unwrap_or(0.0) * 3.0);
+    // Closures lowered for a typed `let` read its type (a vector's element).
+    let nums: Vec<i32> = "4,5,6".split(',').map(|x| x.parse().unwrap()).collect();
+    println!("{}", nums.iter().sum::<i32>());
+    let total: f64 = ["0.5", "x", "1.25"].iter().filter_map(|s| s.parse().ok()).sum();
+    println!("{}", total);
+    // A number the type cannot hold is an error, as Rust's parse gives.
+    for text in ["127", "128", "-129", "", "9x"] {
+        match text.parse::<i8>() {
+            Ok(x) => println!("i8 {}", x),
+            Err(e) => println!("i8 error: {}", e),
+        }
+    }
+    for text in ["4294967295", "4294967296", "-1"] {
+        let r: Result<u32, _> = text.parse();
+        match r {
+            Ok(x) => println!("u32 {}", x),
+            Err(e) => println!("u32 error: {}", e),
+        }
+    }
 }

@@ -1007,8 +1007,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     std::optional<Type> target;
     if (!call.type_args.empty()) target = declared_type(call.type_args.front());
     if (!target && parse_target_) target = *parse_target_;
-    // Read where an option or a result of a number is wanted: that number.
+    // Read where an option or a result of a number is wanted: that number;
+    // where a vector of numbers is, its element.
     if (std::optional<Type> held = ty::cell_payload(target ? &*target : nullptr, false)) target = held;
+    if (const ty::ValueType shape = ty::classify(target ? &*target : nullptr);
+        call.type_args.empty() && shape.is(ty::ValueType::Kind::Vector) && shape.element) {
+      target = *shape.element;
+    }
     const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
     if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
         target->is(types::TypeTag::Char)) {
@@ -1021,9 +1026,12 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     uint32_t ok = take_id();
     emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
     set_slot(ok, ty::boolean());
+    // Read as an i64 (range checks compare it signed), then typed as the target.
+    uint32_t read = take_id();
+    emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, read});
+    set_slot(read, floating ? ty::f64() : ty::i64());
     uint32_t value = take_id();
-    emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, value});
-    set_slot(value, floating ? ty::f64() : *target);
+    set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
     auto message = [&] {
       uint32_t text = take_id();
       emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, text});
@@ -1036,7 +1044,7 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
       // a narrower type gives (a sign on an unsigned type is a bad digit).
       auto compare = [&](const char* op, int64_t limit) {
         uint32_t t = take_id();
-        set(t, MirExpr::BinaryOp{value, op, next_id_with_lit(limit)}, ty::boolean());
+        set(t, MirExpr::BinaryOp{read, op, next_id_with_lit(limit)}, ty::boolean());
         return t;
       };
       auto text = [&](std::string_view words) {

@@ -207,6 +207,9 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   code.local_enums_ = local_enums_;
   code.const_generics_ = const_generics_;
   code.generic_function_ = generic_function_;
+  // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
+  // a closure lowered for the value of a typed place reads its type too.
+  code.parse_target_ = parse_target_;
   Mir lowered = code.lower_lifted(closures_[k], params);
 
   ClosureRecord& record = closures_[k];

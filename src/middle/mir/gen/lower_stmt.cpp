@@ -221,6 +221,20 @@ bool single_precision_literals(const Type& declared, const ast::AstNode& value) 
 
 }  // namespace
 
+// `declared` with each argument written `_` (`Result<u32, _>`) taken from
+// the type of the value in `value` when that is the same type, else a word.
+Type MirGen::with_value_arguments(const Type& declared, uint32_t value) const {
+  const auto* want = declared.as<Type::Named>();
+  if (!want || std::none_of(want->args.begin(), want->args.end(), is_untyped)) return declared;
+  const Type* given = types.get(value);
+  const auto* have = given ? given->as<Type::Named>() : nullptr;
+  const bool same = have && want->name == have->name && want->args.size() == have->args.size();
+  std::vector<Type> args = want->args;
+  for (size_t k = 0; k < args.size(); ++k)
+    if (is_untyped(args[k])) args[k] = same ? have->args[k] : ty::i64();
+  return Type::named(want->name, std::move(args));
+}
+
 // `declared`: the type a `let x: T` annotation gives the variable; without
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
@@ -248,6 +262,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       parse_target_ = std::move(outer);
     }
     single_literals_ = false;
+    if (declared) declared = with_value_arguments(*declared, v);
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");

@@ -308,6 +308,7 @@ class MirGen {
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
+  Type with_value_arguments(const Type& declared, uint32_t value) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
