@@ -11,6 +11,17 @@ fn lookup(k: i32) -> Option<(i32, String)> {
     if k > 0 { Some((k * 2, format!("n{}", k))) } else { None }
 }
 
+enum Token {
+    Num(f64),
+    Word(String),
+}
+
+// Through a reference: `n` is a reference, read with `*`.
+fn doubled(t: &Token) -> f64 {
+    let Token::Num(n) = t else { return -1.0; };
+    *n * 2.0
+}
+
 fn tens(x: Option<i32>) -> i32 {
     let Some(v) = x else { return -1; };
     v * 10
@@ -32,6 +43,8 @@ fn main() {
     println!("{} {}", tens(Some(4)), tens(None));
     println!("{}", scale(Some(3.0)));
     println!("{} {}", pair_sum(lookup(5)), pair_sum(lookup(-5)));
+    println!("{} {}", doubled(&Token::Num(1.25)), doubled(&Token::Word("w".to_string())));
+    println!("{}", "Hello World".chars().filter(|c| matches!(c, 'a'..='z',)).count());
     let mut words = 0;
     for c in "ab 12!".chars() {
         let k = kind(c);

@@ -279,6 +279,13 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       uint32_t end = make_slot(range.end, ty::i64());
       range_locals_[s] = {start, end};
     }
+    // `let n = match t { Token::Num(n) => n, _ => return }` (what a
+    // let-else reads as) binds what the pattern bound: `*n` is `n` too.
+    if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
+      if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var->name) {
+        pattern_bound_.insert(s);
+      }
+    }
     // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
     bind_local(var->name, s);
     return;
