@@ -48,6 +48,14 @@ fn main() {
     println!("is_none_or {} {}", some.is_none_or(|x| x > 9), none.is_none_or(|x| x > 9));
     println!("default {} {}", some.unwrap_or_default(), none.unwrap_or_default());
     println!("expect {}", some.expect("set"));
+    let mut walked = 0;
+    for x in some.iter() {
+        walked += x;
+    }
+    for x in none {
+        walked += x * 100;
+    }
+    println!("iter {} {}", walked, some.iter().map(|x| x + 1).sum::<i32>());
 
     // Payloads keep their types through the methods.
     let half: Option<f64> = Some(2.5);

@@ -274,6 +274,11 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+    // `opt.iter()`: an option walks as a vector of none or one element.
+    if (std::optional<Type> held = ty::cell_payload(g_.types.get(value), false);
+        held && g_.types.get(value)->as<Type::Named>()->name == "Option") {
+      value = g_.option_elements(value, *held);
+    }
     const ty::ValueType kind = g_.value_type(value);
     if (kind.is(ty::ValueType::Kind::Map)) {
       const uint32_t map = g_.make_slot_like(value);

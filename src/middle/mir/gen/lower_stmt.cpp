@@ -410,6 +410,10 @@ void MirGen::lower_for(const ast::For& loop) {
     it = &**call->receiver;
   }
   uint32_t x = lower_expr(*it);
+  // `for x in opt` / `opt.iter()`: none or one element.
+  if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
+    x = option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
+  }
   if (auto range = range_locals_.find(x); range != range_locals_.end()) {
     lower_for_range(loop, range->second.first, range->second.second, false);
     return;
