@@ -15,6 +15,17 @@ impl Cache {
     }
 }
 
+// A write through the reference `as_mut` gives reaches the option.
+fn bump(x: Option<&mut i32>) {
+    if let Some(v) = x {
+        *v += 1;
+    }
+}
+
+fn clear(o: &mut Option<i32>) -> Option<i32> {
+    o.take()
+}
+
 fn main() {
     let mut slot: Option<i32> = Some(3);
     let old = slot.take();
@@ -24,6 +35,12 @@ fn main() {
     let before = slot;
     *slot.insert(10) += 1;
     println!("{} {}", slot.unwrap(), before.unwrap());
+
+    bump(slot.as_mut());
+    println!("{}", slot.unwrap());
+    let cleared = clear(&mut slot);
+    println!("{} {}", cleared.unwrap(), slot.is_none());
+    slot = Some(11);
 
     let mut counter: Option<i64> = None;
     *counter.get_or_insert_with(|| 0) += 5;

@@ -148,8 +148,9 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return Type::named("map", std::move(args));
   }
   if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
-    // An option of a reference holds the value referred to (`v.get(i)` is
-    // `Some(v[i])`), so `Option<&i32>` holds an i32.
+    // An option of a shared reference holds the value referred to
+    // (`v.get(i)` is `Some(v[i])`), so `Option<&i32>` holds an i32; one of
+    // `&mut i32` holds its address (`as_mut`), which writes go through.
     std::vector<Type> args;
     for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2))) {
       // `Result<u32, _>`: the value given decides (see `lower_let_pattern`).
@@ -157,7 +158,8 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
         args.push_back(ty::named(std::string(kUntypedElement)));
         continue;
       }
-      args.push_back(declared_type(without_borrow(a)).value_or(ty::i64()));
+      const std::string_view arg = support::trim_white_space(a);
+      args.push_back(declared_type(arg.starts_with("&mut ") ? arg : without_borrow(arg)).value_or(ty::i64()));
     }
     return Type::named(std::string(head), std::move(args));
   }
