@@ -123,15 +123,21 @@ ParseResult<std::pair<std::string, AstNode>> parse_field_pattern(std::string_vie
   return success(s, std::pair{std::move(name), std::move(var)});
 }
 
+// range_pattern = bound ".." ["="] bound   bound = number | character
 NodeResult parse_range_pattern(std::string_view input) {
-  auto start = expr::parse_lit(input);
+  auto bound = [](std::string_view at) {
+    auto number = expr::parse_lit(at);
+    if (number.ok() || !number.failure().recoverable() || !starts_with(ws(at), "'")) return number;
+    return expr::parse_quoted_literal(at);
+  };
+  auto start = bound(input);
   if (!start.ok()) return start;
   std::string_view s = ws(start.rest());
   if (!eat(s, "..")) return tag_error(s);
   s = ws(s);
   bool inclusive = eat(s, "=");
   if (inclusive) s = ws(s);
-  auto end = expr::parse_lit(s);
+  auto end = bound(s);
   if (!end.ok()) return end;
   AstNode node = ast::RangePattern{std::move(start).value(), std::move(end).value(), inclusive};
   return success(end.rest(), std::move(node));

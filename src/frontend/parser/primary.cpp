@@ -187,6 +187,34 @@ NodeResult macro_arg(std::string_view input) {
   return parse_expr(s);
 }
 
+
+// matches_args = expr "," pattern [ "if" expr ] [","]
+// `matches!(x, P if g)` is `match x { P if g => true, _ => false }`: its
+// second argument is a pattern, which the argument list cannot read.
+NodeResult matches_macro(std::string_view s, char close) {
+  auto value = parse_expr(ws(s));
+  if (!value.ok()) return value;
+  s = ws(value.rest());
+  if (!eat(s, ",")) return tag_error(s);
+  auto pat = pattern::parse_pattern(ws(s));
+  if (!pat.ok()) return pat;
+  s = ws(pat.rest());
+  ast::OptNode guard;
+  if (std::string_view g = s; eat_word(g, "if")) {
+    auto cond = parse_expr(ws(g));
+    if (!cond.ok()) return cond;
+    guard = std::move(cond).value();
+    s = ws(cond.rest());
+  }
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, std::string_view(&close, 1))) return tag_error(s);
+  std::vector<ast::MatchArm> arms;
+  arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard), AstNode(ast::Bool{true})});
+  arms.push_back(ast::MatchArm{AstNode(ast::Ignore{}), std::nullopt, AstNode(ast::Bool{false})});
+  return success(ws(s), AstNode(ast::Match{std::move(value).value(), std::move(arms)}));
+}
+
+
 // macro_call = "!" ( "(" args ")" | "[" args "]" | "{" args "}" )   args = [ macro_arg { "," macro_arg } [","] ]
 // (read after the macro's name, which `after` follows)
 NodeResult macro_call(std::string name, std::string_view after) {
@@ -198,6 +226,7 @@ NodeResult macro_call(std::string name, std::string_view after) {
   else if (eat(s, "[")) close = ']';
   else if (eat(s, "{")) close = '}';
   else return tag_error(s);
+  if (name == "matches") return matches_macro(s, close);
   auto args = separated_list0(ws(s), ",", macro_arg);
   if (!args.ok()) return args.failure();
   s = ws(args.rest());

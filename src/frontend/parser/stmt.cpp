@@ -250,6 +250,55 @@ NodeResult parse_unsafe_stmt(std::string_view input) {
   });
 }
 
+namespace {
+
+// The names a pattern binds, in order: lower-case names (upper-case ones
+// are variants and constants) and the names of `name @ pattern`.
+void bound_names(const AstNode& pattern, ast::Strings& names) {
+  if (const auto* var = pattern.get_if<ast::Var>()) {
+    const char first = var->name.empty() ? 'A' : var->name.front();
+    if (var->name.find("::") == std::string::npos && (first == '_' || (first >= 'a' && first <= 'z')) &&
+        var->name != "_") {
+      names.push_back(var->name);
+    }
+  } else if (const auto* bind = pattern.get_if<ast::BindPattern>()) {
+    names.push_back(bind->name);
+    bound_names(*bind->pattern, names);
+  } else if (const auto* tuple = pattern.get_if<ast::Tuple>()) {
+    for (const auto& part : tuple->elements) bound_names(part, names);
+  } else if (const auto* fields = pattern.get_if<ast::StructPattern>()) {
+    for (const auto& field : fields->fields) bound_names(field.second, names);
+  } else if (const auto* typed = pattern.get_if<ast::TypeAnnotatedPattern>()) {
+    bound_names(*typed->pattern, names);
+  }
+}
+
+// `let PAT = value else { body };` read as
+// `let (a, b) = match value { PAT => (a, b), _ => { body } };` with a, b
+// the names PAT binds (one name alone, no tuple; none, a plain match). The
+// body must leave (return, break, continue, panic), as Rust requires.
+AstNode let_else(bool mut_, AstNode pattern, AstNode value, ast::Nodes body) {
+  ast::Strings names;
+  bound_names(pattern, names);
+  auto named = [&](auto make) {
+    if (names.size() == 1) return make(names.front());
+    ast::Nodes parts;
+    for (const auto& name : names) parts.push_back(make(name));
+    return AstNode(ast::Tuple{std::move(parts)});
+  };
+  AstNode taken = names.empty() ? AstNode(ast::Block{}) : named([](const std::string& n) { return AstNode(ast::Var{n}); });
+  std::vector<ast::MatchArm> arms;
+  arms.push_back(ast::MatchArm{std::move(pattern), std::nullopt, std::move(taken)});
+  arms.push_back(ast::MatchArm{AstNode(ast::Ignore{}), std::nullopt, AstNode(ast::Block{std::move(body)})});
+  AstNode match = ast::Match{std::move(value), std::move(arms)};
+  if (names.empty()) return match;
+  AstNode bound = named([](const std::string& n) { return AstNode(ast::Var{n}); });
+  return ast::Let{mut_, std::move(bound), std::nullopt, std::move(match)};
+}
+
+}  // namespace
+
+// let_stmt = "let" ["mut"] pattern "=" expr [ "else" block ] [";"]
 NodeResult parse_let_stmt(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat_word(s, "let")) return tag_error(s);
@@ -261,6 +310,12 @@ NodeResult parse_let_stmt(std::string_view input) {
   if (!eat(s, "=")) return tag_error(s);
   auto value = expr::parse_expr(ws(s));
   if (!value.ok()) return value;
+  if (std::string_view e = ws(value.rest()); eat_word(e, "else") && starts_with(ws(e), "{")) {
+    auto body = braced_block(e);
+    if (!body.ok()) return body.failure();
+    AstNode node = let_else(mut_, std::move(pat).value(), std::move(value).value(), std::move(body).value());
+    return success(optional_semicolon(ws(body.rest())), std::move(node));
+  }
   std::string_view rest = optional_semicolon(ws(value.rest()));
   AstNode node = ast::Let{mut_, std::move(pat).value(), std::nullopt, std::move(value).value()};
   return success(rest, std::move(node));

@@ -98,6 +98,13 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     }
   }
   if (is_text_type(t)) return ty::str();
+  // The error of a failed `parse` is its message.
+  for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
+    if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&
+        !declared_fields(std::string(t))) {
+      return ty::str();
+    }
+  }
   // A box holds its value where the value would be: `Box<T>` is a `T`.
   if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));
   if (auto callable = callable_type(t)) return callable;
@@ -141,9 +148,19 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return Type::named("map", std::move(args));
   }
   if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
+    // An option of a shared reference holds the value referred to
+    // (`v.get(i)` is `Some(v[i])`), so `Option<&i32>` holds an i32; one of
+    // `&mut i32` holds its address (`as_mut`), which writes go through.
     std::vector<Type> args;
-    for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))
-      args.push_back(declared_type(a).value_or(ty::i64()));
+    for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2))) {
+      // `Result<u32, _>`: the value given decides (see `lower_let_pattern`).
+      if (support::trim_white_space(a) == "_") {
+        args.push_back(ty::named(std::string(kUntypedElement)));
+        continue;
+      }
+      const std::string_view arg = support::trim_white_space(a);
+      args.push_back(declared_type(arg.starts_with("&mut ") ? arg : without_borrow(arg)).value_or(ty::i64()));
+    }
     return Type::named(std::string(head), std::move(args));
   }
   if (t == "Self") {

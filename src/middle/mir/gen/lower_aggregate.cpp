@@ -182,11 +182,15 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   for (const auto& [name, value] : lit.fields) {
     // A field declared callable holds a closure value.
     std::optional<Type> callable;
+    std::string_view field_text;
     if (declared) {
       for (const auto& [field, text] : *declared)
-        if (field == name) callable = callable_type(text);
+        if (field == name) {
+          callable = callable_type(text);
+          field_text = text;
+        }
     }
-    uint32_t v = callable ? lower_expected(value, &*callable) : lower_value_copy(value);
+    uint32_t v = callable ? lower_expected(value, &*callable) : lower_stored(value, field_text);
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
@@ -341,6 +345,11 @@ uint32_t MirGen::copy_value(uint32_t value, int depth) {
 
 uint32_t MirGen::lower_value_copy(const ast::AstNode& node) {
   uint32_t value = lower_expr(node);
+  return is_place(node) ? copy_of_place(value) : value;
+}
+
+uint32_t MirGen::lower_stored(const ast::AstNode& node, std::string_view declared) {
+  uint32_t value = lower_typed_by(node, declared);
   return is_place(node) ? copy_of_place(value) : value;
 }
 

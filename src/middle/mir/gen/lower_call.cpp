@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 #include <unicode/uchar.h>
 
+#include <cstdint>
 #include <set>
 #include <string_view>
 
@@ -202,6 +203,8 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
+      ids.push_back(lower_typed_by(args[k], text));
+      continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,
     // `Some(p)`, `map.insert(k, p)`) is stored: the container gets its own
@@ -375,7 +378,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                   m));
     }
     // `v.pop().unwrap()`: the pop as the option Rust's gives.
-    const bool on_option = m == "unwrap" || m == "expect" || m == "unwrap_or" || m == "is_some" || m == "is_none";
+    static const std::set<std::string_view> kOptionMethods = {
+        "unwrap", "expect", "unwrap_or", "is_some", "is_none", "map", "and_then", "or_else", "unwrap_or_else",
+        "unwrap_or_default", "ok_or", "ok_or_else", "map_or", "map_or_else", "filter", "is_some_and", "is_none_or"};
+    const bool on_option = kOptionMethods.contains(m);
     uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
     ids.push_back(r);
     receiver_type = type_or_i64(r);
@@ -386,7 +392,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
     const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
-    written_back = lower_arguments(def, m, call.args, skip ? 1 : 0, ids);
+    if (!def && receiver_type && ty::cell_payload(&*receiver_type, false)) {
+      // A function named for an option's or result's closure is one.
+      for (const auto& a : call.args) ids.push_back(lower_expected(a, nullptr));
+    } else {
+      written_back = lower_arguments(def, m, call.args, skip ? 1 : 0, ids);
+    }
   }
   if (call.receiver) {
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
@@ -453,6 +464,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "index", "count"};
     if (auto taken = lower_text_method(call, ids, id)) return *taken;
+    if (auto option = lower_text_option(m, ids)) return *option;
     // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
     if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
       uint32_t added = ids[1];
@@ -468,7 +480,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, MirExpr::Lit{0}, ty::unit());
       return id;
     }
-    if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str") && ids.size() == 1) {
+    if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str" || m == "into") && ids.size() == 1) {
       set(id, value_of(ids.front()), ty::str());
       return id;
     }
@@ -488,7 +500,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
   if (receiver_type && !method_owner) {
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
-    if (auto cell = lower_cell_method(m, ids, id)) return *cell;
+    if (auto cell = lower_cell_combinator(call, ids, id)) return *cell;
+    if (auto element = lower_sequence_get(m, ids)) return *element;
     // `clone` of a value the program gives no `clone` of its own: a struct,
     // array or vector is copied, any other value is the word itself (the C
     // library's `clone` must never be reached by that name).
@@ -718,6 +731,30 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
   return id;
 }
 
+namespace {
+
+// The values an integer type narrower than 64 bits (or unsigned) holds,
+// for `parse`; none for i64, which the runtime's reading checks itself.
+std::optional<std::pair<int64_t, int64_t>> parse_bounds(const Type& type) {
+  using types::TypeTag;
+  struct Bounds {
+    TypeTag tag;
+    int64_t low;
+    int64_t high;
+  };
+  static constexpr Bounds kBounds[] = {
+      {TypeTag::I8, -128, 127},        {TypeTag::I16, -32768, 32767},
+      {TypeTag::I32, INT32_MIN, INT32_MAX}, {TypeTag::U8, 0, 255},
+      {TypeTag::U16, 0, 65535},        {TypeTag::U32, 0, UINT32_MAX},
+      {TypeTag::U64, 0, INT64_MAX},    {TypeTag::Usize, 0, INT64_MAX},
+  };
+  for (const Bounds& b : kBounds)
+    if (type.is(b.tag)) return std::pair{b.low, b.high};
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
   auto vector_of = [&](std::string_view function, mir::IdList args, Type element) {
@@ -763,6 +800,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     std::optional<Type> target;
     if (!call.type_args.empty()) target = declared_type(call.type_args.front());
     if (!target && parse_target_) target = *parse_target_;
+    // Read where an option or a result of a number is wanted: that number;
+    // where a vector of numbers is, its element.
+    if (std::optional<Type> held = ty::cell_payload(target ? &*target : nullptr, false)) target = held;
+    if (const ty::ValueType shape = ty::classify(target ? &*target : nullptr);
+        call.type_args.empty() && shape.is(ty::ValueType::Kind::Vector) && shape.element) {
+      target = *shape.element;
+    }
     const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
     if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
         target->is(types::TypeTag::Char)) {
@@ -775,19 +819,49 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     uint32_t ok = take_id();
     emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
     set_slot(ok, ty::boolean());
-    auto good = [&] {
-      uint32_t value = take_id();
-      emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, value});
-      set_slot(value, floating ? ty::f64() : *target);
-      return value;
+    // Read as an i64 (range checks compare it signed), then typed as the target.
+    uint32_t read = take_id();
+    emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, read});
+    set_slot(read, floating ? ty::f64() : ty::i64());
+    uint32_t value = take_id();
+    set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
+    auto message = [&] {
+      uint32_t text = take_id();
+      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, text});
+      set_slot(text, ty::str());
+      return text;
     };
-    auto bad = [&] {
-      uint32_t message = take_id();
-      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, message});
-      set_slot(message, ty::str());
-      return message;
-    };
-    return result_cell(ok, cell_type, good, bad);
+    std::function<uint32_t()> bad = message;
+    if (std::optional<std::pair<int64_t, int64_t>> bounds = floating ? std::nullopt : parse_bounds(*target)) {
+      // A number outside the type's range is an error, as Rust's parse of
+      // a narrower type gives (a sign on an unsigned type is a bad digit).
+      auto compare = [&](const char* op, int64_t limit) {
+        uint32_t t = take_id();
+        set(t, MirExpr::BinaryOp{read, op, next_id_with_lit(limit)}, ty::boolean());
+        return t;
+      };
+      auto text = [&](std::string_view words) {
+        uint32_t t = take_id();
+        set(t, MirExpr::StringLit{std::string(words)}, ty::str());
+        return t;
+      };
+      const uint32_t parsed = ok;
+      const uint32_t small = either(parsed, [&] { return compare("<", bounds->first); },
+                                    [&] { return bool_constant(false); }, ty::boolean());
+      const uint32_t large = either(parsed, [&] { return compare(">", bounds->second); },
+                                    [&] { return bool_constant(false); }, ty::boolean());
+      const uint32_t inside = either(small, [&] { return bool_constant(false); }, [&] { return negate_bool(large); },
+                                     ty::boolean());
+      ok = either(parsed, [&] { return inside; }, [&] { return bool_constant(false); }, ty::boolean());
+      const bool unsigned_target = bounds->first == 0;
+      bad = [&, small, large, unsigned_target] {
+        return either(large, [&] { return text("number too large to fit in target type"); }, [&] {
+          if (unsigned_target) return message();
+          return either(small, [&] { return text("number too small to fit in target type"); }, message, ty::str());
+        }, ty::str());
+      };
+    }
+    return result_cell(ok, cell_type, [&] { return value; }, bad);
   }
   return std::nullopt;
 }

@@ -207,6 +207,9 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   code.local_enums_ = local_enums_;
   code.const_generics_ = const_generics_;
   code.generic_function_ = generic_function_;
+  // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
+  // a closure lowered for the value of a typed place reads its type too.
+  code.parse_target_ = parse_target_;
   Mir lowered = code.lower_lifted(closures_[k], params);
 
   ClosureRecord& record = closures_[k];
@@ -374,7 +377,8 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   if (returned) return lower_expected(value, &*returned);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   if (support::trim_white_space(declared_result_).starts_with("Option<")) return lower_scrutinee(value);
-  return lower_expr(value);
+  // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
+  return lower_typed_by(value, declared_result_);
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {

@@ -19,6 +19,18 @@ bool is_jump_node(const ast::AstNode& n) {
   return n.is<ast::Return>() || n.is<ast::Break>() || n.is<ast::Continue>();
 }
 
+// Whether a match arm's body never gives a value: it leaves (`return`,
+// `break`, `continue`) or stops the program (`panic!`, `unreachable!`),
+// directly or as the last statement of its block. Such an arm has no say
+// in the type of the match.
+bool diverges(const ast::AstNode& n) {
+  if (is_jump_node(n)) return true;
+  if (const auto* stmt = n.get_if<ast::ExprStmt>()) return diverges(*stmt->expr);
+  if (const auto* block = n.get_if<ast::Block>()) return !block->body.empty() && diverges(block->body.back());
+  const auto* call = n.get_if<ast::Call>();
+  return call && !call->receiver && (call->method == "panic" || call->method == "unreachable");
+}
+
 }  // namespace
 
 uint32_t MirGen::lower_block_expr(const ast::Nodes& body, uint32_t id) {
@@ -116,6 +128,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
         return collect([&] {
           uint32_t v = lower_value(*arm.body);
           if (!stmts.empty() && is_jump(stmts.back())) return;
+          if (diverges(*arm.body)) return;
           emit(MirStmt::Assign{id, v});
           common.add(types.get(v));
           emit(MirStmt::Assign{matched, one});

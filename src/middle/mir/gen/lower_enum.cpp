@@ -115,7 +115,7 @@ uint32_t MirGen::lower_variant_call(const VariantRef& variant, const ast::Nodes&
   }
   mir::IdList fields;
   for (size_t i = 0; i < declared.size(); ++i) {
-    fields.push_back(i < args.size() ? lower_value_copy(args[i]) : next_id_with_lit(0));
+    fields.push_back(i < args.size() ? lower_stored(args[i], declared[i]) : next_id_with_lit(0));
   }
   return lower_variant_value(variant, fields);
 }

@@ -771,11 +771,15 @@ namespace {
 // is a reference to an element, which in this value model is the element.
 bool unwraps_element_reference(const ast::AstNode& node) {
   const auto* unwrap = node.get_if<ast::Call>();
-  if (!unwrap || !unwrap->receiver || (unwrap->method != "unwrap" && unwrap->method != "expect")) return false;
+  if (!unwrap || !unwrap->receiver) return false;
+  const std::string& taken = unwrap->method;
+  if (taken != "unwrap" && taken != "expect" && taken != "unwrap_or" && taken != "unwrap_or_else" &&
+      taken != "unwrap_or_default")
+    return false;
   const auto* end = (*unwrap->receiver)->get_if<ast::Call>();
   if (!end || !end->receiver) return false;
   for (std::string_view m : {"max", "min", "find", "last", "first", "nth", "max_by_key", "min_by_key", "max_by",
-                             "min_by", "get"})
+                             "min_by", "get", "next"})
     if (end->method == m) return true;
   return false;
 }

@@ -43,14 +43,14 @@ bool is_adapter(std::string_view m) {
 // Methods whose result the walk reads as a source of its own.
 bool is_producer(std::string_view m) {
   return m == "chars" || m == "split" || m == "split_whitespace" || m == "lines" || m == "keys" || m == "values" ||
-         m == "windows" || m == "chunks";
+         m == "windows" || m == "chunks" || m == "char_indices";
 }
 
 bool is_end(std::string_view m) {
   static constexpr std::string_view kEnds[] = {
       "collect", "sum",  "product", "count", "fold",       "any",        "all",    "for_each", "max",
       "min",     "position", "find", "find_map", "last", "nth",       "max_by_key", "min_by_key", "max_by",
-      "min_by",  "reduce"};
+      "min_by",  "reduce", "next"};
   for (std::string_view e : kEnds)
     if (m == e) return true;
   return false;
@@ -274,6 +274,11 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+    // `opt.iter()`: an option walks as a vector of none or one element.
+    if (std::optional<Type> held = ty::cell_payload(g_.types.get(value), false);
+        held && g_.types.get(value)->as<Type::Named>()->name == "Option") {
+      value = g_.option_elements(value, *held);
+    }
     const ty::ValueType kind = g_.value_type(value);
     if (kind.is(ty::ValueType::Kind::Map)) {
       const uint32_t map = g_.make_slot_like(value);
@@ -772,7 +777,7 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
   const bool choosing = end == "max" || end == "min" || end == "max_by_key" || end == "min_by_key" ||
                         end == "max_by" || end == "min_by";
   const bool optional = choosing || end == "position" || end == "find" || end == "find_map" || end == "last" ||
-                        end == "nth" || end == "reduce";
+                        end == "nth" || end == "reduce" || end == "next";
   // What the loop builds; its type may be known only once the loop's body
   // is lowered. A fold's accumulator has its start's type from the first
   // round, so the closure that takes it is typed by it.
@@ -858,10 +863,12 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
         g.emit(MirStmt::Assign{result, last_payload_});
         g.emit(MirStmt::Assign{found, one});
         stop();
-      } else if (end == "last") {
+      } else if (end == "last" || end == "next") {
         learn(value);
         g.emit(MirStmt::Assign{result, value});
         g.emit(MirStmt::Assign{found, one});
+        // A fresh iterator's `next()` is its first element.
+        if (end == "next") stop();
       } else if (end == "reduce") {
         learn(value);
         MirBody first{MirStmt::Assign{result, value}, MirStmt::Assign{found, one}};
@@ -1090,9 +1097,17 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
   if (m == "unwrap_or" && ids.size() == 2) {
     uint32_t test = holds();
     const Type held = ty::cell_payload(type, false).value_or(type_or_i64(ids[1]));
+    // `v.get(i).unwrap_or(&0)`: an option of an element holds the element
+    // itself, so a borrowed fallback is the value it borrows.
+    uint32_t fallback = ids[1];
+    if (const ty::ValueType given = value_type(fallback); given.is(ty::ValueType::Kind::Pointer) && given.element &&
+                                                          !ty::classify(&held).is(ty::ValueType::Kind::Pointer)) {
+      fallback = take_id();
+      set(fallback, MirExpr::Deref{ids[1], 8}, *given.element);
+    }
     uint32_t result = take_id();
     MirBody then_body = collect([&] { emit(MirStmt::Assign{result, payload()}); });
-    MirBody else_body{MirStmt::Assign{result, ids[1]}};
+    MirBody else_body{MirStmt::Assign{result, fallback}};
     emit(MirStmt::If{std::move(then_body), std::move(else_body), std::nullopt, test});
     set_slot(result, held);
     return result;

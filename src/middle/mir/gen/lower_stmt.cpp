@@ -221,6 +221,20 @@ bool single_precision_literals(const Type& declared, const ast::AstNode& value) 
 
 }  // namespace
 
+// `declared` with each argument written `_` (`Result<u32, _>`) taken from
+// the type of the value in `value` when that is the same type, else a word.
+Type MirGen::with_value_arguments(const Type& declared, uint32_t value) const {
+  const auto* want = declared.as<Type::Named>();
+  if (!want || std::none_of(want->args.begin(), want->args.end(), is_untyped)) return declared;
+  const Type* given = types.get(value);
+  const auto* have = given ? given->as<Type::Named>() : nullptr;
+  const bool same = have && want->name == have->name && want->args.size() == have->args.size();
+  std::vector<Type> args = want->args;
+  for (size_t k = 0; k < args.size(); ++k)
+    if (is_untyped(args[k])) args[k] = same ? have->args[k] : ty::i64();
+  return Type::named(want->name, std::move(args));
+}
+
 // `declared`: the type a `let x: T` annotation gives the variable; without
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
@@ -248,6 +262,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       parse_target_ = std::move(outer);
     }
     single_literals_ = false;
+    if (declared) declared = with_value_arguments(*declared, v);
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");
@@ -263,6 +278,13 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       uint32_t start = make_slot(range.start, ty::i64());
       uint32_t end = make_slot(range.end, ty::i64());
       range_locals_[s] = {start, end};
+    }
+    // `let n = match t { Token::Num(n) => n, _ => return }` (what a
+    // let-else reads as) binds what the pattern bound: `*n` is `n` too.
+    if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
+      if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var->name) {
+        pattern_bound_.insert(s);
+      }
     }
     // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
     bind_local(var->name, s);
@@ -426,6 +448,10 @@ void MirGen::lower_for(const ast::For& loop) {
     it = &**call->receiver;
   }
   uint32_t x = lower_expr(*it);
+  // `for x in opt` / `opt.iter()`: none or one element.
+  if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
+    x = option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
+  }
   if (auto range = range_locals_.find(x); range != range_locals_.end()) {
     lower_for_range(loop, range->second.first, range->second.second, false);
     return;

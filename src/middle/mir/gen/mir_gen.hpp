@@ -342,6 +342,7 @@ class MirGen {
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
+  Type with_value_arguments(const Type& declared, uint32_t value) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
@@ -410,6 +411,41 @@ class MirGen {
                        const std::function<uint32_t()>& bad);
   // `unwrap`, `expect`, `unwrap_or`, `is_some`, … of an option or result.
   std::optional<uint32_t> lower_cell_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // options and results (lower_option.cpp)
+  // The methods of an option or result (`unwrap`, `map`, `and_then`,
+  // `ok_or`, `take`, `zip`, …), also through a reference to one; none for
+  // other receivers. An unknown method of a cell is refused.
+  std::optional<uint32_t> lower_cell_combinator(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_option_combinator(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_result_combinator(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `take`, `replace`, `insert`, `get_or_insert_with` and `as_mut`, which
+  // change the option where the receiver lives (`through`: the address of
+  // the option, for a receiver that is a reference to one).
+  std::optional<uint32_t> lower_option_in_place(const ast::Call& call, const mir::IdList& ids,
+                                                std::optional<uint32_t> through);
+  // What Some or Ok in `cell` holds, or (`error`) what Err holds, typed by
+  // the cell's type.
+  uint32_t cell_content(uint32_t cell, bool error);
+  // A new cell of `variant` ("Option::Some", "Result::Err", …) holding
+  // `held` (none for None), of `type` when known.
+  uint32_t new_cell(std::string_view variant, std::optional<uint32_t> held, const std::optional<Type>& type);
+  // A slot holding what `yes` computes when `cond` holds, else what `no`
+  // computes; only the side taken runs. Typed `type`, else as the side
+  // whose type is known (`yes` first).
+  uint32_t either(uint32_t cond, const std::function<uint32_t()>& yes, const std::function<uint32_t()>& no,
+                  std::optional<Type> type = std::nullopt);
+  // The value `Default::default()` gives for `type`; none (and refused)
+  // for a type without one here.
+  std::optional<uint32_t> default_value(const Type& type, std::string_view what);
+  // `v.get(i)` of a vector or an array of known length: Some(element) or None.
+  std::optional<uint32_t> lower_sequence_get(const std::string& m, const mir::IdList& ids);
+  // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
+  // `char_indices`.
+  std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
+  // The value an option of `held` holds, in a vector of none or one.
+  uint32_t option_elements(uint32_t cell, const Type& held);
+  // (byte offset, character) of each character of `text`, in a vector.
+  uint32_t lower_char_indices(uint32_t text);
   // Lowers the code of closure `k` with these parameter types.
   void lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params);
   // A closure value given to a host function, which runs code by its
@@ -578,6 +614,9 @@ class MirGen {
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
+  // `node` lowered where its type is declared (a field, a parameter, the
+  // function's result): a `parse()` or `collect()` in it reads that type.
+  uint32_t lower_typed_by(const ast::AstNode& node, std::string_view declared);
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
@@ -603,6 +642,9 @@ class MirGen {
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
   uint32_t lower_element(const ast::AstNode& node);
+  // A field's or a variant's value, typed by its declared text and copied
+  // when read from a place.
+  uint32_t lower_stored(const ast::AstNode& node, std::string_view declared);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);

@@ -1,0 +1,458 @@
+// Methods of options and results that take closures or other values, and
+// the calls of vectors and text that give options.
+//
+// Needs: the receiver cell typed `Option<T>` or `Result<T, E>` (a cell of
+// unknown type is left to the ordinary call, which refuses it), arguments
+// already lowered (closures as closure values not yet typed).
+// Guarantees: a closure runs only on the side Rust runs it on, with the
+// cell's payload typed as the cell says; every result cell is a new cell,
+// so changing one never shows through another variable.
+#include <fmt/format.h>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+const Type::Named* cell_type(const Type* type, std::string_view which) {
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  return named && named->name == which ? named : nullptr;
+}
+
+// Methods only options and results have: called on a value of unknown
+// type they are refused by name rather than left to an undefined call.
+bool is_cell_method_name(std::string_view m) {
+  static constexpr std::string_view kNames[] = {
+      "map_err",     "and_then",    "or_else",    "unwrap_or_else", "unwrap_or_default", "ok_or",      "ok_or_else",
+      "map_or",      "map_or_else", "is_some_and", "is_none_or",    "is_ok_and",         "is_err_and", "get_or_insert_with",
+      "unwrap_err",  "expect_err"};
+  for (std::string_view name : kNames)
+    if (m == name) return true;
+  return false;
+}
+
+Type option_of(Type element) { return Type::named("Option", {std::move(element)}); }
+Type result_of(Type ok, Type err) { return Type::named("Result", {std::move(ok), std::move(err)}); }
+
+}  // namespace
+
+uint32_t MirGen::cell_content(uint32_t cell, bool error) {
+  const Type* type = types.get(cell);
+  uint32_t data = take_id();
+  emit(MirStmt::Call{cell_type(type, "Option") ? "option_get_data" : "host_result_get_data", {cell}, {}, data});
+  set_slot(data, ty::cell_payload(type, error).value_or(ty::i64()));
+  return data;
+}
+
+uint32_t MirGen::new_cell(std::string_view variant, std::optional<uint32_t> held, const std::optional<Type>& type) {
+  uint32_t made = take_id();
+  mir::IdList args;
+  if (held) args.push_back(*held);
+  emit(MirStmt::Call{fmt::format("{}_{}", variant, args.size()), std::move(args), {}, made});
+  if (type) {
+    set_slot(made, *type);
+  } else {
+    set_unknown_slot(made);
+  }
+  return made;
+}
+
+uint32_t MirGen::either(uint32_t cond, const std::function<uint32_t()>& yes, const std::function<uint32_t()>& no,
+                        std::optional<Type> type) {
+  uint32_t result = take_id();
+  std::optional<Type> yes_type;
+  std::optional<Type> no_type;
+  auto side = [&](const std::function<uint32_t()>& value, std::optional<Type>& seen) {
+    return collect([&] {
+      uint32_t v = value();
+      if (const Type* t = types.get(v)) seen = *t;
+      emit(MirStmt::Assign{result, v});
+    });
+  };
+  MirBody then = side(yes, yes_type);
+  MirBody otherwise = side(no, no_type);
+  emit(MirStmt::If{std::move(then), std::move(otherwise), std::nullopt, cond});
+  if (!type) type = yes_type ? yes_type : no_type;
+  if (type) {
+    set_slot(result, *type);
+  } else {
+    set_unknown_slot(result);
+  }
+  return result;
+}
+
+std::optional<uint32_t> MirGen::default_value(const Type& type, std::string_view what) {
+  const ty::ValueType shape = ty::classify(&type);
+  if (shape.is(ty::ValueType::Kind::Integer) || shape.is(ty::ValueType::Kind::Bool)) {
+    // 0 is also 0.0, '\0' and false.
+    uint32_t zero = take_id();
+    set(zero, MirExpr::Lit{0}, type);
+    return zero;
+  }
+  if (shape.is(ty::ValueType::Kind::Str)) {
+    uint32_t empty = take_id();
+    set(empty, MirExpr::StringLit{""}, ty::str());
+    return empty;
+  }
+  if (shape.is(ty::ValueType::Kind::Vector)) {
+    uint32_t vector = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, vector});
+    set_slot(vector, type);
+    return vector;
+  }
+  if (shape.is(ty::ValueType::Kind::Struct) && program_defines(shape.name + "::default")) {
+    return call_impl_method(shape.name, "default", {}, {}, take_id());
+  }
+  report("E2006", fmt::format("Undefined function: `{}` needs the default value of `{}`, which is not known here; "
+                              "use `unwrap_or(..)` with the value",
+                              what, type.display_name()));
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_cell_combinator(const ast::Call& call, const mir::IdList& given, uint32_t id) {
+  const std::string& m = call.method;
+  mir::IdList ids = given;
+  // `o: &mut Option<T>`: the methods work on the cell it points at.
+  std::optional<uint32_t> through;
+  if (const ty::ValueType at = value_type(ids.front());
+      at.is(ty::ValueType::Kind::Pointer) && (cell_type(at.element, "Option") || cell_type(at.element, "Result"))) {
+    through = ids.front();
+    uint32_t pointed = take_id();
+    set(pointed, MirExpr::Deref{*through, 8}, *at.element);
+    ids.front() = make_slot(pointed, *at.element);
+  }
+  if (auto known = lower_cell_method(m, ids, id)) return known;
+  const Type* type = types.get(ids.front());
+  std::optional<uint32_t> done;
+  if (cell_type(type, "Option")) {
+    done = lower_option_in_place(call, ids, through);
+    if (!done) done = lower_option_combinator(call, ids, id);
+  } else if (cell_type(type, "Result")) {
+    done = lower_result_combinator(m, ids, id);
+  } else if (value_type(ids.front()).is(ty::ValueType::Kind::Unknown) && is_cell_method_name(m)) {
+    report("E2006", fmt::format("Undefined function: `.{}()` is a method of options and results, called on a "
+                                "value whose type is not known here; declare it (`let x: Option<i32> = ..`)",
+                                m));
+    return next_id_with_lit(0);
+  } else {
+    return std::nullopt;
+  }
+  if (done || m == "clone" || m == "to_owned") return done;
+  const size_t argc = ids.size() - 1;
+  report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,
+                              type->display_name(), argc, argc == 1 ? "" : "s"));
+  return next_id_with_lit(0);
+}
+
+std::optional<uint32_t> MirGen::lower_option_combinator(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const std::string& m = call.method;
+  const uint32_t cell = ids.front();
+  const Type cell_t = *types.get(cell);
+  const Type held = ty::cell_payload(&cell_t, false).value_or(ty::i64());
+  const size_t argc = ids.size() - 1;
+  const uint32_t arg = argc > 0 ? ids[1] : 0;
+  auto present = [&] { return variant_test("Option::Some", cell); };
+  auto content = [&] { return cell_content(cell, false); };
+  auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
+  auto none = [&] { return new_cell("Option::None", std::nullopt, std::nullopt); };
+  auto some = [&](uint32_t v) { return new_cell("Option::Some", v, option_of(type_or_i64(v))); };
+  auto itself = [&] { return cell; };
+
+  if (argc == 0 && (m == "as_ref" || m == "as_deref" || m == "copied")) return cell;
+  if (argc == 0 && m == "cloned") {
+    // What a reference to a struct, array or vector points at is copied.
+    if (!ty::classify(&held).is_address() || ty::classify(&held).is(ty::ValueType::Kind::Str)) return cell;
+    return either(present(), [&] { return some(copy_value(content())); }, none, cell_t);
+  }
+  if (argc == 1 && m == "map") return either(present(), [&] { return some(run(arg, {content()})); }, none);
+  if (argc == 1 && m == "and_then") return either(present(), [&] { return run(arg, {content()}); }, none);
+  if (argc == 1 && m == "or_else") return either(present(), itself, [&] { return run(arg, {}); }, cell_t);
+  if (argc == 1 && m == "or") return either(present(), itself, [&] { return arg; }, cell_t);
+  if (argc == 1 && m == "and") return either(present(), [&] { return arg; }, none);
+  if (argc == 1 && m == "xor") {
+    uint32_t other = variant_test("Option::Some", arg);
+    return either(present(), [&] { return either(other, none, itself, cell_t); }, [&] { return arg; }, cell_t);
+  }
+  if (argc == 1 && m == "filter") {
+    uint32_t keep = either(present(), [&] { return run(arg, {content()}); }, [&] { return bool_constant(false); },
+                           ty::boolean());
+    return either(keep, itself, none, cell_t);
+  }
+  if (argc == 1 && (m == "is_some_and" || m == "is_none_or")) {
+    const bool when_none = m == "is_none_or";
+    return either(present(), [&] { return run(arg, {content()}); }, [&] { return bool_constant(when_none); },
+                  ty::boolean());
+  }
+  if (argc == 2 && m == "map_or") return either(present(), [&] { return run(ids[2], {content()}); }, [&] { return arg; });
+  if (argc == 2 && m == "map_or_else") {
+    return either(present(), [&] { return run(ids[2], {content()}); }, [&] { return run(arg, {}); });
+  }
+  if (argc == 1 && m == "unwrap_or_else") return either(present(), content, [&] { return run(arg, {}); }, held);
+  if (argc == 0 && m == "unwrap_or_default") {
+    return either(present(), content, [&] { return default_value(held, m).value_or(next_id_with_lit(0)); }, held);
+  }
+  if (argc == 1 && (m == "ok_or" || m == "ok_or_else")) {
+    // The error is computed first: its type is the result's.
+    std::optional<Type> error;
+    uint32_t result = either(
+        negate_bool(present()),
+        [&] {
+          uint32_t e = m == "ok_or" ? arg : run(arg, {});
+          error = type_or_i64(e);
+          return new_cell("Result::Err", e, std::nullopt);
+        },
+        [&] { return new_cell("Result::Ok", content(), std::nullopt); });
+    types.insert_or_assign(result, result_of(held, error.value_or(ty::i64())));
+    return result;
+  }
+  if (argc == 1 && m == "zip") {
+    uint32_t both = either(present(), [&] { return variant_test("Option::Some", arg); },
+                           [&] { return bool_constant(false); }, ty::boolean());
+    return either(both, [&] {
+      mir::IdList parts{content(), cell_content(arg, false)};
+      const Type pair = Type::tuple({type_or_i64(parts[0]), type_or_i64(parts[1])});
+      uint32_t tuple = take_id();
+      set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
+      return some(make_slot(tuple, pair));
+    }, none);
+  }
+  if (argc == 0 && m == "flatten" && cell_type(&held, "Option")) return either(present(), content, none, held);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, const mir::IdList& ids,
+                                                      std::optional<uint32_t> through) {
+  const std::string& m = call.method;
+  const size_t argc = ids.size() - 1;
+  const bool known = (argc == 0 && (m == "take" || m == "as_mut")) ||
+                     (argc == 1 && (m == "replace" || m == "insert" || m == "get_or_insert" ||
+                                    m == "get_or_insert_with"));
+  if (!known || !call.receiver) return std::nullopt;
+  const uint32_t cell = ids.front();
+  const Type cell_t = *types.get(cell);
+  const Type held = ty::cell_payload(&cell_t, false).value_or(ty::i64());
+  // The option as it was, before the place changes.
+  const uint32_t old = make_slot(cell, cell_t);
+  auto present = [&] { return variant_test("Option::Some", old); };
+  auto some = [&](uint32_t v) { return new_cell("Option::Some", v, cell_t); };
+  auto none = [&] { return new_cell("Option::None", std::nullopt, cell_t); };
+  // A temporary (`Some(3).take()`) changes where nothing sees it.
+  auto store = [&](uint32_t value) {
+    if (through) {
+      emit(MirStmt::PtrStore{*through, value, 8});
+    } else if (is_place(**call.receiver)) {
+      lower_assign_id(**call.receiver, value);
+    }
+  };
+  // The address of what a Some cell holds, which is 8 bytes in.
+  auto inside = [&](uint32_t fresh) {
+    uint32_t at = take_id();
+    set(at, MirExpr::BinaryOp{fresh, "+", next_id_with_lit(8)}, ty::pointer_to(held));
+    return at;
+  };
+  if (m == "take" || m == "replace") {
+    store(m == "take" ? none() : some(ids[1]));
+    return old;
+  }
+  if (m == "insert") {
+    uint32_t fresh = make_slot(some(ids[1]), cell_t);
+    store(fresh);
+    return inside(fresh);
+  }
+  // A new cell every time, so a write through the reference changes this
+  // option only, not another variable given the same cell.
+  uint32_t fresh = either(present(), [&] { return some(cell_content(old, false)); },
+                          [&] {
+                            if (m == "as_mut") return none();
+                            return some(m == "get_or_insert" ? ids[1] : call_closure(ids[1], m, {}, take_id()));
+                          },
+                          cell_t);
+  store(fresh);
+  if (m != "as_mut") return inside(fresh);
+  return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },
+                none, option_of(ty::pointer_to(held)));
+}
+
+std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  const uint32_t cell = ids.front();
+  const Type cell_t = *types.get(cell);
+  const Type good = ty::cell_payload(&cell_t, false).value_or(ty::i64());
+  const Type bad = ty::cell_payload(&cell_t, true).value_or(ty::i64());
+  const size_t argc = ids.size() - 1;
+  const uint32_t arg = argc > 0 ? ids[1] : 0;
+  auto ok = [&] { return variant_test("Result::Ok", cell); };
+  auto failed = [&] { return negate_bool(ok()); };
+  auto value = [&] { return cell_content(cell, false); };
+  auto error = [&] { return cell_content(cell, true); };
+  auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
+  auto itself = [&] { return cell; };
+
+  if (argc == 1 && m == "map") {
+    return either(ok(), [&] {
+      uint32_t v = run(arg, {value()});
+      return new_cell("Result::Ok", v, result_of(type_or_i64(v), bad));
+    }, itself);
+  }
+  if (argc == 1 && m == "map_err") {
+    return either(failed(), [&] {
+      uint32_t e = run(arg, {error()});
+      return new_cell("Result::Err", e, result_of(good, type_or_i64(e)));
+    }, itself);
+  }
+  if (argc == 1 && m == "and_then") return either(ok(), [&] { return run(arg, {value()}); }, itself);
+  if (argc == 1 && m == "or_else") return either(failed(), [&] { return run(arg, {error()}); }, itself);
+  if (argc == 1 && m == "and") return either(ok(), [&] { return arg; }, itself);
+  if (argc == 1 && m == "or") return either(ok(), itself, [&] { return arg; }, cell_t);
+  if (argc == 1 && m == "unwrap_or_else") return either(ok(), value, [&] { return run(arg, {error()}); }, good);
+  if (argc == 0 && m == "unwrap_or_default") {
+    return either(ok(), value, [&] { return default_value(good, m).value_or(next_id_with_lit(0)); }, good);
+  }
+  if (argc == 1 && (m == "is_ok_and" || m == "is_err_and")) {
+    const bool on_ok = m == "is_ok_and";
+    return either(on_ok ? ok() : failed(), [&] { return run(arg, {on_ok ? value() : error()}); },
+                  [&] { return bool_constant(false); }, ty::boolean());
+  }
+  if (argc == 2 && m == "map_or") return either(ok(), [&] { return run(ids[2], {value()}); }, [&] { return arg; });
+  if (argc == 2 && m == "map_or_else") {
+    return either(ok(), [&] { return run(ids[2], {value()}); }, [&] { return run(arg, {error()}); });
+  }
+  if ((m == "unwrap_err" && argc == 0) || (m == "expect_err" && argc == 1)) {
+    std::string message = "called `Result::unwrap_err()` on an `Ok` value";
+    if (const MirExpr* text = argc == 1 ? exprs.get(arg) : nullptr; text && text->as<MirExpr::StringLit>()) {
+      message = text->as<MirExpr::StringLit>()->text;
+    }
+    emit(MirStmt::InvariantCheck{std::move(message), failed()});
+    return error();
+  }
+  (void)id;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_sequence_get(const std::string& m, const mir::IdList& ids) {
+  if (m != "get" || ids.size() != 2) return std::nullopt;
+  const ty::ValueType held = value_type(ids.front());
+  const bool vector = held.is(ty::ValueType::Kind::Vector);
+  if (!vector && !(held.is(ty::ValueType::Kind::Array) && held.length)) return std::nullopt;
+  if (value_type(ids[1]).is(ty::ValueType::Kind::Range)) return std::nullopt;
+  const uint32_t index = make_slot(ids[1], ty::i64());
+  uint32_t n = sequence_length(ids.front());
+  // An index below 0 is a huge usize in Rust: out of range as well.
+  uint32_t from_start = take_id();
+  set(from_start, MirExpr::BinaryOp{index, ">=", next_id_with_lit(0)}, ty::boolean());
+  uint32_t before_end = take_id();
+  set(before_end, MirExpr::BinaryOp{index, "<", n}, ty::boolean());
+  uint32_t inside = either(from_start, [&] { return before_end; }, [&] { return bool_constant(false); },
+                           ty::boolean());
+  const Type element = held.element ? *held.element : ty::i64();
+  return option_cell(inside, element, [&] { return sequence_get(ids.front(), index); });
+}
+
+std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mir::IdList& ids) {
+  if (m == "char_indices" && ids.size() == 1) return lower_char_indices(ids[0]);
+  const bool prefix = m == "strip_prefix";
+  const bool suffix = m == "strip_suffix";
+  const bool split = m == "split_once";
+  if ((!prefix && !suffix && !split) || ids.size() != 2) return std::nullopt;
+  const uint32_t text = ids[0];
+  uint32_t part = ids[1];
+  if (const Type* t = types.get(part); t && t->is(types::TypeTag::Char)) {
+    part = take_id();
+    emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, part});
+    set_slot(part, ty::str());
+  } else if (!ty::classify(t).is(ty::ValueType::Kind::Str)) {
+    report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m));
+    return next_id_with_lit(0);
+  }
+  auto length = [&](uint32_t of) {
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"host_str_len", {of}, {}, n});
+    set_slot(n, ty::i64());
+    return n;
+  };
+  auto slice = [&](uint32_t from, uint32_t to) {
+    uint32_t s = take_id();
+    emit(MirStmt::Call{"kivo_str_slice", {text, from, to}, {}, s});
+    set_slot(s, ty::str());
+    return s;
+  };
+  const uint32_t whole = length(text);
+  const uint32_t cut = length(part);
+  if (!split) {
+    uint32_t found = take_id();
+    emit(MirStmt::Call{prefix ? "host_str_starts_with" : "host_str_ends_with", {text, part}, {}, found});
+    set_slot(found, ty::boolean());
+    return option_cell(found, ty::str(), [&] {
+      if (prefix) return slice(cut, whole);
+      uint32_t end = take_id();
+      set(end, MirExpr::BinaryOp{whole, "-", cut}, ty::i64());
+      return slice(next_id_with_lit(0), end);
+    });
+  }
+  uint32_t at = take_id();
+  emit(MirStmt::Call{"host_str_find", {text, part}, {}, at});
+  set_slot(at, ty::i64());
+  uint32_t found = take_id();
+  set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
+  const Type pair = Type::tuple({ty::str(), ty::str()});
+  return option_cell(found, pair, [&] {
+    uint32_t after = take_id();
+    set(after, MirExpr::BinaryOp{at, "+", cut}, ty::i64());
+    mir::IdList parts{slice(next_id_with_lit(0), at), slice(after, whole)};
+    uint32_t tuple = take_id();
+    set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
+    return make_slot(tuple, pair);
+  });
+}
+
+uint32_t MirGen::lower_char_indices(uint32_t text) {
+  uint32_t chars = take_id();
+  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
+  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  const Type pair = Type::tuple({Type{Type::Usize{}}, Type{Type::Char{}}});
+  uint32_t out = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
+  set_slot(out, ty::dynamic_array(pair));
+  uint32_t offset = make_slot(next_id_with_lit(0), Type{Type::Usize{}});
+  count_loop(sequence_length(chars), [&](uint32_t i) {
+    uint32_t c = sequence_get(chars, i);
+    uint32_t made = take_id();
+    set(made, MirExpr::StackArray{2, {offset, c}}, pair);
+    push_into(out, make_slot(made, pair));
+    // The byte length of `c` in UTF-8: one byte, and one more from each
+    // of 0x80, 0x800 and 0x10000 up.
+    uint32_t width = next_id_with_lit(1);
+    for (int64_t from : {0x80, 0x800, 0x10000}) {
+      uint32_t above = take_id();
+      set(above, MirExpr::BinaryOp{c, ">=", next_id_with_lit(from)}, ty::i64());
+      uint32_t wider = take_id();
+      set(wider, MirExpr::BinaryOp{width, "+", above}, ty::i64());
+      width = wider;
+    }
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{offset, "+", width}, Type{Type::Usize{}});
+    emit(MirStmt::Assign{offset, next});
+  });
+  return out;
+}
+
+uint32_t MirGen::option_elements(uint32_t cell, const Type& held) {
+  uint32_t out = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
+  set_slot(out, ty::dynamic_array(held));
+  MirBody some = collect([&] { push_into(out, cell_content(cell, false)); });
+  emit(MirStmt::If{std::move(some), {}, std::nullopt, variant_test("Option::Some", cell)});
+  return out;
+}
+
+uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view declared) {
+  std::optional<Type> target = declared.empty() ? std::nullopt : declared_type(declared);
+  if (!target) return lower_expr(node);
+  std::optional<Type> outer = std::exchange(parse_target_, std::move(target));
+  uint32_t value = lower_expr(node);
+  parse_target_ = std::move(outer);
+  return value;
+}
+
+}  // namespace kivo::middle::mir::gen
