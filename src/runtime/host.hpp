@@ -358,9 +358,12 @@ int64_t hashmap_insert(void* map, const char* key, uint64_t len, int32_t value) 
 int32_t hashmap_get(void* map, const char* key, uint64_t len) noexcept;
 uint64_t hashmap_len(void* map) noexcept;
 int64_t hashmap_remove(void* map, const char* key, uint64_t len) noexcept;
-// The program's maps: 64-bit keys (numbers, or with `text` the text they
-// address) and values, walked in insertion order or (`sorted`) key order.
+// The program's maps: 64-bit keys (numbers; with `text` 1 the text they
+// address; else `text` addresses the key's shape, see hashmap.cpp) and
+// values, walked in insertion order or (`sorted`) key order.
 void* kivo_map_new(int64_t sorted) noexcept;
+// An empty map sorted as `map` is.
+void* kivo_map_new_like(void* map) noexcept;
 int64_t kivo_map_insert(void* map, int64_t key, int64_t text, int64_t value) noexcept;
 int64_t kivo_map_contains(void* map, int64_t key, int64_t text) noexcept;
 int64_t kivo_map_get(void* map, int64_t key, int64_t text) noexcept;
@@ -368,6 +371,9 @@ int64_t* kivo_map_slot(void* map, int64_t key, int64_t text, int64_t fallback) n
 int64_t kivo_map_remove(void* map, int64_t key, int64_t text) noexcept;
 int64_t kivo_map_len(void* map) noexcept;
 int64_t kivo_map_key_at(void* map, int64_t index) noexcept;
+// The address of the value at `index` in walking order, which stays valid
+// until the next insert or removal.
+int64_t* kivo_map_value_slot_at(void* map, int64_t index) noexcept;
 int64_t kivo_map_value_at(void* map, int64_t index) noexcept;
 // Boxed strings: {capacity, data, length}.
 void* string_new() noexcept;

@@ -372,8 +372,10 @@ NodeResult parse_range(std::string_view input) {
     break;
   }
   if (after.data() == nullptr) return start;
-  // `v[2..]`: a range open at its end, as an index.
-  if (!inclusive && starts_with(ws(after), "]")) {
+  // `v[2..]`, `(1..)`, `for i in 0.. {`: a range open at its end.
+  if (std::string_view next = ws(after);
+      !inclusive && (starts_with(next, "]") || starts_with(next, ")") || starts_with(next, "{") ||
+                     starts_with(next, ",") || starts_with(next, ";"))) {
     AstNode node = ast::Range{std::move(start).value(), AstNode(ast::Ignore{}), false};
     start = NodeResult(ws(after), std::move(node));
     return start;
@@ -438,8 +440,12 @@ NodeResult parse_unary(std::string_view input) {
     // unless the operand is parenthesised, where they were written inside.
     std::vector<std::string> casts;
     AstNode inner = std::move(operand.value());
+    // A character or byte literal is itself read as a cast of its number
+    // (`'b'` is `98 as char`); that one stays with it: `&'b'` borrows a char.
+    const bool quoted = starts_with(operand_text, "'") || starts_with(operand_text, "b'");
     if (!starts_with(operand_text, "(")) {
       while (auto* cast = inner.get_if<ast::Cast>()) {
+        if (quoted && cast->expr->is<ast::Lit>()) break;
         casts.push_back(cast->ty);
         AstNode next = std::move(*cast->expr);
         inner = std::move(next);

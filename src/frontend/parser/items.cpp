@@ -148,8 +148,46 @@ NodeResult parse_braced_type_def(std::string_view input, std::string_view keywor
 
 }  // namespace
 
-// struct_def = attrs ["pub"] "struct" ident generics? where? "{" struct_field,* "}"
+namespace {
+
+// tuple_struct = attrs ["pub"] "struct" ident generics? "(" [ ["pub"] type { "," ["pub"] type } [","] ] ")"
+//                where? ";"
+// Its fields are named by position: "0", "1", ...
+NodeResult parse_tuple_struct_def(std::string_view input) {
+  auto head = item_head(input, true);
+  if (!head.ok()) return head.failure();
+  std::string_view s = head.rest();
+  if (!eat_word(s, "struct")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::StructDef def;
+  def.name = std::move(name).value();
+  def.attrs = std::move(head.value().attrs);
+  def.pub_ = head.value().pub_;
+  auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
+  if (!g.ok()) return g.failure();
+  s = ws(g.rest());
+  if (!eat(s, "(")) return tag_error(s);
+  for (s = ws(s); !eat(s, ")"); s = ws(s)) {
+    if (eat_word(s, "pub")) s = ws(s);
+    auto type = parser::parse_type(s);
+    if (!type.ok()) return type.failure();
+    def.fields.emplace_back(std::to_string(def.fields.size()), std::move(type).value());
+    s = ws(type.rest());
+    if (!eat(s, ",") && !starts_with(s, ")")) return tag_error(s);
+  }
+  auto w = items::read_where(s, def.where_clauses);
+  if (!w.ok()) return w.failure();
+  s = ws(w.rest());
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(def)));
+}
+
+}  // namespace
+
+// struct_def = attrs ["pub"] "struct" ident generics? where? "{" struct_field,* "}" | tuple_struct
 NodeResult parse_struct_def(std::string_view input) {
+  if (auto tuple = parse_tuple_struct_def(input); tuple.ok() || !tuple.failure().recoverable()) return tuple;
   return parse_braced_type_def<ast::StructDef>(input, "struct", parse_struct_field,
                                [](ast::StructDef& def, ast::Params fields) { def.fields = std::move(fields); });
 }
@@ -310,7 +348,8 @@ NodeResult parse_impl_block(std::string_view input) {
   if (!w.ok()) return w.failure();
   s = ws(w.rest());
   if (!eat(s, "{")) return tag_error(s);
-  auto funcs = repeated(s, [](std::string_view in) { return alt(in, parse_func, parse_type_alias); });
+  auto funcs =
+      repeated(s, [](std::string_view in) { return alt(in, parse_func, parse_type_alias, parse_const_def); });
   if (!funcs.ok()) return funcs.failure();
   block.body = std::move(funcs).value();
   // `type Output = P;` names a type for the signatures of this block only:
@@ -377,6 +416,22 @@ ParseResult<ast::Nodes> parse_use(std::string_view input) {
   return success(s, std::move(uses));
 }
 
+ast::Nodes with_associated_consts(AstNode item) {
+  ast::Nodes out;
+  if (auto* block = item.get_if<ast::ImplBlock>()) {
+    const std::string owner = block->ty.substr(0, block->ty.find('<'));
+    std::erase_if(block->body, [&](AstNode& member) {
+      auto* constant = member.get_if<ast::ConstDef>();
+      if (!constant) return false;
+      constant->name = owner + "::" + constant->name;
+      out.push_back(std::move(member));
+      return true;
+    });
+  }
+  out.push_back(std::move(item));
+  return out;
+}
+
 NodeResult parse_mod(std::string_view input) {
   auto head = item_head(input, true);
   if (!head.ok()) return head.failure();
@@ -406,7 +461,7 @@ NodeResult parse_mod(std::string_view input) {
         break;
       }
       if (item.rest().size() == at.size()) break;
-      items.push_back(std::move(item).value());
+      for (auto& node : with_associated_consts(std::move(item).value())) items.push_back(std::move(node));
       t = ws(item.rest());
     }
     t = ws(t);

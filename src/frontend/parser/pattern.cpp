@@ -123,21 +123,26 @@ ParseResult<std::pair<std::string, AstNode>> parse_field_pattern(std::string_vie
   return success(s, std::pair{std::move(name), std::move(var)});
 }
 
-// range_pattern = bound ".." ["="] bound   bound = number | character
+// A bound of a range pattern: a number, a character or a byte (`b'a'`).
+NodeResult parse_range_bound(std::string_view input) {
+  auto number = expr::parse_lit(input);
+  if (number.ok() || !number.failure().recoverable() ||
+      !(starts_with(ws(input), "'") || starts_with(ws(input), "b'"))) {
+    return number;
+  }
+  return expr::parse_quoted_literal(input);
+}
+
+// range_pattern = bound ".." ["="] bound   bound = number | character | byte
 NodeResult parse_range_pattern(std::string_view input) {
-  auto bound = [](std::string_view at) {
-    auto number = expr::parse_lit(at);
-    if (number.ok() || !number.failure().recoverable() || !starts_with(ws(at), "'")) return number;
-    return expr::parse_quoted_literal(at);
-  };
-  auto start = bound(input);
+  auto start = parse_range_bound(input);
   if (!start.ok()) return start;
   std::string_view s = ws(start.rest());
   if (!eat(s, "..")) return tag_error(s);
   s = ws(s);
   bool inclusive = eat(s, "=");
   if (inclusive) s = ws(s);
-  auto end = bound(s);
+  auto end = parse_range_bound(s);
   if (!end.ok()) return end;
   AstNode node = ast::RangePattern{std::move(start).value(), std::move(end).value(), inclusive};
   return success(end.rest(), std::move(node));
@@ -172,6 +177,8 @@ NodeResult parse_pattern(std::string_view input) {
   NodeResult base = [&]() -> NodeResult {
     std::string_view s = input;
     if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+    // `b'a'` is a byte, not a name `b` followed by a character.
+    if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_or_pattern);
     auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
                  parse_range_pattern, parse_or_pattern, parse_true, parse_false);
     if (r.ok() || !r.failure().recoverable()) return r;
@@ -210,6 +217,7 @@ NodeResult parse_simple_pattern(std::string_view input) {
     if (std::string_view u = t; eat_word(u, "mut")) t = ws(u);
     return parse_simple_pattern(t);
   }
+  if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_literal_pattern);
   auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
                parse_range_pattern, parse_literal_pattern, parse_ident_pattern);
   if (r.ok() || !r.failure().recoverable()) return r;

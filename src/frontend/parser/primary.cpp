@@ -137,6 +137,25 @@ NodeResult parse_quoted_string(std::string_view input) {
   return tag_error(input);  // unterminated: at the opening quote
 }
 
+// byte_literal = "b" ( "'" char "'" | '"' chars '"' )
+// A byte is a `u8`; a byte string the array of its bytes.
+NodeResult parse_byte_literal(std::string_view input) {
+  if (!starts_with(input, "b'") && !starts_with(input, "b\"")) return tag_error(input);
+  auto quoted = parse_quoted_string(input.substr(1));
+  if (!quoted.ok()) return quoted;
+  const AstNode& read = quoted.value();
+  if (const auto* one = read.get_if<ast::Cast>()) {
+    const auto* code = one->expr->get_if<ast::Lit>();
+    if (!code || code->value > 0x7f) return tag_error(input);
+    return success(quoted.rest(), AstNode(ast::Cast{ast::Lit{code->value}, "u8"}));
+  }
+  const auto* text = read.get_if<ast::StringLit>();
+  if (!text || input[1] == '\'') return tag_error(input);
+  ast::Nodes bytes;
+  for (unsigned char c : text->value) bytes.push_back(AstNode(ast::Cast{ast::Lit{c}, "u8"}));
+  return success(quoted.rest(), AstNode(ast::ArrayLit{std::move(bytes)}));
+}
+
 NodeResult parse_match_primary(std::string_view input) { return parse_match_expr(input); }
 
 // For `t`, the text after a name's "{", and `inner`, its blanks skipped:
@@ -263,6 +282,7 @@ NodeResult parse_primary(std::string_view input) {
       return labelled;
     }
   }
+  if (starts_with(input, "b'") || starts_with(input, "b\"")) return parse_byte_literal(input);
   if (char c = input.empty() ? '\0' : input[0];
       ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 't' && c != 'r' && c != 'm') {
     note_failure_at(input);
@@ -336,7 +356,10 @@ NodeResult parse_lit(std::string_view input) {
 
 // A number with its type written after it (`5u64`, `1_000i64`, `2.5f32`,
 // `3f64`) is the number converted to that type.
-NodeResult parse_quoted_literal(std::string_view input) { return parse_quoted_string(input); }
+NodeResult parse_quoted_literal(std::string_view input) {
+  if (starts_with(input, "b'")) return parse_byte_literal(input);
+  return parse_quoted_string(input);
+}
 
 NodeResult parse_suffixed_lit(std::string_view input) {
   auto lit = parse_lit(input);

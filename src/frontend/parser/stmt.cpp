@@ -228,11 +228,38 @@ NodeResult parse_while_stmt(std::string_view input) {
   });
 }
 
+// Whether a block's last node gives the block its value: an expression
+// (kept as an expression statement, with or without its `;`, as blocks
+// read it everywhere).
+bool gives_value(const AstNode& last) {
+  return !(last.is<ast::Let>() || last.is<ast::Return>() || last.is<ast::Break>() || last.is<ast::Continue>() ||
+           last.is<ast::For>() || last.is<ast::While>() || last.is<ast::Assign>() || last.is<ast::AssignOp>());
+}
+
 NodeResult parse_labelled_loop(std::string_view input) {
   auto label = parse_loop_label(input);
   if (!label.ok()) return label.failure();
   std::string_view s = ws(label.rest());
   if (!eat(s, ":")) return tag_error(s);
+  // A labelled block, `'a: { .. break 'a v; .. tail }`, is a loop that is
+  // left at its end with the tail's value, or early by `break 'a v`.
+  if (starts_with(ws(s), "{")) {
+    auto block = braced_block(ws(s));
+    if (!block.ok()) return block.failure();
+    ast::Nodes body = std::move(block).value();
+    ast::OptNode value;
+    if (!body.empty() && gives_value(body.back())) {
+      AstNode last = std::move(body.back());
+      body.pop_back();
+      if (auto* stmt = last.get_if<ast::ExprStmt>()) {
+        AstNode inner = std::move(*stmt->expr);
+        last = std::move(inner);
+      }
+      value = ast::NodeBox(std::move(last));
+    }
+    body.push_back(AstNode(ast::Break{std::move(value), label.value()}));
+    return success(block.rest(), AstNode(ast::Loop{std::move(body), label.value()}));
+  }
   auto loop = alt(ws(s), parse_for_stmt, parse_loop_stmt, parse_while_stmt);
   if (!loop.ok()) return loop;
   AstNode node = std::move(loop).value();

@@ -66,7 +66,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
         if (!item.failure().recoverable()) return item.failure();
         break;
       }
-      group.push_back(std::move(item).value());
+      for (auto& node : with_associated_consts(std::move(item).value())) group.push_back(std::move(node));
       s = ws(item.rest());
     }
     if (s.size() == start.size()) return error(start, ErrorKind::Many0);
@@ -241,7 +241,9 @@ NodeResult const_def(std::string_view input) {
   auto vis = parse_visibility(attrs.rest());
   std::string_view s = ws(vis.rest());
   bool comptime = eat_word(s, "comptime");
-  if (!comptime && !eat_word(s, "const")) return tag_error(s);
+  // A `static` is read like a constant; `static mut` is not read at all.
+  if (!comptime && !eat_word(s, "const") && !eat_word(s, "static")) return tag_error(s);
+  if (std::string_view t = ws(s); eat_word(t, "mut")) return tag_error(input);
   auto name = parser::parse_ident(ws(s));
   if (!name.ok()) return name.failure();
   s = ws(name.rest());

@@ -33,7 +33,7 @@ NodeResult parse_top_level_item(std::string_view input);
 ParseResult<bool> parse_visibility(std::string_view input);
 // type_alias = attributes visibility "type" ident "=" type ";"
 NodeResult parse_type_alias(std::string_view input);
-// const_def = attributes visibility ( "comptime" | "const" ) ident ":" type "=" expr [ ";" ]
+// const_def = attributes visibility ( "comptime" | "const" | "static" ) ident ":" type "=" expr [ ";" ]
 NodeResult parse_const_def(std::string_view input);
 // func = attributes visibility [ "comptime" ] [ "const" ] [ "async" ] [ "extern" ] "fn" path
 //        [ generics ] "(" [ params [","] ] ")" [ "->" type ] [ where ]
@@ -46,8 +46,12 @@ NodeResult parse_enum_def(std::string_view input);
 // concept = attributes visibility "concept" ident [ generics ] [ ":" path { "+" path } ]
 //           [ where ] "{" { member } "}"
 NodeResult parse_concept_def(std::string_view input);
-// impl = attributes "impl" [ generics ] ( ident "for" type | type ) [ where ] "{" { func } "}"
+// impl = attributes "impl" [ generics ] ( ident "for" type | type ) [ where ]
+//        "{" { func | type_alias | const_def } "}"
 NodeResult parse_impl_block(std::string_view input);
+// An item as the program's list holds it: an impl's constants come out of
+// it ahead of it, named `Type::NAME`, so paths and `Self::NAME` find them.
+ast::Nodes with_associated_consts(AstNode item);
 // use = "use" path [ "::" "{" [ names [","] ] "}" ] [ ";" ]
 ParseResult<ast::Nodes> parse_use(std::string_view input);
 // mod = attributes visibility "mod" ident ( "{" { use | top_level_item } "}" | ";" )

@@ -32,6 +32,11 @@ constexpr DeriveText kDeriveTexts[] = {
      "        // Default implementation - would need field-by-field comparison\n        true\n    }\n}",
      true},
     {"Eq", "", "// Eq is a marker trait with no methods", false},
+    // Ordering and hashing follow the fields in declaration order (variants
+    // by position first); lowering compares and hashes such values itself.
+    {"PartialOrd", "", "// PartialOrd: compared field by field", false},
+    {"Ord", "", "// Ord: compared field by field", false},
+    {"Hash", "", "// Hash: hashed by the map from the value's shape", false},
 };
 
 }  // namespace

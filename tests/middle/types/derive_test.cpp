@@ -15,6 +15,9 @@ const std::string kPartialEq =
     "impl PartialEq for Point {\n    fn eq(&self, other: &Self) -> bool {\n"
     "        // Default implementation - would need field-by-field comparison\n        true\n    }\n}";
 const std::string kEq = "// Eq is a marker trait with no methods";
+const std::string kPartialOrd = "// PartialOrd: compared field by field";
+const std::string kOrd = "// Ord: compared field by field";
+const std::string kHash = "// Hash: hashed by the map from the value's shape";
 
 TEST(Derive, Texts) {
   struct Case {
@@ -29,7 +32,8 @@ TEST(Derive, Texts) {
       {"derive(Copy, Copy)", {kCopy, kCopy}, ""},
       {"derive()", {}, "Unsupported derive trait: "},
       {"derive(Copy,)", {}, "Unsupported derive trait: "},
-      {"derive(Hash)", {}, "Unsupported derive trait: Hash"},
+      {"derive(PartialOrd, Ord, Hash)", {kPartialOrd, kOrd, kHash}, ""},
+      {"derive(Serialize)", {}, "Unsupported derive trait: Serialize"},
       {"derive(Copy, copy)", {}, "Unsupported derive trait: copy"},
       {"derive", {}, "Not a derive attribute: derive"},
       {"derive(", {}, "Not a derive attribute: derive("},

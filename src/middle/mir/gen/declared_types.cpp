@@ -137,6 +137,27 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     }
     return ty::dynamic_array(std::move(element));
   }
+  if (head == "HashSet" || head == "BTreeSet") {
+    std::vector<std::string> args = ty::argument_texts(t);
+    const std::string name = ty::keyed_name(head == "BTreeSet", true);
+    if (args.size() != 1) return ty::named(name);
+    return Type::named(name, {declared_type(args[0]).value_or(ty::i64())});
+  }
+  if (head == "Peekable" || head == "std::iter::Peekable") {
+    // `Peekable<Chars>` walks characters, `Peekable<Iter<'_, T>>` elements of T.
+    std::vector<std::string> args = ty::argument_texts(t);
+    std::optional<Type> element;
+    if (args.size() == 1 && args[0].find("Chars") != std::string::npos) element = Type{Type::Char{}};
+    if (args.size() == 1 && !element) {
+      std::vector<std::string> inner = ty::argument_texts(args[0]);
+      if (!inner.empty()) element = declared_type(inner.back());
+    }
+    return Type::named(std::string(kCursorType), {element.value_or(ty::i64())});
+  }
+  if (head == "VecDeque") {
+    std::vector<std::string> args = ty::argument_texts(t);
+    return ty::dynamic_array(args.size() == 1 ? declared_type(args[0]).value_or(ty::i64()) : ty::i64());
+  }
   if (head == "HashMap" || head == "Map" || head == "BTreeMap") {
     // The key and value types, when written.
     std::vector<Type> args;
@@ -144,8 +165,9 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
       for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))
         args.push_back(declared_type(a).value_or(ty::i64()));
     }
-    if (args.size() != 2) return ty::map();
-    return Type::named("map", std::move(args));
+    const std::string name = ty::keyed_name(head == "BTreeMap", false);
+    if (args.size() != 2) return ty::named(name);
+    return Type::named(name, std::move(args));
   }
   if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
     // An option of a shared reference holds the value referred to

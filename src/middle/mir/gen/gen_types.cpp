@@ -38,6 +38,24 @@ Type pointer_to(Type pointee) {
 
 Type map() { return named("map"); }
 
+std::string keyed_name(bool sorted, bool set) {
+  return std::string(sorted ? "btree_" : "") + (set ? "set" : "map");
+}
+
+bool is_keyed_name(std::string_view name) {
+  return name == "map" || name == "set" || name == "btree_map" || name == "btree_set";
+}
+
+bool is_set_type(const Type* t) {
+  const auto* n = t ? t->as<Type::Named>() : nullptr;
+  return n && (n->name == "set" || n->name == "btree_set");
+}
+
+bool is_sorted_keyed(const Type* t) {
+  const auto* n = t ? t->as<Type::Named>() : nullptr;
+  return n && n->name.starts_with("btree_");
+}
+
 bool ValueType::is_address() const {
   return kind == Kind::Array || kind == Kind::Vector || kind == Kind::Struct || kind == Kind::Map ||
          kind == Kind::Str;
@@ -77,7 +95,7 @@ ValueType classify(const Type* t) {
       break;
     case TypeTag::Named: {
       const auto* n = t->as<Type::Named>();
-      if (n->name == "map") {
+      if (is_keyed_name(n->name)) {
         out.kind = K::Map;
       } else if (n->name == "Option" || n->name == "Result") {
         // The runtime's cells; their type arguments type what they hold.

@@ -38,6 +38,13 @@ std::string display_name(const Type& t);
 Type pointer_to(Type pointee);
 // The map values of dictionary literals.
 Type map();
+// Maps and sets are named by kind: "map", "btree_map", "set", "btree_set";
+// the B-tree kinds walk their keys in order. A map's arguments are its key
+// and value types, a set's its element type.
+std::string keyed_name(bool sorted, bool set);
+bool is_keyed_name(std::string_view name);
+bool is_set_type(const Type* t);
+bool is_sorted_keyed(const Type* t);
 
 // What lowering knows of a value's type, read from the type it recorded.
 // Every typed choice (indexing, `.len()`, field access, printing, borrows,

@@ -217,6 +217,25 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
       ids.push_back(lower_value_copy(args[k]));
       continue;
     }
+    // `set.contains(&'b')`, `it.next_if_eq(&'*')`: what a built-in method
+    // reads through a borrowed literal is the literal.
+    // A character literal reads as `'b' as char`, so its borrow may come
+    // as the cast of a borrowed number.
+    if (const auto* cast = args[k].get_if<ast::Cast>(); !def && cast) {
+      if (const auto* borrow = cast->expr->get_if<ast::UnaryOp>();
+          borrow && borrow->op == "&" && borrow->expr->is<ast::Lit>()) {
+        ids.push_back(lower_expr(ast::AstNode(ast::Cast{*borrow->expr, cast->ty})));
+        continue;
+      }
+    }
+    if (const auto* borrow = args[k].get_if<ast::UnaryOp>(); !def && borrow && borrow->op == "&") {
+      const ast::AstNode& held = *borrow->expr;
+      const auto* cast = held.get_if<ast::Cast>();
+      if (held.is<ast::Lit>() || held.is<ast::FloatLit>() || (cast && cast->expr->is<ast::Lit>())) {
+        ids.push_back(lower_expr(held));
+        continue;
+      }
+    }
     ids.push_back(lower_expr(args[k]));
   }
   return mark;
@@ -359,6 +378,15 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
 // An ordinary call: the receiver, when present, is the first operand.
 uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   const std::string& m = call.method;
+  // `Version(1, 2, 3)` builds a tuple struct, whose fields are named "0", "1", ...
+  if (const ast::Params* fields = !call.receiver && !program_defines(m) && declarations_
+                                      ? declarations_->fields_of(m)
+                                      : nullptr;
+      fields && !fields->empty() && fields->front().first == "0" && fields->size() == call.args.size()) {
+    ast::StructLit literal{m, {}};
+    for (size_t k = 0; k < call.args.size(); ++k) literal.fields.emplace_back(std::to_string(k), call.args[k]);
+    return lower_struct_lit(literal, id);
+  }
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
   if (auto order = lower_then_with(call, id)) return *order;
@@ -391,6 +419,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    if (!def && !call.receiver && declarations_) {
+      if (auto sibling = in_own_module(m)) def = declarations_->definition_of(*sibling);
+    }
     const bool skip = def && call.receiver && !def->params.empty() && def->params.front().first.find("self") != std::string::npos;
     if (!def && receiver_type && ty::cell_payload(&*receiver_type, false)) {
       // A function named for an option's or result's closure is one.
@@ -525,6 +556,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     return id;
   }
   if (receiver_type && !method_owner) {
+    if (auto done = lower_cursor_method(m, ids, id)) return *done;
+    if (auto done = lower_deque_method(call, ids, id)) return *done;
     if (auto done = lower_sequence_call(call, ids, id)) return *done;
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
@@ -542,6 +575,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   std::string base = m;
   // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
   if (!call.receiver && m == "Some" && ids.size() == 1) base = "Option::Some";
+  // Inside a module its own functions are called by their bare names.
+  if (!call.receiver && !program_defines(m)) {
+    if (auto sibling = in_own_module(m); sibling && program_defines(*sibling)) base = *sibling;
+  }
   if (receiver_type && ty::is_dynamic_array(*receiver_type)) {
     if (m == "len")
       base = "array_len";
@@ -763,6 +800,24 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     return id;
   };
   if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
+  if ((m == "bytes" || m == "as_bytes" || m == "into_bytes") && ids.size() == 1) {
+    // The text's bytes as `u8`s, read one at a time from where it lies.
+    const Type byte{Type::U8{}};
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"host_str_len", {ids[0]}, {}, n});
+    set_slot(n, ty::i64());
+    emit(MirStmt::Call{"kivo_vec_new", {n}, {}, id});
+    set_slot(id, ty::dynamic_array(byte));
+    const uint32_t text = make_slot(ids[0], ty::str());
+    count_loop(n, [&](uint32_t i) {
+      uint32_t at = take_id();
+      set(at, MirExpr::BinaryOp{text, "+", i}, ty::i64());
+      uint32_t b = take_id();
+      set(b, MirExpr::Deref{at, 1}, byte);
+      push_into(id, make_slot(b, byte));
+    });
+    return id;
+  }
   if ((m == "split_whitespace" || m == "lines") && ids.size() == 1) {
     return vector_of(m == "lines" ? "kivo_str_lines" : "kivo_str_split_whitespace", {ids[0]}, ty::str());
   }
@@ -1005,6 +1060,15 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
   if (!call.path.empty() && call.path.front() == "Self" && !self_type_.empty())
     name = fmt::format("{}::{}", self_type_, call.method);
+  // `geometry::shapes::unit()`: a nested module's items are known by the
+  // innermost module's name, so the leading modules of a path are dropped.
+  for (size_t drop = 1; drop < call.path.size() && !program_defines(name); ++drop) {
+    std::vector<std::string> rest(call.path.begin() + static_cast<std::ptrdiff_t>(drop), call.path.end());
+    if (const std::string shorter = fmt::format("{}::{}", fmt::join(rest, "::"), call.method);
+        program_defines(shorter)) {
+      name = shorter;
+    }
+  }
 
   // Text needs no owning copy in this value model: `String::from(s)` and
   // `String::new()` are the text itself.
@@ -1023,13 +1087,41 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     if ((name == "HashMap::new" || name == "BTreeMap::new") && call.args.empty()) {
       return new_map(name == "BTreeMap::new", id);
     }
+    if ((name == "std::cmp::max" || name == "cmp::max" || name == "std::cmp::min" || name == "cmp::min") &&
+        call.args.size() == 2) {
+      const uint32_t a = make_slot_like(lower_expr(call.args[0]));
+      const uint32_t b = make_slot_like(lower_expr(call.args[1]));
+      return choose_by_order(name.ends_with("max"), a, b);
+    }
+    if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {
+      return char_from_digit(lower_expr(call.args[0]), lower_expr(call.args[1]));
+    }
+    if ((name == "char::from_u32" || name == "std::char::from_u32") && call.args.size() == 1) {
+      // Every code point but the surrogates and those past the last one.
+      const uint32_t code = make_slot(lower_expr(call.args[0]), ty::i64());
+      uint32_t low = take_id();
+      set(low, MirExpr::BinaryOp{code, "<", next_id_with_lit(0xD800)}, ty::boolean());
+      uint32_t high = take_id();
+      set(high, MirExpr::BinaryOp{code, ">", next_id_with_lit(0xDFFF)}, ty::boolean());
+      uint32_t below_end = take_id();
+      set(below_end, MirExpr::BinaryOp{code, "<=", next_id_with_lit(0x10FFFF)}, ty::boolean());
+      uint32_t upper = take_id();
+      set(upper, MirExpr::BinaryOp{high, "&", below_end}, ty::boolean());
+      uint32_t valid = take_id();
+      set(valid, MirExpr::BinaryOp{low, "|", upper}, ty::boolean());
+      return option_cell(valid, Type{Type::Char{}}, [&] { return make_slot(code, Type{Type::Char{}}); });
+    }
+    if ((name == "HashSet::new" || name == "BTreeSet::new") && call.args.empty()) {
+      return new_map(name == "BTreeSet::new", id, true);
+    }
     if (name == "HashMap::with_capacity" && call.args.size() == 1) {
       lower_expr(call.args[0]);
       return new_map(false, id);
     }
     // An empty vector; its elements' type is what `let v: Vec<T>` declares,
     // else what the first push gives it.
-    if ((name == "Vec::new" && call.args.empty()) || (name == "Vec::with_capacity" && call.args.size() == 1)) {
+    if (((name == "Vec::new" || name == "VecDeque::new") && call.args.empty()) ||
+        ((name == "Vec::with_capacity" || name == "VecDeque::with_capacity") && call.args.size() == 1)) {
       uint32_t capacity = call.args.empty() ? next_id_with_lit(0) : lower_expr(call.args[0]);
       emit(MirStmt::Call{"kivo_vec_new", {capacity}, {}, id});
       set_slot(id, ty::dynamic_array(ty::named(std::string(kUntypedElement))));

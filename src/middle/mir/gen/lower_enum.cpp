@@ -46,7 +46,9 @@ const ast::EnumDef* MirGen::enum_named(const std::string& name) const {
   if (!declarations_) return nullptr;
   if (const ast::EnumDef* def = declarations_->enum_named(name)) return def;
   // Inside a module its own enums are named without the module.
-  if (auto qualified = in_own_module(name)) return declarations_->enum_named(*qualified);
+  if (auto qualified = in_own_module(name)) {
+    if (const ast::EnumDef* def = declarations_->enum_named(*qualified)) return def;
+  }
   // `std::cmp::Ordering`, unless the program declares an `Ordering` itself.
   if (name == "Ordering") return &builtin_ordering();
   return nullptr;
@@ -213,6 +215,16 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     set(same, MirExpr::BinaryOp{order, "==", next_id_with_lit(0)}, ty::boolean());
     return finish(same);
   }
+  // Tuples part by part: their words are addresses, equal only for one tuple.
+  const Type* lt_type = types.get(l);
+  if (const auto* tuple = lt_type ? lt_type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {
+    const std::vector<Type> parts = tuple->elements;
+    const uint32_t a = make_slot_like(l);
+    const uint32_t b = make_slot_like(r);
+    uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
+    for (size_t k = 0; k < parts.size(); ++k) clear_unless_equal(tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k]), same);
+    return finish(same);
+  }
   const ast::EnumDef* def = enum_of(l);
   if (!def) def = enum_of(r);
   if (def && has_payload(*def)) {
@@ -227,15 +239,11 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     }
     // Without it, inline: same variant, then field by field. A field of the
     // enum itself would unfold forever here.
-    if (!comparing_.insert(def->name).second) {
+    const NameInUse comparing(comparing_, def->name);
+    if (!comparing.fresh) {
       report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def->name));
       return bool_constant(false);
     }
-    struct Done {
-      std::set<std::string>& set;
-      std::string name;
-      ~Done() { set.erase(name); }
-    } done{comparing_, def->name};
     uint32_t a = make_slot(l, ty::named(def->name));
     uint32_t b = make_slot(r, ty::named(def->name));
     uint32_t ta = enum_tag(a, *def);

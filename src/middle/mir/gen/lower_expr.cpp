@@ -198,7 +198,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::BinaryOp& b) { return lower_binary(b); },
                         [&](const ast::Range& r) {
                           uint32_t s = lower_expr(*r.start);
-                          uint32_t e = lower_expr(*r.end);
+                          uint32_t e = lower_range_end(*r.end);
                           if (r.inclusive) {
                             // Held as the half-open range it runs over.
                             uint32_t one = next_id_with_lit(1);
@@ -226,7 +226,11 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = lower_expr(*f.base);
-                          if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9') return lower_tuple_field(b, f.field);
+                          // `.0` of a tuple; of a tuple struct it is a field like any other.
+                          if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
+                              !value_type(b).is(ty::ValueType::Kind::Struct)) {
+                            return lower_tuple_field(b, f.field);
+                          }
                           if (auto integer = declared_integer(*f.base, b)) {
                             // The field would be a load from the number taken as an address.
                             report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
@@ -380,8 +384,18 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
   return id;
 }
 
+uint32_t MirGen::lower_range_end(const ast::AstNode& end) {
+  // `1..` runs until something stops it: no count reaches the largest integer.
+  if (end.is<ast::Ignore>()) return next_id_with_lit(std::numeric_limits<int64_t>::max());
+  return lower_expr(end);
+}
+
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   if (auto local = locals.find(var.name); local != locals.end()) return local->second;
+  // `Self::LIMIT`: the constant of the impl's own type.
+  if (var.name.starts_with("Self::") && !self_type_.empty()) {
+    return lower_name(ast::Var{self_type_.substr(0, self_type_.find('<')) + var.name.substr(4)}, id);
+  }
   if (auto c = global_consts.find(var.name); c != global_consts.end())
     return lower_const_value(c->second, id);
   if (auto c = const_exprs.find(var.name); c != const_exprs.end())
@@ -393,6 +407,20 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   if (auto constant = float_constant(var.name)) {
     set(id, MirExpr::Lit{std::bit_cast<int64_t>(constant->first)}, std::move(constant->second));
     return id;
+  }
+  // `Point::SCALE` of a module's `Point` (used, or named inside the module):
+  // the one constant whose path ends so.
+  if (var.name.find("::") != std::string::npos) {
+    const std::string tail = "::" + var.name;
+    const ctfe::ConstValue* found = nullptr;
+    size_t matches = 0;
+    for (const auto& [name, c] : global_consts) {
+      if (name.ends_with(tail)) {
+        found = &c;
+        ++matches;
+      }
+    }
+    if (matches == 1) return lower_const_value(*found, id);
   }
   for (const auto& limit : kIntLimits) {
     if (limit.name == without_std_prefix(var.name)) {
@@ -503,6 +531,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "==" || b.op == "!=") {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
   }
+  if (auto ordered = lower_ordered_comparison(b.op, l, r)) return *ordered;
   if (refuse_non_numeric(b, l, r)) return next_id_with_lit(0);
   if (is_float(types.get(l)) || is_float(types.get(r))) return lower_float_binary(b, l, r);
   // Text beside a value nothing declares is taken for text too.

@@ -33,7 +33,7 @@ bool is_start(std::string_view m) { return m == "iter" || m == "into_iter" || m 
 bool is_adapter(std::string_view m) {
   static constexpr std::string_view kAdapters[] = {
       "map",        "filter",     "cloned", "copied",     "rev",      "enumerate", "zip",     "take",
-      "skip",       "step_by",    "chain",  "take_while", "skip_while", "filter_map", "flat_map", "flatten",
+      "skip",       "step_by",    "chain",  "scan",       "take_while", "skip_while", "filter_map", "flat_map", "flatten",
       "inspect"};
   for (std::string_view a : kAdapters)
     if (m == a) return true;
@@ -43,7 +43,8 @@ bool is_adapter(std::string_view m) {
 // Methods whose result the walk reads as a source of its own.
 bool is_producer(std::string_view m) {
   return m == "chars" || m == "split" || m == "split_whitespace" || m == "lines" || m == "keys" || m == "values" ||
-         m == "windows" || m == "chunks" || m == "char_indices";
+         m == "windows" || m == "chunks" || m == "char_indices" || m == "bytes" || m == "union" ||
+         m == "intersection" || m == "difference" || m == "symmetric_difference" || m == "values_mut";
 }
 
 bool is_end(std::string_view m) {
@@ -60,7 +61,7 @@ bool is_end(std::string_view m) {
 // left to look like a method of the collection.
 bool is_refused(std::string_view m) {
   static constexpr std::string_view kRefused[] = {
-      "peekable", "unzip", "scan", "cycle", "partition", "fuse", "by_ref", "try_fold", "try_for_each",
+      "cycle", "partition", "fuse", "by_ref", "try_fold", "try_for_each",
       "rposition", "map_while", "sum_by", "is_sorted", "lt", "le", "gt", "ge", "eq", "ne", "cmp", "partial_cmp"};
   for (std::string_view r : kRefused)
     if (m == r) return true;
@@ -283,10 +284,11 @@ class ChainLowering {
     if (kind.is(ty::ValueType::Kind::Map)) {
       const uint32_t map = g_.make_slot_like(value);
       const auto* named = g_.types.get(map) ? g_.types.get(map)->as<Type::Named>() : nullptr;
-      const Type key = named && named->args.size() == 2 ? named->args[0] : ty::i64();
+      const bool set = ty::is_set_type(g_.types.get(map));
+      const Type key = named && !named->args.empty() ? named->args[0] : ty::i64();
       const Type held = named && named->args.size() == 2 ? named->args[1] : ty::i64();
       return fresh(
-          [this, map, key, held](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+          [this, map, set, key, held](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
             uint32_t n = g_.take_id();
             g_.emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
             g_.set_slot(n, ty::i64());
@@ -294,6 +296,7 @@ class ChainLowering {
               uint32_t k = g_.take_id();
               g_.emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, k});
               g_.set_slot(k, key);
+              if (set) return sink(k);
               uint32_t v = g_.take_id();
               g_.emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, v});
               g_.set_slot(v, held);
@@ -330,7 +333,7 @@ class ChainLowering {
     range_parts(node, &start, &end, &inclusive);
     const uint32_t first = g_.make_slot_like(g_.lower_expr(*start));
     const Type type = g_.type_or_i64(first);
-    uint32_t past = g_.lower_expr(*end);
+    uint32_t past = g_.lower_range_end(*end);
     if (inclusive) {
       uint32_t after = g_.take_id();
       g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);
@@ -545,6 +548,34 @@ class ChainLowering {
       }
       return true;
     }
+    if (m == "scan") {
+      // `scan(init, |state, x| ..)`: the closure changes the state through
+      // its address and gives an option; the first None ends the walk.
+      if (call.args.size() != 2) {
+        g_.report("E2007", "Wrong argument count: `scan` takes 2 arguments");
+        return false;
+      }
+      const uint32_t state = g_.make_slot_like(g_.lower_expr(call.args[0]));
+      auto f = closure_arg(call, 1);
+      if (!f) return false;
+      const uint32_t callable = *f;
+      const uint32_t stop = p.stop;
+      p.stages.push_back([this, callable, state, stop](uint32_t v, const Sink& next) {
+        uint32_t place = g_.take_id();
+        g_.set(place, MirExpr::AddressOf{state}, ty::pointer_to(g_.type_or_i64(state)));
+        uint32_t out = g_.take_id();
+        g_.call_closure(callable, "scan", {place, v}, out);
+        const Type* cell = g_.types.get(out);
+        uint32_t some = g_.variant_test("Option::Some", out);
+        MirBody end{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}};
+        g_.emit(MirStmt::If{std::move(end), {}, std::nullopt, g_.negate_bool(some)});
+        uint32_t data = g_.take_id();
+        g_.emit(MirStmt::Call{"option_get_data", {out}, {}, data});
+        g_.set_slot(data, ty::cell_payload(cell, false).value_or(g_.type_or_i64(state)));
+        next(data);
+      });
+      return true;
+    }
     if (m == "take_while" || m == "skip_while") {
       auto f = closure_arg(call);
       if (!f) return false;
@@ -753,12 +784,14 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (end == "collect" && ((!call.type_args.empty() && is_map_text(call.type_args.front())) ||
-                           (g.parse_target_ && ty::classify(&*g.parse_target_).is(ty::ValueType::Kind::Map)))) {
-    g.report("E2008", "Argument type mismatch: `collect` builds vectors and text here, not maps or sets; insert "
-                      "the elements in a loop");
-    g.set(id, MirExpr::Lit{0}, ty::i64());
-    return id;
+  // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
+  // elements are gathered as for a vector, then keyed.
+  std::optional<Type> keyed;
+  if (end == "collect" && !call.type_args.empty() && is_map_text(call.type_args.front())) {
+    keyed = g.declared_type(call.type_args.front());
+  } else if (end == "collect" && call.type_args.empty() && g.parse_target_ &&
+             ty::classify(&*g.parse_target_).is(ty::ValueType::Kind::Map)) {
+    keyed = *g.parse_target_;
   }
   // Arguments, lowered before the loop as Rust evaluates them.
   uint32_t initial = 0;
@@ -864,10 +897,10 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
         g.emit(MirStmt::Assign{found, one});
         stop();
       } else if (end == "last" || end == "next") {
+        // `next` of a chain made in place (`s.chars().next()`) is its first.
         learn(value);
         g.emit(MirStmt::Assign{result, value});
         g.emit(MirStmt::Assign{found, one});
-        // A fresh iterator's `next()` is its first element.
         if (end == "next") stop();
       } else if (end == "reduce") {
         learn(value);
@@ -942,6 +975,7 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     const Type held = result_type.value_or(ty::i64());
     return g.option_cell(found, held, [&] { return result; });
   }
+  if (keyed && ty::classify(&*keyed).is(ty::ValueType::Kind::Map)) return g.collect_keyed(result, *keyed);
   // `collect::<String>()` (or, without a turbofish, into a `let s: String`)
   // of characters or texts; `collect::<Vec<_>>()` stays a vector whatever
   // the `let` declares (`.join("-")` may follow).
@@ -981,8 +1015,108 @@ void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
   });
 }
 
+std::optional<uint32_t> MirGen::lower_collected_end(const ast::Call& call, uint32_t id) {
+  if (!call.receiver || !call.args.empty() || (call.method != "peekable" && call.method != "unzip")) {
+    return std::nullopt;
+  }
+  const uint32_t items = make_slot_like(lower_expr(**call.receiver));
+  const ty::ValueType held = value_type(items);
+  if (!held.is(ty::ValueType::Kind::Vector)) {
+    report("E2006", fmt::format("Undefined function: `{}` is supported on iterators over vectors, text and chains",
+                                call.method));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  const Type element = held.element ? *held.element : ty::i64();
+  if (call.method == "peekable") {
+    // The elements and the place of the next one.
+    const Type cursor = Type::named(std::string(kCursorType), {element});
+    set(id, MirExpr::StackArray{2, {items, next_id_with_lit(0)}}, cursor);
+    return make_slot(id, cursor);
+  }
+  // `unzip`: the pairs taken apart into two vectors.
+  const auto* pair = element.as<Type::Tuple>();
+  if (!pair || pair->elements.size() != 2) {
+    report("E2008", fmt::format("Argument type mismatch: `unzip` takes pairs, not `{}`", ty::display_name(element)));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  const std::vector<Type> parts = pair->elements;
+  std::vector<uint32_t> halves;
+  for (const Type& part : parts) {
+    uint32_t half = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, half});
+    set_slot(half, ty::dynamic_array(part));
+    halves.push_back(half);
+  }
+  count_loop(sequence_length(items), [&](uint32_t i) {
+    uint32_t e = sequence_get(items, i);
+    for (size_t k = 0; k < 2; ++k) push_into(halves[k], tuple_part(e, k, &parts[k]));
+  });
+  const Type both = Type::tuple({ty::dynamic_array(parts[0]), ty::dynamic_array(parts[1])});
+  set(id, MirExpr::StackArray{2, {halves[0], halves[1]}}, both);
+  return make_slot(id, both);
+}
+
+std::optional<uint32_t> MirGen::lower_cursor_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  const auto* named = types.get(ids.front()) ? types.get(ids.front())->as<Type::Named>() : nullptr;
+  if (!named || named->name != kCursorType || named->args.size() != 1) return std::nullopt;
+  const Type element = named->args[0];
+  const Type items_type = ty::dynamic_array(element);
+  const uint32_t cursor = ids.front();
+  const uint32_t items = tuple_part(cursor, 0, &items_type);
+  const Type index_type = ty::i64();
+  const uint32_t at = tuple_part(cursor, 1, &index_type);
+  uint32_t left = take_id();
+  set(left, MirExpr::BinaryOp{at, "<", sequence_length(items)}, ty::boolean());
+  auto advance = [&] {
+    uint32_t place = take_id();
+    set(place, MirExpr::BinaryOp{cursor, "+", next_id_with_lit(8)}, ty::i64());
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{at, "+", next_id_with_lit(1)}, ty::i64());
+    emit(MirStmt::PtrStore{place, next, 8});
+  };
+  if ((m == "next" || m == "peek") && ids.size() == 1) {
+    return option_cell(left, element, [&] {
+      uint32_t e = sequence_get(items, at);
+      if (m == "next") advance();
+      return e;
+    });
+  }
+  if ((m == "next_if" || m == "next_if_eq") && ids.size() == 2) {
+    // Taken only when the next element passes the test.
+    uint32_t take = make_slot(bool_constant(false), ty::boolean());
+    MirBody test = collect([&] {
+      uint32_t e = sequence_get(items, at);
+      uint32_t passes = 0;
+      if (m == "next_if") {
+        passes = take_id();
+        call_closure(ids[1], m, {e}, passes);
+      } else {
+        // `next_if_eq(&'*')`: the value borrowed, read from its slot.
+        passes = compare_values(e, plain_key(ids[1]));
+        uint32_t same = take_id();
+        set(same, MirExpr::BinaryOp{passes, "==", next_id_with_lit(1)}, ty::boolean());
+        passes = same;
+      }
+      emit(MirStmt::Assign{take, passes});
+    });
+    emit(MirStmt::If{std::move(test), {}, std::nullopt, left});
+    return option_cell(take, element, [&] {
+      uint32_t e = sequence_get(items, at);
+      advance();
+      return e;
+    });
+  }
+  report("E2006", fmt::format("Undefined function: a peekable iterator has no method `{}` taking {} argument{}", m,
+                              ids.size() - 1, ids.size() == 2 ? "" : "s"));
+  set(id, MirExpr::Lit{0}, ty::i64());
+  return id;
+}
+
 std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
   if (!call.receiver) return std::nullopt;
+  if (auto collected = lower_collected_end(call, id)) return *collected;
   const bool end = is_end(call.method);
   // `xs.iter()` alone: the elements, in a vector of their own.
   const bool start = is_start(call.method) && call.args.empty();

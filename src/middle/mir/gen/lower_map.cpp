@@ -1,9 +1,13 @@
-// Maps: `HashMap::new()`, `BTreeMap::new()`, `{k: v}` literals and the
-// methods Rust programs use on them. A map is the runtime's keyed map; a
-// key is compared as a number, or as text when its type is `str`. Its type
-// "map" carries the key and value types once known (declared, or from the
-// first insert), so what comes out of it is typed.
+// Maps and sets: `HashMap::new()`, `BTreeMap::new()`, `HashSet::new()`,
+// `BTreeSet::new()`, `{k: v}` literals and the methods Rust programs use on
+// them. Both are the runtime's keyed map (a set's values are unused); a key
+// is compared as a number, as text when its type is `str`, and by its shape
+// (`key_shape`) when it is a tuple, struct, enum or vector. The type "map"
+// carries the key and value types once known (declared, or from the first
+// insert), "set" the element type, so what comes out of them is typed.
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
@@ -14,19 +18,83 @@ namespace {
 
 const Type* map_arg(const Type* map, size_t k) {
   const auto* named = map ? map->as<Type::Named>() : nullptr;
-  return named && named->name == "map" && k < named->args.size() ? &named->args[k] : nullptr;
+  return named && ty::is_keyed_name(named->name) && k < named->args.size() ? &named->args[k] : nullptr;
 }
+
+bool is_set(const Type* t) { return ty::is_set_type(t); }
 
 }  // namespace
 
-uint32_t MirGen::new_map(bool sorted, uint32_t id) {
+uint32_t MirGen::new_map(bool sorted, uint32_t id, bool set) {
   emit(MirStmt::Call{"kivo_map_new", {next_id_with_lit(sorted ? 1 : 0)}, {}, id});
-  set_slot(id, ty::map());
+  set_slot(id, ty::named(ty::keyed_name(sorted, set)));
   return id;
 }
 
+std::optional<std::string> MirGen::key_shape(const Type& type) {
+  if (type.is(types::TypeTag::U64) || type.is(types::TypeTag::Usize)) return "u";
+  if (type.is(types::TypeTag::F64) || type.is(types::TypeTag::F32)) return std::nullopt;
+  if (const auto* tuple = type.as<Type::Tuple>()) {
+    std::string out = "(";
+    for (const Type& part : tuple->elements) {
+      auto inner = key_shape(part);
+      if (!inner) return std::nullopt;
+      out += *inner;
+    }
+    return out + ")";
+  }
+  const ty::ValueType kind = ty::classify(&type);
+  if (kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool) || type.is(types::TypeTag::Char))
+    return "i";
+  if (kind.is(ty::ValueType::Kind::Str)) return "s";
+  if (kind.is(ty::ValueType::Kind::Vector) && kind.element) {
+    auto inner = key_shape(*kind.element);
+    if (!inner) return std::nullopt;
+    return "v" + *inner;
+  }
+  if (kind.is(ty::ValueType::Kind::Pointer) && kind.element) return key_shape(*kind.element);
+  if (!kind.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  // The program's own type: its fields' shapes, in declaration order.
+  auto fields_shape = [&](const std::vector<std::string>& texts) -> std::optional<std::string> {
+    std::string out = "(";
+    for (const std::string& text : texts) {
+      std::optional<Type> declared = declared_type(text);
+      std::optional<std::string> inner = declared ? key_shape(*declared) : std::nullopt;
+      if (!inner) return std::nullopt;
+      out += *inner;
+    }
+    return out + ")";
+  };
+  if (const ast::EnumDef* def = enum_named(kind.name)) {
+    const NameInUse keyed(comparing_, def->name);
+    if (!keyed.fresh) return std::nullopt;
+    const bool fields = std::any_of(def->variants.begin(), def->variants.end(),
+                                    [](const auto& v) { return !v.second.empty(); });
+    if (!fields) return "i";
+    std::string out = fmt::format("e{}:", def->variants.size());
+    for (const auto& variant : def->variants) {
+      auto inner = fields_shape(variant.second);
+      if (!inner) return std::nullopt;
+      out += *inner;
+    }
+    return out;
+  }
+  const ast::Params* fields = declarations_ ? declarations_->fields_of(kind.name) : nullptr;
+  if (!fields) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const auto& field : *fields) texts.push_back(field.second);
+  return fields_shape(texts);
+}
+
 uint32_t MirGen::plain_key(uint32_t key) {
-  // `map[&k]`, `get(&k)`: a borrowed number is the number.
+  // `map[&k]`, `get(&k)`: a borrowed number is the number; a borrowed slot
+  // (`contains(&'b')`) is the value in it.
+  const MirExpr* borrowed = exprs.get(key);
+  // `map[&'a']`: a character literal reads as a cast, here of the borrow.
+  if (const auto* cast = borrowed ? borrowed->as<MirExpr::As>() : nullptr) borrowed = exprs.get(cast->operand);
+  if (const auto* address = borrowed ? borrowed->as<MirExpr::AddressOf>() : nullptr) {
+    if (const MirExpr* held = exprs.get(address->id); held && !held->is<MirExpr::FieldAccess>()) return address->id;
+  }
   const ty::ValueType seen = value_type(key);
   if (!seen.is(ty::ValueType::Kind::Pointer) || !seen.element) return key;
   uint32_t value = take_id();
@@ -34,17 +102,36 @@ uint32_t MirGen::plain_key(uint32_t key) {
   return value;
 }
 
-uint32_t MirGen::map_key_is_text(uint32_t map, uint32_t key) {
+uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
   const Type* declared = map_arg(types.get(map), 0);
-  const Type* given = types.get(key);
-  const bool text = (declared && ty::classify(declared).is(ty::ValueType::Kind::Str)) ||
-                    (given && ty::classify(given).is(ty::ValueType::Kind::Str));
-  return next_id_with_lit(text ? 1 : 0);
+  const Type* type = declared && !is_untyped(*declared) ? declared : types.get(key);
+  const ty::ValueType kind = ty::classify(type);
+  if (kind.is(ty::ValueType::Kind::Str)) return next_id_with_lit(1);
+  const bool word = type == nullptr || kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool) ||
+                    kind.is(ty::ValueType::Kind::Unknown) || type->is(types::TypeTag::Char);
+  if (word && !(type && (type->as<Type::Tuple>() || type->as<Type::Named>()))) return next_id_with_lit(0);
+  std::optional<std::string> shape = key_shape(*type);
+  if (!shape) {
+    report("E2008", fmt::format("Argument type mismatch: values of type `{}` cannot be map or set keys (numbers, "
+                                "`char`, `bool`, text, and tuples, vectors and the program's structs and enums of "
+                                "them can)",
+                                ty::display_name(*type)));
+    return next_id_with_lit(0);
+  }
+  if (*shape == "i" || *shape == "u") return next_id_with_lit(0);
+  if (*shape == "s") return next_id_with_lit(1);
+  uint32_t text = take_id();
+  set(text, MirExpr::StringLit{*shape}, ty::str());
+  return text;
 }
 
 void MirGen::learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_t key, uint32_t value) {
-  if (map_arg(types.get(map), 0)) return;
-  const Type typed = Type::named("map", {type_or_i64(key), value ? type_or_i64(value) : ty::i64()});
+  if (const Type* k = map_arg(types.get(map), 0); k && !is_untyped(*k)) return;
+  const Type* known = types.get(map);
+  const bool sorted = ty::is_sorted_keyed(known);
+  const Type typed = is_set(known) ? Type::named(ty::keyed_name(sorted, true), {type_or_i64(key)})
+                                   : Type::named(ty::keyed_name(sorted, false),
+                                                 {type_or_i64(key), value ? type_or_i64(value) : ty::i64()});
   types.insert_or_assign(map, typed);
   if (const auto* var = receiver ? receiver->get_if<ast::Var>() : nullptr) {
     if (auto local = locals.find(var->name); local != locals.end()) types.insert_or_assign(local->second, typed);
@@ -53,7 +140,7 @@ void MirGen::learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_
 
 uint32_t MirGen::map_value(uint32_t map, uint32_t key, uint32_t id) {
   key = plain_key(key);
-  emit(MirStmt::Call{"kivo_map_get", {map, key, map_key_is_text(map, key)}, {}, id});
+  emit(MirStmt::Call{"kivo_map_get", {map, key, map_key_kind(map, key)}, {}, id});
   const Type* value = map_arg(types.get(map), 1);
   set_slot(id, value ? *value : ty::i64());
   return id;
@@ -62,12 +149,76 @@ uint32_t MirGen::map_value(uint32_t map, uint32_t key, uint32_t id) {
 void MirGen::map_insert(uint32_t map, uint32_t key, uint32_t value) {
   key = plain_key(key);
   uint32_t replaced = take_id();
-  emit(MirStmt::Call{"kivo_map_insert", {map, key, map_key_is_text(map, key), value}, {}, replaced});
+  emit(MirStmt::Call{"kivo_map_insert", {map, key, map_key_kind(map, key), value}, {}, replaced});
   set_slot(replaced, ty::i64());
+}
+
+uint32_t MirGen::map_entries(uint32_t map, bool values) {
+  const Type* part = map_arg(types.get(map), values ? 1 : 0);
+  const Type type = part ? *part : ty::i64();
+  uint32_t out = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
+  set_slot(out, ty::dynamic_array(type));
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
+  set_slot(n, ty::i64());
+  count_loop(n, [&](uint32_t i) {
+    uint32_t read = take_id();
+    emit(MirStmt::Call{values ? "kivo_map_value_at" : "kivo_map_key_at", {map, i}, {}, read});
+    set_slot(read, type);
+    push_into(out, read);
+  });
+  return out;
+}
+
+uint32_t MirGen::collect_keyed(uint32_t vector, const Type& target) {
+  const bool set = ty::is_set_type(&target);
+  const uint32_t made = new_map(ty::is_sorted_keyed(&target), take_id(), set);
+  // The elements' own types, else what the target declares.
+  const Type* element = value_type(vector).element;
+  const Type* declared = map_arg(&target, 0);
+  std::vector<Type> args;
+  if (set) {
+    args.push_back(element ? *element : declared ? *declared : ty::i64());
+  } else {
+    const auto* pair = element ? element->as<Type::Tuple>() : nullptr;
+    for (size_t k = 0; k < 2; ++k) {
+      const Type* part = pair && pair->elements.size() == 2 ? &pair->elements[k] : map_arg(&target, k);
+      args.push_back(part ? *part : ty::i64());
+    }
+  }
+  set_slot(made, Type::named(ty::keyed_name(ty::is_sorted_keyed(&target), set), args));
+  count_loop(sequence_length(vector), [&](uint32_t i) {
+    uint32_t e = sequence_get(vector, i);
+    if (set) {
+      uint32_t ignored = take_id();
+      emit(MirStmt::Call{"kivo_map_insert", {made, e, map_key_kind(made, e), next_id_with_lit(0)}, {}, ignored});
+      set_slot(ignored, ty::i64());
+    } else {
+      map_insert(made, tuple_part(e, 0, &args[0]), tuple_part(e, 1, &args[1]));
+    }
+  });
+  return made;
+}
+
+uint32_t MirGen::changeable_value(uint32_t map, uint32_t slot) {
+  // A push may move a vector and text is replaced whole: those, like
+  // numbers, are changed in their slot.
+  const Type* v = map_arg(types.get(map), 1);
+  const Type held = v ? *v : ty::i64();
+  const ty::ValueType kind = ty::classify(&held);
+  if (kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str)) {
+    uint32_t value = take_id();
+    set(value, MirExpr::Deref{slot, 8}, held);
+    return make_slot_like(value);
+  }
+  set_slot(slot, ty::pointer_to(held));
+  return slot;
 }
 
 std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   if (!value_type(ids.front()).is(ty::ValueType::Kind::Map)) return std::nullopt;
+  if (is_set(types.get(ids.front()))) return lower_set_method(call, ids, id);
   const std::string& m = call.method;
   const uint32_t map = ids.front();
   const ast::AstNode* receiver = call.receiver ? &**call.receiver : nullptr;
@@ -82,10 +233,11 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   auto contains = [&](uint32_t key) {
     key = plain_key(key);
     uint32_t found = take_id();
-    emit(MirStmt::Call{"kivo_map_contains", {map, key, map_key_is_text(map, key)}, {}, found});
+    emit(MirStmt::Call{"kivo_map_contains", {map, key, map_key_kind(map, key)}, {}, found});
     set_slot(found, ty::boolean());
     return found;
   };
+  auto changeable = [&](uint32_t slot) { return changeable_value(map, slot); };
 
   if (m == "insert" && argc == 2) {
     if (const Type* held = map_arg(types.get(map), 1)) give_callable_type(ids[2], *held);
@@ -100,10 +252,22 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     if (m == "remove") {
       uint32_t removed = take_id();
       const uint32_t key = plain_key(ids[1]);
-      emit(MirStmt::Call{"kivo_map_remove", {map, key, map_key_is_text(map, key)}, {}, removed});
+      emit(MirStmt::Call{"kivo_map_remove", {map, key, map_key_kind(map, key)}, {}, removed});
       set_slot(removed, ty::i64());
     }
     return cell;
+  }
+  if (m == "get_mut" && argc == 1) {
+    uint32_t present = contains(ids[1]);
+    const Type held = value_type_of();
+    const ty::ValueType kind = ty::classify(&held);
+    const bool by_value = kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
+    return option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
+      const uint32_t key = plain_key(ids[1]);
+      uint32_t slot = take_id();
+      emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
+      return changeable(slot);
+    });
   }
   if (m == "contains_key" && argc == 1) return contains(ids[1]);
   if (m == "len" && argc == 0) {
@@ -118,24 +282,156 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
     return id;
   }
-  if ((m == "keys" || m == "values") && argc == 0) {
-    // Collected into a vector, which `for` and iterator chains walk.
-    const Type* k = map_arg(types.get(map), m == "keys" ? 0 : 1);
+  // Collected into a vector, which `for` and iterator chains walk.
+  if ((m == "keys" || m == "values" || m == "into_keys" || m == "into_values") && argc == 0) {
+    return map_entries(map, m == "values" || m == "into_values");
+  }
+  if (m == "values_mut" && argc == 0) {
+    const Type held = value_type_of();
     uint32_t out = take_id();
     emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
-    set_slot(out, ty::dynamic_array(k ? *k : ty::i64()));
     uint32_t n = take_id();
     emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
     set_slot(n, ty::i64());
+    std::optional<Type> element;
     count_loop(n, [&](uint32_t i) {
-      uint32_t part = take_id();
-      emit(MirStmt::Call{m == "keys" ? "kivo_map_key_at" : "kivo_map_value_at", {map, i}, {}, part});
-      set_slot(part, k ? *k : ty::i64());
-      push_into(out, part);
+      uint32_t slot = take_id();
+      emit(MirStmt::Call{"kivo_map_value_slot_at", {map, i}, {}, slot});
+      uint32_t place = changeable(slot);
+      element = type_or_i64(place);
+      push_into(out, place);
     });
+    set_slot(out, ty::dynamic_array(element.value_or(ty::pointer_to(held))));
     return out;
   }
+  if (m == "retain" && argc == 1) {
+    // The keys first: removing while walking would skip entries.
+    const uint32_t keys = make_slot_like(map_entries(map, false));
+    count_loop(sequence_length(keys), [&](uint32_t i) {
+      uint32_t key = sequence_get(keys, i);
+      uint32_t slot = take_id();
+      emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
+      uint32_t keep = take_id();
+      call_closure(ids[1], "retain", {key, changeable(slot)}, keep);
+      MirBody drop = collect([&] {
+        uint32_t removed = take_id();
+        emit(MirStmt::Call{"kivo_map_remove", {map, key, map_key_kind(map, key)}, {}, removed});
+        set_slot(removed, ty::i64());
+      });
+      emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
+    });
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
   report("E2006", fmt::format("Undefined function: maps have no method `{}` taking {} argument{}", m, argc,
+                              argc == 1 ? "" : "s"));
+  set(id, MirExpr::Lit{0}, ty::i64());
+  return id;
+}
+
+std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const std::string& m = call.method;
+  const uint32_t set_id = ids.front();
+  const size_t argc = ids.size() - 1;
+  auto key_call = [&](std::string_view function, uint32_t key, const Type& type) {
+    key = plain_key(key);
+    uint32_t out = take_id();
+    if (function == "kivo_map_insert") {
+      emit(MirStmt::Call{std::string(function), {set_id, key, map_key_kind(set_id, key), next_id_with_lit(0)}, {}, out});
+    } else {
+      emit(MirStmt::Call{std::string(function), {set_id, key, map_key_kind(set_id, key)}, {}, out});
+    }
+    set_slot(out, type);
+    return out;
+  };
+  if (m == "insert" && argc == 1) {
+    learn_map_types(set_id, call.receiver ? &**call.receiver : nullptr, ids[1], 0);
+    // The runtime tells whether the key was there already.
+    return negate_bool(key_call("kivo_map_insert", ids[1], ty::boolean()));
+  }
+  if (m == "contains" && argc == 1) return key_call("kivo_map_contains", ids[1], ty::boolean());
+  if (m == "remove" && argc == 1) return key_call("kivo_map_remove", ids[1], ty::boolean());
+  if ((m == "len" || m == "is_empty") && argc == 0) {
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"kivo_map_len", {set_id}, {}, n});
+    set_slot(n, ty::i64());
+    if (m == "len") return n;
+    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
+    return id;
+  }
+  if ((m == "iter" || m == "into_iter") && argc == 0) return map_entries(set_id, false);
+  const bool combines = m == "union" || m == "intersection" || m == "difference" || m == "symmetric_difference";
+  if ((combines && argc == 1) || ((m == "is_subset" || m == "is_superset" || m == "is_disjoint") && argc == 1)) {
+    const uint32_t other = ids[1];
+    const uint32_t mine = make_slot_like(map_entries(set_id, false));
+    const uint32_t theirs = make_slot_like(map_entries(other, false));
+    // Runs `take` on each element of `from` that set `in` holds (`wanted`)
+    // or lacks; every element when `in` is 0.
+    auto sift = [&](uint32_t from, uint32_t in, bool wanted, const std::function<void(uint32_t)>& take) {
+      count_loop(sequence_length(from), [&](uint32_t i) {
+        uint32_t e = sequence_get(from, i);
+        if (!in) return take(e);
+        uint32_t held = take_id();
+        emit(MirStmt::Call{"kivo_map_contains", {in, e, map_key_kind(in, e)}, {}, held});
+        set_slot(held, ty::boolean());
+        MirBody body = collect([&] { take(e); });
+        if (wanted) {
+          emit(MirStmt::If{std::move(body), {}, std::nullopt, held});
+        } else {
+          emit(MirStmt::If{{}, std::move(body), std::nullopt, held});
+        }
+      });
+    };
+    if (!combines) {
+      // Counted: a subset lacks nothing of the other, a disjoint set shares nothing.
+      const uint32_t count = make_slot(next_id_with_lit(0), ty::i64());
+      auto counted = [&](uint32_t) {
+        uint32_t more = take_id();
+        set(more, MirExpr::BinaryOp{count, "+", next_id_with_lit(1)}, ty::i64());
+        emit(MirStmt::Assign{count, more});
+      };
+      if (m == "is_disjoint") {
+        sift(mine, other, true, counted);
+      } else if (m == "is_subset") {
+        sift(mine, other, false, counted);
+      } else {
+        sift(theirs, set_id, false, counted);
+      }
+      set(id, MirExpr::BinaryOp{count, "==", next_id_with_lit(0)}, ty::boolean());
+      return id;
+    }
+    // Gathered in a set of the receiver's kind, so a sorted set's result
+    // comes out in order and each element once.
+    uint32_t gathered = take_id();
+    emit(MirStmt::Call{"kivo_map_new_like", {set_id}, {}, gathered});
+    set_slot(gathered, type_or_i64(set_id));
+    auto keep = [&](uint32_t e) {
+      uint32_t ignored = take_id();
+      emit(MirStmt::Call{"kivo_map_insert", {gathered, e, map_key_kind(gathered, e), next_id_with_lit(0)}, {}, ignored});
+      set_slot(ignored, ty::i64());
+    };
+    if (m == "union") {
+      sift(mine, 0, true, keep);
+      sift(theirs, 0, true, keep);
+    } else {
+      sift(mine, other, m == "intersection", keep);
+      if (m == "symmetric_difference") sift(theirs, set_id, false, keep);
+    }
+    return map_entries(gathered, false);
+  }
+  if (m == "retain" && argc == 1) {
+    const uint32_t keys = make_slot_like(map_entries(set_id, false));
+    count_loop(sequence_length(keys), [&](uint32_t i) {
+      uint32_t key = sequence_get(keys, i);
+      uint32_t keep = take_id();
+      call_closure(ids[1], "retain", {key}, keep);
+      MirBody drop = collect([&] { key_call("kivo_map_remove", key, ty::i64()); });
+      emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
+    });
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  }
+  report("E2006", fmt::format("Undefined function: sets have no method `{}` taking {} argument{}", m, argc,
                               argc == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, ty::i64());
   return id;
@@ -145,29 +441,55 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
   const std::string& m = call.method;
   if (m != "or_insert" && m != "or_default" && m != "or_insert_with") return std::nullopt;
   const auto* entry = call.receiver ? (*call.receiver)->get_if<ast::Call>() : nullptr;
+  // `entry(k).and_modify(f).or_insert(v)`: `f` changes a value already there.
+  const ast::Call* modify = nullptr;
+  if (entry && entry->method == "and_modify" && entry->args.size() == 1 && entry->receiver) {
+    modify = entry;
+    entry = (*entry->receiver)->get_if<ast::Call>();
+  }
   if (!entry || entry->method != "entry" || !entry->receiver || entry->args.size() != 1) return std::nullopt;
   uint32_t map = lower_expr(**entry->receiver);
-  if (!value_type(map).is(ty::ValueType::Kind::Map)) {
+  if (!value_type(map).is(ty::ValueType::Kind::Map) || is_set(types.get(map))) {
     report("E2006", "Undefined function: `entry` is a method of maps");
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
   uint32_t key = plain_key(lower_expr(entry->args[0]));
+  const uint32_t changer = modify ? lower_expected(modify->args[0], nullptr) : 0;
+  // `or_insert_with(Vec::new)`: a constructor named as a value is the default.
+  const auto* named = m == "or_insert_with" && call.args.size() == 1 ? call.args[0].get_if<ast::Var>() : nullptr;
+  const bool constructor = named && !program_defines(named->name) &&
+                           (named->name == "Vec::new" || named->name == "String::new" ||
+                            named->name == "HashMap::new" || named->name == "BTreeMap::new" ||
+                            named->name == "HashSet::new" || named->name == "BTreeSet::new" ||
+                            named->name == "VecDeque::new");
+  uint32_t existed = 0;
+  if (modify) {
+    existed = take_id();
+    emit(MirStmt::Call{"kivo_map_contains", {map, key, map_key_kind(map, key)}, {}, existed});
+    set_slot(existed, ty::boolean());
+  }
   uint32_t fallback = 0;
   if (m == "or_insert" && call.args.size() == 1) {
     fallback = lower_expr(call.args[0]);
-  } else if (m == "or_insert_with" && call.args.size() == 1) {
+  } else if (m == "or_insert_with" && call.args.size() == 1 && !constructor) {
     fallback = take_id();
     call_closure(lower_expected(call.args[0], nullptr), m, {}, fallback);
   } else {
-    // The value type's default: an empty vector or text, else zero.
+    // The value type's default: an empty vector, map or text, else zero.
     const Type* value = map_arg(types.get(map), 1);
     const ty::ValueType kind = ty::classify(value);
-    if (kind.is(ty::ValueType::Kind::Vector)) {
+    const std::string made = constructor ? named->name : "";
+    if (kind.is(ty::ValueType::Kind::Vector) || made == "Vec::new" || made == "VecDeque::new") {
       fallback = take_id();
       emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, fallback});
-      set_slot(fallback, *value);
-    } else if (kind.is(ty::ValueType::Kind::Str)) {
+      set_slot(fallback, value && kind.is(ty::ValueType::Kind::Vector)
+                             ? *value
+                             : ty::dynamic_array(ty::named(std::string(kUntypedElement))));
+    } else if (kind.is(ty::ValueType::Kind::Map) || made.ends_with("Map::new") || made.ends_with("Set::new")) {
+      fallback = new_map(made.starts_with("BTree"), take_id(), made.ends_with("Set::new") || is_set(value));
+      if (value && kind.is(ty::ValueType::Kind::Map)) set_slot(fallback, *value);
+    } else if (kind.is(ty::ValueType::Kind::Str) || made == "String::new") {
       fallback = take_id();
       set(fallback, MirExpr::StringLit{""}, ty::str());
     } else {
@@ -175,13 +497,24 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
     }
   }
   learn_map_types(map, &**entry->receiver, key, fallback);
-  emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_is_text(map, key), fallback}, {}, id});
+  if (modify) {
+    MirBody change = collect([&] {
+      uint32_t slot = take_id();
+      emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, slot});
+      const Type* value = map_arg(types.get(map), 1);
+      set_slot(slot, ty::pointer_to(value ? *value : ty::i64()));
+      uint32_t ignored = take_id();
+      call_closure(changer, "and_modify", {slot}, ignored);
+    });
+    emit(MirStmt::If{std::move(change), {}, std::nullopt, existed});
+  }
+  emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, id});
   const Type* value = map_arg(types.get(map), 1);
   set_slot(id, ty::pointer_to(value ? *value : ty::i64()));
   return id;
 }
 
-void MirGen::lower_for_map(const ast::For& loop, uint32_t map) {
+void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
   const Type* k = map_arg(types.get(map), 0);
   const Type* v = map_arg(types.get(map), 1);
   uint32_t n = take_id();
@@ -193,8 +526,19 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map) {
       emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, key});
       set_slot(key, k ? *k : ty::i64());
       uint32_t value = take_id();
-      emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, value});
-      set_slot(value, v ? *v : ty::i64());
+      if (changes) {
+        emit(MirStmt::Call{"kivo_map_value_slot_at", {map, i}, {}, value});
+        value = changeable_value(map, value);
+      } else {
+        emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, value});
+        set_slot(value, v ? *v : ty::i64());
+      }
+      if (is_set(types.get(map))) {
+        pattern_bound_.insert(key);
+        lower_pattern_test(*loop.pattern, key, types.get(key));
+        for (const auto& s : loop.body) lower_ast(s);
+        return;
+      }
       // `for (k, v) in &map`: the pair, as a tuple the pattern takes apart.
       uint32_t pair = take_id();
       const Type pair_type = Type::tuple({type_or_i64(key), type_or_i64(value)});

@@ -83,6 +83,31 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     set(id, value_of(ids[0]), Type{Type::Char{}});
     return id;
   }
+  if (m == "to_digit" && ids.size() == 2) {
+    // '0'..'9' are 0..9, letters of either case 10..35, anything else no
+    // digit in any radix up to 36.
+    const uint32_t c = make_slot(ids[0], ty::i64());
+    auto between = [&](uint32_t v, int64_t low, int64_t high) {
+      uint32_t above = take_id();
+      set(above, MirExpr::BinaryOp{v, ">=", next_id_with_lit(low)}, ty::boolean());
+      uint32_t below = take_id();
+      set(below, MirExpr::BinaryOp{v, "<=", next_id_with_lit(high)}, ty::boolean());
+      uint32_t both = take_id();
+      set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
+      return both;
+    };
+    uint32_t lower = take_id();
+    set(lower, MirExpr::BinaryOp{c, "|", next_id_with_lit(0x20)}, ty::i64());
+    uint32_t from_digit = take_id();
+    set(from_digit, MirExpr::BinaryOp{c, "-", next_id_with_lit('0')}, ty::i64());
+    uint32_t from_letter = take_id();
+    set(from_letter, MirExpr::BinaryOp{lower, "-", next_id_with_lit('a' - 10)}, ty::i64());
+    uint32_t letter = pick(between(lower, 'a', 'z'), from_letter, next_id_with_lit(99), ty::i64());
+    uint32_t value = pick(between(c, '0', '9'), from_digit, letter, ty::i64());
+    uint32_t present = take_id();
+    set(present, MirExpr::BinaryOp{value, "<", ids[1]}, ty::boolean());
+    return option_cell(present, Type{Type::U32{}}, [&] { return value; });
+  }
   return std::nullopt;
 }
 
@@ -136,6 +161,21 @@ std::optional<uint32_t> MirGen::lower_width_arithmetic(const std::string& m, con
   return std::nullopt;
 }
 
+uint32_t MirGen::char_from_digit(uint32_t digit, uint32_t radix) {
+  const uint32_t d = make_slot(digit, ty::i64());
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{d, "<", radix}, ty::boolean());
+  return option_cell(present, Type{Type::Char{}}, [&] {
+    uint32_t small = take_id();
+    set(small, MirExpr::BinaryOp{d, "<", next_id_with_lit(10)}, ty::boolean());
+    uint32_t as_digit = take_id();
+    set(as_digit, MirExpr::BinaryOp{d, "+", next_id_with_lit('0')}, ty::i64());
+    uint32_t as_letter = take_id();
+    set(as_letter, MirExpr::BinaryOp{d, "+", next_id_with_lit('a' - 10)}, ty::i64());
+    return pick(small, as_digit, as_letter, Type{Type::Char{}});
+  });
+}
+
 uint32_t MirGen::pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type) {
   uint32_t result = take_id();
   MirBody then_body{MirStmt::Assign{result, when_true}};
@@ -150,6 +190,12 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   const bool is_float = is_float_type(receiver);
   if (!is_float && !ty::classify(receiver).is(ty::ValueType::Kind::Integer)) return std::nullopt;
   if (receiver->is(types::TypeTag::Char)) return lower_char_method(m, ids, id);
+  // A byte's ASCII tests and case changes are its character's.
+  if (receiver->is(types::TypeTag::U8) && (m.starts_with("is_ascii") || m.starts_with("to_ascii"))) {
+    auto answer = lower_char_method(m, ids, id);
+    if (answer && m.starts_with("to_ascii")) set_slot(*answer, *receiver);
+    if (answer) return answer;
+  }
   const Type type = *receiver;
   const size_t argc = ids.size() - 1;
   if ((m == "clone" || m == "to_owned" || m == "into") && argc == 0) {

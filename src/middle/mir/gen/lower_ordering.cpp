@@ -39,6 +39,88 @@ uint32_t MirGen::ordering_of(uint32_t less, uint32_t greater) {
   return pick(less, next_id_with_lit(0), above, ordering);
 }
 
+uint32_t MirGen::compare_in_turn(size_t count, const std::function<std::pair<uint32_t, uint32_t>(size_t)>& parts) {
+  // A later part is compared only while the earlier ones are equal.
+  const Type ordering = ty::named("Ordering");
+  uint32_t result = make_slot(next_id_with_lit(1), ordering);
+  std::function<void(size_t)> from = [&](size_t k) {
+    auto [a, b] = parts(k);
+    emit(MirStmt::Assign{result, compare_values(a, b)});
+    if (k + 1 == count) return;
+    uint32_t equal = take_id();
+    set(equal, MirExpr::BinaryOp{result, "==", next_id_with_lit(1)}, ty::boolean());
+    MirBody rest = collect([&] { from(k + 1); });
+    emit(MirStmt::If{std::move(rest), {}, std::nullopt, equal});
+  };
+  if (count > 0) from(0);
+  return result;
+}
+
+std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const std::string& name) {
+  const Type ordering = ty::named("Ordering");
+  // A hand-written `impl Ord` decides; derived ordering goes by variant,
+  // then field by field in declaration order.
+  if (const std::string callee = name + "::cmp"; declarations_ && declarations_->definition_of(callee) &&
+                                                 declarations_->definition_of(callee)->params.size() == 2) {
+    uint32_t order = take_id();
+    emit(MirStmt::Call{callee + "_2", {a, b}, {}, order});
+    set_slot(order, ordering);
+    return order;
+  }
+  if (program_defines(name + "::partial_cmp")) {
+    report("E4004", fmt::format("Unsupported feature: ordering `{}` by a hand-written `partial_cmp` without `cmp`; "
+                                "implement `Ord` or compare with `sort_by`",
+                                name));
+    return next_id_with_lit(1);
+  }
+  if (const ast::EnumDef* def = enum_named(name)) {
+    const NameInUse comparing(comparing_, def->name);
+    if (!comparing.fresh) {
+      report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def->name));
+      return next_id_with_lit(1);
+    }
+    uint32_t ea = make_slot(a, ty::named(def->name));
+    uint32_t eb = make_slot(b, ty::named(def->name));
+    uint32_t ta = make_slot(enum_tag(ea, *def), ty::i64());
+    uint32_t tb = make_slot(enum_tag(eb, *def), ty::i64());
+    uint32_t result = make_slot(compare_values(ta, tb), ordering);
+    uint32_t same_tag = take_id();
+    set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
+    MirBody by_fields = collect([&] {
+      for (size_t v = 0; v < def->variants.size(); ++v) {
+        const ast::Strings& fields = def->variants[v].second;
+        if (fields.empty()) continue;
+        uint32_t is_v = take_id();
+        set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+        MirBody each = collect([&] {
+          uint32_t order = compare_in_turn(fields.size(), [&](size_t k) {
+            return std::pair{payload_field(ea, k, fields[k]), payload_field(eb, k, fields[k])};
+          });
+          emit(MirStmt::Assign{result, order});
+        });
+        emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
+      }
+    });
+    emit(MirStmt::If{std::move(by_fields), {}, std::nullopt, same_tag});
+    return result;
+  }
+  const ast::Params* fields = declarations_ ? declarations_->fields_of(name) : nullptr;
+  if (!fields) return std::nullopt;
+  return compare_in_turn(fields->size(), [&](size_t k) {
+    const auto& [field, text] = (*fields)[k];
+    std::optional<Type> declared = declared_type(text);
+    std::pair<uint32_t, uint32_t> read{take_id(), take_id()};
+    for (auto [id, base] : {std::pair{read.first, a}, std::pair{read.second, b}}) {
+      if (declared) {
+        set(id, MirExpr::FieldAccess{base, field}, *declared);
+      } else {
+        set_expr(id, MirExpr::FieldAccess{base, field});
+      }
+    }
+    return std::pair{make_slot_like(read.first), make_slot_like(read.second)};
+  });
+}
+
 uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   for (uint32_t* side : {&a, &b}) {
     const ty::ValueType seen = value_type(*side);
@@ -52,21 +134,10 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   if (type == nullptr) type = types.get(b);
   const Type ordering = ty::named("Ordering");
   if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {
-    // Element by element: a later element is compared only while the
-    // earlier ones are equal.
     const std::vector<Type> parts = tuple->elements;
-    uint32_t result = make_slot(next_id_with_lit(1), ordering);
-    std::function<void(size_t)> from = [&](size_t k) {
-      uint32_t order = compare_values(tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k]));
-      emit(MirStmt::Assign{result, order});
-      if (k + 1 == parts.size()) return;
-      uint32_t equal = take_id();
-      set(equal, MirExpr::BinaryOp{result, "==", next_id_with_lit(1)}, ty::boolean());
-      MirBody rest = collect([&] { from(k + 1); });
-      emit(MirStmt::If{std::move(rest), {}, std::nullopt, equal});
-    };
-    from(0);
-    return result;
+    return compare_in_turn(parts.size(), [&](size_t k) {
+      return std::pair{tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k])};
+    });
   }
   const ty::ValueType kind = ty::classify(type);
   if (kind.is(ty::ValueType::Kind::Str)) {
@@ -78,6 +149,9 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
     return make_slot(order, ordering);
   }
   const bool ordered_enum = kind.is(ty::ValueType::Kind::Struct) && kind.name == "Ordering";
+  if (kind.is(ty::ValueType::Kind::Struct) && !ordered_enum) {
+    if (auto order = compare_own_type(a, b, kind.name)) return *order;
+  }
   if (type != nullptr && !is_float_type(type) && !ordered_enum && !kind.is(ty::ValueType::Kind::Integer) &&
       !kind.is(ty::ValueType::Kind::Bool)) {
     report("E2008", fmt::format("Argument type mismatch: values of type `{}` cannot be ordered (numbers, `char`, "
@@ -90,6 +164,32 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   uint32_t greater = take_id();
   set(greater, MirExpr::BinaryOp{a, ">", b}, ty::boolean());
   return ordering_of(less, greater);
+}
+
+bool MirGen::ordered_by_parts(uint32_t id) const {
+  const Type* type = types.get(id);
+  const auto* tuple = type ? type->as<Type::Tuple>() : nullptr;
+  const ty::ValueType kind = value_type(id);
+  const bool own = kind.is(ty::ValueType::Kind::Struct) && kind.name != kFormatterType &&
+                   (enum_named(kind.name) || (declarations_ && declarations_->fields_of(kind.name)));
+  return (tuple && !tuple->elements.empty()) || own;
+}
+
+uint32_t MirGen::choose_by_order(bool max, uint32_t a, uint32_t b) {
+  // Of equal values `max` gives the second and `min` the first, as Rust's.
+  uint32_t greater = take_id();
+  set(greater, MirExpr::BinaryOp{compare_values(a, b), "==", next_id_with_lit(2)}, ty::boolean());
+  return max ? pick(greater, a, b, type_or_i64(a)) : pick(greater, b, a, type_or_i64(a));
+}
+
+std::optional<uint32_t> MirGen::lower_ordered_comparison(std::string_view op, uint32_t l, uint32_t r) {
+  if (op != "<" && op != "<=" && op != ">" && op != ">=") return std::nullopt;
+  if (!ordered_by_parts(l)) return std::nullopt;
+  // Less, Equal, Greater are 0, 1, 2: `a < b` is `cmp(a, b) < Equal`.
+  uint32_t order = compare_values(l, r);
+  uint32_t result = take_id();
+  set(result, MirExpr::BinaryOp{order, std::string(op), next_id_with_lit(1)}, ty::boolean());
+  return result;
 }
 
 std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
@@ -112,6 +212,9 @@ std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, cons
       present = pick(left, right, bool_constant(false), ty::boolean());
     }
     return option_cell(present, ordering, [&] { return order; });
+  }
+  if ((m == "max" || m == "min") && argc == 1 && ordered_by_parts(ids[0])) {
+    return choose_by_order(m == "max", ids[0], ids[1]);
   }
   if (!is_ordering(ids.front())) return std::nullopt;
   const uint32_t self = ids.front();

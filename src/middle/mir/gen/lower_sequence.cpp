@@ -31,6 +31,40 @@ bool is_vector_method(std::string_view m) {
 
 }  // namespace
 
+std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const std::string& m = call.method;
+  const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
+                     m == "front" || m == "back";
+  if (!known || !call.receiver || ids.size() != call.args.size() + 1) return std::nullopt;
+  if (!ty::is_dynamic_array(type_or_i64(ids.front()))) return std::nullopt;
+  if (m == "push_back" && ids.size() == 2) return lower_vector_method(call, "push", ids, id);
+  // The rest are the vector's own methods on its first or last element.
+  ast::Call as_vector = call;
+  auto at_front = [&](std::string method, const mir::IdList& values, uint32_t out) {
+    as_vector.method = std::move(method);
+    as_vector.args.insert(as_vector.args.begin(), ast::AstNode(ast::Lit{0}));
+    mir::IdList with_index{ids.front(), next_id_with_lit(0)};
+    with_index.insert(with_index.end(), values.begin(), values.end());
+    return *lower_sequence_call(as_vector, with_index, out);
+  };
+  if (m == "push_front" && ids.size() == 2) return at_front("insert", {ids[1]}, id);
+  if ((m == "front" || m == "back") && ids.size() == 1) {
+    as_vector.method = m == "front" ? "first" : "last";
+    return lower_sequence_call(as_vector, ids, id);
+  }
+  if ((m == "pop_front" || m == "pop_back") && ids.size() == 1) {
+    const ty::ValueType held = value_type(ids.front());
+    const Type element = held.element ? *held.element : ty::i64();
+    uint32_t present = take_id();
+    set(present, MirExpr::BinaryOp{sequence_length(ids.front()), ">", next_id_with_lit(0)}, ty::boolean());
+    return option_cell(present, element, [&] {
+      if (m == "pop_back") return lower_vector_method(call, "pop", ids, take_id());
+      return at_front("remove", {}, take_id());
+    });
+  }
+  return std::nullopt;
+}
+
 uint32_t MirGen::sequence_length(uint32_t sequence) {
   const ty::ValueType held = value_type(sequence);
   if (held.is(ty::ValueType::Kind::Array) && held.length) return next_id_with_lit(static_cast<int64_t>(*held.length));
@@ -214,8 +248,12 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
   };
 
   if (m == "sort" || m == "sort_unstable") {
-    // Numbers and text sort in the runtime; tuples compare element by element.
-    if (!element.as<Type::Tuple>() || !arity(0)) return std::nullopt;
+    // Numbers and text sort in the runtime; tuples, the program's structs
+    // and enums and borrowed values sort by their `Ordering`.
+    const ty::ValueType kind = ty::classify(&element);
+    const bool by_order = element.as<Type::Tuple>() || kind.is(ty::ValueType::Kind::Pointer) ||
+                          (kind.is(ty::ValueType::Kind::Struct) && kind.name != kFormatterType);
+    if (!by_order || !arity(0)) return std::nullopt;
     merge_sort(v, [&](uint32_t a, uint32_t b) {
       return binary(compare_values(a, b), "==", next_id_with_lit(2), ty::boolean());
     });

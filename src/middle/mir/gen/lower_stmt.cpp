@@ -268,6 +268,15 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       refuse_function_value(value, *declared, "`" + var->name + "`");
       refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
       v = to_declared_float(value, v, *declared, "`" + var->name + "`");
+      // `let v: Vec<&i32> = xs.iter().collect()`: an iterator's elements
+      // are the values themselves, which the vector keeps.
+      const ty::ValueType want = ty::classify(&*declared);
+      const ty::ValueType got = value_type(v);
+      if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Vector) && want.element &&
+          got.element && ty::classify(want.element).is(ty::ValueType::Kind::Pointer) &&
+          !ty::classify(got.element).is(ty::ValueType::Kind::Pointer)) {
+        declared = types.get(v) ? std::optional<Type>(*types.get(v)) : declared;
+      }
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer) declared_integers_.insert(s);
@@ -424,7 +433,7 @@ void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
 void MirGen::lower_for(const ast::For& loop) {
   const ast::AstNode* it = &*loop.expr;
   if (auto range = it->get_if<ast::Range>()) {
-    lower_for_range(loop, lower_expr(*range->start), lower_expr(*range->end), range->inclusive);
+    lower_for_range(loop, lower_expr(*range->start), lower_range_end(*range->end), range->inclusive);
     return;
   }
   if (auto op = it->get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
@@ -439,12 +448,15 @@ void MirGen::lower_for(const ast::For& loop) {
     it = &**call->receiver;
   }
   // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
+  bool changes = false;
   if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
+    changes = borrow->op == "&mut";
     it = &*borrow->expr;
   }
   if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
                                             (call->method == "iter" || call->method == "into_iter" ||
                                              call->method == "iter_mut")) {
+    changes = changes || call->method == "iter_mut";
     it = &**call->receiver;
   }
   uint32_t x = lower_expr(*it);
@@ -459,7 +471,7 @@ void MirGen::lower_for(const ast::For& loop) {
   ty::ValueType t = value_type(x);
   using K = ty::ValueType::Kind;
   if (t.is(K::Map)) {
-    lower_for_map(loop, x);
+    lower_for_map(loop, x, changes);
     return;
   }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {

@@ -121,6 +121,10 @@ struct FormatOptions {
 // nothing declares formats as an integer, as lowering takes it for one.
 std::optional<support::FormatKind> format_kind(const Type* type);
 
+// The type of `iter.peekable()`: the address of two cells, the elements
+// collected in a vector and the index of the next one.
+inline constexpr std::string_view kCursorType = "Peekable";
+
 // The element type of a vector made empty until something is pushed.
 inline constexpr std::string_view kUntypedElement = "{unknown element}";
 
@@ -147,6 +151,26 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+
+// While alive, `name` is in `names`; `fresh` is false when it was there
+// already: a type whose fields hold it again, which would unfold forever.
+class NameInUse {
+ public:
+  NameInUse(std::set<std::string>& names, std::string name)
+      : names_(names), name_(std::move(name)), fresh(names_.insert(name_).second) {}
+  ~NameInUse() {
+    if (fresh) names_.erase(name_);
+  }
+  NameInUse(const NameInUse&) = delete;
+  NameInUse& operator=(const NameInUse&) = delete;
+
+ private:
+  std::set<std::string>& names_;
+  std::string name_;
+
+ public:
+  const bool fresh;
+};
 
 class MirGen {
  public:
@@ -176,6 +200,8 @@ class MirGen {
   void lower_ast(const ast::AstNode& node);
   // Lowers one expression and returns the id of its value.
   uint32_t lower_expr(const ast::AstNode& node);
+  // The end of a range; an open end (`1..`) is the largest integer.
+  uint32_t lower_range_end(const ast::AstNode& end);
 
   // A new id holding `Lit` value, typed I64.
   uint32_t next_id_with_lit(int64_t value);
@@ -405,6 +431,10 @@ class MirGen {
   // An option cell of `element`: Some of what `held` computes (only when
   // `present` holds) or None.
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
+  // `peekable()` and `unzip()` of a chain, which take its elements collected.
+  std::optional<uint32_t> lower_collected_end(const ast::Call& call, uint32_t id);
+  // `next`, `peek`, `next_if` and `next_if_eq` of a peekable iterator.
+  std::optional<uint32_t> lower_cursor_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A result cell of `cell_type`: Ok of what `good` computes when `ok`
   // holds, else Err of what `bad` computes.
   uint32_t result_cell(uint32_t ok, const Type& cell_type, const std::function<uint32_t()>& good,
@@ -556,8 +586,10 @@ class MirGen {
   // `checked_*`, `saturating_*`, `overflowing_*` and `abs_diff` of an
   // integer, at the receiver's width; none for other methods.
   std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
-  // The `is_…` tests and ASCII case changes of a character.
+  // The `is_…` tests and ASCII case changes of a character, and `to_digit`.
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `char::from_digit(d, radix)`: the digit's character, if it is one.
+  uint32_t char_from_digit(uint32_t digit, uint32_t radix);
   // A slot holding `when_true` if `cond` holds, else `when_false`.
   uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false, const Type& type);
   // orderings (lower_ordering.cpp)
@@ -568,15 +600,43 @@ class MirGen {
   uint32_t ordering_of(uint32_t less, uint32_t greater);
   // The `Ordering` of the values in `a` and `b` (`a.cmp(&b)`), by their type.
   uint32_t compare_values(uint32_t a, uint32_t b);
+  // The `Ordering` of `count` pairs of parts taken in turn, the first that
+  // differs deciding (tuples, fields, a variant's payload).
+  uint32_t compare_in_turn(size_t count, const std::function<std::pair<uint32_t, uint32_t>(size_t)>& parts);
+  // The `Ordering` of two values of the program's struct or enum `name`:
+  // by its `cmp` when written by hand, else as derived; none for a name
+  // the program does not declare.
+  std::optional<uint32_t> compare_own_type(uint32_t a, uint32_t b, const std::string& name);
+  // `a < b` (`<=`, `>`, `>=`) of tuples and of the program's structs and
+  // enums, through their `Ordering`; none for other operands.
+  std::optional<uint32_t> lower_ordered_comparison(std::string_view op, uint32_t l, uint32_t r);
+  // Whether values like `id`'s are ordered part by part: tuples and the
+  // program's structs and enums.
+  bool ordered_by_parts(uint32_t id) const;
+  // `max(a, b)` (or `min`) by the values' `Ordering`.
+  uint32_t choose_by_order(bool max, uint32_t a, uint32_t b);
   // `cmp` and `partial_cmp` of values, and the methods of an `Ordering`.
   std::optional<uint32_t> lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   std::optional<uint32_t> lower_then_with(const ast::Call& call, uint32_t id);
   // maps (lower_map.cpp)
-  uint32_t new_map(bool sorted, uint32_t id);
+  uint32_t new_map(bool sorted, uint32_t id, bool set = false);
   // A key as the map compares it: a borrowed number is the number.
   uint32_t plain_key(uint32_t key);
-  // A literal 1 when keys of this map are text, else 0.
-  uint32_t map_key_is_text(uint32_t map, uint32_t key);
+  // How the runtime compares keys of this map: 0 as numbers, 1 as text,
+  // else the text of their shape (`key_shape`).
+  uint32_t map_key_kind(uint32_t map, uint32_t key);
+  // The runtime's description of a key of `type` (see the runtime's map);
+  // none for a type that cannot be a key.
+  std::optional<std::string> key_shape(const Type& type);
+  // The methods of a set (`insert` telling whether the value was new,
+  // `contains`, `union`, ..).
+  std::optional<uint32_t> lower_set_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // A vector of the keys (`values` false) or values of a map, in the order
+  // the map is walked.
+  uint32_t map_entries(uint32_t map, bool values);
+  // A map or set of the kind `target` names holding the vector's elements
+  // (for a map, (key, value) pairs), as `collect` into one builds.
+  uint32_t collect_keyed(uint32_t vector, const Type& target);
   // A map made untyped takes the types of its first entry.
   void learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_t key, uint32_t value);
   uint32_t map_value(uint32_t map, uint32_t key, uint32_t id);
@@ -585,7 +645,12 @@ class MirGen {
   // `map.entry(k).or_insert(v)` (and `or_default`, `or_insert_with`): the
   // address of the entry's value.
   std::optional<uint32_t> lower_map_entry(const ast::Call& call, uint32_t id);
-  void lower_for_map(const ast::For& loop, uint32_t map);
+  // `changes` (`&mut map`, `iter_mut()`): each value is given where it can
+  // be changed, as `values_mut` gives it.
+  void lower_for_map(const ast::For& loop, uint32_t map, bool changes);
+  // Where the map's value in `slot` can be changed: the slot's address for
+  // numbers, text and vectors, the value for what is an address already.
+  uint32_t changeable_value(uint32_t map, uint32_t slot);
   // A value matched or unwrapped: `v.pop()` of a vector is the option
   // Rust's pop gives (elsewhere a pop gives the element, 0 when empty).
   uint32_t lower_scrutinee(const ast::AstNode& node);
@@ -597,6 +662,10 @@ class MirGen {
   std::optional<uint32_t> lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   // The element count of the vector or array in `sequence`.
   uint32_t sequence_length(uint32_t sequence);
+  // `VecDeque`'s methods on a vector: `push_back`, `push_front`, `pop_front`
+  // and `pop_back` (options), `front`, `back`. Taking from the front moves
+  // the rest down, as `remove(0)` does.
+  std::optional<uint32_t> lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   // Element `index` of `sequence`, typed as its elements are.
   uint32_t sequence_get(uint32_t sequence, uint32_t index);
   // Sets the length of the vector in `vector` to `n`, no more than it holds.

@@ -1,0 +1,2 @@
+//! Stub for std::str
+pub struct Stub;
