@@ -366,6 +366,7 @@ uint32_t MirGen::lower_element(const ast::AstNode& node) {
 }
 
 uint32_t MirGen::copy_of_place(uint32_t value) {
+  if (borrowed_.count(value) != 0) return value;
   // Arrays and tuples are values too; vectors and text move, and a moved
   // value is not read again, so they need no copy.
   const Type* type = types.get(value);

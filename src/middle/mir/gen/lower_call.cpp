@@ -1070,6 +1070,11 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     }
   }
 
+  // `std::collections::HashMap::new()` is `HashMap::new()`: the standard
+  // types are known by their own names.
+  for (std::string_view module : {"std::collections::", "std::string::", "std::vec::", "std::boxed::"}) {
+    if (name.starts_with(module) && !program_defines(name)) name = name.substr(module.size());
+  }
   // Text needs no owning copy in this value model: `String::from(s)` and
   // `String::new()` are the text itself.
   if (!program_defines(name)) {

@@ -199,6 +199,56 @@ void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {
   emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
 }
 
+std::optional<uint32_t> MirGen::lower_cell_equality(uint32_t l, uint32_t r) {
+  // A cell's word is its address: two cells holding the same value are
+  // different words.
+  auto cell_of = [&](uint32_t id) -> const Type* {
+    const Type* type = types.get(id);
+    const auto* named = type ? type->as<Type::Named>() : nullptr;
+    return named && (named->name == "Option" || named->name == "Result") ? type : nullptr;
+  };
+  const Type* lc = cell_of(l);
+  const Type* rc = cell_of(r);
+  if (!lc && !rc) return std::nullopt;
+  const bool option = (lc ? lc : rc)->as<Type::Named>()->name == "Option";
+  // The side whose payload type is known types both payloads: `None` and
+  // `Err(e)` literals may know only one of theirs.
+  auto payload_type = [&](bool error) {
+    for (const Type* cell : {lc, rc}) {
+      if (auto t = ty::cell_payload(cell, error); t && !is_untyped(*t)) return *t;
+    }
+    return ty::i64();
+  };
+  const uint32_t a = make_slot_like(l);
+  const uint32_t b = make_slot_like(r);
+  const std::string holds = option ? "Option::Some" : "Result::Ok";
+  const uint32_t a_holds = variant_test(holds, a);
+  const uint32_t b_holds = variant_test(holds, b);
+  uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
+  uint32_t same_side = take_id();
+  set(same_side, MirExpr::BinaryOp{a_holds, "==", b_holds}, ty::boolean());
+  auto compare_payloads = [&](bool error) {
+    return collect([&] {
+      emit(MirStmt::Assign{same, next_id_with_lit(1)});
+      const Type held = payload_type(error);
+      auto data = [&](uint32_t cell) {
+        uint32_t d = take_id();
+        emit(MirStmt::Call{option ? "option_get_data" : "host_result_get_data", {cell}, {}, d});
+        set_slot(d, held);
+        return d;
+      };
+      clear_unless_equal(data(a), data(b), same);
+    });
+  };
+  MirBody sides = collect([&] {
+    MirBody none = collect([&] { emit(MirStmt::Assign{same, next_id_with_lit(1)}); });
+    emit(MirStmt::If{compare_payloads(false), option ? std::move(none) : compare_payloads(true), std::nullopt,
+                     a_holds});
+  });
+  emit(MirStmt::If{std::move(sides), {}, std::nullopt, same_side});
+  return same;
+}
+
 std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, bool equal) {
   using K = ty::ValueType::Kind;
   const ty::ValueType lt = value_type(l);
@@ -215,6 +265,7 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     set(same, MirExpr::BinaryOp{order, "==", next_id_with_lit(0)}, ty::boolean());
     return finish(same);
   }
+  if (auto same = lower_cell_equality(l, r)) return finish(*same);
   // Tuples part by part: their words are addresses, equal only for one tuple.
   const Type* lt_type = types.get(l);
   if (const auto* tuple = lt_type ? lt_type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {

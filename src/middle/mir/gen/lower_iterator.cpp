@@ -1215,7 +1215,9 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
       if (const auto* literal = text ? text->as<MirExpr::StringLit>() : nullptr) message = literal->text;
     }
     emit(MirStmt::InvariantCheck{std::move(message), holds()});
-    return payload();
+    const uint32_t data = payload();
+    if (borrowed_.count(cell) != 0) borrowed_.insert(data);
+    return data;
   }
   // `r.ok()` / `r.err()`: the side of a result as an option.
   if ((m == "ok" || m == "err") && !option && ids.size() == 1) {

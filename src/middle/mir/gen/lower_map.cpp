@@ -208,6 +208,8 @@ uint32_t MirGen::changeable_value(uint32_t map, uint32_t slot) {
   const Type held = v ? *v : ty::i64();
   const ty::ValueType kind = ty::classify(&held);
   if (kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str)) {
+    // The slot must be a local of its own, or the read goes through nothing.
+    set_slot(slot, ty::i64());
     uint32_t value = take_id();
     set(value, MirExpr::Deref{slot, 8}, held);
     return make_slot_like(value);
@@ -262,12 +264,14 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     const Type held = value_type_of();
     const ty::ValueType kind = ty::classify(&held);
     const bool by_value = kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
-    return option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
+    const uint32_t cell = option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
       const uint32_t key = plain_key(ids[1]);
       uint32_t slot = take_id();
       emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
       return changeable(slot);
     });
+    if (by_value) borrowed_.insert(cell);
+    return cell;
   }
   if (m == "contains_key" && argc == 1) return contains(ids[1]);
   if (m == "len" && argc == 0) {

@@ -280,6 +280,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer) declared_integers_.insert(s);
+    if (borrowed_.count(v) != 0) borrowed_.insert(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a
       // later `for` over the variable runs over them.

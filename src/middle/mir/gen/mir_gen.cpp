@@ -179,6 +179,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   scopes_.clear();
   local_enums_.clear();
   pattern_bound_.clear();
+  borrowed_.clear();
   range_locals_.clear();
   declared_integers_.clear();
   const_generics_.clear();

@@ -354,6 +354,10 @@ class MirGen {
   std::map<std::string, ast::EnumDef> local_enums_;
   // Slots that pattern names are bound to.
   std::set<uint32_t> pattern_bound_;
+  // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
+  // variables bound to them and what unwrapping them gives: a borrow, which
+  // a let binds as it is where an owned struct would be copied.
+  std::set<uint32_t> borrowed_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
@@ -748,6 +752,8 @@ class MirGen {
   // Clears the truth value in slot `same` unless the values in `a` and `b`
   // are equal by their type.
   void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);
+  // `==` of two options or results: the same side, then equal payloads.
+  std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
   // Refuses an operator on operands that are not numbers; true when refused.
   bool refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r);
 
