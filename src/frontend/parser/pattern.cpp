@@ -1,5 +1,8 @@
 #include "frontend/parser/pattern.hpp"
 
+#include <limits>
+#include <optional>
+
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/lists.hpp"
 #include "frontend/parser/parser.hpp"
@@ -123,34 +126,63 @@ ParseResult<std::pair<std::string, AstNode>> parse_field_pattern(std::string_vie
   return success(s, std::pair{std::move(name), std::move(var)});
 }
 
-// A bound of a range pattern: a number, a character or a byte (`b'a'`).
-NodeResult parse_range_bound(std::string_view input) {
-  auto number = expr::parse_lit(input);
-  if (number.ok() || !number.failure().recoverable() ||
-      !(starts_with(ws(input), "'") || starts_with(ws(input), "b'"))) {
-    return number;
+// signed_number = ["-"] number
+NodeResult parse_signed_number(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "-")) return expr::parse_lit(input);
+  auto number = expr::parse_lit(ws(s));
+  if (!number.ok()) return number;
+  AstNode& value = number.value();
+  if (auto* whole = value.get_if<ast::Lit>()) {
+    whole->value = static_cast<int64_t>(0ULL - static_cast<uint64_t>(whole->value));
+  } else if (auto* fraction = value.get_if<ast::FloatLit>()) {
+    fraction->text = "-" + fraction->text;
   }
-  return expr::parse_quoted_literal(input);
+  return number;
 }
 
-// range_pattern = bound ".." ["="] bound   bound = number | character | byte
+// A bound of a range pattern: a signed number, a character, a byte (`b'a'`)
+// or a constant's path (`i64::MIN`, `LIMIT`).
+NodeResult parse_range_bound(std::string_view input) {
+  auto number = parse_signed_number(input);
+  if (number.ok() || !number.failure().recoverable()) return number;
+  if (starts_with(ws(input), "'") || starts_with(ws(input), "b'")) return expr::parse_quoted_literal(input);
+  auto path = parser::parse_path(input);
+  if (!path.ok()) return number;
+  std::string name;
+  for (const std::string& segment : path.value()) name += (name.empty() ? "" : "::") + segment;
+  return success(path.rest(), AstNode(ast::Var{std::move(name)}));
+}
+
+// range_pattern = [bound] ".." ["="] [bound]   (at least one bound)
+// An open side is the type's limit, taken as that of i64.
 NodeResult parse_range_pattern(std::string_view input) {
-  auto start = parse_range_bound(input);
-  if (!start.ok()) return start;
-  std::string_view s = ws(start.rest());
+  std::string_view s = ws(input);
+  std::optional<AstNode> start;
+  if (!starts_with(s, "..")) {
+    auto bound = parse_range_bound(s);
+    if (!bound.ok()) return bound;
+    start = std::move(bound).value();
+    s = ws(bound.rest());
+  }
   if (!eat(s, "..")) return tag_error(s);
-  s = ws(s);
   bool inclusive = eat(s, "=");
-  if (inclusive) s = ws(s);
+  s = ws(s);
   auto end = parse_range_bound(s);
-  if (!end.ok()) return end;
-  AstNode node = ast::RangePattern{std::move(start).value(), std::move(end).value(), inclusive};
+  if (!end.ok()) {
+    // `5..` runs to the end; `..` alone and `..=` without an end are not ranges.
+    if (!start || inclusive || !end.failure().recoverable()) return end.ok() ? tag_error(s) : end;
+    AstNode node = ast::RangePattern{std::move(*start), AstNode(ast::Lit{std::numeric_limits<int64_t>::max()}), true};
+    return success(s, std::move(node));
+  }
+  if (!start) start = AstNode(ast::Lit{std::numeric_limits<int64_t>::min()});
+  AstNode node = ast::RangePattern{std::move(*start), std::move(end).value(), inclusive};
   return success(end.rest(), std::move(node));
 }
 
 // A number, or text or a character in quotes (`"push" =>`, `'a' =>`).
 NodeResult parse_literal_pattern(std::string_view input) {
-  auto number = expr::parse_lit(input);
+  auto number = parse_signed_number(input);
   if (number.ok() || !number.failure().recoverable()) return number;
   auto quoted = expr::parse_quoted_literal(input);
   if (quoted.ok()) return quoted;
@@ -179,8 +211,10 @@ NodeResult parse_pattern(std::string_view input) {
     if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
     // `b'a'` is a byte, not a name `b` followed by a character.
     if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_or_pattern);
-    auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
-                 parse_range_pattern, parse_or_pattern, parse_true, parse_false);
+    // A range first: its start may be a path (`i64::MIN..=-1`) that the
+    // struct rule would read as a unit variant.
+    auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
+                 parse_or_pattern, parse_true, parse_false);
     if (r.ok() || !r.failure().recoverable()) return r;
     return parser::parse_ident(input).failure();
   }();
@@ -218,8 +252,8 @@ NodeResult parse_simple_pattern(std::string_view input) {
     return parse_simple_pattern(t);
   }
   if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_literal_pattern);
-  auto r = alt(input, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
-               parse_range_pattern, parse_literal_pattern, parse_ident_pattern);
+  auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
+               parse_literal_pattern, parse_ident_pattern);
   if (r.ok() || !r.failure().recoverable()) return r;
   return parser::parse_ident(input).failure();
 }
