@@ -35,6 +35,57 @@ bool is_passive(std::string_view attr) {
   return false;
 }
 
+// The default of a field of the declared type `text`, as an expression:
+// numbers are 0, text and collections empty, options None, and the
+// program's own types their `default()`.
+support::Result<ast::AstNode> default_of(std::string_view text) {
+  static constexpr std::array<std::string_view, 13> kNumbers = {"i8",  "i16", "i32", "i64",  "i128",  "isize", "u8",
+                                                                "u16", "u32", "u64", "u128", "usize", "char"};
+  static constexpr std::array<std::string_view, 8> kEmpty = {"String",   "Vec",      "HashMap",  "HashSet",
+                                                             "BTreeMap", "BTreeSet", "VecDeque", "BinaryHeap"};
+  const std::string_view head = text.substr(0, text.find('<'));
+  for (std::string_view n : kNumbers) {
+    if (text == n) return ast::AstNode(ast::Lit{0});
+  }
+  if (text == "f32" || text == "f64") return ast::AstNode(ast::FloatLit{"0.0"});
+  if (text == "bool") return ast::AstNode(ast::Bool{false});
+  if (text == "&str" || text == "&'static str") return ast::AstNode(ast::StringLit{""});
+  if (head == "Option") return ast::AstNode(ast::Var{"None"});
+  for (std::string_view e : kEmpty) {
+    if (head == e) return ast::AstNode(ast::PathCall{{std::string(e)}, "new", {}, {}});
+  }
+  const bool named = !head.empty() && head == text && head.find_first_of("[(&*: ") == std::string_view::npos;
+  if (!named) {
+    return fail(fmt::format("{}Default, for a field of type `{}` (give the struct an `impl Default`)",
+                            kUnsupportedDerive, text));
+  }
+  return ast::AstNode(ast::PathCall{{std::string(head)}, "default", {}, {}});
+}
+
+// `impl Default for S { fn default() -> S { S { field: default, .. } } }`.
+support::Result<ast::AstNode> derived_default(const ast::AstNode& item) {
+  const auto* s = item.get_if<ast::StructDef>();
+  if (!s || !s->generics.empty()) {
+    return fail(fmt::format("{}Default, on {} (write `impl Default` by hand)", kUnsupportedDerive,
+                            s ? "a generic struct" : "an enum"));
+  }
+  ast::StructLit value{s->name, {}};
+  for (const auto& [field, text] : s->fields) {
+    auto v = default_of(text);
+    if (!v) return fail(v.error());
+    value.fields.emplace_back(field, std::move(v).value());
+  }
+  ast::FuncDef function;
+  function.name = "default";
+  function.ret = s->name;
+  function.body.push_back(ast::Return{std::move(value)});
+  ast::ImplBlock impl;
+  impl.concept_ = "Default";
+  impl.ty = s->name;
+  impl.body.push_back(std::move(function));
+  return ast::AstNode(std::move(impl));
+}
+
 const std::string* type_name(const ast::AstNode& item) {
   if (const auto* s = item.get_if<ast::StructDef>()) return &s->name;
   if (const auto* e = item.get_if<ast::EnumDef>()) return &e->name;
@@ -51,6 +102,11 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
       if (!name) return fail(std::string(kDeriveOnOther));
       // Only the check matters: the implementation texts are not compiled.
       if (auto impls = middle::types::handle_derive_attribute(attr, *name); !impls) return fail(impls.error());
+      if (middle::types::derives({attr}, "Default")) {
+        auto impl = derived_default(item);
+        if (!impl) return fail(impl.error());
+        generated.push_back(std::move(impl).value());
+      }
     } else if (attr == "test" || starts_with(attr, "test(")) {
       auto test = create_test_function(item);
       if (!test) return fail(test.error());

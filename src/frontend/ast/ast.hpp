@@ -210,6 +210,8 @@ struct Unsafe { Nodes body; };
 struct ComptimeBlock { Nodes body; };
 struct MacroCall { std::string name; Nodes args; };
 struct MacroDef { std::string name; std::string patterns; };
+// `S { a: 1, ..base }` keeps `base` as its last field, under this name.
+inline constexpr std::string_view kStructBase = "..";
 struct StructLit { std::string variant; std::vector<std::pair<std::string, AstNode>> fields; };
 struct Break { OptNode value; std::string label; };
 struct Continue { OptNode value; std::string label; };

@@ -502,14 +502,30 @@ NodeResult parse_path_expr(std::string_view input) {
       if (braces_then_else_as_long_text(t, inner)) return variable();
     }
     auto fields = parse_field_init_list1(inner);
+    std::string_view s = inner;
+    std::vector<std::pair<std::string, AstNode>> given;
     if (fields.ok()) {
-      std::string_view s = ws(fields.rest());
+      s = ws(fields.rest());
       if (eat(s, ",")) s = ws(s);
-      if (eat(s, "}")) {
-        return success(ws(s), AstNode(ast::StructLit{std::move(name), std::move(fields).value()}));
-      }
+      given = std::move(fields).value();
     } else if (!fields.failure().recoverable()) {
       return fields.failure();
+    }
+    // `..base`: the fields not given are the base's. Kept as a last field
+    // named "..", which no declared field can be.
+    const bool has_fields = fields.ok();
+    bool has_base = false;
+    if (std::string_view t = s; eat(t, "..") && !starts_with(t, "=") && !starts_with(t, ".")) {
+      auto base = parse_expr(ws(t));
+      if (!base.ok() && !base.failure().recoverable()) return base.failure();
+      if (base.ok()) {
+        given.emplace_back(std::string(ast::kStructBase), std::move(base).value());
+        s = ws(base.rest());
+        has_base = true;
+      }
+    }
+    if ((has_fields || has_base) && eat(s, "}")) {
+      return success(ws(s), AstNode(ast::StructLit{std::move(name), std::move(given)}));
     }
   }
   return variable();

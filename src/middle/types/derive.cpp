@@ -37,6 +37,9 @@ constexpr DeriveText kDeriveTexts[] = {
     {"PartialOrd", "", "// PartialOrd: compared field by field", false},
     {"Ord", "", "// Ord: compared field by field", false},
     {"Hash", "", "// Hash: hashed by the map from the value's shape", false},
+    // Default: built as an impl from the struct's fields where attributes
+    // are expanded.
+    {"Default", "", "// Default: each field's own default", false},
 };
 
 }  // namespace

@@ -180,6 +180,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   mir::FieldIds fields;
   const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
   for (const auto& [name, value] : lit.fields) {
+    if (name == ast::kStructBase) continue;
     // A field declared callable holds a closure value.
     std::optional<Type> callable;
     std::string_view field_text;
@@ -200,6 +201,9 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       }
     }
     fields.emplace_back(name, v);
+  }
+  if (!lit.fields.empty() && lit.fields.back().first == ast::kStructBase) {
+    fill_from_base(lit, declared, fields);
   }
   // Typed by its struct, so its fields read with their declared types; a
   // generic struct's type arguments are the types of the fields declared
@@ -225,6 +229,37 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   }
   set(id, MirExpr::Struct{lit.variant, std::move(fields)}, std::move(type));
   return id;
+}
+
+void MirGen::fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields) {
+  if (!declared) {
+    report("E2012", fmt::format("Undefined field: `..` takes the remaining fields of a struct, and `{}` is none",
+                                lit.variant));
+    return;
+  }
+  // `..Default::default()` is the default of the literal's own struct.
+  const ast::AstNode& base_node = lit.fields.back().second;
+  uint32_t base = 0;
+  if (const auto* path = base_node.get_if<ast::PathCall>();
+      path && path->args.empty() && path->method == "default" && path->path.size() == 1 &&
+      path->path.front() == "Default") {
+    base = lower_expr(ast::AstNode(ast::PathCall{{lit.variant}, "default", {}, {}}));
+  } else {
+    base = lower_expr(base_node);
+  }
+  const uint32_t source = make_slot(base, ty::named(lit.variant));
+  for (const auto& [field, text] : *declared) {
+    const bool given = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; });
+    if (given) continue;
+    uint32_t part = take_id();
+    if (auto t = declared_type(text)) {
+      set(part, MirExpr::FieldAccess{source, field}, std::move(*t));
+    } else {
+      set_expr(part, MirExpr::FieldAccess{source, field});
+    }
+    // The new struct's own copy: a change to it must not show in the base.
+    fields.emplace_back(field, copy_of_place(make_slot_like(part)));
+  }
 }
 
 uint32_t MirGen::lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id) {

@@ -1085,6 +1085,9 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     }
     // A box is the value it holds (a closure, a struct's address).
     if (name == "Box::new" && call.args.size() == 1) return lower_value_copy(call.args[0]);
+    if (name.ends_with("::default") && call.args.empty()) {
+      if (auto made = lower_default(name.substr(0, name.size() - 9), id)) return *made;
+    }
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
@@ -1177,6 +1180,35 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     set_unknown_slot(id);
   }
   return id;
+}
+
+std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32_t id) {
+  // `Default::default()` is the default of the type its place declares.
+  std::string name(type_name);
+  if (name == "Default") {
+    if (!parse_target_) {
+      report("E2008", "Argument type mismatch: `Default::default()` needs a declared type here (`let x: T = ...`)");
+      return next_id_with_lit(0);
+    }
+    name = ty::display_name(*parse_target_);
+    if (program_defines(name + "::default")) return lower_expr(ast::AstNode(ast::PathCall{{name}, "default", {}, {}}));
+  }
+  const Type type = ty::from_string(name);
+  const ty::ValueType kind = ty::classify(&type);
+  if (kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool)) {
+    set(id, MirExpr::Lit{0}, type);
+    return id;
+  }
+  if (kind.is(ty::ValueType::Kind::Str) || name == "String") {
+    set(id, MirExpr::StringLit{""}, ty::str());
+    return id;
+  }
+  if (kind.is(ty::ValueType::Kind::Vector)) return lower_expr(ast::AstNode(ast::PathCall{{"Vec"}, "new", {}, {}}));
+  if (name != type_name) {
+    report("E2006", fmt::format("Undefined function: `{}` has no `default()` (derive or implement `Default`)", name));
+    return next_id_with_lit(0);
+  }
+  return std::nullopt;
 }
 
 }  // namespace kivo::middle::mir::gen

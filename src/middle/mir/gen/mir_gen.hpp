@@ -712,6 +712,12 @@ class MirGen {
   // The copy a place's value needs when stored elsewhere: structs, arrays and
   // tuples are copied, vectors and text are moved.
   uint32_t copy_of_place(uint32_t value);
+  // The fields of `S { a: 1, ..base }` that the literal does not give, read
+  // from `base`.
+  // `T::default()` of a number, text or vector, and `Default::default()`
+  // where a let declares the type; none when the program defines it.
+  std::optional<uint32_t> lower_default(std::string_view type_name, uint32_t id);
+  void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
   uint32_t lower_element(const ast::AstNode& node);
