@@ -78,19 +78,6 @@ void write_text(const char* text) {
   }
 }
 
-// Hexadecimal without stdio, which a signal handler must not enter.
-void write_address(const void* p) {
-  char text[17];
-  auto value = reinterpret_cast<std::uintptr_t>(p);
-  int at = 16;
-  text[at] = '\0';
-  do {
-    text[--at] = "0123456789abcdef"[value & 15];
-    value >>= 4;
-  } while (value != 0);
-  write_text(text + at);
-}
-
 void on_fault(int sig, siginfo_t* info, void* context) {
   // Output the program printed so far is kept, unless the fault hit while
   // stdio itself was busy: waiting for that lock would hang forever.
@@ -99,11 +86,9 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     funlockfile(stdout);
   }
   const auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (const void* released = release_in_doubt()) {
+  if (release_in_doubt() != nullptr) {
     // Nothing is mapped below the address a release was handed.
-    write_text(kBadReleaseLead);
-    write_address(released);
-    write_text(kBadReleaseTail);
+    write_text(kBadRelease);
     write_text("\n");
   } else if ((sig == SIGSEGV || sig == SIGBUS) && is_stack_overflow(fault, context)) {
     write_text("Error: stack overflow\n");

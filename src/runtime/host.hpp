@@ -127,11 +127,10 @@ TrackedTotals tracked_totals() noexcept;
 // The address whose header a release on this thread is reading, or null: a
 // fault in that read means the address was never a block.
 const void* release_in_doubt() noexcept;
-// The message of a release of anything but a live tracked block, around the
-// address in hexadecimal.
-inline constexpr const char* kBadReleaseLead = "invalid release: 0x";
-inline constexpr const char* kBadReleaseTail =
-    " is not a live block (released already, never allocated, or inside a block)";
+// The message of a release of anything but a live tracked block. It names no
+// address, so a program's refusal reads the same on every run and target.
+inline constexpr const char* kBadRelease =
+    "invalid release: the address is not a live block (released already, never allocated, or inside a block)";
 
 // ---- export lists -----------------------------------------------------------
 

@@ -66,12 +66,7 @@ Header* live_header(const void* p) noexcept {
   return __atomic_load_n(&h->mark, __ATOMIC_ACQUIRE) == mark_for(p) ? h : nullptr;
 }
 
-[[noreturn]] void refuse_release(const void* p) noexcept {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s%llx%s", kBadReleaseLead, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)),
-                kBadReleaseTail);
-  fatal(text);
-}
+[[noreturn]] void refuse_release() noexcept { fatal(kBadRelease); }
 
 // Takes the block at p out of the live set: of two releases racing for one
 // block, exactly one wins the mark; the other finds it gone.
@@ -110,7 +105,7 @@ extern "C" void* kivo_rt_std_malloc(uint64_t n) noexcept {
 extern "C" void kivo_rt_std_free(void* p) noexcept {
   if (p == nullptr) return;
   Header* h = take_live(p);
-  if (h == nullptr) refuse_release(p);
+  if (h == nullptr) refuse_release();
   live_blocks.fetch_sub(1, std::memory_order_relaxed);
   live_bytes.fetch_sub(h->size, std::memory_order_relaxed);
   std::free(h);
