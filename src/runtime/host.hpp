@@ -45,8 +45,9 @@ void print_result_line(int64_t value) noexcept;
 
 // Makes a fault in compiled code (SIGSEGV, SIGBUS, SIGILL, SIGFPE) end the
 // process with one line on stderr and `kFatalExitStatus`: "Error: stack
-// overflow" when the fault lies at the end of the thread's stack, "Error: the
-// program crashed ({signal})" otherwise. Guards the calling thread.
+// overflow" when the fault lies at the end of the thread's stack, the
+// bad-release message when it hit while a release read a header below an
+// unmapped address, "Error: the program crashed ({signal})" otherwise. Guards the calling thread.
 void install_crash_guard() noexcept;
 // Gives the calling thread the alternate stack the guard's handler needs
 // to report an overflow of the thread's own stack.
@@ -97,7 +98,8 @@ std::string_view host_bytes(const char* s) noexcept;
 std::optional<std::string_view> host_text(const char* s) noexcept;
 // A new tracked block holding `text` and a NUL (the host-string result form).
 char* new_host_string(std::string_view text) noexcept;
-// A new general-heap block holding `text` and a NUL, never released.
+// A new tracked block holding `text` and a NUL, for results the runtime
+// never releases itself: the program may release them.
 char* new_heap_text(std::string_view text) noexcept;
 
 // ---- Unicode properties and case mapping (ICU) ------------------------------
@@ -111,10 +113,24 @@ bool is_uppercase(char32_t cp) noexcept;
 using support::to_lower;
 using support::to_upper;
 
-// ---- the tracked allocator's table, for the array functions ---------------
+// ---- the tracked allocator, for the array functions and the crash guard ---
 
 // The requested size of a live tracked block, nullopt when `p` is not one.
+// Reads the two words below `p`.
 std::optional<uint64_t> tracked_size(const void* p) noexcept;
+// The tracked blocks live now and the sum of their requested sizes.
+struct TrackedTotals {
+  uint64_t live_blocks = 0;
+  uint64_t live_bytes = 0;
+};
+TrackedTotals tracked_totals() noexcept;
+// The address whose header a release on this thread is reading, or null: a
+// fault in that read means the address was never a block.
+const void* release_in_doubt() noexcept;
+// The message of a release of anything but a live tracked block. It names no
+// address, so a program's refusal reads the same on every run and target.
+inline constexpr const char* kBadRelease =
+    "invalid release: the address is not a live block (released already, never allocated, or inside a block)";
 
 // ---- export lists -----------------------------------------------------------
 
@@ -147,6 +163,8 @@ void* find_host_symbol(std::string_view name) noexcept;
 namespace kivo::runtime::stdlib {
 extern "C" {
 // Tracked allocator. Bound by the JIT as "free"; listed as "malloc"/"free".
+// malloc(0) gives null, which free takes as a no-op; free of anything else
+// that is not a live block stops the program.
 void* kivo_rt_std_malloc(uint64_t n) noexcept;
 void kivo_rt_std_free(void* p) noexcept;
 void* std_realloc(void* p, int64_t n) noexcept;
@@ -765,6 +783,8 @@ std::pair<uint64_t, uint64_t> get_memory_stats() noexcept;
 // The number of live short-header blocks.
 uint64_t detect_memory_leaks() noexcept;
 extern "C" {
+// Stops the program, as the tracked release does, for a p that is neither a
+// live tracked block nor a live registered short-header block.
 void runtime_free(void* p) noexcept;
 // A tracked block of n, or null for n = 0 (p released) or a refused p.
 void* runtime_realloc(void* p, uint64_t n) noexcept;

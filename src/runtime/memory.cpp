@@ -1,12 +1,12 @@
 // Guarded blocks with the short header: four words before the data (magic,
 // requested size, id, canary) and an id -> size map of live blocks.
 //
-// Nothing here writes a short header: runtime_malloc hands out tracked blocks
-// without one. So runtime_free, runtime_realloc and runtime_check_bounds ask
-// the tracked allocator first and take its block by its recorded size; only a
-// pointer the tracker does not know is read as a short-header block. Reading
-// four words before any tracked block would look at heap metadata and leave
-// the block leaked.
+// Nothing here writes a short header: runtime_malloc hands out tracked blocks,
+// whose own header is two words. So runtime_free, runtime_realloc and
+// runtime_check_bounds ask the tracked allocator first and take its block by
+// its recorded size; only a pointer the tracker does not know is read as a
+// short-header block. Four words before a tracked block lie in the heap's own
+// bookkeeping, which a sanitizer rightly refuses to have read.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -41,17 +41,19 @@ bool header_holds(const void* p) noexcept {
   return h[0] == kGuardMagic && h[3] == kGuardCanary;
 }
 
-void release_short(void* p) noexcept {
-  if (!header_holds(p)) return;
+// Whether p was a live short-header block, now released.
+bool release_short(void* p) noexcept {
+  if (!header_holds(p)) return false;
   uint64_t* h = header_of(p);
   uint64_t size = h[1];
   {
     AllocationMap& map = allocation_map();
     std::lock_guard guard(map.lock);
-    if (map.sizes.erase(h[2]) == 0) return;  // not live: a second release
+    if (map.sizes.erase(h[2]) == 0) return false;  // not live: a second release
   }
   std::memset(p, kPoisonByte, size);
   if (size + kHeaderBytes < kImpossibleBlock) release_block(h, size + kHeaderBytes, 8);
+  return true;
 }
 
 }  // namespace
@@ -83,11 +85,9 @@ extern "C" {
 
 void runtime_free(void* p) noexcept {
   if (p == nullptr) return;
-  if (tracked_size(p)) {
-    stdlib::std_free(p);
-    return;
-  }
-  release_short(p);
+  if (!tracked_size(p) && release_short(p)) return;
+  // A live tracked block, or anything else, which the tracked release refuses.
+  stdlib::std_free(p);
 }
 
 void* runtime_realloc(void* p, uint64_t n) noexcept {

@@ -1,116 +1,93 @@
 // The tracked allocator: every block the runtime hands to compiled code that
-// the code may give back. Needs nothing; guarantees that a release or resize
-// of an address it never handed out (or already released) does no harm, and
-// that no caller ever sees a null block for a size above zero.
+// the code may give back. Needs nothing; guarantees that a resize of an
+// address it never handed out does no harm, that a release of one (a second
+// release, a stack or interior address) stops the program before anything is
+// written, and that no caller ever sees a null block for a size above zero.
 //
-// A block of requested size n is 4n zeroed bytes without a header, so the
-// address handed out is the heap block itself; the size lives in the table.
+// A block of requested size n is n zeroed bytes behind a two-word header:
+// the size, and a mark that is a constant mixed with the data address. A
+// table behind a lock answered the same questions, but every string a
+// program builds passed through it; the header answers them from the block
+// itself. Mixing in the address means a header copied to another place, or
+// left in memory the heap has handed out again at another address, is not
+// taken for a live block. The live totals are atomic counters.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include "runtime/host.hpp"
+#include "support/sanitizers.hpp"
+
+#if defined(KIVO_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace kivo::runtime::stdlib {
 
 namespace {
 
-// The largest n whose 4n bytes stay within 2^63 - 4.
+// The largest request: n plus the header stays far from 2^63.
 constexpr uint64_t kMaxRequest = (uint64_t{1} << 61) - 1;
+constexpr uint64_t kTrackedMark = 0x6B69766F2D626C6BULL;
+// No block lies in the first page, and every block is word-aligned, so
+// such an address is refused without a read below it.
+constexpr uintptr_t kLowestBlock = 4096;
 
-// Address -> requested n, open addressing with linear probing. Every string
-// and array a program builds passes through here, so an insert must not
-// allocate a node or walk a chain. Addresses are never 0, which marks a free
-// slot; a removal shifts the entries after it back, so lookups never meet
-// stale slots.
-class SizeTable {
- public:
-  std::optional<uint64_t> find(uint64_t address) const noexcept {
-    if (slots_.empty()) return std::nullopt;
-    for (size_t i = home(address);; i = next(i)) {
-      if (slots_[i].address == address) return slots_[i].size;
-      if (slots_[i].address == 0) return std::nullopt;
-    }
-  }
-
-  void put(uint64_t address, uint64_t size) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    size_t i = home(address);
-    while (slots_[i].address != 0 && slots_[i].address != address) i = next(i);
-    if (slots_[i].address == 0) ++count_;
-    slots_[i] = {address, size};
-  }
-
-  std::optional<uint64_t> take(uint64_t address) noexcept {
-    if (slots_.empty()) return std::nullopt;
-    size_t i = home(address);
-    while (slots_[i].address != address) {
-      if (slots_[i].address == 0) return std::nullopt;
-      i = next(i);
-    }
-    const uint64_t size = slots_[i].size;
-    // Move back every entry of the run after i that may sit in the hole.
-    for (size_t j = next(i);; j = next(j)) {
-      if (slots_[j].address == 0) break;
-      const size_t want = home(slots_[j].address);
-      const bool hole_between = i <= j ? (want <= i || want > j) : (want <= i && want > j);
-      if (hole_between) {
-        slots_[i] = slots_[j];
-        i = j;
-      }
-    }
-    slots_[i] = {};
-    --count_;
-    return size;
-  }
-
- private:
-  struct Slot {
-    uint64_t address = 0;
-    uint64_t size = 0;
-  };
-
-  // Blocks handed out one after another lie close together, so their slots
-  // do too: the table is probed where the last insert left the cache warm.
-  // The high bits folded in spread page-aligned large blocks.
-  size_t home(uint64_t address) const noexcept {
-    return static_cast<size_t>((address >> 4) ^ (address >> 24)) & (slots_.size() - 1);
-  }
-  size_t next(size_t i) const noexcept { return (i + 1) & (slots_.size() - 1); }
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    const size_t capacity = old.empty() ? 1024 : old.size() * 2;
-    slots_.assign(capacity, Slot{});
-    count_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.address != 0) put(slot.address, slot.size);
-    }
-  }
-
-  std::vector<Slot> slots_;  // a power of two long, at most half full
-  size_t count_ = 0;
+struct Header {
+  uint64_t size;
+  uint64_t mark;
 };
+constexpr uint64_t kHeaderBytes = sizeof(Header);
 
-struct Tracker {
-  std::mutex lock;
-  SizeTable sizes;
-};
+std::atomic<uint64_t> live_blocks{0};
+std::atomic<uint64_t> live_bytes{0};
 
-Tracker& tracker() noexcept {
-  static Tracker* t = new Tracker;  // never destroyed: blocks outlive statics
-  return *t;
+// The block whose header the calling thread is reading, for the crash guard.
+thread_local constinit const void* t_probed = nullptr;
+
+uint64_t mark_for(const void* p) noexcept { return kTrackedMark ^ reinterpret_cast<uintptr_t>(p); }
+
+Header* header_of(const void* p) noexcept {
+  return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p)) - kHeaderBytes);
 }
 
-uint64_t key(const void* p) noexcept { return reinterpret_cast<uint64_t>(p); }
+// The header of the live block at p, or null. Reads two words below p, which
+// every caller of the tracker already lets it do.
+Header* live_header(const void* p) noexcept {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  if (address < kLowestBlock || address % alignof(Header) != 0) return nullptr;
+  Header* h = header_of(p);
+#if defined(KIVO_ASAN)
+  // Released or redzone memory under AddressSanitizer is no block either.
+  if (__asan_region_is_poisoned(h, kHeaderBytes) != nullptr) return nullptr;
+#endif
+  return __atomic_load_n(&h->mark, __ATOMIC_ACQUIRE) == mark_for(p) ? h : nullptr;
+}
 
-std::optional<uint64_t> forget(void* p) noexcept {
-  Tracker& t = tracker();
-  std::lock_guard guard(t.lock);
-  return t.sizes.take(key(p));
+[[noreturn]] void refuse_release() noexcept { fatal(kBadRelease); }
+
+// Takes the block at p out of the live set: of two releases racing for one
+// block, exactly one wins the mark; the other finds it gone.
+// A fault in the header's read, at an address nothing is mapped below, is
+// reported by the crash guard as the bad release it is.
+Header* take_live(void* p) noexcept {
+  t_probed = p;
+  Header* h = live_header(p);
+  t_probed = nullptr;
+  if (h == nullptr) return nullptr;
+  uint64_t expected = mark_for(p);
+  if (!__atomic_compare_exchange_n(&h->mark, &expected, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) return nullptr;
+  return h;
+}
+
+void* publish(void* raw, uint64_t n) noexcept {
+  auto* h = static_cast<Header*>(raw);
+  void* p = h + 1;
+  h->size = n;
+  __atomic_store_n(&h->mark, mark_for(p), __ATOMIC_RELEASE);
+  return p;
 }
 
 }  // namespace
@@ -118,32 +95,42 @@ std::optional<uint64_t> forget(void* p) noexcept {
 extern "C" void* kivo_rt_std_malloc(uint64_t n) noexcept {
   if (n == 0) return nullptr;
   if (n > kMaxRequest) fatal_allocation(n);
-  void* block = std::calloc(n, 1);
-  if (block == nullptr) fatal_allocation(n);
-  Tracker& t = tracker();
-  no_throw([&] {
-    std::lock_guard guard(t.lock);
-    t.sizes.put(key(block), n);
-  });
-  return block;
+  void* raw = std::calloc(n + kHeaderBytes, 1);
+  if (raw == nullptr) fatal_allocation(n);
+  live_blocks.fetch_add(1, std::memory_order_relaxed);
+  live_bytes.fetch_add(n, std::memory_order_relaxed);
+  return publish(raw, n);
 }
 
 extern "C" void kivo_rt_std_free(void* p) noexcept {
   if (p == nullptr) return;
-  if (forget(p)) std::free(p);
+  Header* h = take_live(p);
+  if (h == nullptr) refuse_release();
+  live_blocks.fetch_sub(1, std::memory_order_relaxed);
+  live_bytes.fetch_sub(h->size, std::memory_order_relaxed);
+  std::free(h);
 }
 
 extern "C" void* std_realloc(void* p, int64_t n) noexcept {
   if (n <= 0) return nullptr;
-  if (p == nullptr) return kivo_rt_std_malloc(static_cast<uint64_t>(n));
-  std::optional<uint64_t> old = forget(p);
-  // An unrecorded p is the caller's own block of at least n bytes.
-  uint64_t copy = old ? std::min<uint64_t>(*old, static_cast<uint64_t>(n))
-                      : static_cast<uint64_t>(n);
-  void* fresh = kivo_rt_std_malloc(static_cast<uint64_t>(n));
-  std::memcpy(fresh, p, copy);
-  if (old) std::free(p);
-  return fresh;
+  const auto want = static_cast<uint64_t>(n);
+  if (p == nullptr) return kivo_rt_std_malloc(want);
+  if (want > kMaxRequest) fatal_allocation(want);
+  Header* h = take_live(p);
+  if (h == nullptr) {
+    // An untracked p is the caller's own block of at least n bytes: copied,
+    // never released.
+    void* fresh = kivo_rt_std_malloc(want);
+    std::memcpy(fresh, p, want);
+    return fresh;
+  }
+  const uint64_t old = h->size;
+  void* raw = std::realloc(h, want + kHeaderBytes);
+  if (raw == nullptr) fatal_allocation(want);
+  // Tracked blocks are zeroed: so is the part a resize adds.
+  if (want > old) std::memset(static_cast<char*>(raw) + kHeaderBytes + old, 0, want - old);
+  live_bytes.fetch_add(want - old, std::memory_order_relaxed);  // wraps back for a shrink
+  return publish(raw, want);
 }
 
 extern "C" void* std_calloc(uint64_t count, uint64_t size) noexcept {
@@ -173,10 +160,14 @@ extern "C" void kivo_rt_std_print(int64_t n) noexcept {
 namespace kivo::runtime {
 
 std::optional<uint64_t> tracked_size(const void* p) noexcept {
-  if (p == nullptr) return std::nullopt;
-  auto& t = stdlib::tracker();
-  std::lock_guard guard(t.lock);
-  return t.sizes.find(stdlib::key(p));
+  if (const stdlib::Header* h = stdlib::live_header(p)) return h->size;
+  return std::nullopt;
 }
+
+TrackedTotals tracked_totals() noexcept {
+  return {stdlib::live_blocks.load(std::memory_order_relaxed), stdlib::live_bytes.load(std::memory_order_relaxed)};
+}
+
+const void* release_in_doubt() noexcept { return stdlib::t_probed; }
 
 }  // namespace kivo::runtime

@@ -32,12 +32,7 @@ char* new_host_string(std::string_view text) noexcept {
   return block;
 }
 
-char* new_heap_text(std::string_view text) noexcept {
-  auto* block = static_cast<char*>(std::malloc(text.size() + 1));
-  if (block == nullptr) fatal_allocation(text.size() + 1);
-  if (!text.empty()) std::memcpy(block, text.data(), text.size());
-  block[text.size()] = '\0';
-  return block;
-}
+// Tracked like a host string, so a program that releases one is sound.
+char* new_heap_text(std::string_view text) noexcept { return new_host_string(text); }
 
 }  // namespace kivo::runtime

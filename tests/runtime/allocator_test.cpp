@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "runtime/host.hpp"
@@ -41,15 +43,96 @@ TEST(RuntimeAllocator, blocks_are_zeroed_and_recorded_with_requested_size) {
   EXPECT_EQ(tracked_size(one), std::nullopt);
 }
 
-TEST(RuntimeAllocator, release_ignores_null_unknown_and_second_release) {
-  int64_t on_stack[4] = {1, 2, 3, 4};
+TEST(RuntimeAllocator, release_of_null_does_nothing) {
   std_free(nullptr);
-  std_free(on_stack);
-  EXPECT_EQ(on_stack[0], 1);
-  void* p = std_malloc(8);
-  host::host_free(p);
-  host::host_free(p);  // already gone: ignored
-  EXPECT_EQ(tracked_size(p), std::nullopt);
+  host::host_free(nullptr);
+  memory::runtime_free(nullptr);
+}
+
+// Every address that is not a live block stops the release before anything
+// is written: a second release, a stack address, one inside a block, one
+// the heap never handed out, and a word-misaligned one.
+TEST(RuntimeAllocatorDeathTest, release_of_anything_but_a_live_block_stops_the_program) {
+  struct Case {
+    const char* what;
+    void (*release)();
+  };
+  const Case cases[] = {
+      {"second release",
+       [] {
+         void* p = std_malloc(8);
+         host::host_free(p);
+         host::host_free(p);
+       }},
+      {"stack address",
+       [] {
+         int64_t on_stack[4] = {1, 2, 3, 4};
+         std_free(on_stack + 2);
+       }},
+      {"inside a block",
+       [] {
+         auto* p = static_cast<int64_t*>(std_malloc(64));
+         std_free(p + 4);
+       }},
+      {"first page", [] { std_free(reinterpret_cast<void*>(4000)); }},
+      {"misaligned", [] { std_free(static_cast<char*>(std_malloc(64)) + 3); }},
+      {"runtime_free of a stack address",
+       [] {
+         int64_t on_stack[4] = {1, 2, 3, 4};
+         memory::runtime_free(on_stack + 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(c.release(), testing::ExitedWithCode(kFatalExitStatus), "is not a live block") << c.what;
+  }
+}
+
+TEST(RuntimeAllocator, live_totals_follow_allocations_resizes_and_releases) {
+  const TrackedTotals before = tracked_totals();
+  void* a = std_malloc(10);
+  void* b = runtime_calloc(4, 8);
+  EXPECT_EQ(tracked_totals().live_blocks, before.live_blocks + 2);
+  EXPECT_EQ(tracked_totals().live_bytes, before.live_bytes + 42);
+  b = std_realloc(b, 8);
+  EXPECT_EQ(tracked_totals().live_bytes, before.live_bytes + 18);
+  a = std_realloc(a, 100);
+  EXPECT_EQ(tracked_totals().live_bytes, before.live_bytes + 108);
+  std_free(a);
+  std_free(b);
+  EXPECT_EQ(tracked_totals().live_blocks, before.live_blocks);
+  EXPECT_EQ(tracked_totals().live_bytes, before.live_bytes);
+}
+
+// Threads allocating, resizing and releasing at once: every block keeps its
+// size and contents, and the totals come back to where they were.
+TEST(RuntimeAllocator, threads_share_the_allocator) {
+  const TrackedTotals before = tracked_totals();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      std::vector<unsigned char*> held;
+      for (int i = 0; i < kRounds; ++i) {
+        const uint64_t n = 1 + (i * 7 + t) % 61;
+        auto* p = static_cast<unsigned char*>(std_malloc(n));
+        std::memset(p, t + 1, n);
+        if (i % 3 == 0) p = static_cast<unsigned char*>(std_realloc(p, static_cast<int64_t>(n + 5)));
+        if (tracked_size(p) != (i % 3 == 0 ? n + 5 : n) || p[n - 1] != t + 1) ++wrong;
+        held.push_back(p);
+        if (held.size() > 16) {
+          std_free(held.front());
+          held.erase(held.begin());
+        }
+      }
+      for (unsigned char* p : held) std_free(p);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(tracked_totals().live_blocks, before.live_blocks);
+  EXPECT_EQ(tracked_totals().live_bytes, before.live_bytes);
 }
 
 // Many live blocks released in a scattered order, so the record table grows

@@ -212,15 +212,15 @@ TEST(RuntimeGuarded, short_header_names_take_tracked_blocks) {
 }
 
 // A short-header block nobody registered: its header is honoured for bounds
-// and copies, and a release of it does nothing.
-TEST(RuntimeGuarded, unregistered_short_header_block_is_read_but_not_released) {
+// and copies, and a release of it stops the program untouched.
+TEST(RuntimeGuardedDeathTest, unregistered_short_header_block_is_read_but_never_released) {
   uint64_t block[4 + 2] = {kGuardMagic, 16, 7, kGuardCanary, 0x1111111111111111, 0x2222222222222222};
   void* p = block + 4;
   EXPECT_EQ(memory::runtime_check_bounds(p, 1, 8), static_cast<void*>(block + 5));
   EXPECT_EQ(memory::runtime_check_bounds(p, 2, 8), nullptr);
   EXPECT_EQ(memory::runtime_check_bounds(p, -1, 8), nullptr);
-  memory::runtime_free(p);
-  EXPECT_EQ(block[4], 0x1111111111111111u) << "an unregistered block was poisoned";
+  EXPECT_EXIT(memory::runtime_free(p), testing::ExitedWithCode(kivo::support::kFatalExitStatus),
+              "is not a live block");
   auto* copy = static_cast<uint64_t*>(memory::runtime_realloc(p, 8));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy[0], 0x1111111111111111u);

@@ -44,6 +44,9 @@ HostBinding bind(std::string_view declared_name, R (*fn)(Args...) noexcept(N)) {
 
 std::vector<HostBinding> fixed_list() {
   return {
+      // A program's own malloc must hand out what its free takes back: the
+      // C library's malloc under that name would give blocks free refuses.
+      bind("malloc", &rt_std::kivo_rt_std_malloc),
       bind("free", &rt_std::kivo_rt_std_free),
       bind("host_str_concat", &host::host_str_concat),
       bind("host_str_to_lowercase", &host::host_str_to_lowercase),
