@@ -1177,7 +1177,16 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (value_type(b).is(ty::ValueType::Kind::Map)) return map_value(b, i, id);
+  if (value_type(b).is(ty::ValueType::Kind::Map)) {
+    // `map[&k]` of a key the map lacks stops the program, as `unwrap` of
+    // `get` would: a 0 read in its place would pass for a stored value.
+    const uint32_t key = plain_key(i);
+    uint32_t present = take_id();
+    emit(MirStmt::Call{"kivo_map_contains", {b, key, map_key_kind(b, key)}, {}, present});
+    set_slot(present, ty::boolean());
+    emit(MirStmt::InvariantCheck{"key not found in map (`map[&key]` of a missing key)", present});
+    return map_value(b, i, id);
+  }
   if (is_array_base(b)) {
     emit_bounds_check(b, i);
     emit(MirStmt::Call{"array_get", {b, i}, {}, id});
