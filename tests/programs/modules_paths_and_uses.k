@@ -166,3 +166,13 @@ mod tools {
     pub use self::hidden::helper;
     pub use hidden::helper as again;
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn runs_apart() {
+        assert_eq!(a::run(), b::run());
+    }
+}

@@ -16,12 +16,6 @@ namespace kivo::frontend::modules {
 
 namespace {
 
-bool is_test_only(const ast::ModDef& mod) {
-  for (const std::string& attr : mod.attrs)
-    if (attr.find("cfg(test)") != std::string::npos) return true;
-  return false;
-}
-
 ast::Strings split_path(std::string_view text) {
   ast::Strings out;
   for (size_t at = 0;;) {

@@ -48,7 +48,8 @@ std::optional<ModuleFault> load_one(ast::ModDef& mod, const fs::path& dir, const
 std::optional<ModuleFault> load_in(ast::Nodes& items, const fs::path& dir, const ReadModuleFile& read, int depth) {
   for (ast::AstNode& item : items) {
     auto* mod = item.get_if<ast::ModDef>();
-    if (!mod) continue;
+    // Test modules are dropped unread, as a build without tests drops them.
+    if (!mod || is_test_only(*mod)) continue;
     if (depth > kMaxDepth) return ModuleFault{"E2041", fmt::format("`mod {}` nests too deep", mod->name)};
     if (auto fault = load_one(*mod, dir, read, depth)) return fault;
   }
@@ -56,6 +57,12 @@ std::optional<ModuleFault> load_in(ast::Nodes& items, const fs::path& dir, const
 }
 
 }  // namespace
+
+bool is_test_only(const ast::ModDef& mod) {
+  for (const std::string& attr : mod.attrs)
+    if (attr.find("cfg(test)") != std::string::npos) return true;
+  return false;
+}
 
 std::optional<ModuleFault> load_module_files(ast::Nodes& items, const fs::path& root_file,
                                              const ReadModuleFile& read) {

@@ -24,6 +24,9 @@ struct ModuleFault {
   std::string message;
 };
 
+// `#[cfg(test)] mod tests { .. }`: left out of the program.
+bool is_test_only(const ast::ModDef& mod);
+
 // Reads and parses one module file; nullopt when it cannot (the reader has
 // reported why).
 using ReadModuleFile = std::function<std::optional<ast::Nodes>(const std::filesystem::path&)>;
