@@ -58,7 +58,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
   auto read = [](const std::filesystem::path& path) -> std::optional<ast::Nodes> {
     auto file = read_source_file(path.string());
     if (!file) {
-      print_diagnostic(error_codes::diagnostic_from_code("E2041", file.error().debug_text()));
+      print_diagnostic(error_codes::diagnostic_from_code("E6002", file.error().debug_text()));
       return std::nullopt;
     }
     auto parsed = parse_source(path.string(), strip_leading_boms(*file));  // E1001 on failure
@@ -218,7 +218,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   const std::string_view source = strip_leading_boms(*file);
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
-  if (auto fault = gather_modules(input_path, *parsed)) return failure(std::move(*fault));  // E2041 / E2042
+  if (auto fault = gather_modules(input_path, *parsed)) return failure(std::move(*fault));  // E6001, E6012 and the like
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
   ast::Nodes evaluated = evaluate(std::move(*parsed));  // WW0001 filed on failure
   auto lowered = lower_program(input_path, std::move(evaluated));  // E3001 / E3002 on failure

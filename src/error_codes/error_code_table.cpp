@@ -10,7 +10,7 @@ namespace {
 
 using enum ErrorCategory;
 
-constexpr std::array<ErrorCodeRow, 177> kRows{{
+constexpr std::array<ErrorCodeRow, 175> kRows{{
     // Parse
     {"E1001", Parse, "General parse error", "Check for syntax errors near the reported location."},
     {"E1002", Parse, "Unexpected token", "Remove the token or insert what the grammar expects before it."},
@@ -78,8 +78,6 @@ constexpr std::array<ErrorCodeRow, 177> kRows{{
     {"E2038", Type, "Mismatched types in binary operation", "Both operands should be the same type."},
     {"E2039", Type, "If expression type mismatch", "Make both branches of the `if` produce the same type."},
     {"E2040", Type, "Match arm type mismatch", "Make every arm of the `match` produce the same type."},
-    {"E2041", Type, "Unresolved module path", "Check the module and item names, and that `mod name;` has its file beside the module."},
-    {"E2042", Type, "Private item", "Mark the item `pub`, or use it only inside its module and the modules within it."},
     // Semantic
     {"E3001", Semantic, "Macro expansion error", "Check the macro definition and invocation syntax."},
     {"E3002", Semantic, "Unsupported derive", "Derive only the supported traits or implement this one by hand."},

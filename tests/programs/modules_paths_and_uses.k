@@ -25,6 +25,7 @@ fn main() {
 
     println!("{} {} {} {}", config::MAX, MAX, config::NAME, config::limits::DEPTH);
     println!("{} {}", config::scaled(2), deep_depth());
+    println!("{} {} {}", config::classify(42), config::classify(50), config::classify(1));
     println!("{} {}", tools::helper(), tools::again());
 }
 
@@ -150,6 +151,14 @@ mod config {
     pub fn scaled(n: i64) -> i64 {
         // The module's own MAX, not the top level's.
         MAX * n
+    }
+
+    pub fn classify(n: i64) -> &'static str {
+        match n {
+            MAX => "at the limit",
+            _ if n > MAX => "over",
+            _ => "under",
+        }
     }
 
     pub mod limits {

@@ -88,7 +88,7 @@ class Flattener {
   void enter_type(const std::string& name, bool pub_, size_t module) {
     auto [it, fresh] = type_owner_.try_emplace(name, module);
     if (!fresh && it->second != module && !fault_) {
-      fault_ = ModuleFault{"E5003", fmt::format("modules `{}` and `{}` both declare a type or trait `{}`: kivo keeps "
+      fault_ = ModuleFault{"E6004", fmt::format("modules `{}` and `{}` both declare a type or trait `{}`: kivo keeps "
                                                 "one namespace of types, so rename one",
                                                 table_.display(it->second), table_.display(module), name)};
     }
@@ -189,6 +189,13 @@ class Flattener {
     }
     for (ast::AstNode& stmt : f.body) collect_locals(stmt, locals_);
     if (f.ret_expr) collect_locals(**f.ret_expr, locals_);
+    // A pattern's capitalised name that a constant or static answers is
+    // that item, as in Rust, not a new binding.
+    std::erase_if(locals_, [&](const std::string& name) {
+      if (!std::isupper(static_cast<unsigned char>(name[0]))) return false;
+      std::optional<Resolved> r = table_.resolve(module_, {name}, Space::Value);
+      return r && r->entry.kind == Entry::Kind::Value;
+    });
     for (ast::AstNode& stmt : f.body) rewrite(stmt);
     if (f.ret_expr) rewrite(**f.ret_expr);
   }

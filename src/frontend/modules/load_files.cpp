@@ -31,15 +31,15 @@ std::optional<ModuleFault> load_one(ast::ModDef& mod, const fs::path& dir, const
   const bool has_flat = is_file(flat);
   const bool has_nested = is_file(nested);
   if (has_flat && has_nested) {
-    return ModuleFault{"E2041", fmt::format("`mod {};` is both {} and {}: keep one", mod.name, flat.string(),
+    return ModuleFault{"E6010", fmt::format("`mod {};` is both {} and {}: keep one", mod.name, flat.string(),
                                             nested.string())};
   }
   if (!has_flat && !has_nested) {
-    return ModuleFault{"E2041", fmt::format("`mod {};` has no file: looked for {} and {}", mod.name, flat.string(),
+    return ModuleFault{"E6001", fmt::format("`mod {};` has no file: looked for {} and {}", mod.name, flat.string(),
                                             nested.string())};
   }
   std::optional<ast::Nodes> loaded = read(has_flat ? flat : nested);
-  if (!loaded) return ModuleFault{"E2041", fmt::format("`mod {};`: its file does not parse", mod.name)};
+  if (!loaded) return ModuleFault{"E6009", fmt::format("`mod {};`: its file does not parse", mod.name)};
   mod.items = std::move(*loaded);
   mod.file = false;
   return load_in(mod.items, dir / mod.name, read, depth + 1);
@@ -50,7 +50,7 @@ std::optional<ModuleFault> load_in(ast::Nodes& items, const fs::path& dir, const
     auto* mod = item.get_if<ast::ModDef>();
     // Test modules are dropped unread, as a build without tests drops them.
     if (!mod || is_test_only(*mod)) continue;
-    if (depth > kMaxDepth) return ModuleFault{"E2041", fmt::format("`mod {}` nests too deep", mod->name)};
+    if (depth > kMaxDepth) return ModuleFault{"E6003", fmt::format("`mod {}` nests too deep", mod->name)};
     if (auto fault = load_one(*mod, dir, read, depth)) return fault;
   }
   return std::nullopt;

@@ -116,12 +116,12 @@ std::optional<Resolved> ModuleTable::resolve_at(size_t from, const ast::Strings&
     // A module of the top level is reached from anywhere, as `crate::m` is.
     if (!e && i == 0 && cur != 0) e = lookup(0, path[i], Space::Type, depth);
     if (!e) {
-      if (entered) refuse("E2041", fmt::format("nothing named `{}` in module `{}` (path `{}`)", path[i], where(),
+      if (entered) refuse("E6001", fmt::format("no module or type `{}` in module `{}` (path `{}`)", path[i], where(),
                                                support::join(path, "::")));
       return std::nullopt;
     }
     if (!visible(*e, from)) {
-      refuse("E2042", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
+      refuse("E6012", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
                                   support::join(path, "::")));
       return std::nullopt;
     }
@@ -135,12 +135,12 @@ std::optional<Resolved> ModuleTable::resolve_at(size_t from, const ast::Strings&
   if (!e) {
     const Space other = space == Space::Type ? Space::Value : Space::Type;
     if (entered && !lookup(cur, path[i], other, depth))
-      refuse("E2041", fmt::format("nothing named `{}` in module `{}` (path `{}`)", path[i], where(),
+      refuse(space == Space::Value ? "E2006" : "E2010", fmt::format("nothing named `{}` in module `{}` (path `{}`)", path[i], where(),
                                   support::join(path, "::")));
     return std::nullopt;
   }
   if (!visible(*e, from)) {
-    refuse("E2042", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
+    refuse("E6012", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
                                 support::join(path, "::")));
     return std::nullopt;
   }

@@ -20,7 +20,7 @@
 namespace kivo::frontend::modules {
 
 struct ModuleFault {
-  std::string code;  // "E2041", ...
+  std::string code;  // "E6001", ...
   std::string message;
 };
 
