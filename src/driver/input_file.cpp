@@ -21,6 +21,7 @@
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
+#include "frontend/modules/module_tree.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/ctfe/visitor.hpp"
 #include "middle/resolver/resolver.hpp"
@@ -48,6 +49,27 @@ ast::Nodes evaluate(ast::Nodes items) {
     return items;
   }
   return without_comptime_functions(std::move(items));
+}
+
+// The program's module tree read from its files and brought to one list of
+// items. A fault is printed with its code and ends the compile: a program
+// whose paths reach the wrong item, or none, must not run.
+std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& items) {
+  auto read = [](const std::filesystem::path& path) -> std::optional<ast::Nodes> {
+    auto file = read_source_file(path.string());
+    if (!file) {
+      print_diagnostic(error_codes::diagnostic_from_code("E6002", file.error().debug_text()));
+      return std::nullopt;
+    }
+    auto parsed = parse_source(path.string(), strip_leading_boms(*file));  // E1001 on failure
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  };
+  auto fault = frontend::modules::load_module_files(items, input_path, read);
+  if (!fault) fault = frontend::modules::flatten_modules(items);
+  if (!fault) return std::nullopt;
+  print_diagnostic(error_codes::diagnostic_from_code(fault->code, fault->message));
+  return Error::message(fault->message);
 }
 
 // The expanded items. A failure is printed with its code and ends the
@@ -196,6 +218,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   const std::string_view source = strip_leading_boms(*file);
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
+  if (auto fault = gather_modules(input_path, *parsed)) return failure(std::move(*fault));  // E6001, E6012 and the like
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
   ast::Nodes evaluated = evaluate(std::move(*parsed));  // WW0001 filed on failure
   auto lowered = lower_program(input_path, std::move(evaluated));  // E3001 / E3002 on failure

@@ -185,7 +185,9 @@ struct FieldAccess { NodeBox base; std::string field; };
 struct Return { NodeBox value; };
 struct If { NodeBox cond; Nodes then; Nodes else_; };
 struct ExprStmt { NodeBox expr; };
-struct Use { Strings path; };
+// `glob`: `use a::*;`. `alias`: the name after `as`, else empty. Neither
+// is part of the debug text.
+struct Use { Strings path; bool pub_ = false; bool glob = false; std::string alias; };
 struct TypeAlias { std::string name; std::string ty; bool pub_ = false; };
 struct AssociatedType { std::string name; std::optional<std::string> default_; Strings bounds; };
 struct UnaryOp { std::string op; NodeBox expr; };
@@ -225,7 +227,9 @@ struct ConstDef {
 };
 struct Match { NodeBox scrutinee; std::vector<MatchArm> arms; };
 struct Await { NodeBox expr; };
-struct ModDef { std::string name; Nodes items; bool pub_ = false; Strings attrs; };
+// `file`: written `mod name;`, its items in a file of their own (not part of
+// the debug text).
+struct ModDef { std::string name; Nodes items; bool pub_ = false; Strings attrs; bool file = false; };
 struct RangePattern { NodeBox start; NodeBox end; bool inclusive = false; };
 struct BindPattern { std::string name; NodeBox pattern; };
 struct OrPattern { Nodes alternatives; };

@@ -383,35 +383,77 @@ NodeResult parse_impl_block(std::string_view input) {
   return success(ws(s), AstNode(std::move(block)));
 }
 
-ParseResult<ast::Nodes> parse_use(std::string_view input) {
+namespace {
+
+// The `as NAME` after a used path, if any.
+ParseResult<std::string> use_alias(std::string_view input) {
   std::string_view s = ws(input);
+  if (!eat_word(s, "as")) return success(input, std::string());
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  return success(name.rest(), std::move(name).value());
+}
+
+// use_tree = ( "self" | ident ) [ "as" ident ] | "*"
+ParseResult<ast::Use> use_tree(std::string_view input) {
+  std::string_view s = ws(input);
+  ast::Use use;
+  if (eat(s, "*")) {
+    use.glob = true;
+    return success(s, std::move(use));
+  }
+  if (std::string_view t = s; eat_word(t, "self")) {
+    s = t;
+  } else {
+    auto name = parser::parse_ident(s);
+    if (!name.ok()) return name.failure();
+    use.path.push_back(std::move(name).value());
+    s = name.rest();
+  }
+  auto alias = use_alias(s);
+  if (!alias.ok()) return alias.failure();
+  use.alias = std::move(alias).value();
+  return success(alias.rest(), std::move(use));
+}
+
+}  // namespace
+
+// use = [ "pub" ] "use" path ( "::" "*" | "::" "{" use_tree,* "}" | [ "as" ident ] ) ";"
+ParseResult<ast::Nodes> parse_use(std::string_view input) {
+  auto vis = parse_visibility(input);
+  std::string_view s = ws(vis.rest());
   if (!eat_word(s, "use")) return tag_error(s);
   auto base = parser::parse_path(ws(s));
   if (!base.ok()) return base.failure();
   s = ws(base.rest());
   ast::Nodes uses;
   bool braced = false;
-  if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "{")) {
-    auto name = [](std::string_view in) -> ParseResult<std::string> {
-      std::string_view u = in;
-      if (eat_word(u, "self")) return success(u, std::string("self"));
-      return parser::parse_ident(in);
-    };
-    auto names = separated_list0(ws(t), ",", name);
-    if (!names.ok()) return names.failure();
-    t = ws(names.rest());
+  if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "*")) {
+    braced = true;
+    s = ws(t);
+    uses.push_back(ast::Use{base.value(), vis.value(), true, ""});
+  } else if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "{")) {
+    auto trees = separated_list0(ws(t), ",", use_tree);
+    if (!trees.ok()) return trees.failure();
+    t = ws(trees.rest());
     if (eat(t, ",")) t = ws(t);
     if (eat(t, "}")) {
       braced = true;
       s = ws(t);
-      for (auto& n : names.value()) {
-        ast::Strings path = base.value();
-        if (n != "self") path.push_back(std::move(n));
-        uses.push_back(ast::Use{std::move(path)});
+      for (auto& tree : trees.value()) {
+        ast::Use use = std::move(tree);
+        use.path.insert(use.path.begin(), base.value().begin(), base.value().end());
+        use.pub_ = vis.value();
+        uses.push_back(std::move(use));
       }
     }
   }
-  if (!braced) uses.push_back(ast::Use{std::move(base).value()});
+  if (!braced) {
+    auto alias = use_alias(s);
+    if (!alias.ok()) return alias.failure();
+    s = ws(alias.rest());
+    uses.push_back(ast::Use{std::move(base).value(), vis.value(), false, std::move(alias).value()});
+  }
   if (std::string_view t = s; eat(t, ";")) s = ws(t);
   return success(s, std::move(uses));
 }
@@ -471,6 +513,7 @@ NodeResult parse_mod(std::string_view input) {
     }
   }
   if (!eat(s, ";")) return tag_error(s);
+  def.file = true;
   return success(ws(s), AstNode(std::move(def)));
 }
 

@@ -281,6 +281,11 @@ NodeResult parse_top_level_item(std::string_view input) {
 ParseResult<bool> parse_visibility(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat_word(s, "pub")) return success(input, false);
+  // `pub(crate)`, `pub(super)` and `pub(self)` reach no further than `pub`
+  // in a program of one crate.
+  for (const char* scope : {"(crate)", "(super)", "(self)"}) {
+    if (std::string_view t = ws(s); eat(t, scope)) return success(ws(t), true);
+  }
   return success(ws(s), true);
 }
 

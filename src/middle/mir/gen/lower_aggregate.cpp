@@ -175,8 +175,16 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   return a;
 }
 
+// A bare name that a struct declares is that struct, though an enum has a
+// variant of the name: the variant is written with its enum's path.
+bool MirGen::names_declared_struct(const std::string& name) const {
+  return name.find("::") == std::string::npos && declarations_ && declarations_->fields_of(name) != nullptr;
+}
+
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
-  if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
+  if (!names_declared_struct(lit.variant)) {
+    if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
+  }
   mir::FieldIds fields;
   const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
   for (const auto& [name, value] : lit.fields) {
@@ -263,7 +271,7 @@ void MirGen::fill_from_base(const ast::StructLit& lit, const ast::Params* declar
 }
 
 uint32_t MirGen::lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id) {
-  if (auto variant = variant_named(pat.variant, nullptr)) {
+  if (auto variant = names_declared_struct(pat.variant) ? std::nullopt : variant_named(pat.variant, nullptr)) {
     if (!variant->field_names()->empty()) return lower_variant_struct(*variant, pat.fields);
     ast::Nodes args;
     for (const auto& [name, value] : pat.fields) args.push_back(value);

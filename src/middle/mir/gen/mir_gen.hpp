@@ -698,6 +698,7 @@ class MirGen {
   uint32_t lower_array_lit(const ast::ArrayLit& lit, uint32_t id);
   uint32_t lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id);
   uint32_t lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id);
+  bool names_declared_struct(const std::string& name) const;
   uint32_t lower_struct_lit(const ast::StructLit& lit, uint32_t id);
   // A struct is a value: a copy of its fields (structs inside copied too),
   // so writing one variable leaves the other as it was. Other values are

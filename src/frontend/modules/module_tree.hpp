@@ -1,0 +1,42 @@
+// The program's own module tree: `mod name;` files read into their
+// declarations, then every module's items brought to one list under names
+// that say where they live, so the later stages, which know one namespace,
+// call the function the path names.
+// Needs: items as parsed from the compiled file. Guarantees: on success no
+// `ModDef` is left; a free function, constant or static of module `a::b`
+// is named "a::b::name" and every path, `use` and bare name that reaches it
+// is written so; types and traits keep their bare names, which must then be
+// unique over the tree; a `use` the tree does not answer (std, a file the
+// module loader finds) stays, moved to the top level.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "frontend/ast/ast.hpp"
+
+namespace kivo::frontend::modules {
+
+struct ModuleFault {
+  std::string code;  // "E6001", ...
+  std::string message;
+};
+
+// `#[cfg(test)] mod tests { .. }`: left out of the program.
+bool is_test_only(const ast::ModDef& mod);
+
+// Reads and parses one module file; nullopt when it cannot (the reader has
+// reported why).
+using ReadModuleFile = std::function<std::optional<ast::Nodes>(const std::filesystem::path&)>;
+
+// Fills each `mod name;` with the items of name.k or name/mod.k in the
+// directory of its parent module's children.
+std::optional<ModuleFault> load_module_files(ast::Nodes& items, const std::filesystem::path& root_file,
+                                             const ReadModuleFile& read);
+
+// Brings every module's items to the top level under qualified names.
+std::optional<ModuleFault> flatten_modules(ast::Nodes& items);
+
+}  // namespace kivo::frontend::modules
