@@ -1093,6 +1093,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       const uint32_t b = make_slot_like(lower_expr(call.args[1]));
       return choose_by_order(name.ends_with("max"), a, b);
     }
+    if (auto exchanged = lower_mem_exchange(name, call.args)) return *exchanged;
     if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {
       return char_from_digit(lower_expr(call.args[0]), lower_expr(call.args[1]));
     }
@@ -1172,6 +1173,48 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     set_unknown_slot(id);
   }
   return id;
+}
+
+namespace {
+
+// The place a `&mut` argument names: `&mut a` is `a`; a reference held in a
+// variable is what it points at.
+ast::AstNode borrowed_place(const ast::AstNode& arg) {
+  if (const auto* u = arg.get_if<ast::UnaryOp>(); u && (u->op == "&mut" || u->op == "&")) return *u->expr;
+  return ast::AstNode(ast::UnaryOp{"*", arg});
+}
+
+}  // namespace
+
+// `std::mem::swap`, `replace` and `take` move values between places: each
+// place is read whole before any is written, so a value written in place
+// (a struct behind a reference) cannot change the one read first.
+std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, const ast::Nodes& args) {
+  const std::string_view bare = std::string_view(name).substr(name.starts_with("std::") ? 5 : 0);
+  if (bare == "mem::swap" && args.size() == 2) {
+    const ast::AstNode a = borrowed_place(args[0]);
+    const ast::AstNode b = borrowed_place(args[1]);
+    const uint32_t first = make_slot_like(copy_value(lower_expr(a)));
+    const uint32_t second = make_slot_like(copy_value(lower_expr(b)));
+    lower_assign_id(a, second);
+    lower_assign_id(b, first);
+    return next_id_with_lit(0);
+  }
+  if ((bare == "mem::replace" && args.size() == 2) || (bare == "mem::take" && args.size() == 1)) {
+    const ast::AstNode place = borrowed_place(args[0]);
+    const uint32_t old = make_slot_like(copy_value(lower_expr(place)));
+    std::optional<uint32_t> fresh;
+    if (args.size() == 2) {
+      fresh = lower_value_copy(args[1]);
+    } else if (const Type* type = types.get(old)) {
+      fresh = default_value(*type, "std::mem::take");
+    } else {
+      report("E2006", "Undefined function: `std::mem::take` of a value whose type is not known here");
+    }
+    if (fresh) lower_assign_id(place, *fresh);
+    return old;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kivo::middle::mir::gen

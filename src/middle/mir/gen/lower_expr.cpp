@@ -442,6 +442,12 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
                        {}, id});
     set_slot(id, ty::i64());
+  } else if (const ast::Params* fields = declarations_ ? declarations_->fields_of(var.name) : nullptr;
+             fields != nullptr && fields->empty()) {
+    // A unit struct's name is its one value.
+    ast::StructLit unit;
+    unit.variant = var.name;
+    return lower_struct_lit(unit, id);
   } else if (auto variant = variant_named(var.name, nullptr)) {
     if (!variant->field_types().empty()) {
       report("E2028", fmt::format("Invalid enum variant: `{}` needs its {} field{}", var.name,
