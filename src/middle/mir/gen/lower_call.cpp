@@ -3,6 +3,7 @@
 // function; a fixed set of names lowers to other forms (contract checks,
 // pointer loads and stores, iterator arithmetic, printing, system calls,
 // compile-time answers, pointer arithmetic).
+#include <algorithm>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <unicode/uchar.h>
@@ -487,7 +488,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
+  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     // Text methods are the runtime's string functions ("len_str" is
     // host_str_len); what each gives back is text, a truth value or a number.
     static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
@@ -707,6 +708,37 @@ std::optional<std::string> MirGen::generic_impl_owner(const std::string& path, c
 // receiver's own type when it defines `m`, else the one type that does when
 // the receiver's type is unknown. Several candidates and no type to choose
 // by stop the compile: a guess would run another type's code on the value.
+namespace {
+
+bool names_integer_type(std::string_view name) {
+  static constexpr std::string_view kIntegers[] = {"i8",  "i16", "i32", "i64",  "i128",  "u8",
+                                                   "u16", "u32", "u64", "u128", "isize", "usize"};
+  return std::ranges::find(kIntegers, name) != std::end(kIntegers);
+}
+
+}  // namespace
+
+// A trait implemented for a number, `bool`, `char` or text (`impl Double
+// for i64`): the impl of the receiver's own type. A number literal is
+// typed only by its default, so an integer (or float) receiver takes the one
+// impl for an integer (float) type when there is exactly one.
+std::optional<std::string> MirGen::builtin_type_owner(const std::vector<std::string>& owners, const Type& type) {
+  const std::string name = type.display_name();
+  for (const std::string& owner : owners)
+    if (owner == name || (ty::classify(&type).is(ty::ValueType::Kind::Str) && (owner == "String" || owner == "str")))
+      return owner;
+  const bool integer = names_integer_type(name);
+  const bool floating = name == "f64" || name == "f32";
+  if (!integer && !floating) return std::nullopt;
+  std::optional<std::string> only;
+  for (const std::string& owner : owners) {
+    if (integer ? !names_integer_type(owner) : owner != "f64" && owner != "f32") continue;
+    if (only) return std::nullopt;
+    only = owner;
+  }
+  return only;
+}
+
 std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_t receiver) {
   if (!declarations_) return std::nullopt;
   const std::vector<std::string> owners = declarations_->method_owners(m);
@@ -720,6 +752,9 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
     for (const std::string& owner : owners)
       if (head(owner) == type.name || owner == type.name) return owner;
     return std::nullopt;
+  }
+  if (const Type* known = types.get(receiver); known && !type.is(ty::ValueType::Kind::Unknown)) {
+    return builtin_type_owner(owners, *known);
   }
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();

@@ -829,6 +829,12 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (unwraps_element_reference(*u.expr) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    // A method of a number, `bool` or `char` (`impl Double for i64`) is
+    // given its receiver's value, so `*self` is that value.
+    if (const auto* name = u.expr->get_if<ast::Var>(); name && name->name == "self" &&
+        ty::declared_scalar(self_type_) && !value_type(v).is(ty::ValueType::Kind::Pointer)) {
+      return v;
+    }
     if (auto integer = declared_integer(*u.expr, v)) {
       // Loading from a number taken as an address can only crash the program.
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
