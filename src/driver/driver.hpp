@@ -118,6 +118,9 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 // "libkivo.a") for the host, with wasm-ld and "kivo_runtime_c_wasm.o" into
 // "{output_name}.wasm" when `target` is "wasm32-wasi" or "wasm32". Prints
 // "Compiled to {}" with the file made.
+// A call of `symbol`, which neither the program nor a runtime defines: a
+// construct lowering passed on without knowing it. Prints E2006 naming it.
+Error refuse_undefined_callee(const std::string& symbol);
 Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
                        const std::string& target);
 // The bootstrap mode's link: always for the host, with "kivo_runtime_c.o" only.

@@ -16,6 +16,7 @@
 
 #include "backend/codegen/codegen.hpp"
 #include "driver/driver.hpp"
+#include "error_codes/error_codes.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
 #include "support/process.hpp"
@@ -161,12 +162,25 @@ Outcome write_object(backend::codegen::LLVMCodegen& codegen, const std::string& 
 
 }  // namespace
 
+Error refuse_undefined_callee(const std::string& symbol) {
+  // Generated names join a path's parts with "__" (`std__mem__swap`).
+  std::string path = symbol;
+  for (size_t at = path.find("__"); at != std::string::npos; at = path.find("__", at + 2)) path.replace(at, 2, "::");
+  const std::string message = fmt::format("Undefined function: {}", path);
+  print_diagnostic(error_codes::diagnostic_from_code("E2006", message));
+  return Error::message(message);
+}
+
 Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
                        const std::string& target) {
   const std::string object_path = fmt::format("{}.o", output_name);
   if (Outcome written = write_object(codegen, object_path, target); !written) return written;
+  // Checked once optimisation has dropped the calls nothing reaches: a
+  // native link would otherwise stop with the linker's message, without a
+  // code, and wasm-ld would make the name an import that fails only when
+  // the module runs.
+  if (auto name = undefined_callee(codegen.module())) return failure(refuse_undefined_callee(*name));
   if (!is_wasm_target(target)) return link_native(object_path, output_name);
-  if (auto name = undefined_callee(codegen.module())) return failure(Error::message("Undefined function: " + *name));
   return link_wasm(object_path, output_name);
 }
 

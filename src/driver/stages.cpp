@@ -178,18 +178,6 @@ void release_program(std::unique_ptr<JitProgram> program) {
   // `released` goes here, outside the lock.
 }
 
-// A call lowering left to a function nothing defines (a method the program
-// never wrote, a library function kivo lacks) is found only when the code is
-// bound; it is still the program's error and gets its code.
-void report_undefined_callee(std::string_view message) {
-  constexpr std::string_view kUndefined = "Undefined function: ";
-  if (!message.starts_with(kUndefined)) return;
-  const std::string_view name = message.substr(kUndefined.size());
-  print_diagnostic(error_codes::diagnostic_from_code(
-      "E2006", fmt::format("Undefined function: `{}` is called, but neither the program nor kivo's library defines it",
-                           name)));
-}
-
 Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
   auto program = std::make_unique<JitProgram>();
   program->codegen = backend::codegen::LLVMCodegen::new_(program->context, run.module_name);
@@ -208,11 +196,12 @@ Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
       outcome = write_and_link_bootstrap(codegen, *run.output_name);
     } else {
       outcome = write_and_link(codegen, *run.output_name, run.target);
-      if (!outcome) report_undefined_callee(outcome.error().text());
     }
   } else if (auto engine = codegen.finalize_and_jit(run.target); !engine) {
-    outcome = failure(Error::message(engine.error()));
-    report_undefined_callee(engine.error());
+    constexpr std::string_view kUndefined = "Undefined function: ";
+    const std::string& message = engine.error();
+    outcome = message.starts_with(kUndefined) ? failure(refuse_undefined_callee(message.substr(kUndefined.size())))
+                                              : failure(Error::message(message));
   } else {
     program->engine = std::move(engine).value();
     if (const uint64_t main_address = program->engine->function_address("main"); main_address != 0) {

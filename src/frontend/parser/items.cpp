@@ -151,7 +151,7 @@ NodeResult parse_braced_type_def(std::string_view input, std::string_view keywor
 namespace {
 
 // tuple_struct = attrs ["pub"] "struct" ident generics? "(" [ ["pub"] type { "," ["pub"] type } [","] ] ")"
-//                where? ";"
+//                where? ";" | attrs ["pub"] "struct" ident generics? ";"
 // Its fields are named by position: "0", "1", ...
 NodeResult parse_tuple_struct_def(std::string_view input) {
   auto head = item_head(input, true);
@@ -167,6 +167,8 @@ NodeResult parse_tuple_struct_def(std::string_view input) {
   auto g = items::read_generics(ws(name.rest()), def.generics, def.lifetimes);
   if (!g.ok()) return g.failure();
   s = ws(g.rest());
+  // A unit struct (`struct Marker;`) is a tuple struct without fields.
+  if (eat(s, ";")) return success(ws(s), AstNode(std::move(def)));
   if (!eat(s, "(")) return tag_error(s);
   for (s = ws(s); !eat(s, ")"); s = ws(s)) {
     if (eat_word(s, "pub")) s = ws(s);

@@ -26,6 +26,14 @@ std::optional<Type> cell_payload(const Type* cell, bool error) {
 }
 
 bool is_bool(const Type& t) { return t.is(types::TypeTag::Bool); }
+
+bool declared_scalar(std::string_view text) {
+  static constexpr std::string_view kScalars[] = {"i8",  "i16",  "i32",   "i64",   "i128", "u8",  "u16",  "u32",
+                                                  "u64", "u128", "isize", "usize", "f32",  "f64", "bool", "char"};
+  for (std::string_view scalar : kScalars)
+    if (text == scalar) return true;
+  return false;
+}
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }
 

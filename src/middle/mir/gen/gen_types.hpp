@@ -27,6 +27,9 @@ Type named(std::string name);
 Type trait_result(std::string name);
 
 bool is_bool(const Type& t);
+// Whether a type text names a number, `bool` or `char`: one word, never an
+// address.
+bool declared_scalar(std::string_view text);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
 

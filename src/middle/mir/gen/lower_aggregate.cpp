@@ -300,7 +300,7 @@ bool is_place(const ast::AstNode& node) {
   return deref && deref->op == "*";
 }
 
-uint32_t MirGen::copy_struct(uint32_t value, int depth) {
+uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
   const ty::ValueType held = value_type(value);
   if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
   const ast::Params* fields = declared_fields(held.name);
@@ -314,8 +314,10 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth) {
     } else {
       set_expr(part, MirExpr::FieldAccess{source, name});
     }
-    // A struct inside is a value too.
-    parts.emplace_back(name, copy_struct(make_slot_like(part), depth + 1));
+    // A struct inside is a value too; a clone also owns its vectors and
+    // arrays, which a plain copy moves.
+    const uint32_t field = make_slot_like(part);
+    parts.emplace_back(name, deep ? copy_value(field, depth + 1) : copy_struct(field, depth + 1));
   }
   uint32_t copy = take_id();
   set(copy, MirExpr::Struct{held.name, std::move(parts)}, type_or_i64(value));
@@ -324,7 +326,7 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth) {
 
 uint32_t MirGen::copy_value(uint32_t value, int depth) {
   const ty::ValueType held = value_type(value);
-  if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value);
+  if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value, depth, true);
   // As for structs, values nested deeper than this are shared: each level
   // adds a loop to the copy, and a chain of arrays each holding the one
   // before would otherwise copy the whole chain at every step.

@@ -3,6 +3,7 @@
 // function; a fixed set of names lowers to other forms (contract checks,
 // pointer loads and stores, iterator arithmetic, printing, system calls,
 // compile-time answers, pointer arithmetic).
+#include <algorithm>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <unicode/uchar.h>
@@ -487,7 +488,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
+  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     // Text methods are the runtime's string functions ("len_str" is
     // host_str_len); what each gives back is text, a truth value or a number.
     static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
@@ -707,6 +708,37 @@ std::optional<std::string> MirGen::generic_impl_owner(const std::string& path, c
 // receiver's own type when it defines `m`, else the one type that does when
 // the receiver's type is unknown. Several candidates and no type to choose
 // by stop the compile: a guess would run another type's code on the value.
+namespace {
+
+bool names_integer_type(std::string_view name) {
+  static constexpr std::string_view kIntegers[] = {"i8",  "i16", "i32", "i64",  "i128",  "u8",
+                                                   "u16", "u32", "u64", "u128", "isize", "usize"};
+  return std::ranges::find(kIntegers, name) != std::end(kIntegers);
+}
+
+}  // namespace
+
+// A trait implemented for a number, `bool`, `char` or text (`impl Double
+// for i64`): the impl of the receiver's own type. A number literal is
+// typed only by its default, so an integer (or float) receiver takes the one
+// impl for an integer (float) type when there is exactly one.
+std::optional<std::string> MirGen::builtin_type_owner(const std::vector<std::string>& owners, const Type& type) {
+  const std::string name = type.display_name();
+  for (const std::string& owner : owners)
+    if (owner == name || (ty::classify(&type).is(ty::ValueType::Kind::Str) && (owner == "String" || owner == "str")))
+      return owner;
+  const bool integer = names_integer_type(name);
+  const bool floating = name == "f64" || name == "f32";
+  if (!integer && !floating) return std::nullopt;
+  std::optional<std::string> only;
+  for (const std::string& owner : owners) {
+    if (integer ? !names_integer_type(owner) : owner != "f64" && owner != "f32") continue;
+    if (only) return std::nullopt;
+    only = owner;
+  }
+  return only;
+}
+
 std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_t receiver) {
   if (!declarations_) return std::nullopt;
   const std::vector<std::string> owners = declarations_->method_owners(m);
@@ -720,6 +752,9 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
     for (const std::string& owner : owners)
       if (head(owner) == type.name || owner == type.name) return owner;
     return std::nullopt;
+  }
+  if (const Type* known = types.get(receiver); known && !type.is(ty::ValueType::Kind::Unknown)) {
+    return builtin_type_owner(owners, *known);
   }
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
@@ -1101,6 +1136,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       const uint32_t b = make_slot_like(lower_expr(call.args[1]));
       return choose_by_order(name.ends_with("max"), a, b);
     }
+    if (auto exchanged = lower_mem_exchange(name, call.args)) return *exchanged;
     if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {
       return char_from_digit(lower_expr(call.args[0]), lower_expr(call.args[1]));
     }
@@ -1207,6 +1243,48 @@ std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32
   if (name != type_name) {
     report("E2006", fmt::format("Undefined function: `{}` has no `default()` (derive or implement `Default`)", name));
     return next_id_with_lit(0);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The place a `&mut` argument names: `&mut a` is `a`; a reference held in a
+// variable is what it points at.
+ast::AstNode borrowed_place(const ast::AstNode& arg) {
+  if (const auto* u = arg.get_if<ast::UnaryOp>(); u && (u->op == "&mut" || u->op == "&")) return *u->expr;
+  return ast::AstNode(ast::UnaryOp{"*", arg});
+}
+
+}  // namespace
+
+// `std::mem::swap`, `replace` and `take` move values between places: each
+// place is read whole before any is written, so a value written in place
+// (a struct behind a reference) cannot change the one read first.
+std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, const ast::Nodes& args) {
+  const std::string_view bare = std::string_view(name).substr(name.starts_with("std::") ? 5 : 0);
+  if (bare == "mem::swap" && args.size() == 2) {
+    const ast::AstNode a = borrowed_place(args[0]);
+    const ast::AstNode b = borrowed_place(args[1]);
+    const uint32_t first = make_slot_like(copy_value(lower_expr(a)));
+    const uint32_t second = make_slot_like(copy_value(lower_expr(b)));
+    lower_assign_id(a, second);
+    lower_assign_id(b, first);
+    return next_id_with_lit(0);
+  }
+  if ((bare == "mem::replace" && args.size() == 2) || (bare == "mem::take" && args.size() == 1)) {
+    const ast::AstNode place = borrowed_place(args[0]);
+    const uint32_t old = make_slot_like(copy_value(lower_expr(place)));
+    std::optional<uint32_t> fresh;
+    if (args.size() == 2) {
+      fresh = lower_value_copy(args[1]);
+    } else if (const Type* type = types.get(old)) {
+      fresh = default_value(*type, "std::mem::take");
+    } else {
+      report("E2006", "Undefined function: `std::mem::take` of a value whose type is not known here");
+    }
+    if (fresh) lower_assign_id(place, *fresh);
+    return old;
   }
   return std::nullopt;
 }

@@ -199,56 +199,6 @@ void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {
   emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
 }
 
-std::optional<uint32_t> MirGen::lower_cell_equality(uint32_t l, uint32_t r) {
-  // A cell's word is its address: two cells holding the same value are
-  // different words.
-  auto cell_of = [&](uint32_t id) -> const Type* {
-    const Type* type = types.get(id);
-    const auto* named = type ? type->as<Type::Named>() : nullptr;
-    return named && (named->name == "Option" || named->name == "Result") ? type : nullptr;
-  };
-  const Type* lc = cell_of(l);
-  const Type* rc = cell_of(r);
-  if (!lc && !rc) return std::nullopt;
-  const bool option = (lc ? lc : rc)->as<Type::Named>()->name == "Option";
-  // The side whose payload type is known types both payloads: `None` and
-  // `Err(e)` literals may know only one of theirs.
-  auto payload_type = [&](bool error) {
-    for (const Type* cell : {lc, rc}) {
-      if (auto t = ty::cell_payload(cell, error); t && !is_untyped(*t)) return *t;
-    }
-    return ty::i64();
-  };
-  const uint32_t a = make_slot_like(l);
-  const uint32_t b = make_slot_like(r);
-  const std::string holds = option ? "Option::Some" : "Result::Ok";
-  const uint32_t a_holds = variant_test(holds, a);
-  const uint32_t b_holds = variant_test(holds, b);
-  uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
-  uint32_t same_side = take_id();
-  set(same_side, MirExpr::BinaryOp{a_holds, "==", b_holds}, ty::boolean());
-  auto compare_payloads = [&](bool error) {
-    return collect([&] {
-      emit(MirStmt::Assign{same, next_id_with_lit(1)});
-      const Type held = payload_type(error);
-      auto data = [&](uint32_t cell) {
-        uint32_t d = take_id();
-        emit(MirStmt::Call{option ? "option_get_data" : "host_result_get_data", {cell}, {}, d});
-        set_slot(d, held);
-        return d;
-      };
-      clear_unless_equal(data(a), data(b), same);
-    });
-  };
-  MirBody sides = collect([&] {
-    MirBody none = collect([&] { emit(MirStmt::Assign{same, next_id_with_lit(1)}); });
-    emit(MirStmt::If{compare_payloads(false), option ? std::move(none) : compare_payloads(true), std::nullopt,
-                     a_holds});
-  });
-  emit(MirStmt::If{std::move(sides), {}, std::nullopt, same_side});
-  return same;
-}
-
 std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, bool equal) {
   using K = ty::ValueType::Kind;
   const ty::ValueType lt = value_type(l);
@@ -265,7 +215,6 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     set(same, MirExpr::BinaryOp{order, "==", next_id_with_lit(0)}, ty::boolean());
     return finish(same);
   }
-  if (auto same = lower_cell_equality(l, r)) return finish(*same);
   // Tuples part by part: their words are addresses, equal only for one tuple.
   const Type* lt_type = types.get(l);
   if (const auto* tuple = lt_type ? lt_type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {
@@ -276,6 +225,8 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     for (size_t k = 0; k < parts.size(); ++k) clear_unless_equal(tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k]), same);
     return finish(same);
   }
+  if (auto cells = lower_cell_equality(l, r)) return finish(*cells);
+  if (auto sequences = lower_sequence_equality(l, r)) return finish(*sequences);
   const ast::EnumDef* def = enum_of(l);
   if (!def) def = enum_of(r);
   if (def && has_payload(*def)) {
@@ -341,6 +292,87 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
     return finish(same);
   }
   return std::nullopt;
+}
+
+namespace {
+
+// "Option" or "Result" for a cell type, else empty.
+std::string cell_name(const Type* t) {
+  const auto* named = t ? t->as<Type::Named>() : nullptr;
+  if (!named || (named->name != "Option" && named->name != "Result")) return {};
+  return named->name;
+}
+
+}  // namespace
+
+// A cell's word is its address, so two cells holding the same value differ
+// as words: compare the variants, then what they hold, by its type.
+std::optional<uint32_t> MirGen::lower_cell_equality(uint32_t l, uint32_t r) {
+  const Type* lt = types.get(l);
+  const Type* rt = types.get(r);
+  const std::string name = cell_name(lt).empty() ? cell_name(rt) : cell_name(lt);
+  if (name.empty()) return std::nullopt;
+  const bool result = name == "Result";
+  const uint32_t a = make_slot_like(l);
+  const uint32_t b = make_slot_like(r);
+  auto tag = [&](uint32_t cell) {
+    uint32_t k = take_id();
+    emit(MirStmt::Call{"host_result_is_ok", {cell}, {}, k});
+    set_slot(k, ty::i64());
+    return k;
+  };
+  const uint32_t ta = tag(a);
+  const uint32_t tb = tag(b);
+  uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
+  uint32_t same_tag = take_id();
+  set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
+  auto compare_held = [&](bool error) {
+    std::optional<Type> held = ty::cell_payload(lt, error);
+    if (!held) held = ty::cell_payload(rt, error);
+    auto read = [&](uint32_t cell) {
+      uint32_t data = take_id();
+      emit(MirStmt::Call{result ? "host_result_get_data" : "option_get_data", {cell}, {}, data});
+      if (held) {
+        set_slot(data, *held);
+      } else {
+        set_unknown_slot(data);
+      }
+      return data;
+    };
+    clear_unless_equal(read(a), read(b), same);
+  };
+  MirBody compare = collect([&] {
+    emit(MirStmt::Assign{same, next_id_with_lit(1)});
+    uint32_t holds = take_id();
+    set(holds, MirExpr::BinaryOp{ta, "==", next_id_with_lit(1)}, ty::boolean());
+    MirBody ok = collect([&] { compare_held(false); });
+    MirBody err = result ? collect([&] { compare_held(true); }) : MirBody{};
+    emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, holds});
+  });
+  emit(MirStmt::If{std::move(compare), {}, std::nullopt, same_tag});
+  return same;
+}
+
+// Arrays and vectors are addresses: equal when their lengths agree and
+// their elements do, one by one, by the elements' type.
+std::optional<uint32_t> MirGen::lower_sequence_equality(uint32_t l, uint32_t r) {
+  using K = ty::ValueType::Kind;
+  auto sequence = [](const ty::ValueType& t) { return t.is(K::Array) || t.is(K::Vector); };
+  const ty::ValueType lt = value_type(l);
+  const ty::ValueType rt = value_type(r);
+  if (!sequence(lt) && !sequence(rt)) return std::nullopt;
+  const uint32_t a = make_slot_like(l);
+  const uint32_t b = make_slot_like(r);
+  const uint32_t n = sequence_length(a);
+  const uint32_t m = sequence_length(b);
+  uint32_t equal_lengths = take_id();
+  set(equal_lengths, MirExpr::BinaryOp{n, "==", m}, ty::boolean());
+  uint32_t same = make_slot(equal_lengths, ty::boolean());
+  MirBody each = collect([&] {
+    count_loop(n, [&](uint32_t i) { clear_unless_equal(sequence_get(a, i), sequence_get(b, i), same); });
+  });
+  emit(MirStmt::If{std::move(each), {}, std::nullopt, same});
+  return same;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -442,6 +442,12 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
                        {}, id});
     set_slot(id, ty::i64());
+  } else if (const ast::Params* fields = declarations_ ? declarations_->fields_of(var.name) : nullptr;
+             fields != nullptr && fields->empty()) {
+    // A unit struct's name is its one value.
+    ast::StructLit unit;
+    unit.variant = var.name;
+    return lower_struct_lit(unit, id);
   } else if (auto variant = variant_named(var.name, nullptr)) {
     if (!variant->field_types().empty()) {
       report("E2028", fmt::format("Invalid enum variant: `{}` needs its {} field{}", var.name,
@@ -823,6 +829,12 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (unwraps_element_reference(*u.expr) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    // A method of a number, `bool` or `char` (`impl Double for i64`) is
+    // given its receiver's value, so `*self` is that value.
+    if (const auto* name = u.expr->get_if<ast::Var>(); name && name->name == "self" &&
+        ty::declared_scalar(self_type_) && !value_type(v).is(ty::ValueType::Kind::Pointer)) {
+      return v;
+    }
     if (auto integer = declared_integer(*u.expr, v)) {
       // Loading from a number taken as an address can only crash the program.
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));

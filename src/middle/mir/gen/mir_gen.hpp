@@ -579,6 +579,7 @@ class MirGen {
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   std::optional<std::string> generic_impl_owner(const std::string& path, const std::string& m) const;
   void type_generic_receiver(const ast::Call& call, const std::string& owner, const std::string& m, mir::IdList& ids);
+  std::optional<std::string> builtin_type_owner(const std::vector<std::string>& owners, const Type& type);
   uint32_t call_impl_method(const std::string& owner, const std::string& m, mir::IdList ids, std::vector<Type> type_args,
                             uint32_t id);
   // Whether the program (or a loaded module) defines a function of this name.
@@ -664,6 +665,9 @@ class MirGen {
   // `sort_by`, `retain`, `insert`, `join` and the other methods of vectors
   // and arrays that take closures or reshape them; none for other receivers.
   std::optional<uint32_t> lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // `std::mem::swap`, `std::mem::replace` and `std::mem::take`; none for
+  // other names.
+  std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);
   // The element count of the vector or array in `sequence`.
   uint32_t sequence_length(uint32_t sequence);
   // `VecDeque`'s methods on a vector: `push_back`, `push_front`, `pop_front`
@@ -703,7 +707,8 @@ class MirGen {
   // A struct is a value: a copy of its fields (structs inside copied too),
   // so writing one variable leaves the other as it was. Other values are
   // returned as they are.
-  uint32_t copy_struct(uint32_t value, int depth = 0);
+  // `deep`: vectors and arrays in its fields are copied as well (a clone).
+  uint32_t copy_struct(uint32_t value, int depth = 0, bool deep = false);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
   uint32_t copy_value(uint32_t value, int depth = 0);
@@ -756,11 +761,13 @@ class MirGen {
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
+  // `==` of options and results, and of arrays and vectors; none for
+  // other values.
+  std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
+  std::optional<uint32_t> lower_sequence_equality(uint32_t l, uint32_t r);
   // Clears the truth value in slot `same` unless the values in `a` and `b`
   // are equal by their type.
   void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);
-  // `==` of two options or results: the same side, then equal payloads.
-  std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
   // Refuses an operator on operands that are not numbers; true when refused.
   bool refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r);
 
