@@ -162,6 +162,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   for (const auto& e : lit.elements) {
     uint32_t v = lower_element(e);
     if (declared_element) give_callable_type(v, *declared_element);
+    if (declared_element) v = to_trait_object(v, &*declared_element);
     if (!element) {
       element = type_or_i64(v);
       types.insert_or_assign(a, ty::dynamic_array(*element));

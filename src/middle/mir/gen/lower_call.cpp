@@ -419,6 +419,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    // On a trait object, the parameters of any type's method are the trait's.
+    if (const ty::ValueType object = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
+        declarations_ && object.is(ty::ValueType::Kind::Dyn)) {
+      def = nullptr;
+      for (const std::string& type : declarations_->implementors(object.name))
+        if ((def = declarations_->definition_of(type + "::" + m))) break;
+    }
     if (!def && !call.receiver && declarations_) {
       if (auto sibling = in_own_module(m)) def = declarations_->definition_of(*sibling);
     }
@@ -431,6 +438,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
   }
   if (call.receiver) {
+    if (auto dispatched = lower_trait_object_call(m, ids, id)) {
+      finish_arguments(written_back);
+      return *dispatched;
+    }
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
   }
   if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
@@ -741,10 +752,12 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
 
 // `v.push(x)` stores the address the push returns back where `v` came from,
 // since growing moves the block.
-uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
+uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& given,
                                      uint32_t id) {
+  mir::IdList ids = given;
   if (m == "push" && ids.size() == 2) {
     if (const Type* element = value_type(ids.front()).element) give_callable_type(ids[1], *element);
+    if (const Type* element = value_type(ids.front()).element) ids[1] = to_trait_object(ids[1], element);
     // A vector made empty takes the type of the first element pushed.
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
@@ -1079,7 +1092,18 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       return id;
     }
     // A box is the value it holds (a closure, a struct's address).
-    if (name == "Box::new" && call.args.size() == 1) return lower_value_copy(call.args[0]);
+    // Boxed where a trait object is expected (a branch of an `if` that
+    // gives one), it is that object.
+    if (name == "Box::new" && call.args.size() == 1) {
+      const uint32_t boxed = lower_value_copy(call.args[0]);
+      const Type* held = types.get(boxed);
+      const auto* named = held ? held->as<Type::Named>() : nullptr;
+      const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+      if (named && target.is(ty::ValueType::Kind::Dyn) && declarations_ &&
+          declarations_->trait_object_tag(named->name) != 0)
+        return to_trait_object(boxed, &*parse_target_);
+      return boxed;
+    }
     if (name == "String::new" && call.args.empty()) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;

@@ -451,6 +451,7 @@ uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view decla
   if (!target) return lower_expr(node);
   std::optional<Type> outer = std::exchange(parse_target_, std::move(target));
   uint32_t value = lower_expr(node);
+  value = to_trait_object(value, &*parse_target_);
   parse_target_ = std::move(outer);
   return value;
 }

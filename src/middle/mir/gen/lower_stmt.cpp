@@ -258,7 +258,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     } else {
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);
-      v = lower_value_copy(value);
+      v = to_trait_object(lower_value_copy(value), &*declared);
       parse_target_ = std::move(outer);
     }
     single_literals_ = false;

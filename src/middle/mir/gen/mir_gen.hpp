@@ -69,6 +69,14 @@ class Declarations {
   virtual std::vector<const ast::EnumDef*> enums_with_variant(const std::string& /*variant*/) const { return {}; }
   // The types whose impl blocks define a method of this name.
   virtual std::vector<std::string> method_owners(const std::string& /*method*/) const { return {}; }
+  // The trait of this name; null: no such trait.
+  virtual const ast::ConceptDef* trait_named(const std::string& /*name*/) const { return nullptr; }
+  // The types whose impl blocks implement this trait.
+  virtual std::vector<std::string> implementors(const std::string& /*trait*/) const { return {}; }
+  // The number a trait object holding a value of this type carries: one
+  // per type that implements any trait, the same in every function; 0 for
+  // a type that implements none.
+  virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
 };
 
 // What lowering keeps of a named type declaration.
@@ -291,6 +299,17 @@ class MirGen {
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
   bool refuse_wide_integer(std::string_view type_text);
+
+  // ---- trait objects (lower_trait_object.cpp) ---------------------------
+  // The trait object a declared text names: `dyn Shape`, or `impl Shape`,
+  // of a trait of the program; none for any other text.
+  std::optional<Type> trait_object_text(std::string_view text) const;
+  // The value in `value` given where `target` is declared: a value of the
+  // program's type becomes a trait object when `target` is one.
+  uint32_t to_trait_object(uint32_t value, const Type* target);
+  // `recv.m(args)` on a trait object (the receiver first in `ids`): the
+  // method of the type the object holds; none for another receiver.
+  std::optional<uint32_t> lower_trait_object_call(const std::string& m, const mir::IdList& ids, uint32_t id);
 
   // ---- scopes (mir_gen.cpp) ---------------------------------------------
   // Binds `name` to the value in `id` until the innermost open scope ends;
