@@ -241,13 +241,16 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
     if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
+    box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
+    box_declared_ = false;
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
     // A function name bound to a variable, or a value given for a callable
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
+    const bool boxed = std::exchange(box_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
     if (callable) {
@@ -279,7 +282,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       }
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
-    if (integer) declared_integers_.insert(s);
+    if (integer && !boxed) declared_integers_.insert(s);
+    if (boxed) boxes_.insert(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a
       // later `for` over the variable runs over them.

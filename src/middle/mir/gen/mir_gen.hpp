@@ -362,6 +362,11 @@ class MirGen {
   std::set<std::string> const_generics_;
   // Slots of parameters and variables declared with a plain integer type.
   std::set<uint32_t> declared_integers_;
+  // Slots of parameters and variables declared `Box<T>`: a box is the value
+  // it holds, so `*` of one is that value. `box_declared_` carries the
+  // annotation of the `let` being lowered to its variable.
+  std::set<uint32_t> boxes_;
+  bool box_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
