@@ -224,7 +224,9 @@ support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const a
 
 // The items with each impl of a trait the items declare given copies of the
 // trait's methods with a body that it does not write itself, so a default
-// method is an ordinary method of every type that takes it (trait_defaults.cpp).
+// method is an ordinary method of every type that takes it, and with each
+// parameter of a trait the items do not declare (`x: impl Display`,
+// `&dyn Debug`) a type parameter of its function (trait_items.cpp).
 ast::Nodes with_default_methods(ast::Nodes items);
 
 // Reads a signature's type string. Total: text it does not know becomes a

@@ -241,6 +241,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
     if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
+    refuse_foreign_trait_object(annotated->ty);
     box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
     box_declared_ = false;

@@ -10,6 +10,8 @@
 // and implements the trait; anywhere else the compile stops (E4004), and a
 // word that carries no known number stops the program, never calling some
 // type's method on it.
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "middle/mir/gen/mir_gen.hpp"
@@ -54,6 +56,26 @@ std::optional<Type> MirGen::trait_object_text(std::string_view text) const {
   const std::string name(rest);
   if (!declarations_ || !declarations_->trait_named(name)) return std::nullopt;
   return ty::trait_object(name);
+}
+
+bool MirGen::refuse_foreign_trait_object(std::string_view type_text) {
+  for (std::string_view word : {"dyn ", "impl "}) {
+    for (size_t at = type_text.find(word); at != std::string_view::npos; at = type_text.find(word, at + 1)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(type_text[at - 1])) || type_text[at - 1] == '_')) continue;
+      std::string_view rest = support::trim_white_space(type_text.substr(at + word.size()));
+      size_t end = 0;
+      while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_' ||
+                                   rest[end] == ':'))
+        ++end;
+      const std::string trait(rest.substr(0, end));
+      if (trait.starts_with("Fn") || (declarations_ && declarations_->trait_named(trait))) continue;
+      report("E4004", fmt::format("Unsupported feature: `{}{}` here: a trait object or `impl` type is made only of "
+                                  "the program's own traits (a parameter may take any trait)",
+                                  word, trait));
+      return true;
+    }
+  }
+  return false;
 }
 
 uint32_t MirGen::to_trait_object(uint32_t value, const Type* target) {

@@ -206,6 +206,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   } else {
     refuse_wide_integer(func->ret);
+    refuse_foreign_trait_object(func->ret);
+    for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();

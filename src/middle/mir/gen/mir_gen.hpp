@@ -307,6 +307,9 @@ class MirGen {
   // The value in `value` given where `target` is declared: a value of the
   // program's type becomes a trait object when `target` is one.
   uint32_t to_trait_object(uint32_t value, const Type* target);
+  // Stops the compile at a `dyn X` or `impl X` in a type text when X is not
+  // a trait of the program: its values would be words of unknown type.
+  bool refuse_foreign_trait_object(std::string_view type_text);
   // `recv.m(args)` on a trait object (the receiver first in `ids`): the
   // method of the type the object holds; none for another receiver.
   std::optional<uint32_t> lower_trait_object_call(const std::string& m, const mir::IdList& ids, uint32_t id);
