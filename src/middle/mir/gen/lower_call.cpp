@@ -988,6 +988,45 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
   return id;
 }
 
+namespace {
+
+bool binds_by_reference(const ast::AstNode& pattern) {
+  if (const auto* u = pattern.get_if<ast::UnaryOp>()) return u->op == "ref mut";
+  if (const auto* sp = pattern.get_if<ast::StructPattern>())
+    return std::any_of(sp->fields.begin(), sp->fields.end(), [](const auto& f) { return binds_by_reference(f.second); });
+  if (const auto* t = pattern.get_if<ast::Tuple>())
+    return std::any_of(t->elements.begin(), t->elements.end(), binds_by_reference);
+  if (const auto* o = pattern.get_if<ast::OrPattern>())
+    return std::any_of(o->alternatives.begin(), o->alternatives.end(), binds_by_reference);
+  if (const auto* b = pattern.get_if<ast::BindPattern>()) return binds_by_reference(*b->pattern);
+  if (const auto* a = pattern.get_if<ast::TypeAnnotatedPattern>()) return binds_by_reference(*a->pattern);
+  return false;
+}
+
+}  // namespace
+
+uint32_t MirGen::lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns) {
+  const bool by_reference = std::any_of(patterns.begin(), patterns.end(),
+                                        [](const ast::AstNode* p) { return binds_by_reference(*p); });
+  const ast::AstNode* place = &node;
+  const auto* borrow = node.get_if<ast::UnaryOp>();
+  if (borrow && borrow->op == "&mut") place = &*borrow->expr;
+  if (!by_reference && !(borrow && borrow->op == "&mut")) return lower_scrutinee(node);
+  // An option matched as a place (`&mut opt`, `Some(ref mut n)`) is matched
+  // as `opt.as_mut()`, whose Some holds the address of the value: a write
+  // through the binding lands in the option.
+  const Type* held = is_place(*place) ? types.get(lower_expr(*place)) : nullptr;
+  if (const auto* named = held ? held->as<Type::Named>() : nullptr; named && named->name == "Option") {
+    ast::Call as_mut{ast::NodeBox(*place), "as_mut", {}, {}};
+    return lower_expr(ast::AstNode(std::move(as_mut)));
+  }
+  if (by_reference) {
+    report("E4004", "Unsupported feature: a `ref mut` binding changes what it binds only in an option here; "
+                    "match `&mut` of the value or change it through its place");
+  }
+  return lower_scrutinee(node);
+}
+
 uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
   const auto* call = node.get_if<ast::Call>();
   if (!call || call->method != "pop" || !call->receiver || !call->args.empty()) return lower_expr(node);

@@ -271,6 +271,10 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
                           cell_t);
   store(fresh);
   if (m != "as_mut") return inside(fresh);
+  // A struct, vector or text is an address already: changing it through
+  // the binding changes what the option holds without a pointer to it.
+  if (ty::classify(&held).is_address())
+    return either(present(), [&] { return new_cell("Option::Some", cell_content(fresh, false), cell_t); }, none, cell_t);
   return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },
                 none, option_of(ty::pointer_to(held)));
 }

@@ -413,7 +413,7 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
-  uint32_t s = make_slot_like(lower_scrutinee(*if_let.expr));
+  uint32_t s = make_slot_like(lower_matched(*if_let.expr, {&*if_let.pattern}));
   scopes_.emplace_back();
   uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
@@ -480,7 +480,7 @@ void MirGen::lower_for(const ast::For& loop) {
     return;
   }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
-    lower_for_array(loop, x, enumerate);
+    lower_for_array(loop, x, enumerate, changes);
     return;
   }
   const auto* var = it->get_if<ast::Var>();
@@ -510,7 +510,7 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
-void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate) {
+void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
   // Each element has the type the array declares for its elements.
   const Type* element_type = value_type(x).element;
   const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
@@ -531,11 +531,25 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate) {
     in_scope([&] {
       if (!is_wildcard(*loop.pattern)) {
         uint32_t e = take_id();
-        emit(MirStmt::Call{"array_get", {x, i}, {}, e});
-        if (element) {
-          set_slot(e, *element);
-        } else {
+        if (changes && element && !ty::classify(&*element).is_address()) {
+          // Elements are words one after another from the block's address.
+          uint32_t offset = take_id();
+          set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
+          uint32_t at = take_id();
+          set(at, MirExpr::BinaryOp{x, "+", offset}, ty::pointer_to(*element));
+          emit(MirStmt::Assign{e, at});
+          set_slot(e, ty::pointer_to(*element));
+        } else if (changes && !element) {
+          report("E4004", "Unsupported feature: changing elements of a value whose element type is not known; "
+                          "declare it (`let v: Vec<i64> = ..`)");
           set_unknown_slot(e);
+        } else {
+          emit(MirStmt::Call{"array_get", {x, i}, {}, e});
+          if (element) {
+            set_slot(e, *element);
+          } else {
+            set_unknown_slot(e);
+          }
         }
         if (enumerate) {
           // The pair (index, element) the pattern takes apart.

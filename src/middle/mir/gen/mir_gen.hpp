@@ -402,7 +402,9 @@ class MirGen {
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
   void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
-  void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false);
+  // `changes` (`&mut xs`, `iter_mut()`): a scalar element is given by its
+  // address, so `*x += 1` writes into the array or vector.
+  void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false, bool changes = false);
   void lower_while(const ast::While& loop);
   void lower_await_stmt(const ast::Await& await);
   void lower_const_def(const ast::ConstDef& def);
@@ -681,6 +683,10 @@ class MirGen {
   // A value matched or unwrapped: `v.pop()` of a vector is the option
   // Rust's pop gives (elsewhere a pop gives the element, 0 when empty).
   uint32_t lower_scrutinee(const ast::AstNode& node);
+  // The value `patterns` are matched against: `lower_scrutinee`'s, except
+  // that an option matched as a place (`&mut opt`, or by a `ref mut`
+  // binding) gives its bindings the address of what it holds.
+  uint32_t lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // vectors (lower_sequence.cpp)
