@@ -71,7 +71,8 @@ TEST(TypeSyntax, CanonicalStrings) {
       {"Box<dyn Fn(i64) -> i64>", R"~(ok Box<fn(i64) -> i64> rest="")~"},
       {"Vec<Box<dyn Fn(i64, &str) -> Vec<i64>>>", R"~(ok Vec<Box<fn(i64, &str) -> Vec<i64>>> rest="")~"},
       {"HashMap<String, Box<dyn FnMut() -> bool>> x", R"~(ok HashMap<String, Box<fn() -> bool>> rest="x")~"},
-      {"dyn Display + Send", R"~(ok dyn Display rest="+ Send")~"},
+      {"dyn Display + Send", R"~(ok dyn Display + Send rest="")~"},
+      {"impl Shape + 'a", R"~(ok impl Shape + 'a rest="")~"},
       {"dynamo", R"~(ok dynamo rest="")~"},
       // Words, numbers and placeholders.
       {"boolean", R"~(ok boolean rest="")~"},

@@ -201,6 +201,26 @@ NodeResult parse_or_pattern(std::string_view input) {
   return success(more.rest(), AstNode(ast::OrPattern{std::move(alternatives)}));
 }
 
+namespace {
+
+// binding_mode = "ref" [ "mut" ] pattern | "mut" pattern
+// `ref x` and `mut x` bind as `x` does; `ref mut x` changes what it binds,
+// so it stays marked for the match to give it a place.
+std::optional<NodeResult> binding_mode(std::string_view input, NodeResult (*inner)(std::string_view)) {
+  std::string_view t = ws(input);
+  if (eat_word(t, "ref")) {
+    std::string_view u = ws(t);
+    const bool changes = eat_word(u, "mut");
+    auto pattern = inner(ws(changes ? u : t));
+    if (!pattern.ok() || !changes) return pattern;
+    return success(pattern.rest(), AstNode(ast::UnaryOp{"ref mut", std::move(pattern).value()}));
+  }
+  if (eat_word(t, "mut")) return inner(ws(t));
+  return std::nullopt;
+}
+
+}  // namespace
+
 NodeResult parse_pattern(std::string_view input) {
   SessionScope scope(input);
   count_rule_entry();
@@ -209,6 +229,7 @@ NodeResult parse_pattern(std::string_view input) {
   NodeResult base = [&]() -> NodeResult {
     std::string_view s = input;
     if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+    if (auto bound = binding_mode(input, parse_pattern)) return std::move(*bound);
     // `b'a'` is a byte, not a name `b` followed by a character.
     if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_or_pattern);
     // A range first: its start may be a path (`i64::MIN..=-1`) that the
@@ -244,6 +265,7 @@ NodeResult parse_simple_pattern(std::string_view input) {
   count_rule_entry();
   std::string_view s = input;
   if (eat_word(s, "_")) return success(s, AstNode(ast::Ignore{}));
+  if (auto bound = binding_mode(input, parse_simple_pattern)) return std::move(*bound);
   // `&x`, `&(a, b)`: a reference pattern takes what the reference points
   // at, which in this value model is the value itself.
   if (std::string_view t = s; eat(t, "&") && !starts_with(t, "&")) {

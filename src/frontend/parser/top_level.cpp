@@ -104,22 +104,6 @@ NodeResult value_expr(std::string_view s) {
   return expr::parse_expr_no_if(s);
 }
 
-// Moves the trailing value of a braced function body into `ret_expr`.
-void split_trailing_value(ast::FuncDef& f) {
-  if (f.body.empty()) return;
-  AstNode& last = f.body.back();
-  if (auto* stmt = last.get_if<ast::ExprStmt>()) {
-    AstNode value = std::move(*stmt->expr);
-    f.body.pop_back();
-    f.ret_expr = std::move(value);
-  } else if (last.is<ast::Call>() || last.is<ast::PathCall>() || last.is<ast::If>() ||
-             last.is<ast::Block>() || last.is<ast::Match>()) {
-    AstNode value = std::move(last);
-    f.body.pop_back();
-    f.ret_expr = std::move(value);
-  }
-}
-
 // A type parameter bound by a callable (`F: Fn(i64) -> i64`, or so in the
 // where clause) stands for a closure, and every closure value is one word:
 // its parameters are declared with the function type and it stops being a
@@ -302,6 +286,21 @@ std::string unread_text_excerpt(std::string_view rest) {
     line = line.substr(0, cut);
   }
   return support::debug_quoted(line);
+}
+
+void split_trailing_value(ast::FuncDef& f) {
+  if (f.body.empty()) return;
+  AstNode& last = f.body.back();
+  if (auto* stmt = last.get_if<ast::ExprStmt>()) {
+    AstNode value = std::move(*stmt->expr);
+    f.body.pop_back();
+    f.ret_expr = std::move(value);
+  } else if (last.is<ast::Call>() || last.is<ast::PathCall>() || last.is<ast::If>() ||
+             last.is<ast::Block>() || last.is<ast::Match>()) {
+    AstNode value = std::move(last);
+    f.body.pop_back();
+    f.ret_expr = std::move(value);
+  }
 }
 
 }  // namespace kivo::frontend::parser::top_level

@@ -26,6 +26,9 @@ using NodeResult = ParseResult<AstNode>;
 // where any rule failed (nullopt when none did): where a parse that stops
 // before the end met what it could not read.
 ParseResult<ast::Nodes> parse_kivo(std::string_view input, std::optional<size_t>* furthest_failure = nullptr);
+// Moves the trailing value of a braced function body into `ret_expr`, as
+// the function rule leaves every body it reads.
+void split_trailing_value(ast::FuncDef& f);
 // top_level_item = type_alias | concept | impl | enum | struct | const_def
 //                | macro_def | mod | func | stmt
 NodeResult parse_top_level_item(std::string_view input);

@@ -82,13 +82,37 @@ Str callable_type(std::string_view input) {
   return parse_callable_bound(skip(kw.rest()));
 }
 
-// dyn_type = "dyn" type_path
+// dyn_type = ( "dyn" | "impl" ) type_path { "+" ( type_path | lifetime ) }
+// The bounds after the first are kept in the text; the first names the
+// trait whose methods a call runs.
 Str dyn_type(std::string_view input) {
-  auto kw = literal_token(skip(input), "dyn");
+  std::string_view at = skip(input);
+  auto kw = literal_token(at, "dyn");
+  std::string word = "dyn ";
+  if (!kw.ok()) {
+    kw = literal_token(at, "impl");
+    word = "impl ";
+  }
   if (!kw.ok()) return kw.failure();
   auto path = parse_type_path(skip(kw.rest()));
   if (!path.ok()) return path;
-  return success(skip(path.rest()), "dyn " + path.value());
+  std::string text = word + path.value();
+  std::string_view rest = skip(path.rest());
+  for (;;) {
+    auto plus = literal_token(rest, "+");
+    if (!plus.ok()) break;
+    std::string_view after = skip(plus.rest());
+    if (auto lt = parse_lifetime_param(after); lt.ok()) {
+      text += " + " + lt.value();
+      rest = skip(lt.rest());
+      continue;
+    }
+    auto bound = parse_type_path(after);
+    if (!bound.ok()) break;
+    text += " + " + bound.value();
+    rest = skip(bound.rest());
+  }
+  return success(rest, std::move(text));
 }
 
 Str word_list_type(std::string_view input, const auto& words) {

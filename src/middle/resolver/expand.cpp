@@ -267,14 +267,16 @@ support::Result<ast::Nodes> expand_program(const Nodes& items, const MacroExpand
 
 }  // namespace
 
+// The default methods are copied into the impls before the walk, which
+// expands the macros in the copies as in any method.
 support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
-  return expand_program(items, macro_expander, module_resolver,
-                        [&](Walk& walk, size_t k) { return walk.item(items[k]); });
+  return expand_macros(with_default_methods(items));
 }
 
 support::Result<ast::Nodes> Resolver::expand_macros(ast::Nodes&& items) {
-  return expand_program(items, macro_expander, module_resolver,
-                        [&](Walk& walk, size_t k) { return walk.item(std::move(items[k])); });
+  ast::Nodes own = with_default_methods(std::move(items));
+  return expand_program(own, macro_expander, module_resolver,
+                        [&](Walk& walk, size_t k) { return walk.item(std::move(own[k])); });
 }
 
 support::Result<ast::Nodes> Resolver::expand_macros_in_node(const ast::AstNode& node) const {

@@ -212,6 +212,7 @@ void Resolver::register_(ast::AstNode item) {
   } else if (const auto* ext = item.get_if<ast::ExternFunc>()) {
     enter_signature(ext->name, ext->params, ext->ret, true);
   } else if (auto* concept_ = item.get_if<ast::ConceptDef>()) {
+    traits_.insert_or_assign(concept_->name, *concept_);
     for (ast::AstNode& m : concept_->methods) register_(std::move(m));
   } else if (auto* impl = item.get_if<ast::ImplBlock>()) {
     impls.insert_or_assign({impl->concept_, impl->ty}, impl->body);

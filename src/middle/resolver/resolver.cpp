@@ -6,6 +6,9 @@
 // from a fresh generator, so one call never sees another's state.
 #include "middle/resolver/resolver.hpp"
 
+#include <iterator>
+#include <set>
+
 #include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::resolver {
@@ -100,6 +103,24 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     auto it = r_.method_owners_.find(method);
     if (it == r_.method_owners_.end()) return {};
     return {it->second.begin(), it->second.end()};
+  }
+  const ast::ConceptDef* trait_named(const std::string& name) const override {
+    auto it = r_.traits_.find(name);
+    return it == r_.traits_.end() ? nullptr : &it->second;
+  }
+  std::vector<std::string> implementors(const std::string& trait) const override {
+    std::vector<std::string> out;
+    for (const auto& [key, body] : r_.impls)
+      if (key.first == trait) out.push_back(key.second);
+    return out;
+  }
+  int64_t trait_object_tag(const std::string& type) const override {
+    // Numbered in name order, so every function lowered agrees.
+    std::set<std::string> types;
+    for (const auto& [key, body] : r_.impls)
+      if (!key.first.empty() && r_.traits_.count(key.first)) types.insert(key.second);
+    auto it = types.find(type);
+    return it == types.end() ? 0 : static_cast<int64_t>(std::distance(types.begin(), it)) + 1;
   }
 
  private:

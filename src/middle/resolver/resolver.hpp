@@ -209,6 +209,8 @@ class Resolver {
   std::map<std::string, ast::EnumDef> enums_;
   // Per method name, the types whose impl blocks define it.
   std::map<std::string, std::set<std::string>> method_owners_;
+  // Every trait under its name: what a call on a trait object may run.
+  std::map<std::string, ast::ConceptDef> traits_;
   // Built-in definitions with no body that the runtime supplies; a source
   // definition of the name replaces it.
   std::set<std::string> host_declared_;
@@ -219,6 +221,13 @@ class Resolver {
 // the definition's braces, so the whole definition is rebuilt around it
 // under the item's name (expand.cpp).
 support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const ast::MacroDef& def);
+
+// The items with each impl of a trait the items declare given copies of the
+// trait's methods with a body that it does not write itself, so a default
+// method is an ordinary method of every type that takes it, and with each
+// parameter of a trait the items do not declare (`x: impl Display`,
+// `&dyn Debug`) a type parameter of its function (trait_items.cpp).
+ast::Nodes with_default_methods(ast::Nodes items);
 
 // Reads a signature's type string. Total: text it does not know becomes a
 // named type holding the whole (trimmed) text.

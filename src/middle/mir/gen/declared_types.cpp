@@ -108,6 +108,7 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   // A box holds its value where the value would be: `Box<T>` is a `T`.
   if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));
   if (auto callable = callable_type(t)) return callable;
+  if (auto object = trait_object_text(t)) return object;
   // A tuple: its elements' declared types (a word where none is known).
   if (Type read = ty::from_string(t); read.is(types::TypeTag::Tuple) && !read.as<Type::Tuple>()->elements.empty()) {
     std::vector<Type> parts;

@@ -16,6 +16,7 @@ Type array(Type element, uint64_t n) { return Type::array(std::move(element), ty
 Type dynamic_array(Type element) { return Type::dynamic_array(std::move(element)); }
 Type named(std::string name) { return Type::named(std::move(name)); }
 Type trait_result(std::string name) { return Type{Type::TraitResult{std::move(name)}}; }
+Type trait_object(std::string trait) { return Type{Type::TraitObject{std::move(trait)}}; }
 
 std::optional<Type> cell_payload(const Type* cell, bool error) {
   const auto* named = cell ? cell->as<Type::Named>() : nullptr;
@@ -66,7 +67,7 @@ bool is_sorted_keyed(const Type* t) {
 
 bool ValueType::is_address() const {
   return kind == Kind::Array || kind == Kind::Vector || kind == Kind::Struct || kind == Kind::Map ||
-         kind == Kind::Str;
+         kind == Kind::Str || kind == Kind::Dyn;
 }
 
 ValueType classify(const Type* t) {
@@ -83,6 +84,10 @@ ValueType classify(const Type* t) {
     case TypeTag::Bool: out.kind = K::Bool; break;
     case TypeTag::Str: out.kind = K::Str; break;
     case TypeTag::Range: out.kind = K::Range; break;
+    case TypeTag::TraitObject:
+      out.kind = K::Dyn;
+      out.name = t->as<Type::TraitObject>()->name;
+      break;
     case TypeTag::Array: {
       const auto* a = t->as<Type::Array>();
       out.kind = K::Array;

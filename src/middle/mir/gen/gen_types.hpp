@@ -25,6 +25,10 @@ Type array(Type element, uint64_t n);
 Type dynamic_array(Type element);
 Type named(std::string name);
 Type trait_result(std::string name);
+// A trait object (`dyn Shape`, `Box<dyn Shape>`, `&dyn Shape`): the address
+// of the value with the tag of its type in the top 16 bits.
+Type trait_object(std::string trait);
+inline constexpr int64_t kTraitTagShift = 48;
 
 bool is_bool(const Type& t);
 // Whether a type text names a number, `bool` or `char`: one word, never an
@@ -55,15 +59,16 @@ bool is_sorted_keyed(const Type* t);
 // nothing declared: a call of an undeclared function, a map element, a
 // field no struct declares; lowering then does what it always did.
 struct ValueType {
-  enum class Kind : uint8_t { Unknown, Integer, Bool, Str, Array, Vector, Struct, Map, Pointer, Range, Unit };
+  enum class Kind : uint8_t { Unknown, Integer, Bool, Str, Array, Vector, Struct, Map, Pointer, Range, Unit, Dyn };
   Kind kind = Kind::Unknown;
   std::optional<uint64_t> length;  // Array: its element count, when constant
-  std::string name;                // Struct: the struct's name
+  std::string name;                // Struct: the struct's name; Dyn: the trait's
   const Type* element = nullptr;   // Array, Vector: the element; Pointer: the pointee
 
   bool is(Kind k) const { return kind == k; }
-  // Arrays, vectors, structs, maps and text are addresses already: borrowing
-  // one gives the same address, and `*` of a borrow of one is the value.
+  // Arrays, vectors, structs, maps, text and trait objects are addresses
+  // already: borrowing one gives the same address, and `*` of a borrow of
+  // one is the value.
   bool is_address() const;
 };
 // `t` null: Unknown.

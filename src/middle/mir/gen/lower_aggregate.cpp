@@ -162,6 +162,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   for (const auto& e : lit.elements) {
     uint32_t v = lower_element(e);
     if (declared_element) give_callable_type(v, *declared_element);
+    if (declared_element) v = to_trait_object(v, &*declared_element);
     if (!element) {
       element = type_or_i64(v);
       types.insert_or_assign(a, ty::dynamic_array(*element));
@@ -204,6 +205,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
       refuse_wide_integer(text);
+      refuse_foreign_trait_object(text);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
         v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));
       }

@@ -420,6 +420,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    // On a trait object, the parameters of any type's method are the trait's.
+    if (const ty::ValueType object = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
+        declarations_ && object.is(ty::ValueType::Kind::Dyn)) {
+      def = nullptr;
+      for (const std::string& type : declarations_->implementors(object.name))
+        if ((def = declarations_->definition_of(type + "::" + m))) break;
+    }
     if (!def && !call.receiver && declarations_) {
       if (auto sibling = in_own_module(m)) def = declarations_->definition_of(*sibling);
     }
@@ -432,6 +439,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
   }
   if (call.receiver) {
+    if (auto dispatched = lower_trait_object_call(m, ids, id)) {
+      finish_arguments(written_back);
+      return *dispatched;
+    }
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
   }
   if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
@@ -776,10 +787,12 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
 
 // `v.push(x)` stores the address the push returns back where `v` came from,
 // since growing moves the block.
-uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids,
+uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& given,
                                      uint32_t id) {
+  mir::IdList ids = given;
   if (m == "push" && ids.size() == 2) {
     if (const Type* element = value_type(ids.front()).element) give_callable_type(ids[1], *element);
+    if (const Type* element = value_type(ids.front()).element) ids[1] = to_trait_object(ids[1], element);
     // A vector made empty takes the type of the first element pushed.
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
@@ -1010,6 +1023,45 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
   return id;
 }
 
+namespace {
+
+bool binds_by_reference(const ast::AstNode& pattern) {
+  if (const auto* u = pattern.get_if<ast::UnaryOp>()) return u->op == "ref mut";
+  if (const auto* sp = pattern.get_if<ast::StructPattern>())
+    return std::any_of(sp->fields.begin(), sp->fields.end(), [](const auto& f) { return binds_by_reference(f.second); });
+  if (const auto* t = pattern.get_if<ast::Tuple>())
+    return std::any_of(t->elements.begin(), t->elements.end(), binds_by_reference);
+  if (const auto* o = pattern.get_if<ast::OrPattern>())
+    return std::any_of(o->alternatives.begin(), o->alternatives.end(), binds_by_reference);
+  if (const auto* b = pattern.get_if<ast::BindPattern>()) return binds_by_reference(*b->pattern);
+  if (const auto* a = pattern.get_if<ast::TypeAnnotatedPattern>()) return binds_by_reference(*a->pattern);
+  return false;
+}
+
+}  // namespace
+
+uint32_t MirGen::lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns) {
+  const bool by_reference = std::any_of(patterns.begin(), patterns.end(),
+                                        [](const ast::AstNode* p) { return binds_by_reference(*p); });
+  const ast::AstNode* place = &node;
+  const auto* borrow = node.get_if<ast::UnaryOp>();
+  if (borrow && borrow->op == "&mut") place = &*borrow->expr;
+  if (!by_reference && !(borrow && borrow->op == "&mut")) return lower_scrutinee(node);
+  // An option matched as a place (`&mut opt`, `Some(ref mut n)`) is matched
+  // as `opt.as_mut()`, whose Some holds the address of the value: a write
+  // through the binding lands in the option.
+  const Type* held = is_place(*place) ? types.get(lower_expr(*place)) : nullptr;
+  if (const auto* named = held ? held->as<Type::Named>() : nullptr; named && named->name == "Option") {
+    ast::Call as_mut{ast::NodeBox(*place), "as_mut", {}, {}};
+    return lower_expr(ast::AstNode(std::move(as_mut)));
+  }
+  if (by_reference) {
+    report("E4004", "Unsupported feature: a `ref mut` binding changes what it binds only in an option here; "
+                    "match `&mut` of the value or change it through its place");
+  }
+  return lower_scrutinee(node);
+}
+
 uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
   const auto* call = node.get_if<ast::Call>();
   if (!call || call->method != "pop" || !call->receiver || !call->args.empty()) return lower_expr(node);
@@ -1119,7 +1171,18 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       return id;
     }
     // A box is the value it holds (a closure, a struct's address).
-    if (name == "Box::new" && call.args.size() == 1) return lower_value_copy(call.args[0]);
+    // Boxed where a trait object is expected (a branch of an `if` that
+    // gives one), it is that object.
+    if (name == "Box::new" && call.args.size() == 1) {
+      const uint32_t boxed = lower_value_copy(call.args[0]);
+      const Type* held = types.get(boxed);
+      const auto* named = held ? held->as<Type::Named>() : nullptr;
+      const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+      if (named && target.is(ty::ValueType::Kind::Dyn) && declarations_ &&
+          declarations_->trait_object_tag(named->name) != 0)
+        return to_trait_object(boxed, &*parse_target_);
+      return boxed;
+    }
     if (name.ends_with("::default") && call.args.empty()) {
       if (auto made = lower_default(name.substr(0, name.size() - 9), id)) return *made;
     }

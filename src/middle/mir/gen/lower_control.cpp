@@ -83,7 +83,7 @@ uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::No
 
 // The pattern's names are bound in the first branch only.
 uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
-  uint32_t v = lower_scrutinee(*if_let.expr);
+  uint32_t v = lower_matched(*if_let.expr, {&*if_let.pattern});
   uint32_t s = make_slot_like(v);
   uint32_t r = take_id();
   set_slot(r, ty::i64());
@@ -104,7 +104,9 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
 // guard only when its pattern matched, its body only when both hold. With no
 // matching arm the value is 0.
 uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
-  uint32_t s = make_slot_like(lower_scrutinee(*match.scrutinee));
+  std::vector<const ast::AstNode*> patterns;
+  for (const ast::MatchArm& arm : match.arms) patterns.push_back(&*arm.pattern);
+  uint32_t s = make_slot_like(lower_matched(*match.scrutinee, patterns));
   const std::optional<Type> scrutinee_type =
       types.get(s) ? std::optional<Type>(*types.get(s)) : std::nullopt;
   emit(MirStmt::Assign{id, next_id_with_lit(0)});

@@ -828,6 +828,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    if (boxes_.count(v)) return v;
     if (unwraps_element_reference(*u.expr) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     // A method of a number, `bool` or `char` (`impl Double for i64`) is
     // given its receiver's value, so `*self` is that value.

@@ -303,6 +303,19 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       return wrapped_to_width(result, type, "*");
     }
   }
+  if (generic_function_ && declarations_ && !declarations_->method_owners(m).empty()) {
+    // The generic body, where a parameter nothing bound reads as a word
+    // (`for s in v` of a `&Vec<T>`): the instances run with the types known.
+    emit(MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's value needs its type; it was not known "
+                                       "where `{}` was called",
+                                       m, function_),
+                           next_id_with_lit(0)});
+    // Typed as the method's result, so the code around it lowers as written.
+    const std::string owner = declarations_->method_owners(m).front();
+    const std::string* result = declarations_->result_of(owner + "::" + m);
+    set(id, MirExpr::Lit{0}, result ? declared_type(*result).value_or(type) : type);
+    return id;
+  }
   report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,
                               type.display_name(), argc, argc == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, type);

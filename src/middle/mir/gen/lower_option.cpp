@@ -271,6 +271,10 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
                           cell_t);
   store(fresh);
   if (m != "as_mut") return inside(fresh);
+  // A struct, vector or text is an address already: changing it through
+  // the binding changes what the option holds without a pointer to it.
+  if (ty::classify(&held).is_address())
+    return either(present(), [&] { return new_cell("Option::Some", cell_content(fresh, false), cell_t); }, none, cell_t);
   return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },
                 none, option_of(ty::pointer_to(held)));
 }
@@ -451,6 +455,7 @@ uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view decla
   if (!target) return lower_expr(node);
   std::optional<Type> outer = std::exchange(parse_target_, std::move(target));
   uint32_t value = lower_expr(node);
+  value = to_trait_object(value, &*parse_target_);
   parse_target_ = std::move(outer);
   return value;
 }

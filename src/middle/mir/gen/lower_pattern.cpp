@@ -128,6 +128,9 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   };
   if (auto lit = pattern.get_if<ast::Lit>()) return equals(next_id_with_lit(lit->value));
   if (auto b = pattern.get_if<ast::Bool>()) return equals(next_id_with_lit(b->value ? 1 : 0));
+  // `ref mut x`: the scrutinee was read as a place (`lower_scrutinee`).
+  if (const auto* by_ref = pattern.get_if<ast::UnaryOp>(); by_ref && by_ref->op == "ref mut")
+    return lower_pattern_test(*by_ref->expr, s, type);
   if (pattern.is<ast::StringLit>() || pattern.is<ast::UnaryOp>() || pattern.is<ast::Cast>()) return equals(lower_expr(pattern));
   if (pattern.is<ast::Ignore>()) return bool_constant(true);
   if (auto var = pattern.get_if<ast::Var>()) {
@@ -192,6 +195,14 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
 std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, uint32_t s) {
   std::string variant = qualified_cell_variant(sp.variant);
   if (!is_cell_variant(variant)) return std::nullopt;
+  // Matched through a reference to the option (`let cur = &self.head;`):
+  // the option it points at.
+  if (const ty::ValueType through = value_type(s);
+      through.is(ty::ValueType::Kind::Pointer) && through.element && ty::cell_payload(through.element, false)) {
+    uint32_t cell = take_id();
+    set(cell, MirExpr::Deref{s, 8}, *through.element);
+    s = make_slot(cell, *through.element);
+  }
   uint32_t test = variant_test(variant, s);
   if (variant == "Option::None" || sp.fields.empty()) return test;
   const bool is_result = variant.rfind("Result::", 0) == 0;

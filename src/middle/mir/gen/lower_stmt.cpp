@@ -241,13 +241,17 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
     if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
+    refuse_foreign_trait_object(annotated->ty);
+    box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
+    box_declared_ = false;
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
     // A function name bound to a variable, or a value given for a callable
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
+    const bool boxed = std::exchange(box_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
     if (callable) {
@@ -258,7 +262,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     } else {
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);
-      v = lower_value_copy(value);
+      v = to_trait_object(lower_value_copy(value), &*declared);
       parse_target_ = std::move(outer);
     }
     single_literals_ = false;
@@ -279,7 +283,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       }
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
-    if (integer) declared_integers_.insert(s);
+    if (integer && !boxed) declared_integers_.insert(s);
+    if (boxed) boxes_.insert(s);
     if (borrowed_.count(v) != 0) borrowed_.insert(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a
@@ -409,7 +414,7 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
-  uint32_t s = make_slot_like(lower_scrutinee(*if_let.expr));
+  uint32_t s = make_slot_like(lower_matched(*if_let.expr, {&*if_let.pattern}));
   scopes_.emplace_back();
   uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
@@ -476,7 +481,7 @@ void MirGen::lower_for(const ast::For& loop) {
     return;
   }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
-    lower_for_array(loop, x, enumerate);
+    lower_for_array(loop, x, enumerate, changes);
     return;
   }
   const auto* var = it->get_if<ast::Var>();
@@ -506,7 +511,7 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
-void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate) {
+void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
   // Each element has the type the array declares for its elements.
   const Type* element_type = value_type(x).element;
   const std::optional<Type> element = element_type ? std::optional<Type>(*element_type) : std::nullopt;
@@ -527,11 +532,25 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate) {
     in_scope([&] {
       if (!is_wildcard(*loop.pattern)) {
         uint32_t e = take_id();
-        emit(MirStmt::Call{"array_get", {x, i}, {}, e});
-        if (element) {
-          set_slot(e, *element);
-        } else {
+        if (changes && element && !ty::classify(&*element).is_address()) {
+          // Elements are words one after another from the block's address.
+          uint32_t offset = take_id();
+          set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
+          uint32_t at = take_id();
+          set(at, MirExpr::BinaryOp{x, "+", offset}, ty::pointer_to(*element));
+          emit(MirStmt::Assign{e, at});
+          set_slot(e, ty::pointer_to(*element));
+        } else if (changes && !element) {
+          report("E4004", "Unsupported feature: changing elements of a value whose element type is not known; "
+                          "declare it (`let v: Vec<i64> = ..`)");
           set_unknown_slot(e);
+        } else {
+          emit(MirStmt::Call{"array_get", {x, i}, {}, e});
+          if (element) {
+            set_slot(e, *element);
+          } else {
+            set_unknown_slot(e);
+          }
         }
         if (enumerate) {
           // The pair (index, element) the pattern takes apart.

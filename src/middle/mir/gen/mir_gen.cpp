@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "middle/mir/gen/gen_types.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -206,6 +207,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   } else {
     refuse_wide_integer(func->ret);
+    refuse_foreign_trait_object(func->ret);
+    for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];
       uint32_t p = take_id();
@@ -218,7 +221,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         // A receiver's type text is not the program's own: an instance of a
         // method may have `Self` replaced by its first type argument.
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
-        if (!receiver && ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) declared_integers_.insert(p);
+        const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
+        if (boxed) boxes_.insert(p);
+        if (!receiver && !boxed && ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) declared_integers_.insert(p);
         set_slot(p, std::move(*declared));
       } else {
         set_unknown_slot(p);

@@ -69,6 +69,14 @@ class Declarations {
   virtual std::vector<const ast::EnumDef*> enums_with_variant(const std::string& /*variant*/) const { return {}; }
   // The types whose impl blocks define a method of this name.
   virtual std::vector<std::string> method_owners(const std::string& /*method*/) const { return {}; }
+  // The trait of this name; null: no such trait.
+  virtual const ast::ConceptDef* trait_named(const std::string& /*name*/) const { return nullptr; }
+  // The types whose impl blocks implement this trait.
+  virtual std::vector<std::string> implementors(const std::string& /*trait*/) const { return {}; }
+  // The number a trait object holding a value of this type carries: one
+  // per type that implements any trait, the same in every function; 0 for
+  // a type that implements none.
+  virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
 };
 
 // What lowering keeps of a named type declaration.
@@ -292,6 +300,20 @@ class MirGen {
   void report(std::string_view code, std::string message);
   bool refuse_wide_integer(std::string_view type_text);
 
+  // ---- trait objects (lower_trait_object.cpp) ---------------------------
+  // The trait object a declared text names: `dyn Shape`, or `impl Shape`,
+  // of a trait of the program; none for any other text.
+  std::optional<Type> trait_object_text(std::string_view text) const;
+  // The value in `value` given where `target` is declared: a value of the
+  // program's type becomes a trait object when `target` is one.
+  uint32_t to_trait_object(uint32_t value, const Type* target);
+  // Stops the compile at a `dyn X` or `impl X` in a type text when X is not
+  // a trait of the program: its values would be words of unknown type.
+  bool refuse_foreign_trait_object(std::string_view type_text);
+  // `recv.m(args)` on a trait object (the receiver first in `ids`): the
+  // method of the type the object holds; none for another receiver.
+  std::optional<uint32_t> lower_trait_object_call(const std::string& m, const mir::IdList& ids, uint32_t id);
+
   // ---- scopes (mir_gen.cpp) ---------------------------------------------
   // Binds `name` to the value in `id` until the innermost open scope ends;
   // then whatever the name meant before is back.
@@ -343,6 +365,11 @@ class MirGen {
   std::set<std::string> const_generics_;
   // Slots of parameters and variables declared with a plain integer type.
   std::set<uint32_t> declared_integers_;
+  // Slots of parameters and variables declared `Box<T>`: a box is the value
+  // it holds, so `*` of one is that value. `box_declared_` carries the
+  // annotation of the `let` being lowered to its variable.
+  std::set<uint32_t> boxes_;
+  bool box_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
@@ -379,7 +406,9 @@ class MirGen {
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
   void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
-  void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false);
+  // `changes` (`&mut xs`, `iter_mut()`): a scalar element is given by its
+  // address, so `*x += 1` writes into the array or vector.
+  void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false, bool changes = false);
   void lower_while(const ast::While& loop);
   void lower_await_stmt(const ast::Await& await);
   void lower_const_def(const ast::ConstDef& def);
@@ -659,6 +688,10 @@ class MirGen {
   // A value matched or unwrapped: `v.pop()` of a vector is the option
   // Rust's pop gives (elsewhere a pop gives the element, 0 when empty).
   uint32_t lower_scrutinee(const ast::AstNode& node);
+  // The value `patterns` are matched against: `lower_scrutinee`'s, except
+  // that an option matched as a place (`&mut opt`, or by a `ref mut`
+  // binding) gives its bindings the address of what it holds.
+  uint32_t lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // vectors (lower_sequence.cpp)

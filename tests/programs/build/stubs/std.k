@@ -1,0 +1,2 @@
+//! Stub for std
+pub struct Stub;
