@@ -95,7 +95,7 @@ AstNode::~AstNode() {
 namespace {
 
 // Variant names in declaration order; index i names alternative i.
-constexpr std::array<std::string_view, 63> kVariantNames = {
+constexpr std::array<std::string_view, 64> kVariantNames = {
     "Program", "ConceptDef", "ImplBlock", "Method", "FuncDef", "ExternFunc", "EnumDef",
     "StructDef", "Call", "PathCall", "Spawn", "Lit", "FloatLit", "StringLit", "FString", "Var",
     "Assign", "AssignOp", "BinaryOp", "Range", "TimingOwned", "Defer", "TryProp", "DictLit",
@@ -104,7 +104,7 @@ constexpr std::array<std::string_view, 63> kVariantNames = {
     "StructPattern", "Let", "For", "Loop", "While", "Unsafe", "ComptimeBlock", "MacroCall",
     "MacroDef", "StructLit", "Break", "Continue", "ArrayLit", "ArrayRepeat", "DynamicArrayLit",
     "Bool", "ConstDef", "Match", "Await", "ModDef", "RangePattern", "BindPattern", "OrPattern",
-    "TypeAnnotatedPattern"};
+    "TypeAnnotatedPattern", "SlicePattern"};
 
 }  // namespace
 
@@ -387,6 +387,9 @@ void dump(Writer& w, R k, const BindPattern& n) {
 void dump(Writer& w, R k, const OrPattern& n) { w.tuple(k).v(n.alternatives); }
 void dump(Writer& w, R k, const TypeAnnotatedPattern& n) {
   w.record(k).f("pattern", n.pattern).f("ty", n.ty);
+}
+void dump(Writer& w, R k, const SlicePattern& n) {
+  w.record(k).f("before", n.before).f("rest", n.rest).f("rest_name", n.rest_name).f("after", n.after);
 }
 
 void Writer::value(const AstNode& node) {

@@ -234,6 +234,10 @@ struct RangePattern { NodeBox start; NodeBox end; bool inclusive = false; };
 struct BindPattern { std::string name; NodeBox pattern; };
 struct OrPattern { Nodes alternatives; };
 struct TypeAnnotatedPattern { NodeBox pattern; std::string ty; };
+// `[a, b]`, `[first, .., last]`, `[head, tail @ ..]`: the patterns before
+// and after the `..` (all in `before` when there is none) and the name the
+// rest is bound to, if any.
+struct SlicePattern { Nodes before; bool rest = false; std::string rest_name; Nodes after; };
 
 using AstVariant = std::variant<
     Program, ConceptDef, ImplBlock, Method, FuncDef, ExternFunc, EnumDef, StructDef, Call,
@@ -242,9 +246,9 @@ using AstVariant = std::variant<
     TypeAlias, AssociatedType, UnaryOp, Cast, Closure, Block, IfLet, Ignore, Tuple,
     StructPattern, Let, For, Loop, While, Unsafe, ComptimeBlock, MacroCall, MacroDef,
     StructLit, Break, Continue, ArrayLit, ArrayRepeat, DynamicArrayLit, Bool, ConstDef, Match,
-    Await, ModDef, RangePattern, BindPattern, OrPattern, TypeAnnotatedPattern>;
+    Await, ModDef, RangePattern, BindPattern, OrPattern, TypeAnnotatedPattern, SlicePattern>;
 
-static_assert(std::variant_size_v<AstVariant> == 63);
+static_assert(std::variant_size_v<AstVariant> == 64);
 
 template <class T> struct is_node_variant : std::false_type {};
 template <class T>

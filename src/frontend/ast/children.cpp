@@ -107,6 +107,10 @@ void for_each_child_mut(AstNode& node, const ChildRewriter& rewriter) {
         else if constexpr (std::is_same_v<T, BindPattern>) sink(v.pattern);
         else if constexpr (std::is_same_v<T, OrPattern>) sink(v.alternatives);
         else if constexpr (std::is_same_v<T, TypeAnnotatedPattern>) sink(v.pattern);
+        else if constexpr (std::is_same_v<T, SlicePattern>) {
+          sink(v.before);
+          sink(v.after);
+        }
         else static_assert(is_one_of<T, ExternFunc, EnumDef, StructDef, Lit, FloatLit, StringLit, Var, Use,
                                      TypeAlias, AssociatedType, Ignore, MacroDef, Bool>,
                            "a variant with children is missing from the walk");

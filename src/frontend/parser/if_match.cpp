@@ -103,9 +103,11 @@ NodeResult parse_match_expr(std::string_view input) {
       if (!eat(r, "}")) return fail(tag_error(r));
       return done(r, AstNode(ast::Match{std::move(scrutinee).value(), std::move(arms)}));
     }
-    // An arm may assign: `Dir::N => p.y += 1,`.
-    auto body = stmt::parse_assignment(ws(q));
-    if (!body.ok()) body = parse_expr(ws(q));
+    // An arm may assign: `Dir::N => p.y += 1,`. A block ends its arm, as a
+    // block statement ends its statement: `{ .. } [x] => ..` is the next
+    // arm's slice pattern, not an index into the block's value.
+    auto body = starts_with(ws(q), "{") ? parse_block(ws(q)) : stmt::parse_assignment(ws(q));
+    if (!body.ok() && !starts_with(ws(q), "{")) body = parse_expr(ws(q));
     if (!body.ok()) break;
     arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), std::move(body).value()});
     std::string_view r = ws(body.rest());

@@ -92,7 +92,47 @@ NodeResult struct_pattern(std::string_view input) {
   return success(s, AstNode(ast::Var{std::move(variant)}));
 }
 
+// One item of a slice pattern: `..`, `name @ ..` or a pattern. The rest is
+// told apart by a name of "" (plain `..`) or the name it binds.
+ParseResult<std::pair<std::optional<std::string>, AstNode>> slice_item(std::string_view input) {
+  using Item = std::pair<std::optional<std::string>, AstNode>;
+  std::string_view s = ws(input);
+  if (std::string_view t = s; eat(t, "..") && !starts_with(t, "=")) return success(ws(t), Item{"", AstNode()});
+  if (auto id = parser::parse_ident(s); id.ok()) {
+    std::string_view t = ws(id.rest());
+    if (eat(t, "@") && eat(t = ws(t), "..") && !starts_with(t, "=")) {
+      return success(ws(t), Item{std::move(id).value(), AstNode()});
+    }
+  }
+  auto p = parse_pattern(s);
+  if (!p.ok()) return p.failure();
+  return success(ws(p.rest()), Item{std::nullopt, std::move(p).value()});
+}
+
 }  // namespace
+
+// slice_pattern = "[" [ slice_item { "," slice_item } [","] ] "]"
+// slice_item    = ".." | ident "@" ".." | pattern       (one rest at most)
+NodeResult parse_slice_pattern(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "[")) return tag_error(s);
+  auto items = separated_list0(ws(s), ",", slice_item);
+  if (!items.ok()) return items.failure();
+  s = ws(items.rest());
+  if (eat(s, ",")) s = ws(s);
+  if (!eat(s, "]")) return tag_error(s);
+  ast::SlicePattern slice;
+  for (auto& [rest, element] : items.value()) {
+    if (rest && slice.rest) return failure(input, ErrorKind::Verify);
+    if (rest) {
+      slice.rest = true;
+      slice.rest_name = std::move(*rest);
+    } else {
+      (slice.rest ? slice.after : slice.before).push_back(std::move(element));
+    }
+  }
+  return success(ws(s), AstNode(std::move(slice)));
+}
 
 NodeResult parse_bind_pattern(std::string_view input) {
   auto id = parser::parse_ident(input);
@@ -234,8 +274,8 @@ NodeResult parse_pattern(std::string_view input) {
     if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_or_pattern);
     // A range first: its start may be a path (`i64::MIN..=-1`) that the
     // struct rule would read as a unit variant.
-    auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
-                 parse_or_pattern, parse_true, parse_false);
+    auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_slice_pattern,
+                 parse_struct_pattern, parse_or_pattern, parse_true, parse_false);
     if (r.ok() || !r.failure().recoverable()) return r;
     return parser::parse_ident(input).failure();
   }();
@@ -268,14 +308,15 @@ NodeResult parse_simple_pattern(std::string_view input) {
   if (auto bound = binding_mode(input, parse_simple_pattern)) return std::move(*bound);
   // `&x`, `&(a, b)`: a reference pattern takes what the reference points
   // at, which in this value model is the value itself.
-  if (std::string_view t = s; eat(t, "&") && !starts_with(t, "&")) {
+  // `&&x` (a peeked reference to an element) is `& &x`.
+  if (std::string_view t = s; eat(t, "&&") || (eat(t = s, "&") && !starts_with(t, "&"))) {
     t = ws(t);
     if (std::string_view u = t; eat_word(u, "mut")) t = ws(u);
     return parse_simple_pattern(t);
   }
   if (starts_with(input, "b'")) return alt(input, parse_range_pattern, parse_literal_pattern);
-  auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_struct_pattern,
-               parse_literal_pattern, parse_ident_pattern);
+  auto r = alt(input, parse_range_pattern, parse_bind_pattern, parse_tuple_pattern, parse_slice_pattern,
+               parse_struct_pattern, parse_literal_pattern, parse_ident_pattern);
   if (r.ok() || !r.failure().recoverable()) return r;
   return parser::parse_ident(input).failure();
 }

@@ -1,7 +1,8 @@
 // Patterns of `let`, `for`, `if let` and match arms.
 // Needs: the lexical and type rules, `parse_lit`.
 // Gives: Ignore, Var, Bool, Lit/FloatLit, Tuple, StructPattern,
-// RangePattern, BindPattern, OrPattern and TypeAnnotatedPattern nodes.
+// RangePattern, BindPattern, OrPattern, SlicePattern and TypeAnnotatedPattern
+// nodes.
 // Because names are read by the struct-pattern rule first, an or-pattern
 // can only begin with a number (or a pattern the earlier rules refuse).
 #pragma once
@@ -18,14 +19,16 @@ namespace kivo::frontend::parser::pattern {
 using ast::AstNode;
 using NodeResult = ParseResult<AstNode>;
 
-// pattern = ( "_" | bind | tuple | struct | range | or | "true" | "false" ) [ ":" type ]
+// pattern = ( "_" | bind | tuple | slice | struct | range | or | "true" | "false" ) [ ":" type ]
 NodeResult parse_pattern(std::string_view input);
-// simple_pattern = "_" | bind | tuple | struct | range | lit | ident
+// simple_pattern = "_" | bind | tuple | slice | struct | range | lit | ident
 NodeResult parse_simple_pattern(std::string_view input);
 // bind = ident "@" pattern
 NodeResult parse_bind_pattern(std::string_view input);
 // tuple = "(" [ patterns [","] ] ")"
 NodeResult parse_tuple_pattern(std::string_view input);
+// slice = "[" [ slice_items [","] ] "]"
+NodeResult parse_slice_pattern(std::string_view input);
 // struct = path [ "(" [ patterns [","] ] ")" | "{" [ field_patterns ] [","] [ [","] ".." ] "}" ]
 NodeResult parse_struct_pattern(std::string_view input);
 // field_pattern = ident [ ":" pattern ]

@@ -297,6 +297,10 @@ void bound_names(const AstNode& pattern, ast::Strings& names) {
     for (const auto& field : fields->fields) bound_names(field.second, names);
   } else if (const auto* typed = pattern.get_if<ast::TypeAnnotatedPattern>()) {
     bound_names(*typed->pattern, names);
+  } else if (const auto* slice = pattern.get_if<ast::SlicePattern>()) {
+    for (const auto& part : slice->before) bound_names(part, names);
+    if (!slice->rest_name.empty()) names.push_back(slice->rest_name);
+    for (const auto& part : slice->after) bound_names(part, names);
   }
 }
 

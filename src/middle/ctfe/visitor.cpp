@@ -93,6 +93,7 @@ void for_each_child(const frontend::ast::AstNode& node, const ChildFn& fn) {
         else if constexpr (std::is_same_v<T, ast::BindPattern>) sink.all(v.pattern);
         else if constexpr (std::is_same_v<T, ast::OrPattern>) sink.all(v.alternatives);
         else if constexpr (std::is_same_v<T, ast::TypeAnnotatedPattern>) sink.all(v.pattern);
+        else if constexpr (std::is_same_v<T, ast::SlicePattern>) sink.all(v.before, v.after);
         // Every other variant (literals, names, type-level items) has no child node.
       },
       node.variant());

@@ -748,6 +748,21 @@ support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, co
             declare(b.name, expected);
             return check_pattern(*b.pattern, expected);
           },
+          [&](const SlicePattern& sp) -> support::Status {
+            // The element of whatever sequence is matched; of a type not yet
+            // known, a fresh one the elements' patterns may narrow.
+            Type element = fresh();
+            if (const auto* a = expected.as<Type::Array>()) element = Type(*a->element);
+            if (const auto* sl = expected.as<Type::Slice>()) element = Type(*sl->element);
+            if (const auto* d = expected.as<Type::DynamicArray>()) element = Type(*d->element);
+            for (const Nodes* part : {&sp.before, &sp.after}) {
+              for (const AstNode& p : *part) {
+                if (auto checked = check_pattern(p, element); !checked) return checked;
+              }
+            }
+            if (!sp.rest_name.empty()) declare(sp.rest_name, Type::slice(element));
+            return support::ok_status();
+          },
           [&](const TypeAnnotatedPattern& a) -> support::Status {
             auto annotated = parse_type_string(a.ty);
             if (!annotated) return fail(annotated.error());

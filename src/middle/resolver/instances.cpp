@@ -122,6 +122,10 @@ void for_each_child(const ast::AstNode& node, F&& f) {
         else if constexpr (std::is_same_v<V, ast::BindPattern> || std::is_same_v<V, ast::TypeAnnotatedPattern>) {
           f(*v.pattern);
         } else if constexpr (std::is_same_v<V, ast::OrPattern>) each(v.alternatives);
+        else if constexpr (std::is_same_v<V, ast::SlicePattern>) {
+          each(v.before);
+          each(v.after);
+        }
         // Every other kind (names, literals, type declarations, `use`, macro
         // definitions, `_`) holds no child node.
       },

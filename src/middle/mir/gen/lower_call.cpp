@@ -549,6 +549,11 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     // array or vector is copied, any other value is the word itself (the C
     // library's `clone` must never be reached by that name).
     if ((m == "clone" || m == "to_owned" || m == "to_vec") && ids.size() == 1) return copy_value(ids.front());
+    // A slice of a whole vector or array is the sequence itself.
+    if ((m == "as_slice" || m == "as_mut_slice") && ids.size() == 1) {
+      const ty::ValueType held = ty::classify(&*receiver_type);
+      if (held.is(ty::ValueType::Kind::Vector) || held.is(ty::ValueType::Kind::Array)) return ids.front();
+    }
   }
   // A vector reached through an address (`map.entry(k).or_default()`): a
   // push that moves it stores the new address there.

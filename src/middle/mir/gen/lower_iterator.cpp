@@ -156,6 +156,30 @@ class ChainLowering {
 
   explicit ChainLowering(MirGen& g) : g_(g) {}
 
+  // `it.map(f).sum()`, `it.by_ref().take(2)`, `&mut it`: adapters over a
+  // variable that holds an iterator. None for anything else.
+  static std::optional<ChainSyntax> held(const MirGen& g, const ast::AstNode& node) {
+    ChainSyntax out;
+    const ast::AstNode* at = &node;
+    if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+      at = &*borrow->expr;
+    for (;;) {
+      const auto* call = at->get_if<ast::Call>();
+      if (!call || !call->receiver) break;
+      if (is_adapter(call->method)) {
+        out.adapters.push_back(call);
+      } else if (call->method != "by_ref" || !call->args.empty()) {
+        return std::nullopt;
+      }
+      at = &**call->receiver;
+    }
+    const auto* var = at->get_if<ast::Var>();
+    if (!var || !g.holds_cursor(var->name)) return std::nullopt;
+    out.base = at;
+    std::reverse(out.adapters.begin(), out.adapters.end());
+    return out;
+  }
+
   // The pipeline of `syntax`, its sources and adapters lowered (what they
   // compute before the loop is emitted now); none after a refusal.
   std::optional<Pipeline> build(const ChainSyntax& syntax, const std::string& what) {
@@ -305,6 +329,10 @@ class ChainLowering {
           },
           true);
     }
+    if (const auto* named = g_.types.get(value) ? g_.types.get(value)->as<Type::Named>() : nullptr;
+        named && named->name == kCursorType && named->args.size() == 1) {
+      return cursor(value, named->args[0]);
+    }
     if (!kind.is(ty::ValueType::Kind::Array) && !kind.is(ty::ValueType::Kind::Vector)) {
       g_.report("E2002", fmt::format("`{}` cannot iterate over this value: iterator methods walk ranges, arrays, "
                                      "vectors, maps and text",
@@ -318,6 +346,30 @@ class ChainLowering {
                      [&](uint32_t i) { sink(element_at(sequence, i)); });
         },
         true);
+  }
+
+  // An iterator held in a variable: the elements from its place on, the
+  // place moved past each one before it goes down the chain, so a chain
+  // that stops early (`take`, `find`, a `break`) leaves the rest to a
+  // later `next` or loop, and one that ends leaves it empty.
+  Pipeline cursor(uint32_t value, const Type& element) {
+    const uint32_t held = g_.make_slot_like(value);
+    return fresh(
+        [this, held, element](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+          const Type items_type = ty::dynamic_array(element);
+          const Type index_type = ty::i64();
+          const uint32_t items = g_.tuple_part(held, 0, &items_type);
+          const uint32_t at = g_.tuple_part(held, 1, &index_type);
+          uint32_t place = g_.take_id();
+          g_.set(place, MirExpr::BinaryOp{held, "+", g_.next_id_with_lit(8)}, ty::i64());
+          index_loop(at, length_of(items), ty::i64(), false, stops, [&](uint32_t i) {
+            uint32_t past = g_.take_id();
+            g_.set(past, MirExpr::BinaryOp{i, "+", g_.next_id_with_lit(1)}, ty::i64());
+            g_.emit(MirStmt::PtrStore{place, past, 8});
+            sink(element_at(items, i));
+          });
+        },
+        false);
   }
 
   // The first value of a range and the one past its last, in slots.
@@ -1015,6 +1067,37 @@ void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
   });
 }
 
+bool MirGen::holds_cursor(const std::string& name) const {
+  auto slot = locals.find(name);
+  const Type* held = slot == locals.end() ? nullptr : types.get(slot->second);
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  return named && named->name == kCursorType;
+}
+
+// `let it = v.iter();`: the elements collected, walked by a cursor.
+std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
+  const auto* call = value.get_if<ast::Call>();
+  if (!call || !call->receiver || is_end(call->method) || call->method == "peekable") return std::nullopt;
+  if (!read_chain(value, false) && !ChainLowering::held(*this, value)) return std::nullopt;
+  const ast::Call* start = call;
+  while (is_adapter(start->method) && (*start->receiver)->is<ast::Call>() && (*start->receiver)->as<ast::Call>().receiver)
+    start = &(*start->receiver)->as<ast::Call>();
+  if (start->method == "iter_mut" || start->method == "values_mut") {
+    // The cursor walks a copy of the elements, which writes would not reach.
+    report("E2006", fmt::format("Undefined function: an iterator of `{}` kept in a variable is not supported; write "
+                                "the `for` over `{}` itself",
+                                start->method, start->method));
+    return next_id_with_lit(0);
+  }
+  const uint32_t items = make_slot_like(lower_expr(value));
+  const ty::ValueType held = value_type(items);
+  if (!held.is(ty::ValueType::Kind::Vector)) return items;
+  const Type cursor = Type::named(std::string(kCursorType), {held.element ? *held.element : ty::i64()});
+  uint32_t made = take_id();
+  set(made, MirExpr::StackArray{2, {items, next_id_with_lit(0)}}, cursor);
+  return make_slot(made, cursor);
+}
+
 std::optional<uint32_t> MirGen::lower_collected_end(const ast::Call& call, uint32_t id) {
   if (!call.receiver || !call.args.empty() || (call.method != "peekable" && call.method != "unzip")) {
     return std::nullopt;
@@ -1083,6 +1166,34 @@ std::optional<uint32_t> MirGen::lower_cursor_method(const std::string& m, const 
       return e;
     });
   }
+  if (m == "by_ref" && ids.size() == 1) return cursor;
+  if ((m == "len" || m == "is_empty") && ids.size() == 1) {
+    uint32_t rest = take_id();
+    set(rest, MirExpr::BinaryOp{sequence_length(items), "-", at}, ty::i64());
+    if (m == "len") return rest;
+    set(id, MirExpr::BinaryOp{rest, "==", next_id_with_lit(0)}, ty::boolean());
+    return id;
+  }
+  if (m == "as_str" && ids.size() == 1 && element.is(types::TypeTag::Char)) {
+    // The characters not yet taken, as text.
+    uint32_t empty = take_id();
+    set(empty, MirExpr::StringLit{""}, ty::str());
+    const uint32_t text = make_slot(empty, ty::str());
+    uint32_t rest = take_id();
+    set(rest, MirExpr::BinaryOp{sequence_length(items), "-", at}, ty::i64());
+    count_loop(rest, [&](uint32_t k) {
+      uint32_t i = take_id();
+      set(i, MirExpr::BinaryOp{at, "+", k}, ty::i64());
+      uint32_t piece = take_id();
+      emit(MirStmt::Call{"to_string_char", {sequence_get(items, i)}, {}, piece});
+      set_slot(piece, ty::str());
+      uint32_t joined = take_id();
+      emit(MirStmt::Call{"host_str_concat", {text, piece}, {}, joined});
+      set_slot(joined, ty::str());
+      emit(MirStmt::Assign{text, joined});
+    });
+    return text;
+  }
   if ((m == "next_if" || m == "next_if_eq") && ids.size() == 2) {
     // Taken only when the next element passes the test.
     uint32_t take = make_slot(bool_constant(false), ty::boolean());
@@ -1108,7 +1219,9 @@ std::optional<uint32_t> MirGen::lower_cursor_method(const std::string& m, const 
       return e;
     });
   }
-  report("E2006", fmt::format("Undefined function: a peekable iterator has no method `{}` taking {} argument{}", m,
+  report("E2006", fmt::format("Undefined function: an iterator held in a variable has no method `{}` taking {} "
+                              "argument{}",
+                              m,
                               ids.size() - 1, ids.size() == 2 ? "" : "s"));
   set(id, MirExpr::Lit{0}, ty::i64());
   return id;
@@ -1132,6 +1245,8 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   }
   std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}}
                                            : read_chain(**call.receiver, true);
+  // `next` and `peek` of a held iterator are its own methods.
+  if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
   if (!syntax) return std::nullopt;
   if (!end && !start) syntax->adapters.push_back(&call);
   ChainLowering chain(*this);
@@ -1145,6 +1260,15 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
 
 bool MirGen::lower_for_chain(const ast::For& loop) {
   std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
+  if (!syntax) {
+    // A held iterator walks on from where `next` left it.
+    if (auto held = ChainLowering::held(*this, *loop.expr)) {
+      ChainLowering chain(*this);
+      std::optional<ChainLowering::Pipeline> pipeline = chain.build(*held, "for");
+      if (pipeline) chain.for_each_element(*pipeline, loop);
+      return true;
+    }
+  }
   const bool slices =
       syntax && syntax->producer && (syntax->producer->method == "windows" || syntax->producer->method == "chunks");
   if (!syntax || (syntax->adapters.empty() && !slices)) return false;

@@ -30,6 +30,25 @@ bool is_cell_variant(const std::string& qualified) {
          qualified == "Result::Err";
 }
 
+// How a slice pattern reads in a message: names and literals as written,
+// a variant by its name, anything else shortened to `_`.
+std::string pattern_text(const ast::SlicePattern& sp) {
+  auto item = [](const ast::AstNode& p) -> std::string {
+    if (auto v = p.get_if<ast::Var>()) return v->name;
+    if (auto l = p.get_if<ast::Lit>()) return std::to_string(l->value);
+    if (auto t = p.get_if<ast::StringLit>()) return "\"" + t->value + "\"";
+    if (auto v = p.get_if<ast::StructPattern>()) return v->variant + "(..)";
+    return "_";
+  };
+  std::vector<std::string> items;
+  for (const auto& p : sp.before) items.push_back(item(p));
+  if (sp.rest) items.push_back(sp.rest_name.empty() ? ".." : sp.rest_name + " @ ..");
+  for (const auto& p : sp.after) items.push_back(item(p));
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "" : ", ") + i;
+  return "[" + out + "]";
+}
+
 }  // namespace
 
 // Whether `pattern` matches every value: `_`, a plain name, or a tuple,
@@ -186,6 +205,7 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
     return lower_pattern_test(*annotated->pattern, s, type);
   }
+  if (auto slice = pattern.get_if<ast::SlicePattern>()) return lower_slice_pattern_test(*slice, s);
   report("E1021", fmt::format("Invalid pattern: {} cannot be matched", ast::debug_text(pattern)));
   return bool_constant(false);
 }
@@ -303,6 +323,79 @@ uint32_t MirGen::variant_test(const std::string& variant, uint32_t s) {
   set_slot(k, ty::boolean());
   bool negated = variant == "Result::Err" || variant == "Option::None";
   return negated ? negate_bool(k) : k;
+}
+
+// `[a, b]` matches exactly two elements, `[first, .., last]` at least two.
+// The elements after the `..` count from the end; the rest is a copy of
+// what lies between, as a range of a vector is.
+uint32_t MirGen::lower_slice_pattern_test(const ast::SlicePattern& sp, uint32_t s) {
+  ty::ValueType held = value_type(s);
+  if (held.is(ty::ValueType::Kind::Pointer) && held.element &&
+      (ty::is_dynamic_array(*held.element) || ty::is_array(*held.element))) {
+    uint32_t pointee = take_id();
+    set(pointee, MirExpr::Deref{s, 8}, *held.element);
+    s = make_slot_like(pointee);
+    held = value_type(s);
+  }
+  const bool array = held.is(ty::ValueType::Kind::Array) && held.length;
+  if (!array && !held.is(ty::ValueType::Kind::Vector)) {
+    // Without a length to test, any element read could be past the end.
+    report("E1021", fmt::format("Invalid pattern: slice pattern `{}` needs an array, a vector or a slice, not "
+                                "{}",
+                                pattern_text(sp), held.is(ty::ValueType::Kind::Unknown)
+                                                      ? std::string("a value of a type lowering cannot see")
+                                                      : "`" + ty::display_name(*types.get(s)) + "`"));
+    return bool_constant(false);
+  }
+  const size_t fixed = sp.before.size() + sp.after.size();
+  if (array && (sp.rest ? fixed > *held.length : fixed != *held.length)) {
+    report("E1021", fmt::format("Invalid pattern: slice pattern `{}` needs {}{} elements, the array has {}",
+                                pattern_text(sp), sp.rest ? "at least " : "", fixed, *held.length));
+    return bool_constant(false);
+  }
+  const Type element = held.element ? *held.element : ty::i64();
+  const uint32_t n = make_slot(sequence_length(s), ty::i64());
+  auto index_from_end = [&](size_t k) {
+    uint32_t at = take_id();
+    set(at, MirExpr::BinaryOp{n, "-", next_id_with_lit(static_cast<int64_t>(sp.after.size() - k))}, ty::i64());
+    return at;
+  };
+  std::vector<std::function<uint32_t()>> tests;
+  tests.push_back([&] {
+    uint32_t t = take_id();
+    set(t, MirExpr::BinaryOp{n, sp.rest ? ">=" : "==", next_id_with_lit(static_cast<int64_t>(fixed))}, ty::boolean());
+    return t;
+  });
+  for (size_t k = 0; k < sp.before.size(); ++k) {
+    tests.push_back([&, k] {
+      uint32_t e = make_slot(sequence_get(s, next_id_with_lit(static_cast<int64_t>(k))), element);
+      return lower_pattern_test(sp.before[k], e, types.get(e));
+    });
+  }
+  for (size_t k = 0; k < sp.after.size(); ++k) {
+    tests.push_back([&, k] {
+      uint32_t e = make_slot(sequence_get(s, index_from_end(k)), element);
+      return lower_pattern_test(sp.after[k], e, types.get(e));
+    });
+  }
+  if (!sp.rest_name.empty()) {
+    tests.push_back([&] {
+      const uint32_t first = next_id_with_lit(static_cast<int64_t>(sp.before.size()));
+      uint32_t count = take_id();
+      set(count, MirExpr::BinaryOp{n, "-", next_id_with_lit(static_cast<int64_t>(fixed))}, ty::i64());
+      uint32_t rest = take_id();
+      emit(MirStmt::Call{"kivo_vec_new", {count}, {}, rest});
+      set_slot(rest, ty::dynamic_array(element));
+      count_loop(count, [&](uint32_t k) {
+        uint32_t at = take_id();
+        set(at, MirExpr::BinaryOp{first, "+", k}, ty::i64());
+        push_into(rest, make_slot(sequence_get(s, at), element));
+      });
+      bind_local(sp.rest_name, make_slot_like(rest));
+      return bool_constant(true);
+    });
+  }
+  return all_of(tests);
 }
 
 // `a..b` matches a <= x < b and `a..=b` matches a <= x <= b, as the same

@@ -254,6 +254,14 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     const bool boxed = std::exchange(box_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
+    if (!declared) {
+      // An iterator kept to be advanced by hand (`it.next()`) or walked
+      // later: its place is kept with it.
+      if (auto cursor = lower_held_iterator(value)) {
+        bind_local(var->name, *cursor);
+        return;
+      }
+    }
     if (callable) {
       v = lower_expected(value, &*declared);
     } else if (!declared) {
@@ -312,6 +320,14 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
   // A destructuring pattern: its names are bound to the parts of the value.
   uint32_t v = lower_expr(value);
   uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
+  if (const auto* slice = pattern.get_if<ast::SlicePattern>();
+      slice && slice->before.size() + slice->after.size() > 0 && !value_type(s).is(ty::ValueType::Kind::Array)) {
+    // Of a vector or slice the length is not known here: the names would
+    // be left unset when it differs.
+    report("E1021", "Invalid pattern: a slice pattern in `let` needs an array; match a vector or slice with `if let` "
+                    "or `let .. else`");
+    return;
+  }
   lower_pattern_test(pattern, s, types.get(s));
 }
 

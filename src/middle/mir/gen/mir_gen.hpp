@@ -466,6 +466,11 @@ class MirGen {
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
   // `peekable()` and `unzip()` of a chain, which take its elements collected.
   std::optional<uint32_t> lower_collected_end(const ast::Call& call, uint32_t id);
+  // Whether the variable `name` holds an iterator walked by a cursor.
+  bool holds_cursor(const std::string& name) const;
+  // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
+  // chain ending in an adapter); none when `value` is no such iterator.
+  std::optional<uint32_t> lower_held_iterator(const ast::AstNode& value);
   // `next`, `peek`, `next_if` and `next_if_eq` of a peekable iterator.
   std::optional<uint32_t> lower_cursor_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A result cell of `cell_type`: Ok of what `good` computes when `ok`
@@ -817,6 +822,7 @@ class MirGen {
   std::optional<uint32_t> lower_cell_test(const ast::StructPattern& pattern, uint32_t scrutinee);
   uint32_t lower_struct_pattern_test(const ast::StructPattern& pattern, uint32_t scrutinee, const Type* type);
   uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
+  uint32_t lower_slice_pattern_test(const ast::SlicePattern& pattern, uint32_t scrutinee);
   uint32_t bool_constant(bool value);
   bool matches_anything(const ast::AstNode& pattern, const ast::EnumDef* expected) const;
   bool arms_cover_everything(const ast::Match& match, uint32_t scrutinee) const;
