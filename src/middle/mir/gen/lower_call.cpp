@@ -412,6 +412,15 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         "unwrap_or_default", "ok_or", "ok_or_else", "map_or", "map_or_else", "filter", "is_some_and", "is_none_or"};
     const bool on_option = kOptionMethods.contains(m);
     uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
+    // `n.abs()` of `n: &i64` is the number's method, read through the
+    // borrow as `(*n).abs()` is: the address itself is no number.
+    if (const ty::ValueType held = value_type(r);
+        held.is(ty::ValueType::Kind::Pointer) && held.element &&
+        (ty::classify(held.element).is(ty::ValueType::Kind::Integer) ||
+         ty::classify(held.element).is(ty::ValueType::Kind::Bool)) &&
+        !pattern_bound_.count(r)) {
+      r = lower_deref(r);
+    }
     ids.push_back(r);
     receiver_type = type_or_i64(r);
     method_owner = owner_of_method(m, r);
