@@ -56,4 +56,9 @@ fn main() {
     let mut letters = "abc".chars();
     let first = letters.next();
     println!("{:?} rest {:?} then {}", first, letters.as_str(), letters.count());
+    let mut backwards = "xy".chars().rev();
+    backwards.next();
+    println!("{:?}", backwards.next());
+    backwards = "pq".chars().rev();
+    println!("{:?} {:?}", backwards.next(), backwards.next());
 }

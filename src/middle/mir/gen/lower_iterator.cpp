@@ -1067,11 +1067,15 @@ void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
   });
 }
 
-bool MirGen::holds_cursor(const std::string& name) const {
-  auto slot = locals.find(name);
-  const Type* held = slot == locals.end() ? nullptr : types.get(slot->second);
+bool MirGen::holds_cursor_value(uint32_t value) const {
+  const Type* held = types.get(value);
   const auto* named = held ? held->as<Type::Named>() : nullptr;
   return named && named->name == kCursorType;
+}
+
+bool MirGen::holds_cursor(const std::string& name) const {
+  auto slot = locals.find(name);
+  return slot != locals.end() && holds_cursor_value(slot->second);
 }
 
 // `let it = v.iter();`: the elements collected, walked by a cursor.

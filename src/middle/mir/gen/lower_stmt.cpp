@@ -332,6 +332,18 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
 }
 
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
+    // A held iterator given a new one starts over with its elements.
+    std::optional<uint32_t> cursor = lower_held_iterator(value);
+    if (!cursor || !holds_cursor_value(*cursor)) {
+      report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
+                                  "iterator",
+                                  var->name));
+      return;
+    }
+    emit(MirStmt::Assign{locals.at(var->name), *cursor});
+    return;
+  }
   lower_assign_id(target, lower_value_copy(value));
 }
 

@@ -468,6 +468,7 @@ class MirGen {
   std::optional<uint32_t> lower_collected_end(const ast::Call& call, uint32_t id);
   // Whether the variable `name` holds an iterator walked by a cursor.
   bool holds_cursor(const std::string& name) const;
+  bool holds_cursor_value(uint32_t value) const;
   // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
   // chain ending in an adapter); none when `value` is no such iterator.
   std::optional<uint32_t> lower_held_iterator(const ast::AstNode& value);
