@@ -111,6 +111,14 @@ std::optional<Resolved> ModuleTable::resolve_at(size_t from, const ast::Strings&
     entered = true;
   }
   const auto where = [&] { return display(cur); };
+  // False (after refusing E6012) when `e` is private to a module `from`
+  // is not inside.
+  const auto reachable = [&](const Entry& e, const std::string& name) {
+    if (visible(e, from)) return true;
+    refuse("E6012", fmt::format("`{}` is private to module `{}` (path `{}`)", name, display(e.owner),
+                                support::join(path, "::")));
+    return false;
+  };
   for (; i + 1 < n; ++i) {
     std::optional<Entry> e = lookup(cur, path[i], Space::Type, depth);
     // A module of the top level is reached from anywhere, as `crate::m` is.
@@ -120,11 +128,7 @@ std::optional<Resolved> ModuleTable::resolve_at(size_t from, const ast::Strings&
                                                support::join(path, "::")));
       return std::nullopt;
     }
-    if (!visible(*e, from)) {
-      refuse("E6012", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
-                                  support::join(path, "::")));
-      return std::nullopt;
-    }
+    if (!reachable(*e, path[i])) return std::nullopt;
     if (e->kind == Entry::Kind::Type) return Resolved{*e, std::vector<std::string>(path.begin() + i + 1, path.end())};
     if (e->kind != Entry::Kind::Module) return std::nullopt;
     cur = e->module;
@@ -139,11 +143,7 @@ std::optional<Resolved> ModuleTable::resolve_at(size_t from, const ast::Strings&
                                   support::join(path, "::")));
     return std::nullopt;
   }
-  if (!visible(*e, from)) {
-    refuse("E6012", fmt::format("`{}` is private to module `{}` (path `{}`)", path[i], display(e->owner),
-                                support::join(path, "::")));
-    return std::nullopt;
-  }
+  if (!reachable(*e, path[i])) return std::nullopt;
   return Resolved{*e, {}};
 }
 
