@@ -226,10 +226,63 @@ uint32_t MirGen::lower_sequence_debug(uint32_t sequence, const ty::ValueType& he
   return pieces.finish(id);
 }
 
+// `{:?}` of a map, `{k: v, ..}`, or of a set, `{a, b}`, in the order the
+// map is walked (a `BTreeMap`'s key order); `{:#?}` puts each entry on a
+// line of its own.
+uint32_t MirGen::lower_keyed_debug(uint32_t map, const FormatOptions& options, bool print, uint32_t id) {
+  Pieces pieces(*this, print);
+  const bool pretty = options.spec.alternate;
+  const bool keys_only = ty::is_set_type(types.get(map));
+  const uint32_t keys = make_slot_like(map_entries(map, false));
+  const std::optional<uint32_t> values =
+      keys_only ? std::nullopt : std::optional<uint32_t>(make_slot_like(map_entries(map, true)));
+  const uint32_t n = sequence_length(keys);
+  uint32_t empty = take_id();
+  set(empty, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
+  if (pretty) {
+    MirBody nothing = collect([&] { pieces.put("{}"); });
+    MirBody opening = collect([&] { pieces.put("{\n"); });
+    emit(MirStmt::If{std::move(nothing), std::move(opening), std::nullopt, empty});
+  } else {
+    pieces.put("{");
+  }
+  count_loop(n, [&](uint32_t i) {
+    if (pretty) {
+      pieces.put("    ");
+    } else {
+      uint32_t later = take_id();
+      set(later, MirExpr::BinaryOp{i, ">", next_id_with_lit(0)}, ty::boolean());
+      MirBody comma = collect([&] { pieces.put(", "); });
+      emit(MirStmt::If{std::move(comma), {}, std::nullopt, later});
+    }
+    auto show = [&](uint32_t part) {
+      if (pretty) {
+        pieces.show_indented(part, options);
+      } else {
+        pieces.show(part, options);
+      }
+    };
+    show(sequence_get(keys, i));
+    if (values) {
+      pieces.put(": ");
+      show(sequence_get(*values, i));
+    }
+    if (pretty) pieces.put(",\n");
+  });
+  if (pretty) {
+    MirBody closing = collect([&] { pieces.put("}"); });
+    emit(MirStmt::If{{}, std::move(closing), std::nullopt, empty});
+  } else {
+    pieces.put("}");
+  }
+  return pieces.finish(id);
+}
+
 std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOptions& options, bool print,
                                                   uint32_t id) {
   const Type* type = types.get(value);
   const ty::ValueType held = ty::classify(type);
+  if (held.is(ty::ValueType::Kind::Map)) return lower_keyed_debug(value, options, print, id);
   if (held.element && (held.is(ty::ValueType::Kind::Array) || held.is(ty::ValueType::Kind::Vector))) {
     return lower_sequence_debug(value, held, options, print, id);
   }

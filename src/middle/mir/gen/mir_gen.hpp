@@ -256,6 +256,7 @@ class MirGen {
   // `Debug` or struct, part by part, without the type's own `fmt`; none for
   // any other value.
   std::optional<uint32_t> lower_debug_parts(uint32_t value, const FormatOptions& options, bool print, uint32_t id);
+  uint32_t lower_keyed_debug(uint32_t map, const FormatOptions& options, bool print, uint32_t id);
   uint32_t lower_sequence_debug(uint32_t sequence, const ty::ValueType& held, const FormatOptions& options,
                                 bool print, uint32_t id);
   uint32_t lower_cell_debug(uint32_t cell, const FormatOptions& options, bool print, uint32_t id);
