@@ -61,7 +61,7 @@ bool is_end(std::string_view m) {
 // left to look like a method of the collection.
 bool is_refused(std::string_view m) {
   static constexpr std::string_view kRefused[] = {
-      "cycle", "partition", "fuse", "by_ref", "try_fold", "try_for_each",
+      "cycle", "fuse", "by_ref", "try_fold", "try_for_each",
       "rposition", "map_while", "sum_by", "is_sorted", "lt", "le", "gt", "ge", "eq", "ne", "cmp", "partial_cmp"};
   for (std::string_view r : kRefused)
     if (m == r) return true;
@@ -1103,7 +1103,8 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
 }
 
 std::optional<uint32_t> MirGen::lower_collected_end(const ast::Call& call, uint32_t id) {
-  if (!call.receiver || !call.args.empty() || (call.method != "peekable" && call.method != "unzip")) {
+  const bool partition = call.method == "partition" && call.args.size() == 1;
+  if (!call.receiver || (!partition && (!call.args.empty() || (call.method != "peekable" && call.method != "unzip")))) {
     return std::nullopt;
   }
   const uint32_t items = make_slot_like(lower_expr(**call.receiver));
@@ -1120,6 +1121,27 @@ std::optional<uint32_t> MirGen::lower_collected_end(const ast::Call& call, uint3
     const Type cursor = Type::named(std::string(kCursorType), {element});
     set(id, MirExpr::StackArray{2, {items, next_id_with_lit(0)}}, cursor);
     return make_slot(id, cursor);
+  }
+  if (partition) {
+    // The elements the closure keeps, then the others, each in order.
+    const uint32_t keep = make_slot_like(lower_expr(call.args[0]));
+    std::vector<uint32_t> sides;
+    for (int k = 0; k < 2; ++k) {
+      uint32_t side = take_id();
+      emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, side});
+      set_slot(side, ty::dynamic_array(element));
+      sides.push_back(side);
+    }
+    count_loop(sequence_length(items), [&](uint32_t i) {
+      const uint32_t e = make_slot_like(sequence_get(items, i));
+      const uint32_t kept = call_closure(keep, "partition", {e}, take_id());
+      MirBody yes = collect([&] { push_into(sides[0], e); });
+      MirBody no = collect([&] { push_into(sides[1], e); });
+      emit(MirStmt::If{std::move(yes), std::move(no), std::nullopt, kept});
+    });
+    const Type both = Type::tuple({ty::dynamic_array(element), ty::dynamic_array(element)});
+    set(id, MirExpr::StackArray{2, {sides[0], sides[1]}}, both);
+    return make_slot(id, both);
   }
   // `unzip`: the pairs taken apart into two vectors.
   const auto* pair = element.as<Type::Tuple>();
