@@ -892,6 +892,29 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     }
     return vector_of("kivo_str_split", {ids[0], by}, ty::str());
   }
+  if (m == "matches" && ids.size() == 2) {
+    // The non-overlapping occurrences of a text or character: as many as
+    // the pieces a split at it makes, less one, each the pattern itself.
+    uint32_t by = ids[1];
+    const Type* given = types.get(by);
+    if (given && given->is(types::TypeTag::Char)) {
+      by = take_id();
+      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
+      set_slot(by, ty::str());
+    } else if (!given || !ty::classify(given).is(ty::ValueType::Kind::Str)) {
+      report("E2008", "Argument type mismatch: `matches` takes a text or a character here, not a closure");
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    const uint32_t pieces = make_slot_like(vector_of("kivo_str_split", {ids[0], by}, ty::str()));
+    uint32_t found = take_id();
+    set(found, MirExpr::BinaryOp{sequence_length(pieces), "-", next_id_with_lit(1)}, ty::i64());
+    uint32_t out = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
+    set_slot(out, ty::dynamic_array(ty::str()));
+    count_loop(make_slot(found, ty::i64()), [&](uint32_t) { push_into(out, by); });
+    return out;
+  }
   if (m == "find" && ids.size() == 2) {
     // Rust's option: Some(byte index of the first match) or None.
     uint32_t by = ids[1];
