@@ -519,12 +519,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto option = lower_text_option(m, ids)) return *option;
     // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
     if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
-      uint32_t added = ids[1];
-      if (const Type* t = types.get(added); t && t->is(types::TypeTag::Char)) {
-        added = take_id();
-        emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, added});
-        set_slot(added, ty::str());
-      }
+      const uint32_t added = text_of_char(ids[1]);
       uint32_t joined = take_id();
       emit(MirStmt::Call{"host_str_concat", {ids[0], added}, {}, joined});
       set_slot(joined, ty::str());
@@ -537,14 +532,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       return id;
     }
     // A character argument is the text of that character.
-    for (size_t k = 1; k < ids.size(); ++k) {
-      if (const Type* t = types.get(ids[k]); t && t->is(types::TypeTag::Char)) {
-        uint32_t text = take_id();
-        emit(MirStmt::Call{"to_string_char", {ids[k]}, {}, text});
-        set_slot(text, ty::str());
-        ids[k] = text;
-      }
-    }
+    for (size_t k = 1; k < ids.size(); ++k) ids[k] = text_of_char(ids[k]);
     emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
     set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
     return id;
@@ -884,24 +872,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     return vector_of(m == "lines" ? "kivo_str_lines" : "kivo_str_split_whitespace", {ids[0]}, ty::str());
   }
   if (m == "split" && ids.size() == 2) {
-    uint32_t by = ids[1];
-    if (const Type* t = types.get(by); t && t->is(types::TypeTag::Char)) {
-      by = take_id();
-      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
-      set_slot(by, ty::str());
-    }
-    return vector_of("kivo_str_split", {ids[0], by}, ty::str());
+    return vector_of("kivo_str_split", {ids[0], text_of_char(ids[1])}, ty::str());
   }
   if (m == "matches" && ids.size() == 2) {
     // The non-overlapping occurrences of a text or character: as many as
     // the pieces a split at it makes, less one, each the pattern itself.
-    uint32_t by = ids[1];
-    const Type* given = types.get(by);
-    if (given && given->is(types::TypeTag::Char)) {
-      by = take_id();
-      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
-      set_slot(by, ty::str());
-    } else if (!given || !ty::classify(given).is(ty::ValueType::Kind::Str)) {
+    const uint32_t by = text_of_char(ids[1]);
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
       report("E2008", "Argument type mismatch: `matches` takes a text or a character here, not a closure");
       set(id, MirExpr::Lit{0}, ty::i64());
       return id;
@@ -917,13 +894,8 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
   }
   if (m == "find" && ids.size() == 2) {
     // Rust's option: Some(byte index of the first match) or None.
-    uint32_t by = ids[1];
-    const Type* given = types.get(by);
-    if (given && given->is(types::TypeTag::Char)) {
-      by = take_id();
-      emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, by});
-      set_slot(by, ty::str());
-    } else if (!given || !ty::classify(given).is(ty::ValueType::Kind::Str)) {
+    const uint32_t by = text_of_char(ids[1]);
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
       report("E2008", "Argument type mismatch: text's `find` takes a `&str` or a `char` here");
       set(id, MirExpr::Lit{0}, ty::i64());
       return id;
@@ -1387,6 +1359,14 @@ std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, cons
     return old;
   }
   return std::nullopt;
+}
+
+uint32_t MirGen::text_of_char(uint32_t value) {
+  if (const Type* t = types.get(value); !t || !t->is(types::TypeTag::Char)) return value;
+  uint32_t text = take_id();
+  emit(MirStmt::Call{"to_string_char", {value}, {}, text});
+  set_slot(text, ty::str());
+  return text;
 }
 
 }  // namespace kivo::middle::mir::gen

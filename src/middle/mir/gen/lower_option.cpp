@@ -360,12 +360,8 @@ std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mi
   const bool split = m == "split_once";
   if ((!prefix && !suffix && !split) || ids.size() != 2) return std::nullopt;
   const uint32_t text = ids[0];
-  uint32_t part = ids[1];
-  if (const Type* t = types.get(part); t && t->is(types::TypeTag::Char)) {
-    part = take_id();
-    emit(MirStmt::Call{"to_string_char", {ids[1]}, {}, part});
-    set_slot(part, ty::str());
-  } else if (!ty::classify(t).is(ty::ValueType::Kind::Str)) {
+  const uint32_t part = text_of_char(ids[1]);
+  if (!ty::classify(types.get(part)).is(ty::ValueType::Kind::Str)) {
     report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m));
     return next_id_with_lit(0);
   }

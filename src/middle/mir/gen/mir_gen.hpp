@@ -763,6 +763,8 @@ class MirGen {
   // `T::default()` of a number, text or vector, and `Default::default()`
   // where a let declares the type; none when the program defines it.
   std::optional<uint32_t> lower_default(std::string_view type_name, uint32_t id);
+  // A character as the text of that character; any other value as it is.
+  uint32_t text_of_char(uint32_t value);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
