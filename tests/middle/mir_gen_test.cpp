@@ -232,10 +232,11 @@ TEST(MirGen, DeeplyNestedTreesLower) {
     EXPECT_EQ(calls_to(m, "unary_minus").size(), 15000u);
 }
 
-// A borrow is an address, never a call of an operator named "&": a scalar
-// variable's slot, a field or an element where it lies, and an array or a
-// struct as the address it already is.
-TEST(MirGen, BorrowsAreAddresses) {
+// A borrow is never a call of an operator named "&": a `&mut` of a scalar
+// is its slot's address, a field or an element where it lies; an array or a
+// struct is the address it already is, and a shared borrow of a scalar is
+// its value.
+TEST(MirGen, BorrowsAreAddressesOrValues) {
     enum class Shape { SlotAddress, FieldAddress, ElementAddress, SameValue };
     struct Case {
         std::string name;
@@ -244,9 +245,10 @@ TEST(MirGen, BorrowsAreAddresses) {
     };
     ast::AstNode point = ast::StructLit{"P", {{"x", L(1)}, {"y", L(2)}}};
     const Case cases[] = {
-        {"scalar parameter", un("&", V("x")), Shape::SlotAddress},
+        {"scalar parameter", un("&", V("x")), Shape::SameValue},
         {"scalar parameter, mutably", un("&mut", V("x")), Shape::SlotAddress},
-        {"literal", un("&", L(3)), Shape::SlotAddress},
+        {"literal", un("&", L(3)), Shape::SameValue},
+        {"literal, mutably", un("&mut", L(3)), Shape::SlotAddress},
         {"struct field", un("&mut", ast::FieldAccess{V("p"), "y"}), Shape::FieldAddress},
         {"array element", un("&mut", index(V("a"), L(1))), Shape::ElementAddress},
         {"array", un("&mut", V("a")), Shape::SameValue},

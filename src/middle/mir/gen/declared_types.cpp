@@ -88,14 +88,24 @@ std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const 
 std::optional<Type> MirGen::declared_type(std::string_view text) const {
   std::string_view t = support::trim_white_space(text);
   if (t.empty()) return std::nullopt;
-  // A borrow: of an address type it is that type; of a scalar, a pointer.
-  for (std::string_view prefix : {"&mut ", "&'static mut ", "&'static ", "&"}) {
-    if (t.starts_with(prefix) && !is_text_type(t)) {
-      std::optional<Type> referent = declared_type(t.substr(prefix.size()));
-      if (!referent) return std::nullopt;
-      if (ty::classify(&*referent).is_address()) return referent;
-      return ty::pointer_to(std::move(*referent));
+  // A borrow: of an address type it is that type. A shared borrow of a
+  // number, `bool` or `char` is the value itself, as an iterator's element
+  // is; a `&mut` one is the address writes go through.
+  if (t.starts_with('&') && !is_text_type(t)) {
+    std::string_view rest = support::trim_white_space(t.substr(1));
+    if (rest.starts_with('\'')) {
+      // A lifetime (`&'a T`) says nothing of the value.
+      const size_t end = rest.find_first_of(" \t");
+      if (end == std::string_view::npos) return std::nullopt;
+      rest = support::trim_white_space(rest.substr(end));
     }
+    const bool unique = rest.starts_with("mut ");
+    if (unique) rest = support::trim_white_space(rest.substr(4));
+    std::optional<Type> referent = declared_type(rest);
+    if (!referent) return std::nullopt;
+    if (ty::classify(&*referent).is_address()) return referent;
+    if (!unique && ty::is_scalar(*referent)) return referent;
+    return ty::pointer_to(std::move(*referent));
   }
   if (is_text_type(t)) return ty::str();
   // The error of a failed `parse` is its message.
@@ -215,6 +225,8 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   // An enum value is a tag or the address of its variant's block.
   if (enum_named(std::string(head))) return ty::named(std::string(head));
   Type read = ty::from_string(t);
+  // A raw pointer is an address, never the number it points at.
+  if (read.is(types::TypeTag::Ptr)) return read;
   switch (ty::classify(&read).kind) {
     case ty::ValueType::Kind::Integer:
     case ty::ValueType::Kind::Bool:

@@ -35,6 +35,23 @@ bool declared_scalar(std::string_view text) {
     if (text == scalar) return true;
   return false;
 }
+bool is_scalar(const Type& t) {
+  const ValueType held = classify(&t);
+  return held.is(ValueType::Kind::Integer) || held.is(ValueType::Kind::Bool);
+}
+bool is_shared_scalar_borrow(std::string_view text) {
+  text = support::trim_white_space(text);
+  if (!text.starts_with('&')) return false;
+  text = support::trim_white_space(text.substr(1));
+  if (text.starts_with('\'')) {
+    // A lifetime: `&'a i64`.
+    const size_t end = text.find_first_of(" \t");
+    if (end == std::string_view::npos) return false;
+    text = support::trim_white_space(text.substr(end));
+  }
+  if (text.starts_with("mut ")) return false;
+  return declared_scalar(text) || is_shared_scalar_borrow(text);
+}
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }
 

@@ -34,6 +34,11 @@ bool is_bool(const Type& t);
 // Whether a type text names a number, `bool` or `char`: one word, never an
 // address.
 bool declared_scalar(std::string_view text);
+// A number, `bool` or `char`: one word that is never an address.
+bool is_scalar(const Type& t);
+// Whether a type text is a shared borrow of a scalar (`&i64`, `&&f64`),
+// which holds the value itself.
+bool is_shared_scalar_borrow(std::string_view text);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
 

@@ -248,7 +248,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     if (!t && k < params.size()) t = params[k];
     uint32_t p = take_id();
     if (t) {
-      if (is_plain_integer(t)) declared_integers_.insert(p);
+      if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) declared_integers_.insert(p);
       set_slot(p, std::move(*t));
     } else {
       set_unknown_slot(p);

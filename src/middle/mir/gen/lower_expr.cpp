@@ -257,7 +257,12 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                             set(id, MirExpr::Lit{lit->value}, ty::from_string("char"));
                             return id;
                           }
-                          uint32_t v = lower_expr(*c.expr);
+                          // `&x as *const i64` is the address of `x`.
+                          const auto* borrow = c.expr->get_if<ast::UnaryOp>();
+                          const bool raw = support::trim_white_space(c.ty).starts_with('*');
+                          uint32_t v = borrow && raw && (borrow->op == "&" || borrow->op == "&mut")
+                                           ? lower_borrow(*borrow, true)
+                                           : lower_expr(*c.expr);
                           Type target = refuse_wide_integer(c.ty) ? ty::i64() : ty::from_string(c.ty);
                           set(id, MirExpr::As{v, target}, target);
                           return id;
@@ -841,6 +846,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
       return v;
     }
+    // A shared borrow of a number, `bool` or `char` is the value itself.
+    if (const Type* held = types.get(v); held && ty::is_scalar(*held)) return v;
     return lower_deref(v);
   }
   if (u.op == "-") {
@@ -878,7 +885,7 @@ bool is_tuple(const Type& t) {
 
 }  // namespace
 
-uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
+uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
   const ast::AstNode& operand = *u.expr;
   // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
   if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
@@ -890,6 +897,10 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u) {
   }
   uint32_t v = lower_expr(operand);
   if (value_type(v).is_address()) return v;
+  // A shared borrow of a number, `bool` or `char` is its value: nothing
+  // can write the value while it is borrowed, and iterators, `max()`,
+  // `first()` and parameters declared `&i64` all hold values too.
+  if (const Type* held = types.get(v); held && !want_address && u.op == "&" && ty::is_scalar(*held)) return v;
   // A tuple is the address of its cells already, as a struct is.
   if (const Type* held = types.get(v); held && is_tuple(*held)) return v;
   // A closure is the address of its block already: `apply(&add5, 10)`
@@ -1000,6 +1011,7 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
   }
   for (const auto& [name, text] : *fields) {
     if (name != access->field) continue;
+    if (ty::is_shared_scalar_borrow(text)) return std::nullopt;
     std::optional<Type> declared = declared_type(text);
     if (!declared || !ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) return std::nullopt;
     return source_text(node);

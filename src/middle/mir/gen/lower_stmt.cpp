@@ -243,8 +243,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
     refuse_foreign_trait_object(annotated->ty);
     box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
+    borrow_declared_ = ty::is_shared_scalar_borrow(annotated->ty);
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
     box_declared_ = false;
+    borrow_declared_ = false;
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
@@ -252,6 +254,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
     const bool boxed = std::exchange(box_declared_, false);
+    // `let r: &i64 = &x;` holds the value, and `*r` reads it.
+    const bool borrow = std::exchange(borrow_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
     if (!declared) {
@@ -291,7 +295,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       }
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
-    if (integer && !boxed) declared_integers_.insert(s);
+    if (integer && !boxed && !borrow) declared_integers_.insert(s);
     if (boxed) boxes_.insert(s);
     if (borrowed_.count(v) != 0) borrowed_.insert(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {

@@ -223,7 +223,10 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
         const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
         if (boxed) boxes_.insert(p);
-        if (!receiver && !boxed && ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) declared_integers_.insert(p);
+        if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
+            ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
+          declared_integers_.insert(p);
+        }
         set_slot(p, std::move(*declared));
       } else {
         set_unknown_slot(p);

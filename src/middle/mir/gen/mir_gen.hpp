@@ -371,6 +371,8 @@ class MirGen {
   // annotation of the `let` being lowered to its variable.
   std::set<uint32_t> boxes_;
   bool box_declared_ = false;
+  // The `let` being lowered is declared a shared borrow of a scalar.
+  bool borrow_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
@@ -561,7 +563,9 @@ class MirGen {
   uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
   uint32_t lower_unary(const ast::UnaryOp& op);
-  uint32_t lower_borrow(const ast::UnaryOp& op);
+  // `address` asks for the address even of a shared borrow of a scalar,
+  // which is otherwise the value (`&x as *const i64`).
+  uint32_t lower_borrow(const ast::UnaryOp& op, bool address = false);
   uint32_t lower_deref(uint32_t pointer);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
   // `t.0`: element `field` of the tuple in `tuple`.

@@ -1,0 +1,2 @@
+//! Stub for std::fmt
+pub struct Stub;
