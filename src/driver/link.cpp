@@ -34,6 +34,10 @@ constexpr std::array<std::string_view, 6> kRuntimeLibraries = {"-lstdc++", "-lm"
 // and it carries fmt, so a program that never needs them is spared loading
 // them at start.
 constexpr std::array<std::string_view, 3> kCarriedOrOpenedLater = {"-lcurl", "-licuuc", "-lfmt"};
+// kivo's own runtime object takes the C++ library's archive rather than its
+// shared library: loading and relocating that one at start cost a linked
+// program about a third of its start-up, and it needs few of its parts.
+constexpr std::array<std::string_view, 3> kCarriedLibStdCxx = {"-Wl,-Bstatic", "-lstdc++", "-Wl,-Bdynamic"};
 constexpr std::array<std::string_view, 4> kNativeRuntimes = {
     "kivo_runtime_c.o", "kivo_runtime.o", "runtime_lib/target/release/kivo_runtime.lib", "libkivo.a"};
 constexpr std::string_view kAsyncRuntime = "kivo_async_runtime.o";
@@ -79,6 +83,10 @@ void add_runtime(support::ChildCommand& command, std::string_view runtime) {
   command.args.emplace_back(runtime);
   for (std::string_view library : kRuntimeLibraries) {
     if (runtime == kStartsMain && std::ranges::find(kCarriedOrOpenedLater, library) != kCarriedOrOpenedLater.end()) {
+      continue;
+    }
+    if (runtime == kStartsMain && library == "-lstdc++") {
+      command.args.insert(command.args.end(), kCarriedLibStdCxx.begin(), kCarriedLibStdCxx.end());
       continue;
     }
     command.args.emplace_back(library);

@@ -22,9 +22,10 @@ using kivo::test::run_kivoc;
 using kivo::test::RunResult;
 
 const std::vector<std::string> kRuntimeLibraries = {"-lstdc++", "-lm", "-lpthread", "-lfmt", "-lcurl", "-licuuc"};
-// kivo's own runtime object carries fmt and opens libcurl and ICU itself
-// when a program first needs them.
-const std::vector<std::string> kOwnRuntimeLibraries = {"-lstdc++", "-lm", "-lpthread"};
+// kivo's own runtime object carries fmt and the C++ library, and opens
+// libcurl and ICU itself when a program first needs them.
+const std::vector<std::string> kOwnRuntimeLibraries = {"-Wl,-Bstatic", "-lstdc++", "-Wl,-Bdynamic", "-lm",
+                                                       "-lpthread"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
