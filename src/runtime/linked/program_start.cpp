@@ -2,6 +2,8 @@
 // `main` in the JIT, done here before the C library calls the linked `main`.
 // Only the runtime object for linked programs carries this file; kivoc and
 // the test programs must not guard themselves or start the runtime at load.
+#include <malloc.h>
+
 #include <cstdint>
 
 #include "runtime/host.hpp"
@@ -16,7 +18,16 @@ namespace {
 // them before a JIT run: a program that wants them calls
 // `scheduler::init_runtime`, and the many that never do spare a worker
 // thread per CPU.
-__attribute__((constructor)) void start_linked_program() { install_crash_guard(); }
+//
+// The program's `main` runs on a thread of its own (for the stack it gets),
+// and the C library would give that thread a heap of its own, which it grows
+// one page and one system call at a time: a program building much text paid
+// more for that than for its work. One heap for every thread grows the way
+// the first thread's does, in large steps.
+__attribute__((constructor)) void start_linked_program() {
+  mallopt(M_ARENA_MAX, 1);
+  install_crash_guard();
+}
 
 }  // namespace
 }  // namespace kivo::runtime
