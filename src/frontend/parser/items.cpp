@@ -1,6 +1,8 @@
 // Item rules with a grammar of their own: structs, enums, concepts, impl
 // blocks, use declarations, modules, macro definitions, and the list
 // members they are made of (fields, variants, parameters).
+#include <cctype>
+
 #include "frontend/parser/items_common.hpp"
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/rule_kit.hpp"
@@ -310,6 +312,23 @@ std::string last_path_segment(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 2);
 }
 
+// `text` with every `Self::NAME` of the alias, matched whole, read as the
+// type the alias names.
+std::string with_associated_type(std::string text, const ast::TypeAlias& alias) {
+  const std::string written = "Self::" + alias.name;
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = text.find(written); at != std::string::npos; at = text.find(written, at)) {
+    const size_t end = at + written.size();
+    if ((at > 0 && is_word(text[at - 1])) || (end < text.size() && is_word(text[end]))) {
+      at = end;
+      continue;
+    }
+    text.replace(at, written.size(), alias.ty);
+    at += alias.ty.size();
+  }
+  return text;
+}
+
 }  // namespace
 
 // impl_block = attrs "impl" generics? [ trait "for" ] type where? "{" ( func | type_alias )* "}"
@@ -366,11 +385,9 @@ NodeResult parse_impl_block(std::string_view input) {
     auto* def = member.get_if<ast::FuncDef>();
     if (!def) continue;
     for (const ast::TypeAlias& alias : associated) {
-      const std::string written = "Self::" + alias.name;
-      if (def->ret == written) def->ret = alias.ty;
-      for (auto& param : def->params) {
-        if (param.second == written) param.second = alias.ty;
-      }
+      // Also inside other types: `Option<Self::Item>`.
+      def->ret = with_associated_type(std::move(def->ret), alias);
+      for (auto& param : def->params) param.second = with_associated_type(std::move(param.second), alias);
     }
   }
   // A type may have both a Display and a Debug `fmt`: the Debug one is

@@ -16,6 +16,7 @@
 // rest too. `rev` walks the source backwards while every adapter before it
 // keeps elements in order one for one; otherwise what comes before it is
 // collected first and walked backwards.
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -76,6 +78,9 @@ struct ChainSyntax {
   const ast::AstNode* base = nullptr;  // a range, a collection, or a producer call
   const ast::Call* producer = nullptr;
   std::vector<const ast::Call*> adapters;
+  // The base is a value of a type of the program's own that implements
+  // `Iterator`: the walk calls its `next`.
+  bool user_iterator = false;
 };
 
 const ast::AstNode* range_parts(const ast::AstNode& node, const ast::AstNode** start, const ast::AstNode** end,
@@ -176,6 +181,34 @@ class ChainLowering {
     const auto* var = at->get_if<ast::Var>();
     if (!var || !g.holds_cursor(var->name)) return std::nullopt;
     out.base = at;
+    std::reverse(out.adapters.begin(), out.adapters.end());
+    return out;
+  }
+
+  // `counter.zip(..)`, `Fib::new().take(10)`, `for n in counter`: adapters
+  // over a value whose type is the program's own and implements
+  // `Iterator`, known without lowering it. None for anything else, and for
+  // a method the type defines itself.
+  static std::optional<ChainSyntax> user(const MirGen& g, const ast::AstNode& node, const std::string& method) {
+    ChainSyntax out;
+    const ast::AstNode* at = &node;
+    if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") at = &*borrow->expr;
+    for (;;) {
+      const auto* call = at->get_if<ast::Call>();
+      if (!call || !call->receiver) break;
+      if (is_adapter(call->method)) {
+        out.adapters.push_back(call);
+      } else if (call->method != "by_ref" || !call->args.empty()) {
+        break;
+      }
+      at = &**call->receiver;
+    }
+    const std::optional<std::string> type = g.user_iterator_type(*at);
+    if (!type) return std::nullopt;
+    const std::string& first = out.adapters.empty() ? method : out.adapters.back()->method;
+    if (g.declarations_ == nullptr || g.declarations_->definition_of(*type + "::" + first) != nullptr) return std::nullopt;
+    out.base = at;
+    out.user_iterator = true;
     std::reverse(out.adapters.begin(), out.adapters.end());
     return out;
   }
@@ -470,7 +503,40 @@ class ChainLowering {
     }
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
     uint32_t value = g_.lower_expr(*syntax.base);
+    if (syntax.user_iterator) return user_iterator(value);
     return collection(value, what);
+  }
+
+  // `next` of the value called until it gives `None`. The value is the
+  // address of its struct, so a walk that stops early (`take`, `find`, a
+  // `break`) leaves it where a later `next` goes on from.
+  Pipeline user_iterator(uint32_t value) {
+    const uint32_t held = g_.make_slot_like(value);
+    return fresh(
+        [this, held](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+          MirBody round = g_.collect([&] {
+            g_.in_scope([&] {
+              check_stops(stops);
+              const std::string name = fmt::format("{{iterator {}}}", held);
+              g_.bind_local(name, held);
+              const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
+              const uint32_t cell = g_.lower_expr(call);
+              const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
+              g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt,
+                                  g_.negate_bool(g_.variant_test("Option::Some", cell))});
+              uint32_t data = g_.take_id();
+              g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+              if (element) {
+                g_.set_slot(data, *element);
+              } else {
+                g_.set_unknown_slot(data);
+              }
+              sink(data);
+            });
+          });
+          g_.emit(MirStmt::While{std::move(round), g_.next_id_with_lit(1)});
+        },
+        false);
   }
 
   // A closure argument of an adapter or end, lowered before the loop.
@@ -774,7 +840,9 @@ class ChainLowering {
       return true;
     }
     uint32_t sequence = 0;
-    if (auto syntax = read_chain(*inner, true)) {
+    std::optional<ChainSyntax> syntax = read_chain(*inner, true);
+    if (!syntax) syntax = user(g_, *inner, "zip");
+    if (syntax) {
       std::optional<Pipeline> q = build(*syntax, "zip");
       if (!q) return false;
       sequence = materialize(*q);
@@ -1073,6 +1141,34 @@ bool MirGen::holds_cursor_value(uint32_t value) const {
   return named && named->name == kCursorType;
 }
 
+std::optional<std::string> MirGen::user_iterator_type(const ast::AstNode& node) const {
+  if (declarations_ == nullptr) return std::nullopt;
+  std::optional<std::string> type;
+  if (const auto* var = node.get_if<ast::Var>()) {
+    auto local = locals.find(var->name);
+    const Type* held = local == locals.end() ? nullptr : types.get(local->second);
+    if (const auto* named = held ? held->as<Type::Named>() : nullptr) type = named->name;
+  } else if (const auto* literal = node.get_if<ast::StructLit>()) {
+    type = literal->variant;
+  } else {
+    // `Counter::new()`, `counter()`: the result its definition declares.
+    std::string callee;
+    std::string owner;
+    if (const auto* path = node.get_if<ast::PathCall>()) {
+      owner = support::join(path->path, "::");
+      callee = owner + "::" + path->method;
+    } else if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
+      callee = call->method;
+    }
+    const std::string* result = callee.empty() ? nullptr : declarations_->result_of(callee);
+    if (result != nullptr) type = *result == "Self" ? owner : *result;
+  }
+  if (!type || type->empty()) return std::nullopt;
+  const std::vector<std::string> implementors = declarations_->implementors("Iterator");
+  if (std::find(implementors.begin(), implementors.end(), *type) == implementors.end()) return std::nullopt;
+  return type;
+}
+
 bool MirGen::holds_cursor(const std::string& name) const {
   auto slot = locals.find(name);
   return slot != locals.end() && holds_cursor_value(slot->second);
@@ -1273,6 +1369,7 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
                                            : read_chain(**call.receiver, true);
   // `next` and `peek` of a held iterator are its own methods.
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
+  if (!syntax && !start) syntax = ChainLowering::user(*this, **call.receiver, call.method);
   if (!syntax) return std::nullopt;
   if (!end && !start) syntax->adapters.push_back(&call);
   ChainLowering chain(*this);
@@ -1288,7 +1385,9 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
   if (!syntax) {
     // A held iterator walks on from where `next` left it.
-    if (auto held = ChainLowering::held(*this, *loop.expr)) {
+    std::optional<ChainSyntax> held = ChainLowering::held(*this, *loop.expr);
+    if (!held) held = ChainLowering::user(*this, *loop.expr, "into_iter");
+    if (held) {
       ChainLowering chain(*this);
       std::optional<ChainLowering::Pipeline> pipeline = chain.build(*held, "for");
       if (pipeline) chain.for_each_element(*pipeline, loop);

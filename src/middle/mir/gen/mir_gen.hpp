@@ -471,6 +471,10 @@ class MirGen {
   std::optional<uint32_t> lower_collected_end(const ast::Call& call, uint32_t id);
   // Whether the variable `name` holds an iterator walked by a cursor.
   bool holds_cursor(const std::string& name) const;
+  // The program's own type implementing `Iterator` that `node` gives, read
+  // without lowering it: a variable, a struct literal or a call's declared
+  // result. None for anything else.
+  std::optional<std::string> user_iterator_type(const ast::AstNode& node) const;
   bool holds_cursor_value(uint32_t value) const;
   // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
   // chain ending in an adapter); none when `value` is no such iterator.
