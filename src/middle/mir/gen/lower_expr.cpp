@@ -1188,6 +1188,9 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
+  // `poly[i]` of a struct that implements `Index`: its `index`, whose
+  // result (`&Self::Output`) is the element's value or address.
+  if (auto indexed = lower_method_operator("index", {b, i})) return *indexed;
   // Neither array, vector nor map: it would be read as a map handle.
   std::optional<std::string> refused;
   if (auto integer = declared_integer(*sub.base, b)) {

@@ -351,6 +351,29 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   lower_assign_id(target, lower_value_copy(value));
 }
 
+// `grid[i] = v` of a struct: the element its `index_mut` gives the address
+// of takes the value. A struct without one is refused: writing into it as
+// if it were a map would overwrite its fields.
+void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, uint32_t index, uint32_t v) {
+  const std::string owner = value_type(base).name;
+  const std::string callee = owner + "::index_mut";
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  const std::optional<Type> result = def ? result_type(callee, {base, index}) : std::nullopt;
+  const ty::ValueType element = ty::classify(result ? &*result : nullptr);
+  if (!def || def->params.size() != 2 || !element.is(ty::ValueType::Kind::Pointer)) {
+    const auto* var = sub.base->get_if<ast::Var>();
+    const std::string text = var ? var->name : std::string("the value");
+    report("E2034", fmt::format("Array index must be integer: `{}` is a struct {} without an `IndexMut` of a "
+                                "number, `bool` or `char`, so `{}[..] = ..` cannot be assigned",
+                                text, owner, text));
+    return;
+  }
+  uint32_t address = take_id();
+  emit(MirStmt::Call{fmt::format("{}_2", callee), {base, index}, {}, address});
+  set_slot(address, *result);
+  emit(MirStmt::PtrStore{address, v, 8});
+}
+
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
     uint32_t b = lower_expr(*sub->base);
@@ -363,9 +386,11 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     if (is_array_base(b)) {
       emit_bounds_check(b, i);
       emit(MirStmt::VoidCall{"array_set", {b, i, v}});
-    }
-    else
+    } else if (value_type(b).is(ty::ValueType::Kind::Struct)) {
+      assign_through_index_mut(*sub, b, i, v);
+    } else {
       emit(MirStmt::DictInsert{b, i, v});
+    }
     return;
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {

@@ -870,6 +870,7 @@ class MirGen {
   // The call of `method` of the first operand's type when the program
   // defines it; none otherwise.
   std::optional<uint32_t> lower_method_operator(std::string_view method, const mir::IdList& operands);
+  void assign_through_index_mut(const ast::Subscript& sub, uint32_t base, uint32_t index, uint32_t v);
   std::optional<uint32_t> lower_binary_operator(std::string_view op, uint32_t l, uint32_t r);
   // `a op= b` through the type's `op_assign`; false (nothing emitted) when
   // the type has none.

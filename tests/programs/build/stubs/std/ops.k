@@ -1,0 +1,2 @@
+//! Stub for std::ops
+pub struct Stub;
