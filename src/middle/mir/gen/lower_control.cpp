@@ -19,6 +19,15 @@ bool is_jump_node(const ast::AstNode& n) {
   return n.is<ast::Return>() || n.is<ast::Break>() || n.is<ast::Continue>();
 }
 
+// Whether a branch's value is a bare `None`, which says nothing of what the
+// option would hold.
+bool is_bare_none(const ast::AstNode& n) {
+  if (const auto* stmt = n.get_if<ast::ExprStmt>()) return is_bare_none(*stmt->expr);
+  if (const auto* block = n.get_if<ast::Block>()) return !block->body.empty() && is_bare_none(block->body.back());
+  const auto* var = n.get_if<ast::Var>();
+  return var != nullptr && (var->name == "None" || var->name == "Option::None");
+}
+
 // Whether a match arm's body never gives a value: it leaves (`return`,
 // `break`, `continue`) or stops the program (`panic!`, `unreachable!`),
 // directly or as the last statement of its block. Such an arm has no say
@@ -63,7 +72,11 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
     uint32_t v = lower_block_value(body);
     if (!stmts.empty() && is_jump(stmts.back())) return;
     emit(MirStmt::Assign{result, v});
-    if (common) common->add(types.get(v));
+    if (common && is_bare_none(body.back())) {
+      common->add_none();
+    } else if (common) {
+      common->add(types.get(v));
+    }
     });
   });
 }
@@ -132,7 +145,11 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
           if (!stmts.empty() && is_jump(stmts.back())) return;
           if (diverges(*arm.body)) return;
           emit(MirStmt::Assign{id, v});
-          common.add(types.get(v));
+          if (is_bare_none(*arm.body)) {
+            common.add_none();
+          } else {
+            common.add(types.get(v));
+          }
           emit(MirStmt::Assign{matched, one});
         });
       };

@@ -37,6 +37,15 @@ void CommonType::add(const Type* t) {
   if (agreed_ && (t == nullptr || !(*t == *type_))) agreed_ = false;
 }
 
+const Type* CommonType::type() const {
+  if (!agreed_) return nullptr;
+  if (none_) {
+    const auto* named = type_->as<Type::Named>();
+    if (named == nullptr || named->name != "Option") return nullptr;
+  }
+  return &*type_;
+}
+
 void MirGen::set(uint32_t id, MirExpr expr, Type type) {
   exprs.insert_or_assign(id, std::move(expr));
   types.insert_or_assign(id, std::move(type));

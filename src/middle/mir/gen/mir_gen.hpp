@@ -100,11 +100,15 @@ struct TypeDecl {
 class CommonType {
  public:
   void add(const Type* t);
-  const Type* type() const { return agreed_ ? &*type_ : nullptr; }
+  // A branch whose value is a bare `None`, which has the option type the
+  // other branches agree on (`if c { Some(x) } else { None }`).
+  void add_none() { none_ = true; }
+  const Type* type() const;
 
  private:
   bool first_ = true;
   bool agreed_ = false;
+  bool none_ = false;
   std::optional<Type> type_;
 };
 
