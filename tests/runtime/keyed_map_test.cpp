@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/host.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -21,6 +22,9 @@ TEST(KeyedMap, EqualPartsNameOneEntryAndTheMapKeepsItsOwnCopy) {
   int64_t b[] = {1, word(same.c_str())};
   int64_t other[] = {1, word("y")};
   const char* shape = "(is)";
+  // A program's maps are never released, and the runtime has no call that
+  // would release one: the leak checker is not asked about them.
+  kivo::support::LeakCheckPaused maps_live_on;
   void* m = kivo_map_new(0);
   EXPECT_EQ(kivo_map_insert(m, word(a), word(shape), 7), 0);
   EXPECT_EQ(kivo_map_insert(m, word(b), word(shape), 8), 1) << "text compared by content";
@@ -56,6 +60,7 @@ TEST(KeyedMap, SortedMapsWalkKeysInRustsOrder) {
       {"vi", {word(v12 + 2), word(v1 + 2), word(v0 + 2)}, {2, 1, 0}},
       {"(si)", {word(t_b2), word(t_a9), word(t_b1)}, {1, 2, 0}},
   };
+  kivo::support::LeakCheckPaused maps_live_on;
   for (const Case& c : cases) {
     void* m = kivo_map_new(1);
     for (size_t k = 0; k < c.keys.size(); ++k) kivo_map_insert(m, c.keys[k], word(c.shape), static_cast<int64_t>(k));

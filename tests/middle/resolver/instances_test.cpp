@@ -159,7 +159,8 @@ TEST_F(Instances, GenericImplMethodsBindTheImplsParameters) {
   r.register_(ast::AstNode(std::move(impl)));
   const ast::AstNode* registered = r.registered_definition("Pair<T>::bigger");
   ASSERT_NE(registered, nullptr);
-  const auto& def = r.monomorphize(MonoKey{"Pair<T>::bigger", {"f64"}}, *registered).as<ast::FuncDef>();
+  const ast::AstNode instance = r.monomorphize(MonoKey{"Pair<T>::bigger", {"f64"}}, *registered);
+  const auto& def = instance.as<ast::FuncDef>();
   EXPECT_EQ(def.params[0].second, "Pair<f64>");
   EXPECT_EQ(def.params[1].second, "f64");
   EXPECT_EQ(def.ret, "f64");

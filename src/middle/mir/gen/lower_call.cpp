@@ -966,7 +966,8 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
                                      ty::boolean());
       ok = either(parsed, [&] { return inside; }, [&] { return bool_constant(false); }, ty::boolean());
       const bool unsigned_target = bounds->first == 0;
-      bad = [&, small, large, unsigned_target] {
+      // Runs after this block: what it uses from the block is copied.
+      bad = [&, text, small, large, unsigned_target] {
         return either(large, [&] { return text("number too large to fit in target type"); }, [&] {
           if (unsigned_target) return message();
           return either(small, [&] { return text("number too small to fit in target type"); }, message, ty::str());
