@@ -850,6 +850,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     return id;
   };
   if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
+  if (m == "is_empty" && ids.size() == 1) {
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"host_str_len", {ids[0]}, {}, n});
+    set_slot(n, ty::i64());
+    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
+    return id;
+  }
   if ((m == "bytes" || m == "as_bytes" || m == "into_bytes") && ids.size() == 1) {
     // The text's bytes as `u8`s, read one at a time from where it lies.
     const Type byte{Type::U8{}};
@@ -873,6 +880,32 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
   }
   if (m == "split" && ids.size() == 2) {
     return vector_of("kivo_str_split", {ids[0], text_of_char(ids[1])}, ty::str());
+  }
+  if ((m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches") && ids.size() == 2) {
+    const uint32_t by = text_of_char(ids[1]);
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
+      report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here, not a "
+                                  "closure",
+                                  m));
+      set(id, MirExpr::Lit{0}, ty::str());
+      return id;
+    }
+    const int64_t sides = m == "trim_matches" ? 3 : m == "trim_start_matches" ? 1 : 2;
+    emit(MirStmt::Call{"host_str_trim_matches", {ids[0], by, next_id_with_lit(sides)}, {}, id});
+    set_slot(id, ty::str());
+    return id;
+  }
+  if ((m == "rsplit" && ids.size() == 2) || ((m == "splitn" || m == "rsplitn") && ids.size() == 3)) {
+    const bool limited = ids.size() == 3;
+    const uint32_t by = text_of_char(ids.back());
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
+      report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    const uint32_t limit = limited ? ids[1] : next_id_with_lit(-1);
+    const uint32_t from_end = next_id_with_lit(m.starts_with('r') ? 1 : 0);
+    return vector_of("kivo_str_splitn", {ids[0], by, limit, from_end}, ty::str());
   }
   if (m == "matches" && ids.size() == 2) {
     // The non-overlapping occurrences of a text or character: as many as
