@@ -836,6 +836,21 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
+  // Gathering into a `Result` or an `Option` stops at the first `Err` or
+  // `None`; the loop below only builds vectors, whose address would then be
+  // read as the cell.
+  if (end == "collect") {
+    const bool written = !call.type_args.empty();
+    const std::string_view text = written ? std::string_view(call.type_args.front()) : std::string_view();
+    const auto* target = !written && g.parse_target_ ? g.parse_target_->as<Type::Named>() : nullptr;
+    if (text.starts_with("Result") || text.starts_with("Option") ||
+        (target && (target->name == "Result" || target->name == "Option"))) {
+      g.report("E2008", "Argument type mismatch: `collect` into a `Result` or an `Option` is not supported; collect "
+                        "into a `Vec` and test each element");
+      g.set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+  }
   // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
   // elements are gathered as for a vector, then keyed.
   std::optional<Type> keyed;
