@@ -90,7 +90,15 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
     auto count = [&](const ast::AstNode& node, int64_t& written) -> std::optional<uint32_t> {
       if (node.is<ast::Lit>()) return std::nullopt;
       written = 0;
-      return gen.lower_expr(node);
+      const uint32_t taken = gen.lower_expr(node);
+      // A text or float taken for a count would be its address or its bits.
+      if (const Type* t = gen.types.get(taken); t && !ty::classify(t).is(ty::ValueType::Kind::Integer)) {
+        gen.report("E2008", fmt::format("Argument type mismatch: a width or precision taken from an argument "
+                                        "(`{{:1$}}`, `{{:w$}}`, `{{:.*}}`) must be a `usize`, not a `{}`",
+                                        t->display_name()));
+        return std::nullopt;
+      }
+      return taken;
     };
     options.width = count(call.args[2], options.spec.width);
     options.precision = count(call.args[3], options.spec.precision);
