@@ -124,6 +124,53 @@ char* host_str_to_uppercase(const char* s) noexcept {
   return no_throw([&] { return new_host_string(to_upper(*text)); });
 }
 
+// Only the ASCII letters change: every other byte, of a longer character
+// too, stays as it is.
+char* host_str_to_ascii_lowercase(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text) return nullptr;
+  return no_throw([&] {
+    std::string out(*text);
+    for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return new_host_string(out);
+  });
+}
+
+char* host_str_to_ascii_uppercase(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text) return nullptr;
+  return no_throw([&] {
+    std::string out(*text);
+    for (char& c : out) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return new_host_string(out);
+  });
+}
+
+char* host_str_repeat(const char* s, int64_t times) noexcept {
+  auto text = host_text(s);
+  if (!text) return nullptr;
+  return no_throw([&] {
+    std::string out;
+    out.reserve(text->size() * static_cast<size_t>(std::max<int64_t>(times, 0)));
+    for (int64_t k = 0; k < times; ++k) out += *text;
+    return new_host_string(out);
+  });
+}
+
+// `trim_matches` and its one-sided forms: every repeat of `pattern` taken
+// off the start (sides & 1) and the end (sides & 2).
+char* host_str_trim_matches(const char* s, const char* pattern, int64_t sides) noexcept {
+  auto text = host_text(s);
+  auto by = host_text(pattern);
+  if (!text || !by) return nullptr;
+  std::string_view rest = *text;
+  if (!by->empty()) {
+    while ((sides & 1) && rest.starts_with(*by)) rest.remove_prefix(by->size());
+    while ((sides & 2) && rest.ends_with(*by)) rest.remove_suffix(by->size());
+  }
+  return new_host_string(rest);
+}
+
 char* host_str_strip(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return nullptr;
@@ -280,29 +327,81 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 }  // namespace
 
+namespace {
+
+// The pieces of `text` between the matches of `by`, each a view into `text`.
+std::vector<std::string_view> split_parts(std::string_view text, std::string_view by) {
+  std::vector<std::string_view> parts;
+  if (by.empty()) {
+    // Rust splits around every character, with empty ends.
+    parts.push_back(text.substr(0, 0));
+    size_t i = 0;
+    while (i < text.size()) {
+      const size_t start = i;
+      support::decode_utf8(text, i);
+      parts.push_back(text.substr(start, i - start));
+    }
+    parts.push_back(text.substr(text.size()));
+    return parts;
+  }
+  size_t start = 0;
+  for (size_t at = text.find(by); at != std::string_view::npos; at = text.find(by, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + by.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
 int64_t* kivo_str_split(const char* s, const char* sep) noexcept {
   auto text = host_text(s);
   auto by = host_text(sep);
   if (!text || !by) return kivo::stdlib::collections::kivo_vec_new(0);
+  return no_throw([&] { return text_vector(split_parts(*text, *by)); });
+}
+
+namespace {
+
+// The pieces `rsplitn` gives: searched from the end, each match lying wholly
+// before the one found last, so overlapping matches split as Rust's do.
+std::vector<std::string_view> split_from_end(std::string_view text, std::string_view by, int64_t limit) {
+  std::vector<std::string_view> parts;
+  size_t end = text.size();
+  while ((limit < 0 || static_cast<int64_t>(parts.size()) + 1 < limit) && end >= by.size()) {
+    const size_t at = text.rfind(by, end - by.size());
+    if (at == std::string_view::npos) break;
+    parts.push_back(text.substr(at + by.size(), end - at - by.size()));
+    end = at;
+  }
+  parts.push_back(text.substr(0, end));
+  return parts;
+}
+
+}  // namespace
+
+// `splitn`, `rsplit` and `rsplitn`: at most `limit` pieces (every piece when
+// it is negative), the last holding the rest of the text unsplit.
+int64_t* kivo_str_splitn(const char* s, const char* sep, int64_t limit, int64_t from_end) noexcept {
+  auto text = host_text(s);
+  auto by = host_text(sep);
+  if (!text || !by || limit == 0) return kivo::stdlib::collections::kivo_vec_new(0);
   return no_throw([&] {
     std::vector<std::string_view> parts;
-    if (by->empty()) {
-      // Rust splits around every character, with empty ends.
-      parts.push_back({});
-      size_t i = 0;
-      while (i < text->size()) {
-        const size_t start = i;
-        support::decode_utf8(*text, i);
-        parts.push_back(text->substr(start, i - start));
-      }
-      parts.push_back({});
-    } else {
-      size_t start = 0;
-      for (size_t at = text->find(*by); at != std::string_view::npos; at = text->find(*by, start)) {
-        parts.push_back(text->substr(start, at - start));
-        start = at + by->size();
-      }
-      parts.push_back(text->substr(start));
+    if (from_end && !by->empty()) {
+      parts = split_from_end(*text, *by, limit);
+      return text_vector(parts);
+    }
+    parts = split_parts(*text, *by);
+    if (from_end) std::reverse(parts.begin(), parts.end());
+    if (limit > 0 && static_cast<int64_t>(parts.size()) > limit) {
+      // The pieces lie in the text in order: the rest runs from the first
+      // piece kept whole to the text's end (or, from the end, its start).
+      std::string_view kept = parts[static_cast<size_t>(limit - 1)];
+      const size_t at = static_cast<size_t>(kept.data() - text->data());
+      parts.resize(static_cast<size_t>(limit));
+      parts.back() = from_end ? text->substr(0, at + kept.size()) : text->substr(at);
     }
     return text_vector(parts);
   });

@@ -252,6 +252,7 @@ char* host_str_concat(const char* a, const char* b) noexcept;
 int64_t* kivo_str_chars(const char* s) noexcept;
 char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept;
 int64_t* kivo_str_split(const char* s, const char* sep) noexcept;
+int64_t* kivo_str_splitn(const char* s, const char* sep, int64_t limit, int64_t from_end) noexcept;
 int64_t* kivo_str_split_whitespace(const char* s) noexcept;
 int64_t* kivo_str_lines(const char* s) noexcept;
 int64_t kivo_str_is_i64(const char* s) noexcept;
@@ -266,6 +267,10 @@ int64_t kivo_cells_contain(int64_t* cells, int64_t n, int64_t value, int64_t kin
 int64_t host_str_compare(const char* a, const char* b) noexcept;
 char* host_str_to_lowercase(const char* s) noexcept;
 char* host_str_to_uppercase(const char* s) noexcept;
+char* host_str_to_ascii_lowercase(const char* s) noexcept;
+char* host_str_to_ascii_uppercase(const char* s) noexcept;
+char* host_str_repeat(const char* s, int64_t times) noexcept;
+char* host_str_trim_matches(const char* s, const char* pattern, int64_t sides) noexcept;
 char* host_str_strip(const char* s) noexcept;
 char* host_str_trim(const char* s) noexcept;
 char* host_str_lstrip(const char* s) noexcept;

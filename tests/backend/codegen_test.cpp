@@ -30,7 +30,7 @@ TEST(CodegenDeclarations, module_starts_with_the_runtime_interface_and_first_nam
       ++count;
       if (!LLVMIsDeclaration(fn)) ++bodies;
     }
-    EXPECT_EQ(count, 146);
+    EXPECT_EQ(count, 150);
     EXPECT_EQ(bodies, 0);
     struct Case {
       const char* name;

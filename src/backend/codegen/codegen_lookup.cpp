@@ -53,6 +53,8 @@ const StringMethod kStringMethods[] = {
     {"length", "str_len"},
     {"trim", "str_trim"},
     {"strip", "str_trim"},
+    {"trim_start", "str_lstrip"},
+    {"trim_end", "str_rstrip"},
     {"join", "str_join"},
     {"find", "str_find"},
     {"index", "str_find"},
@@ -76,6 +78,9 @@ const StringMethod kStringMethods[] = {
     {"to_lowercase", "str_to_lowercase"},
     {"uppercase", "str_to_uppercase"},
     {"to_uppercase", "str_to_uppercase"},
+    {"to_ascii_lowercase", "str_to_ascii_lowercase"},
+    {"to_ascii_uppercase", "str_to_ascii_uppercase"},
+    {"repeat", "str_repeat"},
 };
 
 std::optional<std::string> string_method_alias(const std::string& name) {

@@ -52,6 +52,8 @@ const RuntimeDeclaration kDeclarations[] = {
     {"parallel_sieve_timed", "l", "lll"},
     // host strings
     {"host_str_concat", "l", "ll"}, {"host_str_to_lowercase", "l", "l"}, {"host_str_to_uppercase", "l", "l"},
+    {"host_str_to_ascii_lowercase", "l", "l"}, {"host_str_to_ascii_uppercase", "l", "l"},
+    {"host_str_repeat", "l", "ll"}, {"host_str_trim_matches", "l", "lll"},
     {"host_str_trim", "l", "l"}, {"host_str_len", "l", "l"}, {"host_str_starts_with", "l", "ll"},
     {"host_str_ends_with", "l", "ll"}, {"host_str_contains", "l", "ll"}, {"host_str_replace", "l", "lll"},
     {"host_str_split", "l", "ll"}, {"host_str_join", "l", "ll"}, {"host_str_find", "l", "ll"},

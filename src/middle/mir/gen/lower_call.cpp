@@ -90,7 +90,15 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
     auto count = [&](const ast::AstNode& node, int64_t& written) -> std::optional<uint32_t> {
       if (node.is<ast::Lit>()) return std::nullopt;
       written = 0;
-      return gen.lower_expr(node);
+      const uint32_t taken = gen.lower_expr(node);
+      // A text or float taken for a count would be its address or its bits.
+      if (const Type* t = gen.types.get(taken); t && !ty::classify(t).is(ty::ValueType::Kind::Integer)) {
+        gen.report("E2008", fmt::format("Argument type mismatch: a width or precision taken from an argument "
+                                        "(`{{:1$}}`, `{{:w$}}`, `{{:.*}}`) must be a `usize`, not a `{}`",
+                                        t->display_name()));
+        return std::nullopt;
+      }
+      return taken;
     };
     options.width = count(call.args[2], options.spec.width);
     options.precision = count(call.args[3], options.spec.precision);
@@ -850,6 +858,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     return id;
   };
   if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
+  if (m == "is_empty" && ids.size() == 1) {
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"host_str_len", {ids[0]}, {}, n});
+    set_slot(n, ty::i64());
+    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
+    return id;
+  }
   if ((m == "bytes" || m == "as_bytes" || m == "into_bytes") && ids.size() == 1) {
     // The text's bytes as `u8`s, read one at a time from where it lies.
     const Type byte{Type::U8{}};
@@ -873,6 +888,32 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
   }
   if (m == "split" && ids.size() == 2) {
     return vector_of("kivo_str_split", {ids[0], text_of_char(ids[1])}, ty::str());
+  }
+  if ((m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches") && ids.size() == 2) {
+    const uint32_t by = text_of_char(ids[1]);
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
+      report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here, not a "
+                                  "closure",
+                                  m));
+      set(id, MirExpr::Lit{0}, ty::str());
+      return id;
+    }
+    const int64_t sides = m == "trim_matches" ? 3 : m == "trim_start_matches" ? 1 : 2;
+    emit(MirStmt::Call{"host_str_trim_matches", {ids[0], by, next_id_with_lit(sides)}, {}, id});
+    set_slot(id, ty::str());
+    return id;
+  }
+  if ((m == "rsplit" && ids.size() == 2) || ((m == "splitn" || m == "rsplitn") && ids.size() == 3)) {
+    const bool limited = ids.size() == 3;
+    const uint32_t by = text_of_char(ids.back());
+    if (!ty::classify(types.get(by)).is(ty::ValueType::Kind::Str)) {
+      report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+    const uint32_t limit = limited ? ids[1] : next_id_with_lit(-1);
+    const uint32_t from_end = next_id_with_lit(m.starts_with('r') ? 1 : 0);
+    return vector_of("kivo_str_splitn", {ids[0], by, limit, from_end}, ty::str());
   }
   if (m == "matches" && ids.size() == 2) {
     // The non-overlapping occurrences of a text or character: as many as

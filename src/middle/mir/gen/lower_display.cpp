@@ -149,11 +149,15 @@ uint32_t MirGen::lower_derived_debug(const ast::Call& call, uint32_t id) {
 }
 
 uint32_t MirGen::lower_write_text(const ast::Call& call, uint32_t id) {
-  uint32_t destination = lower_expr(call.args[0]);
+  // `write!(&mut s, ..)` writes into `s` itself.
+  const ast::AstNode* place = &call.args[0];
+  if (const auto* borrow = place->get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut" && borrow->expr->is<ast::Var>())
+    place = &*borrow->expr;
+  uint32_t destination = lower_expr(*place);
   uint32_t text = lower_expr(call.args[1]);
   if (is_formatter(destination)) {
     append_to_formatter(destination, text);
-  } else if (const auto* var = call.args[0].get_if<ast::Var>();
+  } else if (const auto* var = place->get_if<ast::Var>();
              var && value_type(destination).is(ty::ValueType::Kind::Str) && locals.count(var->name) &&
              !param_types.count(locals.at(var->name))) {
     // A `String` variable, or a `&mut String` parameter, which holds the
@@ -161,7 +165,7 @@ uint32_t MirGen::lower_write_text(const ast::Call& call, uint32_t id) {
     uint32_t joined = take_id();
     emit(MirStmt::Call{"host_str_concat", {destination, text}, {}, joined});
     set_slot(joined, ty::str());
-    lower_assign_id(call.args[0], joined);
+    lower_assign_id(*place, joined);
   } else {
     report("E2008", "Argument type mismatch: `write!` and `writeln!` write into a `fmt::Formatter` or a `String` "
                     "variable");

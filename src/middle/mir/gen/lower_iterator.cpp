@@ -44,7 +44,7 @@ bool is_adapter(std::string_view m) {
 
 // Methods whose result the walk reads as a source of its own.
 bool is_producer(std::string_view m) {
-  return m == "chars" || m == "split" || m == "matches" || m == "split_whitespace" || m == "lines" || m == "keys" ||
+  return m == "chars" || m == "split" || m == "splitn" || m == "rsplit" || m == "rsplitn" || m == "matches" || m == "split_whitespace" || m == "lines" || m == "keys" ||
          m == "values" || m == "windows" || m == "chunks" || m == "char_indices" || m == "bytes" || m == "union" ||
          m == "intersection" || m == "difference" || m == "symmetric_difference" || m == "values_mut";
 }
@@ -903,6 +903,21 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", end, want, want == 1 ? "" : "s"));
     g.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
+  }
+  // Gathering into a `Result` or an `Option` stops at the first `Err` or
+  // `None`; the loop below only builds vectors, whose address would then be
+  // read as the cell.
+  if (end == "collect") {
+    const bool written = !call.type_args.empty();
+    const std::string_view text = written ? std::string_view(call.type_args.front()) : std::string_view();
+    const auto* target = !written && g.parse_target_ ? g.parse_target_->as<Type::Named>() : nullptr;
+    if (text.starts_with("Result") || text.starts_with("Option") ||
+        (target && (target->name == "Result" || target->name == "Option"))) {
+      g.report("E2008", "Argument type mismatch: `collect` into a `Result` or an `Option` is not supported; collect "
+                        "into a `Vec` and test each element");
+      g.set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
   }
   // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
   // elements are gathered as for a vector, then keyed.

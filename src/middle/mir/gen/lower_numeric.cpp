@@ -222,8 +222,11 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   };
 
   if ((m == "min" || m == "max") && argc == 1 && operand_matches(ids[1])) {
-    uint32_t less = binary(ids[0], "<", ids[1], ty::boolean());
-    return m == "min" ? pick(less, ids[0], ids[1], type) : pick(less, ids[1], ids[0], type);
+    // A float's min and max pass over a NaN operand: the receiver wins when the argument is NaN,
+    // and a NaN receiver loses every comparison.
+    uint32_t better = binary(ids[0], m == "min" ? "<" : ">", ids[1], ty::boolean());
+    if (is_float) better = binary(better, "|", binary(ids[1], "!=", ids[1], ty::boolean()), ty::boolean());
+    return pick(better, ids[0], ids[1], type);
   }
   if (is_float) {
     if (argc == 0) {
@@ -232,6 +235,14 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       }
       if (m == "signum") return call("math_signum", {ids[0]});
       if (m == "is_nan") return binary(ids[0], "!=", ids[0], ty::boolean());
+      if (m == "is_finite" || m == "is_infinite") {
+        // x - x is 0 for every finite x and NaN for an infinity or a NaN.
+        uint32_t gap = binary(ids[0], "-", ids[0], type);
+        uint32_t finite = binary(gap, "==", gap, ty::boolean());
+        if (m == "is_finite") return finite;
+        uint32_t number = binary(ids[0], "==", ids[0], ty::boolean());
+        return binary(number, "&", binary(finite, "==", next_id_with_lit(0), ty::boolean()), ty::boolean());
+      }
       if (m == "to_degrees" || m == "to_radians") {
         const double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
         uint32_t k = take_id();

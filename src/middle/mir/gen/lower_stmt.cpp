@@ -235,6 +235,26 @@ Type MirGen::with_value_arguments(const Type& declared, uint32_t value) const {
   return Type::named(want->name, std::move(args));
 }
 
+// `let r = &mut s;` of a text or vector variable: `r` reads and writes the
+// variable through its address, as a `&mut String` parameter does. A copy
+// of the value would take `r.push_str(..)` and leave `s` as it was.
+std::optional<uint32_t> MirGen::bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value) {
+  const auto* borrow = value.get_if<ast::UnaryOp>();
+  if (!borrow || borrow->op != "&mut") return std::nullopt;
+  const auto* var = borrow->expr->get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (local == locals.end()) return std::nullopt;
+  const Type* held = types.get(local->second);
+  if (!held || !(ty::is_dynamic_array(*held) || ty::classify(held).is(ty::ValueType::Kind::Str))) return std::nullopt;
+  const Type type = *held;
+  const uint32_t address = lower_vector_place(value);
+  uint32_t through = take_id();
+  set(through, MirExpr::Deref{address, 8}, type);
+  captured_cells_[through] = address;
+  bind_local(name, through);
+  return through;
+}
+
 // `declared`: the type a `let x: T` annotation gives the variable; without
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
@@ -258,6 +278,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     const bool borrow = std::exchange(borrow_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
+    if (bind_text_or_vector_borrow(var->name, value)) return;
     if (!declared) {
       // An iterator kept to be advanced by hand (`it.next()`) or walked
       // later: its place is kept with it.
@@ -395,6 +416,14 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
     uint32_t p = lower_expr(*un->expr);
+    // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
+    // gives the borrowed variable (or the caller's, through its cell) the new
+    // value. A store through the value would overwrite the text's bytes.
+    if (const ty::ValueType held = value_type(p);
+        held.is(ty::ValueType::Kind::Str) || (types.get(p) && ty::is_dynamic_array(*types.get(p)))) {
+      lower_assign_id(*un->expr, v);
+      return;
+    }
     // `*a = b` through a reference to a struct: the struct's cells take b's
     // cells (writing b's address into the first cell would lose it).
     if (const ty::ValueType held = value_type(v); held.is(ty::ValueType::Kind::Struct)) {

@@ -545,6 +545,7 @@ class MirGen {
   // The address of the variable (or field) holding the vector `node` names,
   // for a parameter that `changes_vector`.
   uint32_t lower_vector_place(const ast::AstNode& node);
+  std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
 
