@@ -34,7 +34,7 @@ bool is_vector_method(std::string_view m) {
 std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
   const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
-                     m == "front" || m == "back";
+                     m == "front" || m == "back" || m == "front_mut" || m == "back_mut";
   if (!known || !call.receiver || ids.size() != call.args.size() + 1) return std::nullopt;
   if (!ty::is_dynamic_array(type_or_i64(ids.front()))) return std::nullopt;
   if (m == "push_back" && ids.size() == 2) return lower_vector_method(call, "push", ids, id);
@@ -52,6 +52,8 @@ std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const 
     as_vector.method = m == "front" ? "first" : "last";
     return lower_sequence_call(as_vector, ids, id);
   }
+  if ((m == "front_mut" || m == "back_mut") && ids.size() == 1)
+    return lower_sequence_get(m == "front_mut" ? "first_mut" : "last_mut", ids);
   if ((m == "pop_front" || m == "pop_back") && ids.size() == 1) {
     const ty::ValueType held = value_type(ids.front());
     const Type element = held.element ? *held.element : ty::i64();

@@ -509,8 +509,11 @@ class MirGen {
   // The value `Default::default()` gives for `type`; none (and refused)
   // for a type without one here.
   std::optional<uint32_t> default_value(const Type& type, std::string_view what);
-  // `v.get(i)` of a vector or an array of known length: Some(element) or None.
+  // `v.get(i)` of a vector or an array of known length: Some(element) or
+  // None; `get_mut`, `first_mut` and `last_mut` give a writable borrow.
   std::optional<uint32_t> lower_sequence_get(const std::string& m, const mir::IdList& ids);
+  // `Some` of a writable borrow of the element at `index` when `present`.
+  uint32_t element_borrow(uint32_t sequence, uint32_t index, uint32_t present, const Type& element);
   // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
   // `char_indices`.
   std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
@@ -557,6 +560,9 @@ class MirGen {
   // Float literals lower as f32 values: set while a value made of float
   // literals alone is lowered for an f32 binding.
   bool single_literals_ = false;
+  // A method of text or a vector reached through a `&mut`, run on what it
+  // points at.
+  std::optional<uint32_t> lower_through_borrow(const ast::Call& call, uint32_t borrow, uint32_t id);
   uint32_t single_result(uint32_t id);
   uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
   std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
