@@ -2,7 +2,7 @@
 // place: sorting by a comparison or a key (a stable merge sort, as Rust's
 // `sort_by` is stable, calling the program's closure for each comparison),
 // `retain`, `dedup`, `insert`, `remove`, `truncate`, `swap`, `first`,
-// `last`, `extend`, `binary_search`, `join` and `concat`. A method that may
+// `last`, `extend`, `drain`, `binary_search`, `join` and `concat`. A method that may
 // grow a vector stores the address it ends at back where the vector came
 // from, since growing moves the block.
 #include <fmt/format.h>
@@ -23,7 +23,7 @@ bool is_vector_method(std::string_view m) {
   static constexpr std::string_view kMethods[] = {
       "retain", "dedup", "insert",     "remove", "swap_remove", "truncate", "clear", "swap", "first",
       "last",   "extend", "extend_from_slice", "append", "binary_search", "join", "concat", "fill",
-      "sort",   "sort_unstable"};
+      "sort",   "sort_unstable", "drain"};
   for (std::string_view k : kMethods)
     if (m == k) return true;
   return sorts_by(m);
@@ -65,6 +65,40 @@ std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const 
     });
   }
   return std::nullopt;
+}
+
+uint32_t MirGen::drain_range(uint32_t v, const ast::AstNode& written, uint32_t range, uint32_t id) {
+  const auto* given = written.get_if<ast::Range>();
+  const MirExpr* held = exprs.get(range);
+  const auto* bounds = held ? held->as<MirExpr::Range>() : nullptr;
+  if (!given || !bounds) {
+    report("E2034", "Array index must be integer: `drain` takes a range written in the call, such as "
+                    "`v.drain(1..3)` or `v.drain(..)`");
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  auto binary = [&](uint32_t l, std::string_view op, uint32_t r) {
+    uint32_t out = take_id();
+    set(out, MirExpr::BinaryOp{l, std::string(op), r}, ty::i64());
+    return out;
+  };
+  const uint32_t n = make_slot(sequence_length(v), ty::i64());
+  const uint32_t start = given->start->is<ast::Ignore>() ? next_id_with_lit(0) : make_slot(bounds->start, ty::i64());
+  const uint32_t end = given->end->is<ast::Ignore>() ? n : make_slot(bounds->end, ty::i64());
+  // start <= end <= length, or the program stops as Rust's drain panics.
+  emit(MirStmt::VoidCall{"array_bounds_check", {end, binary(n, "+", next_id_with_lit(1))}});
+  emit(MirStmt::VoidCall{"array_bounds_check", {start, binary(end, "+", next_id_with_lit(1))}});
+  const uint32_t count = make_slot(binary(end, "-", start), ty::i64());
+  const Type element = value_type(v).element ? *value_type(v).element : ty::i64();
+  emit(MirStmt::Call{"kivo_vec_new", {count}, {}, id});
+  set_slot(id, ty::dynamic_array(element));
+  count_loop(count, [&](uint32_t k) { push_into(id, sequence_get(v, binary(start, "+", k))); });
+  // The elements after the range move down over it.
+  count_loop(binary(n, "-", end), [&](uint32_t k) {
+    emit(MirStmt::VoidCall{"array_set", {v, binary(start, "+", k), sequence_get(v, binary(end, "+", k))}});
+  });
+  set_vector_length(v, binary(n, "-", count));
+  return id;
 }
 
 uint32_t MirGen::sequence_length(uint32_t sequence) {
@@ -280,6 +314,10 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
       return binary(order, "==", next_id_with_lit(2), ty::boolean());
     });
     return unit();
+  }
+  if (m == "drain") {
+    if (!arity(1) || !grows(m)) return refuse();
+    return drain_range(v, call.args[0], ids[1], id);
   }
   if (m == "retain") {
     if (!arity(1) || !grows(m)) return refuse();

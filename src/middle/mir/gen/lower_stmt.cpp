@@ -471,6 +471,10 @@ void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
 void MirGen::lower_for(const ast::For& loop) {
   const ast::AstNode* it = &*loop.expr;
   if (auto range = it->get_if<ast::Range>()) {
+    if (range->start->is<ast::Ignore>()) {
+      report("E2002", "`for` cannot iterate over a range open at its start (`..n`): it has no first value");
+      return;
+    }
     lower_for_range(loop, lower_expr(*range->start), lower_range_end(*range->end), range->inclusive);
     return;
   }

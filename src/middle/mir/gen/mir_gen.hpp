@@ -719,6 +719,9 @@ class MirGen {
   // other names.
   std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);
   // The element count of the vector or array in `sequence`.
+  // `v.drain(a..b)`: the elements of the range written, taken out of v and
+  // given back as a vector, which `collect`, `for` and chains walk.
+  uint32_t drain_range(uint32_t v, const ast::AstNode& written, uint32_t range, uint32_t id);
   uint32_t sequence_length(uint32_t sequence);
   // `VecDeque`'s methods on a vector: `push_back`, `push_front`, `pop_front`
   // and `pop_back` (options), `front`, `back`. Taking from the front moves
