@@ -202,7 +202,10 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                                            ? next_id_with_lit(std::numeric_limits<int64_t>::min())
                                            : lower_expr(*r.start);
                           uint32_t e = lower_range_end(*r.end);
-                          if (r.inclusive) {
+                          // Text bounds (`map.range("a"..="c")`) have no next value.
+                          const ty::ValueType end_kind = value_type(e);
+                          if (r.inclusive && (end_kind.is(ty::ValueType::Kind::Integer) ||
+                                              end_kind.is(ty::ValueType::Kind::Unknown))) {
                             // Held as the half-open range it runs over.
                             uint32_t one = next_id_with_lit(1);
                             uint32_t past = take_id();

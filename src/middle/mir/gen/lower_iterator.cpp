@@ -45,7 +45,7 @@ bool is_producer(std::string_view m) {
   return m == "chars" || m == "split" || m == "matches" || m == "split_whitespace" || m == "lines" || m == "keys" ||
          m == "values" || m == "windows" || m == "chunks" || m == "char_indices" || m == "bytes" || m == "union" ||
          m == "intersection" || m == "difference" || m == "symmetric_difference" || m == "values_mut" ||
-         m == "drain";
+         m == "drain" || m == "range";
 }
 
 bool is_end(std::string_view m) {

@@ -373,6 +373,8 @@ class MirGen {
   bool box_declared_ = false;
   // The `let` being lowered is declared a shared borrow of a scalar.
   bool borrow_declared_ = false;
+  // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
+  bool placeholder_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
@@ -403,6 +405,9 @@ class MirGen {
   void lower_let(const ast::Let& let);
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
   Type with_value_arguments(const Type& declared, uint32_t value) const;
+  // Whether `given`, the type of a value, says what a `Vec<_>` or
+  // `HashMap<_, _>` annotation leaves open.
+  bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
@@ -685,6 +690,11 @@ class MirGen {
   // A vector of the keys (`values` false) or values of a map, in the order
   // the map is walked.
   uint32_t map_entries(uint32_t map, bool values);
+  // `map.range(a..b)` of a sorted map or set: its keys (a set's) or its
+  // (key, value) pairs inside the range written, in order, as a vector.
+  uint32_t keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range);
+  // `map.clone()` / `set.clone()`: a map of its own holding copies.
+  uint32_t copy_keyed(uint32_t map);
   // A map or set of the kind `target` names holding the vector's elements
   // (for a map, (key, value) pairs), as `collect` into one builds.
   uint32_t collect_keyed(uint32_t vector, const Type& target);
