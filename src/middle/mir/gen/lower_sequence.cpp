@@ -1,8 +1,9 @@
 // Methods of vectors and arrays that reorder, search or reshape them in
 // place: sorting by a comparison or a key (a stable merge sort, as Rust's
 // `sort_by` is stable, calling the program's closure for each comparison),
-// `retain`, `dedup`, `insert`, `remove`, `truncate`, `swap`, `first`,
-// `last`, `extend`, `drain`, `binary_search`, `join` and `concat`. A method that may
+// `retain`, `dedup` (by key or closure), `insert`, `remove`, `truncate`,
+// `split_off`, `swap`, `rotate_left`/`rotate_right`, `first`, `last`,
+// `extend`, `drain`, `binary_search`, `join` and `concat`. A method that may
 // grow a vector stores the address it ends at back where the vector came
 // from, since growing moves the block.
 #include <fmt/format.h>
@@ -23,7 +24,7 @@ bool is_vector_method(std::string_view m) {
   static constexpr std::string_view kMethods[] = {
       "retain", "dedup", "insert",     "remove", "swap_remove", "truncate", "clear", "swap", "first",
       "last",   "extend", "extend_from_slice", "append", "binary_search", "join", "concat", "fill",
-      "sort",   "sort_unstable", "drain"};
+      "sort",   "sort_unstable", "drain", "dedup_by_key", "dedup_by", "split_off", "rotate_left", "rotate_right"};
   for (std::string_view k : kMethods)
     if (m == k) return true;
   return sorts_by(m);
@@ -336,8 +337,8 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     set_vector_length(v, kept);
     return unit();
   }
-  if (m == "dedup") {
-    if (!arity(0) || !grows(m)) return refuse();
+  if (m == "dedup" || m == "dedup_by_key" || m == "dedup_by") {
+    if (!arity(m == "dedup" ? 0 : 1) || !grows(m)) return refuse();
     const uint32_t n = sequence_length(v);
     const uint32_t kept = make_slot(pick(binary(n, ">", next_id_with_lit(0), ty::boolean()), next_id_with_lit(1),
                                          next_id_with_lit(0), ty::i64()),
@@ -349,10 +350,19 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
         uint32_t differ = make_slot(next_id_with_lit(1), ty::boolean());
         MirBody same{MirStmt::Assign{differ, next_id_with_lit(0)}};
         uint32_t equal = 0;
-        if (auto typed = lower_typed_equality(e, last, true)) {
+        uint32_t a = e;
+        uint32_t b = last;
+        if (m == "dedup_by_key") {
+          a = call_closure(ids[1], m, {e}, take_id());
+          b = call_closure(ids[1], m, {last}, take_id());
+        }
+        if (m == "dedup_by") {
+          // Rust hands the later element first, then the one kept before it.
+          equal = call_closure(ids[1], m, {e, last}, take_id());
+        } else if (auto typed = lower_typed_equality(a, b, true)) {
           equal = *typed;
         } else {
-          equal = binary(e, "==", last, ty::boolean());
+          equal = binary(a, "==", b, ty::boolean());
         }
         emit(MirStmt::If{std::move(same), {}, std::nullopt, equal});
         MirBody move_down = collect([&] {
@@ -364,6 +374,38 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
       emit(MirStmt::If{std::move(later), {}, std::nullopt, binary(i, ">", next_id_with_lit(0), ty::boolean())});
     });
     set_vector_length(v, kept);
+    return unit();
+  }
+  if (m == "split_off") {
+    if (!arity(1) || !grows(m)) return refuse();
+    const uint32_t at = make_slot(ids[1], ty::i64());
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    index_check(at, binary(n, "+", next_id_with_lit(1), ty::i64()), "<", "`at` split index out of bounds");
+    const uint32_t count = make_slot(binary(n, "-", at, ty::i64()), ty::i64());
+    emit(MirStmt::Call{"kivo_vec_new", {count}, {}, id});
+    set_slot(id, ty::dynamic_array(element));
+    count_loop(count, [&](uint32_t k) { push_into(id, sequence_get(v, binary(at, "+", k, ty::i64()))); });
+    set_vector_length(v, at);
+    return id;
+  }
+  if (m == "rotate_left" || m == "rotate_right") {
+    if (!arity(1)) return refuse();
+    const uint32_t by = make_slot(ids[1], ty::i64());
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    index_check(by, binary(n, "+", next_id_with_lit(1), ty::i64()), "<", "rotation past the length");
+    // Each cell takes the element `by` places after it (before it, to the
+    // right), read from a copy the writes cannot reach.
+    MirBody turn = collect([&] {
+      const uint32_t before = make_slot_like(copy_value(v));
+      const uint32_t shift = m == "rotate_left" ? by : binary(n, "-", by, ty::i64());
+      count_loop(n, [&](uint32_t i) {
+        uint32_t from = take_id();
+        emit(MirStmt::Call{"%", {binary(i, "+", shift, ty::i64()), n}, {}, from});
+        set_slot(from, ty::i64());
+        emit(MirStmt::VoidCall{"array_set", {v, i, sequence_get(before, from)}});
+      });
+    });
+    emit(MirStmt::If{std::move(turn), {}, std::nullopt, binary(n, ">", next_id_with_lit(0), ty::boolean())});
     return unit();
   }
   if (m == "insert") {
