@@ -353,8 +353,31 @@ NodeResult parse_shift(std::string_view input) {
   return binary_level(input, level);
 }
 
+namespace {
+
+// A range open at its start: `..`, `..n`, `..=n` (`v.drain(..)`).
+std::optional<NodeResult> parse_open_start_range(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "..")) return std::nullopt;
+  const bool inclusive = eat(s, "=");
+  // `..` alone: closed by what follows it, as `v[2..]` is.
+  if (std::string_view next = ws(s);
+      !inclusive && (starts_with(next, ")") || starts_with(next, "]") || starts_with(next, ",") ||
+                     starts_with(next, ";") || starts_with(next, "}"))) {
+    return NodeResult(next, AstNode(ast::Range{AstNode(ast::Ignore{}), AstNode(ast::Ignore{}), false}));
+  }
+  auto end = parse_additive(ws(s));
+  if (!end.ok()) return end;
+  std::string_view rest = end.rest();
+  return NodeResult(rest, AstNode(ast::Range{AstNode(ast::Ignore{}), std::move(end).value(), inclusive}));
+}
+
+}  // namespace
+
+// range = additive [(".." | "..=") [additive]] | (".." | "..=") [additive]
 NodeResult parse_range(std::string_view input) {
   count_rule_entry();
+  if (auto open = parse_open_start_range(input)) return std::move(*open);
   NodeResult start = parse_additive(input);  // returned on every path, as in binary_level
   if (!start.ok()) return start;
   std::string_view rest = start.rest();

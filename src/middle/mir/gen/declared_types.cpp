@@ -144,7 +144,10 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     std::string_view inner = t.substr(head.size());
     Type element = ty::i64();
     if (inner.size() >= 2) {
-      if (auto e = declared_type(inner.substr(1, inner.size() - 2))) element = std::move(*e);
+      const std::string_view written = support::trim_white_space(inner.substr(1, inner.size() - 2));
+      // `Vec<_>`: the elements pushed or collected say what they are.
+      if (written == "_") return ty::dynamic_array(ty::named(std::string(kUntypedElement)));
+      if (auto e = declared_type(written)) element = std::move(*e);
     }
     return ty::dynamic_array(std::move(element));
   }

@@ -420,6 +420,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         "unwrap_or_default", "ok_or", "ok_or_else", "map_or", "map_or_else", "filter", "is_some_and", "is_none_or"};
     const bool on_option = kOptionMethods.contains(m);
     uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
+    if (auto through = lower_through_borrow(call, r, id)) return *through;
     // `n.abs()` of `n: &i64` is the number's method, read through the
     // borrow as `(*n).abs()` is: the address itself is no number.
     if (const ty::ValueType held = value_type(r);
@@ -666,6 +667,25 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
 
 // A function declared to give an f32 may give a literal's double; its
 // result rounds to single precision where it is called.
+std::optional<uint32_t> MirGen::lower_through_borrow(const ast::Call& call, uint32_t borrow, uint32_t id) {
+  const ty::ValueType held = value_type(borrow);
+  if (!held.is(ty::ValueType::Kind::Pointer) || !held.element) return std::nullopt;
+  const ty::ValueType pointee = ty::classify(held.element);
+  if (!pointee.is(ty::ValueType::Kind::Str) && !pointee.is(ty::ValueType::Kind::Vector)) return std::nullopt;
+  // Text or a vector reached through a borrow (`map.get_mut(k)`,
+  // `v.last_mut()`): the method runs on `*p`, so text that `push_str` makes
+  // anew, or a block a push moved, is stored through p, not into the
+  // variable holding p. The borrow is held under a name no program can
+  // write, so the receiver runs once.
+  const std::string name = fmt::format("\x01borrow{}", id);
+  locals[name] = make_slot(borrow, *types.get(borrow));
+  ast::Call through = call;
+  through.receiver = ast::NodeBox(ast::AstNode(ast::UnaryOp{"*", ast::NodeBox(ast::AstNode(ast::Var{name}))}));
+  const uint32_t result = lower_ordinary_call(through, id);
+  locals.erase(name);
+  return result;
+}
+
 uint32_t MirGen::single_result(uint32_t id) {
   const Type* type = types.get(id);
   if (type == nullptr || !type->is(types::TypeTag::F32)) return id;

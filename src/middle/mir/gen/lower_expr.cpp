@@ -197,9 +197,15 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Var& v) { return lower_name(v, id); },
                         [&](const ast::BinaryOp& b) { return lower_binary(b); },
                         [&](const ast::Range& r) {
-                          uint32_t s = lower_expr(*r.start);
+                          // `..5` holds every integer below 5.
+                          uint32_t s = r.start->is<ast::Ignore>()
+                                           ? next_id_with_lit(std::numeric_limits<int64_t>::min())
+                                           : lower_expr(*r.start);
                           uint32_t e = lower_range_end(*r.end);
-                          if (r.inclusive) {
+                          // Text bounds (`map.range("a"..="c")`) have no next value.
+                          const ty::ValueType end_kind = value_type(e);
+                          if (r.inclusive && (end_kind.is(ty::ValueType::Kind::Integer) ||
+                                              end_kind.is(ty::ValueType::Kind::Unknown))) {
                             // Held as the half-open range it runs over.
                             uint32_t one = next_id_with_lit(1);
                             uint32_t past = take_id();

@@ -46,7 +46,8 @@ bool is_adapter(std::string_view m) {
 bool is_producer(std::string_view m) {
   return m == "chars" || m == "split" || m == "splitn" || m == "rsplit" || m == "rsplitn" || m == "matches" || m == "split_whitespace" || m == "lines" || m == "keys" ||
          m == "values" || m == "windows" || m == "chunks" || m == "char_indices" || m == "bytes" || m == "union" ||
-         m == "intersection" || m == "difference" || m == "symmetric_difference" || m == "values_mut";
+         m == "intersection" || m == "difference" || m == "symmetric_difference" || m == "values_mut" ||
+         m == "drain" || m == "range";
 }
 
 bool is_end(std::string_view m) {

@@ -171,6 +171,94 @@ uint32_t MirGen::map_entries(uint32_t map, bool values) {
   return out;
 }
 
+uint32_t MirGen::copy_keyed(uint32_t map) {
+  const Type type = type_or_i64(map);
+  const bool keys_only = is_set(&type);
+  const uint32_t made = new_map(ty::is_sorted_keyed(&type), take_id(), keys_only);
+  set_slot(made, type);
+  const Type* k = map_arg(&type, 0);
+  const Type* v = map_arg(&type, 1);
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
+  set_slot(n, ty::i64());
+  count_loop(n, [&](uint32_t i) {
+    uint32_t key = take_id();
+    emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, key});
+    set_slot(key, k ? *k : ty::i64());
+    uint32_t value = take_id();
+    emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, value});
+    set_slot(value, v && !keys_only ? *v : ty::i64());
+    // A vector or struct held is the copy's own, as Rust's clone is deep.
+    uint32_t replaced = take_id();
+    emit(MirStmt::Call{"kivo_map_insert", {made, key, map_key_kind(made, key), copy_value(value)}, {}, replaced});
+    set_slot(replaced, ty::i64());
+  });
+  return made;
+}
+
+uint32_t MirGen::keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range) {
+  const auto* given = written.get_if<ast::Range>();
+  const MirExpr* held = exprs.get(range);
+  const auto* bounds = held ? held->as<MirExpr::Range>() : nullptr;
+  if (!given || !bounds) {
+    report("E2034", "Array index must be integer: a sorted map's `range` takes a range written in the call, such "
+                    "as `map.range(2..5)` or `map.range(\"b\"..)`");
+    return next_id_with_lit(0);
+  }
+  const bool keys_only = is_set(types.get(map));
+  const Type* k = map_arg(types.get(map), 0);
+  const Type* v = map_arg(types.get(map), 1);
+  const Type key_type = k ? *k : ty::i64();
+  // An integer `..=` end was made the half-open end past it already.
+  const ty::ValueType end_kind = value_type(bounds->end);
+  const bool through_end = given->inclusive && !end_kind.is(ty::ValueType::Kind::Integer) &&
+                           !end_kind.is(ty::ValueType::Kind::Unknown);
+  const uint32_t low = given->start->is<ast::Ignore>() ? 0 : make_slot_like(bounds->start);
+  const uint32_t high = given->end->is<ast::Ignore>() ? 0 : make_slot_like(bounds->end);
+  auto order_is = [&](uint32_t key, uint32_t bound, std::string_view op, int64_t position) {
+    uint32_t holds = take_id();
+    set(holds, MirExpr::BinaryOp{compare_values(key, bound), std::string(op), next_id_with_lit(position)},
+        ty::boolean());
+    return holds;
+  };
+  uint32_t out = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
+  std::optional<Type> element;
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
+  set_slot(n, ty::i64());
+  // The keys are in order, so the ones inside the bounds are in order too.
+  count_loop(n, [&](uint32_t i) {
+    uint32_t key = take_id();
+    emit(MirStmt::Call{"kivo_map_key_at", {map, i}, {}, key});
+    set_slot(key, key_type);
+    // Less, Equal, Greater are 0, 1, 2.
+    uint32_t inside = low ? order_is(key, low, ">", 0) : bool_constant(true);
+    if (high) {
+      inside = either(inside, [&] { return order_is(key, high, "<", through_end ? 2 : 1); },
+                      [&] { return bool_constant(false); }, ty::boolean());
+    }
+    MirBody take = collect([&] {
+      if (keys_only) {
+        element = key_type;
+        push_into(out, key);
+        return;
+      }
+      uint32_t value = take_id();
+      emit(MirStmt::Call{"kivo_map_value_at", {map, i}, {}, value});
+      set_slot(value, v ? *v : ty::i64());
+      const Type pair_type = Type::tuple({key_type, type_or_i64(value)});
+      element = pair_type;
+      uint32_t pair = take_id();
+      set(pair, MirExpr::StackArray{2, {key, value}}, pair_type);
+      push_into(out, make_slot(pair, pair_type));
+    });
+    emit(MirStmt::If{std::move(take), {}, std::nullopt, inside});
+  });
+  set_slot(out, ty::dynamic_array(element.value_or(key_type)));
+  return out;
+}
+
 uint32_t MirGen::collect_keyed(uint32_t vector, const Type& target) {
   const bool set = ty::is_set_type(&target);
   const uint32_t made = new_map(ty::is_sorted_keyed(&target), take_id(), set);
@@ -273,6 +361,8 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     if (by_value) borrowed_.insert(cell);
     return cell;
   }
+  if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(map))) return keyed_range(map, call.args[0], ids[1]);
+  if (m == "clone" && argc == 0) return copy_keyed(map);
   if (m == "contains_key" && argc == 1) return contains(ids[1]);
   if (m == "len" && argc == 0) {
     emit(MirStmt::Call{"kivo_map_len", {map}, {}, id});
@@ -363,6 +453,9 @@ std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mi
     set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
     return id;
   }
+  if (m == "clone" && argc == 0) return copy_keyed(set_id);
+  if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(set_id)))
+    return keyed_range(set_id, call.args[0], ids[1]);
   if ((m == "iter" || m == "into_iter") && argc == 0) return map_entries(set_id, false);
   const bool combines = m == "union" || m == "intersection" || m == "difference" || m == "symmetric_difference";
   if ((combines && argc == 1) || ((m == "is_subset" || m == "is_superset" || m == "is_disjoint") && argc == 1)) {

@@ -335,22 +335,57 @@ std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, co
 }
 
 std::optional<uint32_t> MirGen::lower_sequence_get(const std::string& m, const mir::IdList& ids) {
-  if (m != "get" || ids.size() != 2) return std::nullopt;
+  const bool get = (m == "get" || m == "get_mut") && ids.size() == 2;
+  const bool end = (m == "first_mut" || m == "last_mut") && ids.size() == 1;
+  if (!get && !end) return std::nullopt;
   const ty::ValueType held = value_type(ids.front());
   const bool vector = held.is(ty::ValueType::Kind::Vector);
   if (!vector && !(held.is(ty::ValueType::Kind::Array) && held.length)) return std::nullopt;
-  if (value_type(ids[1]).is(ty::ValueType::Kind::Range)) return std::nullopt;
-  const uint32_t index = make_slot(ids[1], ty::i64());
-  uint32_t n = sequence_length(ids.front());
-  // An index below 0 is a huge usize in Rust: out of range as well.
-  uint32_t from_start = take_id();
-  set(from_start, MirExpr::BinaryOp{index, ">=", next_id_with_lit(0)}, ty::boolean());
-  uint32_t before_end = take_id();
-  set(before_end, MirExpr::BinaryOp{index, "<", n}, ty::boolean());
-  uint32_t inside = either(from_start, [&] { return before_end; }, [&] { return bool_constant(false); },
-                           ty::boolean());
+  if (get && value_type(ids[1]).is(ty::ValueType::Kind::Range)) return std::nullopt;
+  uint32_t n = make_slot(sequence_length(ids.front()), ty::i64());
+  uint32_t index = 0;
+  uint32_t inside = 0;
+  if (get) {
+    index = make_slot(ids[1], ty::i64());
+    // An index below 0 is a huge usize in Rust: out of range as well.
+    uint32_t from_start = take_id();
+    set(from_start, MirExpr::BinaryOp{index, ">=", next_id_with_lit(0)}, ty::boolean());
+    uint32_t before_end = take_id();
+    set(before_end, MirExpr::BinaryOp{index, "<", n}, ty::boolean());
+    inside = either(from_start, [&] { return before_end; }, [&] { return bool_constant(false); }, ty::boolean());
+  } else {
+    inside = take_id();
+    set(inside, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+    if (m == "first_mut") {
+      index = next_id_with_lit(0);
+    } else {
+      index = take_id();
+      set(index, MirExpr::BinaryOp{n, "-", next_id_with_lit(1)}, ty::i64());
+    }
+  }
   const Type element = held.element ? *held.element : ty::i64();
-  return option_cell(inside, element, [&] { return sequence_get(ids.front(), index); });
+  if (m == "get") return option_cell(inside, element, [&] { return sequence_get(ids.front(), index); });
+  return element_borrow(ids.front(), index, inside, element);
+}
+
+uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t present, const Type& element) {
+  // As `map.get_mut`: a struct is changed through its own address; a number
+  // is changed through the address of its cell, and so is a vector or text,
+  // which a push or a new value replaces in that cell.
+  const ty::ValueType kind = ty::classify(&element);
+  const bool by_value =
+      kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
+  const uint32_t cell = option_cell(present, by_value ? element : ty::pointer_to(element), [&] {
+    if (by_value) return sequence_get(sequence, index);
+    // Every cell is 8 bytes from the sequence's address.
+    uint32_t offset = take_id();
+    set(offset, MirExpr::BinaryOp{index, "*", next_id_with_lit(8)}, ty::i64());
+    uint32_t address = take_id();
+    set(address, MirExpr::BinaryOp{sequence, "+", offset}, ty::pointer_to(element));
+    return address;
+  });
+  if (by_value) borrowed_.insert(cell);
+  return cell;
 }
 
 std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mir::IdList& ids) {

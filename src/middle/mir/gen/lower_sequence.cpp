@@ -1,8 +1,9 @@
 // Methods of vectors and arrays that reorder, search or reshape them in
 // place: sorting by a comparison or a key (a stable merge sort, as Rust's
 // `sort_by` is stable, calling the program's closure for each comparison),
-// `retain`, `dedup`, `insert`, `remove`, `truncate`, `swap`, `first`,
-// `last`, `extend`, `binary_search`, `join` and `concat`. A method that may
+// `retain`, `dedup` (by key or closure), `insert`, `remove`, `truncate`,
+// `split_off`, `swap`, `rotate_left`/`rotate_right`, `first`, `last`,
+// `extend`, `drain`, `binary_search`, `join` and `concat`. A method that may
 // grow a vector stores the address it ends at back where the vector came
 // from, since growing moves the block.
 #include <fmt/format.h>
@@ -23,7 +24,7 @@ bool is_vector_method(std::string_view m) {
   static constexpr std::string_view kMethods[] = {
       "retain", "dedup", "insert",     "remove", "swap_remove", "truncate", "clear", "swap", "first",
       "last",   "extend", "extend_from_slice", "append", "binary_search", "join", "concat", "fill",
-      "sort",   "sort_unstable"};
+      "sort",   "sort_unstable", "drain", "dedup_by_key", "dedup_by", "split_off", "rotate_left", "rotate_right"};
   for (std::string_view k : kMethods)
     if (m == k) return true;
   return sorts_by(m);
@@ -34,7 +35,7 @@ bool is_vector_method(std::string_view m) {
 std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
   const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
-                     m == "front" || m == "back";
+                     m == "front" || m == "back" || m == "front_mut" || m == "back_mut";
   if (!known || !call.receiver || ids.size() != call.args.size() + 1) return std::nullopt;
   if (!ty::is_dynamic_array(type_or_i64(ids.front()))) return std::nullopt;
   if (m == "push_back" && ids.size() == 2) return lower_vector_method(call, "push", ids, id);
@@ -52,6 +53,8 @@ std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const 
     as_vector.method = m == "front" ? "first" : "last";
     return lower_sequence_call(as_vector, ids, id);
   }
+  if ((m == "front_mut" || m == "back_mut") && ids.size() == 1)
+    return lower_sequence_get(m == "front_mut" ? "first_mut" : "last_mut", ids);
   if ((m == "pop_front" || m == "pop_back") && ids.size() == 1) {
     const ty::ValueType held = value_type(ids.front());
     const Type element = held.element ? *held.element : ty::i64();
@@ -63,6 +66,40 @@ std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const 
     });
   }
   return std::nullopt;
+}
+
+uint32_t MirGen::drain_range(uint32_t v, const ast::AstNode& written, uint32_t range, uint32_t id) {
+  const auto* given = written.get_if<ast::Range>();
+  const MirExpr* held = exprs.get(range);
+  const auto* bounds = held ? held->as<MirExpr::Range>() : nullptr;
+  if (!given || !bounds) {
+    report("E2034", "Array index must be integer: `drain` takes a range written in the call, such as "
+                    "`v.drain(1..3)` or `v.drain(..)`");
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  auto binary = [&](uint32_t l, std::string_view op, uint32_t r) {
+    uint32_t out = take_id();
+    set(out, MirExpr::BinaryOp{l, std::string(op), r}, ty::i64());
+    return out;
+  };
+  const uint32_t n = make_slot(sequence_length(v), ty::i64());
+  const uint32_t start = given->start->is<ast::Ignore>() ? next_id_with_lit(0) : make_slot(bounds->start, ty::i64());
+  const uint32_t end = given->end->is<ast::Ignore>() ? n : make_slot(bounds->end, ty::i64());
+  // start <= end <= length, or the program stops as Rust's drain panics.
+  emit(MirStmt::VoidCall{"array_bounds_check", {end, binary(n, "+", next_id_with_lit(1))}});
+  emit(MirStmt::VoidCall{"array_bounds_check", {start, binary(end, "+", next_id_with_lit(1))}});
+  const uint32_t count = make_slot(binary(end, "-", start), ty::i64());
+  const Type element = value_type(v).element ? *value_type(v).element : ty::i64();
+  emit(MirStmt::Call{"kivo_vec_new", {count}, {}, id});
+  set_slot(id, ty::dynamic_array(element));
+  count_loop(count, [&](uint32_t k) { push_into(id, sequence_get(v, binary(start, "+", k))); });
+  // The elements after the range move down over it.
+  count_loop(binary(n, "-", end), [&](uint32_t k) {
+    emit(MirStmt::VoidCall{"array_set", {v, binary(start, "+", k), sequence_get(v, binary(end, "+", k))}});
+  });
+  set_vector_length(v, binary(n, "-", count));
+  return id;
 }
 
 uint32_t MirGen::sequence_length(uint32_t sequence) {
@@ -279,6 +316,10 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     });
     return unit();
   }
+  if (m == "drain") {
+    if (!arity(1) || !grows(m)) return refuse();
+    return drain_range(v, call.args[0], ids[1], id);
+  }
   if (m == "retain") {
     if (!arity(1) || !grows(m)) return refuse();
     const uint32_t f = ids[1];
@@ -296,8 +337,8 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     set_vector_length(v, kept);
     return unit();
   }
-  if (m == "dedup") {
-    if (!arity(0) || !grows(m)) return refuse();
+  if (m == "dedup" || m == "dedup_by_key" || m == "dedup_by") {
+    if (!arity(m == "dedup" ? 0 : 1) || !grows(m)) return refuse();
     const uint32_t n = sequence_length(v);
     const uint32_t kept = make_slot(pick(binary(n, ">", next_id_with_lit(0), ty::boolean()), next_id_with_lit(1),
                                          next_id_with_lit(0), ty::i64()),
@@ -309,10 +350,19 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
         uint32_t differ = make_slot(next_id_with_lit(1), ty::boolean());
         MirBody same{MirStmt::Assign{differ, next_id_with_lit(0)}};
         uint32_t equal = 0;
-        if (auto typed = lower_typed_equality(e, last, true)) {
+        uint32_t a = e;
+        uint32_t b = last;
+        if (m == "dedup_by_key") {
+          a = call_closure(ids[1], m, {e}, take_id());
+          b = call_closure(ids[1], m, {last}, take_id());
+        }
+        if (m == "dedup_by") {
+          // Rust hands the later element first, then the one kept before it.
+          equal = call_closure(ids[1], m, {e, last}, take_id());
+        } else if (auto typed = lower_typed_equality(a, b, true)) {
           equal = *typed;
         } else {
-          equal = binary(e, "==", last, ty::boolean());
+          equal = binary(a, "==", b, ty::boolean());
         }
         emit(MirStmt::If{std::move(same), {}, std::nullopt, equal});
         MirBody move_down = collect([&] {
@@ -324,6 +374,38 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
       emit(MirStmt::If{std::move(later), {}, std::nullopt, binary(i, ">", next_id_with_lit(0), ty::boolean())});
     });
     set_vector_length(v, kept);
+    return unit();
+  }
+  if (m == "split_off") {
+    if (!arity(1) || !grows(m)) return refuse();
+    const uint32_t at = make_slot(ids[1], ty::i64());
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    index_check(at, binary(n, "+", next_id_with_lit(1), ty::i64()), "<", "`at` split index out of bounds");
+    const uint32_t count = make_slot(binary(n, "-", at, ty::i64()), ty::i64());
+    emit(MirStmt::Call{"kivo_vec_new", {count}, {}, id});
+    set_slot(id, ty::dynamic_array(element));
+    count_loop(count, [&](uint32_t k) { push_into(id, sequence_get(v, binary(at, "+", k, ty::i64()))); });
+    set_vector_length(v, at);
+    return id;
+  }
+  if (m == "rotate_left" || m == "rotate_right") {
+    if (!arity(1)) return refuse();
+    const uint32_t by = make_slot(ids[1], ty::i64());
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    index_check(by, binary(n, "+", next_id_with_lit(1), ty::i64()), "<", "rotation past the length");
+    // Each cell takes the element `by` places after it (before it, to the
+    // right), read from a copy the writes cannot reach.
+    MirBody turn = collect([&] {
+      const uint32_t before = make_slot_like(copy_value(v));
+      const uint32_t shift = m == "rotate_left" ? by : binary(n, "-", by, ty::i64());
+      count_loop(n, [&](uint32_t i) {
+        uint32_t from = take_id();
+        emit(MirStmt::Call{"%", {binary(i, "+", shift, ty::i64()), n}, {}, from});
+        set_slot(from, ty::i64());
+        emit(MirStmt::VoidCall{"array_set", {v, i, sequence_get(before, from)}});
+      });
+    });
+    emit(MirStmt::If{std::move(turn), {}, std::nullopt, binary(n, ">", next_id_with_lit(0), ty::boolean())});
     return unit();
   }
   if (m == "insert") {

@@ -255,6 +255,33 @@ std::optional<uint32_t> MirGen::bind_text_or_vector_borrow(const std::string& na
   return through;
 }
 
+namespace {
+
+// `Vec<_>`, `HashMap<_, _>`: a type argument left to the value.
+bool has_placeholder_argument(std::string_view written) {
+  for (size_t at = written.find('_'); at != std::string_view::npos; at = written.find('_', at + 1)) {
+    const auto blank_or = [](char c, std::string_view ends) { return c == ' ' || ends.find(c) != std::string_view::npos; };
+    const bool opens = at > 0 && blank_or(written[at - 1], "<,");
+    const bool closes = at + 1 < written.size() && blank_or(written[at + 1], ">,");
+    if (opens && closes) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MirGen::fills_placeholders(const Type& declared, const Type& given) const {
+  const ty::ValueType want = ty::classify(&declared);
+  const ty::ValueType have = ty::classify(&given);
+  auto known = [](const Type& t) { return !is_untyped(t); };
+  if (want.is(ty::ValueType::Kind::Vector)) return have.is(ty::ValueType::Kind::Vector) && have.element && known(*have.element);
+  const auto* w = declared.as<Type::Named>();
+  const auto* h = given.as<Type::Named>();
+  if (!want.is(ty::ValueType::Kind::Map) || !w || !h || w->name != h->name || w->args.size() != h->args.size())
+    return false;
+  return !h->args.empty() && std::all_of(h->args.begin(), h->args.end(), known);
+}
+
 // `declared`: the type a `let x: T` annotation gives the variable; without
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
@@ -264,9 +291,11 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     refuse_foreign_trait_object(annotated->ty);
     box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
     borrow_declared_ = ty::is_shared_scalar_borrow(annotated->ty);
+    placeholder_declared_ = has_placeholder_argument(annotated->ty);
     lower_let_pattern(*annotated->pattern, value, std::move(declared));
     box_declared_ = false;
     borrow_declared_ = false;
+    placeholder_declared_ = false;
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
@@ -276,6 +305,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     const bool boxed = std::exchange(box_declared_, false);
     // `let r: &i64 = &x;` holds the value, and `*r` reads it.
     const bool borrow = std::exchange(borrow_declared_, false);
+    const bool placeholder = std::exchange(placeholder_declared_, false);
     single_literals_ = declared && single_precision_literals(*declared, value);
     uint32_t v = 0;
     if (bind_text_or_vector_borrow(var->name, value)) return;
@@ -300,6 +330,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     }
     single_literals_ = false;
     if (declared) declared = with_value_arguments(*declared, v);
+    // `let w: Vec<_> = text.split(' ').collect()`: what `_` stands for is
+    // what the value holds, not a number.
+    if (const Type* given = types.get(v); declared && placeholder && given && fills_placeholders(*declared, *given))
+      declared = *given;
     const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");
@@ -525,6 +559,10 @@ void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
 void MirGen::lower_for(const ast::For& loop) {
   const ast::AstNode* it = &*loop.expr;
   if (auto range = it->get_if<ast::Range>()) {
+    if (range->start->is<ast::Ignore>()) {
+      report("E2002", "`for` cannot iterate over a range open at its start (`..n`): it has no first value");
+      return;
+    }
     lower_for_range(loop, lower_expr(*range->start), lower_range_end(*range->end), range->inclusive);
     return;
   }

@@ -377,6 +377,8 @@ class MirGen {
   bool box_declared_ = false;
   // The `let` being lowered is declared a shared borrow of a scalar.
   bool borrow_declared_ = false;
+  // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
+  bool placeholder_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
   // Constants whose initialiser is being lowered in place; a use of one of
@@ -407,6 +409,9 @@ class MirGen {
   void lower_let(const ast::Let& let);
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
   Type with_value_arguments(const Type& declared, uint32_t value) const;
+  // Whether `given`, the type of a value, says what a `Vec<_>` or
+  // `HashMap<_, _>` annotation leaves open.
+  bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
@@ -517,8 +522,11 @@ class MirGen {
   // The value `Default::default()` gives for `type`; none (and refused)
   // for a type without one here.
   std::optional<uint32_t> default_value(const Type& type, std::string_view what);
-  // `v.get(i)` of a vector or an array of known length: Some(element) or None.
+  // `v.get(i)` of a vector or an array of known length: Some(element) or
+  // None; `get_mut`, `first_mut` and `last_mut` give a writable borrow.
   std::optional<uint32_t> lower_sequence_get(const std::string& m, const mir::IdList& ids);
+  // `Some` of a writable borrow of the element at `index` when `present`.
+  uint32_t element_borrow(uint32_t sequence, uint32_t index, uint32_t present, const Type& element);
   // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
   // `char_indices`.
   std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
@@ -566,6 +574,9 @@ class MirGen {
   // Float literals lower as f32 values: set while a value made of float
   // literals alone is lowered for an f32 binding.
   bool single_literals_ = false;
+  // A method of text or a vector reached through a `&mut`, run on what it
+  // points at.
+  std::optional<uint32_t> lower_through_borrow(const ast::Call& call, uint32_t borrow, uint32_t id);
   uint32_t single_result(uint32_t id);
   uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
   std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
@@ -688,6 +699,11 @@ class MirGen {
   // A vector of the keys (`values` false) or values of a map, in the order
   // the map is walked.
   uint32_t map_entries(uint32_t map, bool values);
+  // `map.range(a..b)` of a sorted map or set: its keys (a set's) or its
+  // (key, value) pairs inside the range written, in order, as a vector.
+  uint32_t keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range);
+  // `map.clone()` / `set.clone()`: a map of its own holding copies.
+  uint32_t copy_keyed(uint32_t map);
   // A map or set of the kind `target` names holding the vector's elements
   // (for a map, (key, value) pairs), as `collect` into one builds.
   uint32_t collect_keyed(uint32_t vector, const Type& target);
@@ -722,6 +738,9 @@ class MirGen {
   // other names.
   std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);
   // The element count of the vector or array in `sequence`.
+  // `v.drain(a..b)`: the elements of the range written, taken out of v and
+  // given back as a vector, which `collect`, `for` and chains walk.
+  uint32_t drain_range(uint32_t v, const ast::AstNode& written, uint32_t range, uint32_t id);
   uint32_t sequence_length(uint32_t sequence);
   // `VecDeque`'s methods on a vector: `push_back`, `push_front`, `pop_front`
   // and `pop_back` (options), `front`, `back`. Taking from the front moves
