@@ -165,6 +165,15 @@ class ChainLowering {
   // `it.map(f).sum()`, `it.by_ref().take(2)`, `&mut it`: adapters over a
   // variable that holds an iterator. None for anything else.
   static std::optional<ChainSyntax> held(const MirGen& g, const ast::AstNode& node) {
+    std::optional<ChainSyntax> out = adapters_over(node);
+    const auto* var = out ? out->base->get_if<ast::Var>() : nullptr;
+    if (!var || !g.holds_cursor(var->name)) return std::nullopt;
+    return out;
+  }
+
+  // The adapters (and `by_ref()`s) of `node` over what they are called on,
+  // which is the base; none when a method in between is neither.
+  static std::optional<ChainSyntax> adapters_over(const ast::AstNode& node) {
     ChainSyntax out;
     const ast::AstNode* at = &node;
     if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
@@ -179,8 +188,6 @@ class ChainLowering {
       }
       at = &**call->receiver;
     }
-    const auto* var = at->get_if<ast::Var>();
-    if (!var || !g.holds_cursor(var->name)) return std::nullopt;
     out.base = at;
     std::reverse(out.adapters.begin(), out.adapters.end());
     return out;
@@ -191,26 +198,12 @@ class ChainLowering {
   // `Iterator`, known without lowering it. None for anything else, and for
   // a method the type defines itself.
   static std::optional<ChainSyntax> user(const MirGen& g, const ast::AstNode& node, const std::string& method) {
-    ChainSyntax out;
-    const ast::AstNode* at = &node;
-    if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") at = &*borrow->expr;
-    for (;;) {
-      const auto* call = at->get_if<ast::Call>();
-      if (!call || !call->receiver) break;
-      if (is_adapter(call->method)) {
-        out.adapters.push_back(call);
-      } else if (call->method != "by_ref" || !call->args.empty()) {
-        break;
-      }
-      at = &**call->receiver;
-    }
-    const std::optional<std::string> type = g.user_iterator_type(*at);
+    std::optional<ChainSyntax> out = adapters_over(node);
+    const std::optional<std::string> type = out ? g.user_iterator_type(*out->base) : std::nullopt;
     if (!type) return std::nullopt;
-    const std::string& first = out.adapters.empty() ? method : out.adapters.back()->method;
+    const std::string& first = out->adapters.empty() ? method : out->adapters.front()->method;
     if (g.declarations_ == nullptr || g.declarations_->definition_of(*type + "::" + first) != nullptr) return std::nullopt;
-    out.base = at;
-    out.user_iterator = true;
-    std::reverse(out.adapters.begin(), out.adapters.end());
+    out->user_iterator = true;
     return out;
   }
 
