@@ -1,5 +1,7 @@
 #include "runtime/program_main.hpp"
 
+#include <malloc.h>
+
 #include <atomic>
 
 #include "runtime/host.hpp"
@@ -15,6 +17,13 @@ constinit std::atomic<std::size_t> g_live_threads{0};
 }  // namespace
 
 int64_t run_program_main(ProgramMain main) noexcept {
+  // The program's `main` runs on a thread of its own (for the stack it
+  // gets), and the C library would give that thread a heap of its own, which
+  // it grows one page and one system call at a time: a program building much
+  // text paid more for that than for its work. Threads started from here on
+  // share the heaps there are, the first thread's among them, which grows in
+  // large steps. (kivoc's compile threads keep the heaps they made.)
+  mallopt(M_ARENA_MAX, 1);
   int64_t result = 0;
   no_throw([&] {
     support::run_on_fresh_stack(

@@ -2,8 +2,6 @@
 // `main` in the JIT, done here before the C library calls the linked `main`.
 // Only the runtime object for linked programs carries this file; kivoc and
 // the test programs must not guard themselves or start the runtime at load.
-#include <malloc.h>
-
 #include <cstdint>
 
 #include "runtime/host.hpp"
@@ -18,16 +16,7 @@ namespace {
 // them before a JIT run: a program that wants them calls
 // `scheduler::init_runtime`, and the many that never do spare a worker
 // thread per CPU.
-//
-// The program's `main` runs on a thread of its own (for the stack it gets),
-// and the C library would give that thread a heap of its own, which it grows
-// one page and one system call at a time: a program building much text paid
-// more for that than for its work. One heap for every thread grows the way
-// the first thread's does, in large steps.
-__attribute__((constructor)) void start_linked_program() {
-  mallopt(M_ARENA_MAX, 1);
-  install_crash_guard();
-}
+__attribute__((constructor)) void start_linked_program() { install_crash_guard(); }
 
 }  // namespace
 }  // namespace kivo::runtime
