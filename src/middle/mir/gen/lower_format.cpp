@@ -410,6 +410,14 @@ uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, b
   }
   if (auto shown = lower_user_format(value, options, print, id)) return *shown;
   const Type* type = types.get(value);
+  if (spec.style == FormatStyle::Debug && ty::classify(type).is(ty::ValueType::Kind::Unit)) {
+    // `()`, what `Ok(())` holds, reads as itself.
+    uint32_t text = take_id();
+    set(text, MirExpr::StringLit{"()"}, ty::str());
+    FormatOptions plain = options;
+    plain.spec.style = FormatStyle::Display;
+    return lower_formatted(text, plain, print, id);
+  }
   const std::optional<FormatKind> kind = format_kind(type);
   if (!kind && spec.style == FormatStyle::Debug) {
     if (auto shown = lower_debug_parts(value, options, print, id)) return *shown;
