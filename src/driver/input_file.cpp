@@ -67,6 +67,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
   };
   auto fault = frontend::modules::load_module_files(items, input_path, read);
   if (!fault) fault = frontend::modules::flatten_modules(items);
+  if (!fault) fault = frontend::modules::expand_type_aliases(items);
   if (!fault) return std::nullopt;
   print_diagnostic(error_codes::diagnostic_from_code(fault->code, fault->message));
   return Error::message(fault->message);

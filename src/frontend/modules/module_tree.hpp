@@ -39,4 +39,10 @@ std::optional<ModuleFault> load_module_files(ast::Nodes& items, const std::files
 // Brings every module's items to the top level under qualified names.
 std::optional<ModuleFault> flatten_modules(ast::Nodes& items);
 
+// Writes each type alias's type where the alias is named: in signatures,
+// fields, annotations, casts, generic arguments, and `Alias::f()` or
+// `Alias { .. }` of an alias of a struct. Needs the items flattened. A fault:
+// an alias that names itself.
+std::optional<ModuleFault> expand_type_aliases(ast::Nodes& items);
+
 }  // namespace kivo::frontend::modules

@@ -1,0 +1,7 @@
+type A = Vec<B>;
+type B = Option<A>;
+
+fn main() {
+    let x: A = vec![];
+    println!("{}", x.len());
+}
