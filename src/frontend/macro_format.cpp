@@ -308,11 +308,38 @@ support::Result<Nodes> expand_assert(const Nodes& args) {
   return Nodes{ast::If{ast::BinaryOp{"!=", args[0], ast::Bool{true}}, {panic_with(std::move(text))}, {}}};
 }
 
-support::Result<Nodes> assert_eq_nodes(const Nodes& args) {
-  if (args.size() < 2) return fail("assert_eq! requires at least 2 arguments");
-  auto message = custom_message("assert_eq", args, 2);
+// `assert_eq!` and `assert_ne!`: the comparison, then an optional message.
+support::Result<Nodes> assert_compare_nodes(std::string_view macro, const Comparison& cmp, const Nodes& args) {
+  if (args.size() < 2) return fail(fmt::format("{}! requires at least 2 arguments", macro));
+  auto message = custom_message(macro, args, 2);
   if (!message) return fail(message.error());
-  return Nodes{compare_or_panic(args[0], args[1], kComparisons[0], std::move(message).value())};
+  return Nodes{compare_or_panic(args[0], args[1], cmp, std::move(message).value())};
+}
+
+support::Result<Nodes> assert_eq_nodes(const Nodes& args) {
+  return assert_compare_nodes("assert_eq", kComparisons[0], args);
+}
+
+// Macros that stop the program with a fixed message, followed by the
+// caller's own when one is given.
+struct StopMacro {
+  std::string_view name;
+  std::string_view message;
+};
+constexpr std::array<StopMacro, 3> kStopMacros = {{
+    {"unreachable", "internal error: entered unreachable code"},
+    {"todo", "not yet implemented"},
+    {"unimplemented", "not implemented"},
+}};
+
+support::Result<Nodes> stop_nodes(const StopMacro& stop, const Nodes& args) {
+  auto message = custom_message(stop.name, args, 0);
+  if (!message) return fail(message.error());
+  if (!*message) return Nodes{panic_with(ast::StringLit{std::string(stop.message)})};
+  Nodes text;
+  text.push_back(ast::StringLit{fmt::format("{}: ", stop.message)});
+  text.push_back(std::move(**message));
+  return Nodes{panic_with(ast::FString{std::move(text)})};
 }
 
 bool is_identifier(std::string_view name) {
@@ -504,8 +531,14 @@ std::optional<support::Result<Nodes>> expand_formatting_macro(std::string_view n
     if (!text) return support::Result<Nodes>(fail(text.error()));
     return support::Result<Nodes>(Nodes{panic_with(std::move(text).value())});
   }
-  if (name == "assert") return expand_assert(args);
-  if (name == "assert_eq") return assert_eq_nodes(args);
+  // The debug forms check too: a program is never run with its checks
+  // left out.
+  if (name == "assert" || name == "debug_assert") return expand_assert(args);
+  if (name == "assert_eq" || name == "debug_assert_eq") return assert_eq_nodes(args);
+  if (name == "assert_ne" || name == "debug_assert_ne") return assert_compare_nodes(name, kComparisons[1], args);
+  for (const StopMacro& stop : kStopMacros) {
+    if (name == stop.name) return stop_nodes(stop, args);
+  }
   return std::nullopt;
 }
 
