@@ -21,6 +21,7 @@
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
+#include "frontend/stdin_reads.hpp"
 #include "frontend/modules/module_tree.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/ctfe/visitor.hpp"
@@ -68,7 +69,10 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
   auto fault = frontend::modules::load_module_files(items, input_path, read);
   if (!fault) fault = frontend::modules::flatten_modules(items);
   if (!fault) fault = frontend::modules::expand_type_aliases(items);
-  if (!fault) return std::nullopt;
+  if (!fault) {
+    frontend::rewrite_stdin_reads(items);
+    return std::nullopt;
+  }
   print_diagnostic(error_codes::diagnostic_from_code(fault->code, fault->message));
   return Error::message(fault->message);
 }

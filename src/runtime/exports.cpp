@@ -264,6 +264,8 @@ std::span<const HostSymbol> console_symbols() {
       KIVO_HOST(io, io_flush),
       KIVO_HOST(io, io_write),
       KIVO_HOST(io, io_read_line),
+      KIVO_HOST(io, kivo_stdin_line),
+      KIVO_HOST(io, kivo_stdin_rest),
       KIVO_HOST(io, stream_new),
       KIVO_HOST(io, stream_write),
       KIVO_HOST(io, stream_read),

@@ -429,6 +429,12 @@ void flush() noexcept;
 bool io_flush() noexcept;
 int64_t io_write(const void* data, uint64_t len) noexcept;
 int64_t io_read_line(char* buf, uint64_t cap) noexcept;
+// A program's reads of standard input: the next line with its newline (empty
+// at the end of input), or all that is left. A failed read or text that is
+// not UTF-8 stops the program with the reason, as `.unwrap()` of Rust's
+// error would.
+char* kivo_stdin_line() noexcept;
+char* kivo_stdin_rest() noexcept;
 void* stream_new() noexcept;
 int64_t stream_write(void* stream, const void* data, uint64_t len) noexcept;
 int64_t stream_read(void* stream, void* buf, uint64_t cap) noexcept;

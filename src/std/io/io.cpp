@@ -146,6 +146,31 @@ int64_t io_read_line(char* buf, uint64_t cap) noexcept {
   return result;
 }
 
+namespace {
+
+// The next line of standard input with its newline, or all that is left;
+// empty at the end of input.
+std::string read_stdin(bool whole_rest) {
+  std::string text;
+  for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+    text.push_back(static_cast<char>(c));
+    if (c == '\n' && !whole_rest) break;
+  }
+  if (std::ferror(stdin) != 0) runtime::fatal("failed to read from standard input");
+  if (!runtime::is_valid_utf8(text)) runtime::fatal("stream did not contain valid UTF-8");
+  return text;
+}
+
+}  // namespace
+
+char* kivo_stdin_line() noexcept {
+  return runtime::no_throw([&] { return runtime::new_host_string(read_stdin(false)); });
+}
+
+char* kivo_stdin_rest() noexcept {
+  return runtime::no_throw([&] { return runtime::new_host_string(read_stdin(true)); });
+}
+
 void* stream_new() noexcept {
   auto* s = static_cast<Stream*>(std::calloc(1, sizeof(Stream)));
   if (s == nullptr) runtime::fatal_allocation(sizeof(Stream));
