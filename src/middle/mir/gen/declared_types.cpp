@@ -59,11 +59,8 @@ std::string_view generic_head(std::string_view t) {
 }  // namespace
 
 std::string_view without_borrow(std::string_view type_text) {
-  std::string_view t = support::trim_white_space(type_text);
-  for (std::string_view borrow : {"&mut ", "&"}) {
-    if (t.starts_with(borrow)) t = support::trim_white_space(t.substr(borrow.size()));
-  }
-  return t;
+  const std::optional<ty::BorrowText> borrow = ty::read_borrow(type_text);
+  return borrow ? borrow->referent : support::trim_white_space(type_text);
 }
 
 bool MirGen::program_defines(const std::string& function) const {
@@ -92,16 +89,10 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   // number, `bool` or `char` is the value itself, as an iterator's element
   // is; a `&mut` one is the address writes go through.
   if (t.starts_with('&') && !is_text_type(t)) {
-    std::string_view rest = support::trim_white_space(t.substr(1));
-    if (rest.starts_with('\'')) {
-      // A lifetime (`&'a T`) says nothing of the value.
-      const size_t end = rest.find_first_of(" \t");
-      if (end == std::string_view::npos) return std::nullopt;
-      rest = support::trim_white_space(rest.substr(end));
-    }
-    const bool unique = rest.starts_with("mut ");
-    if (unique) rest = support::trim_white_space(rest.substr(4));
-    std::optional<Type> referent = declared_type(rest);
+    const std::optional<ty::BorrowText> borrow = ty::read_borrow(t);
+    if (!borrow) return std::nullopt;
+    const bool unique = borrow->unique;
+    std::optional<Type> referent = declared_type(borrow->referent);
     if (!referent) return std::nullopt;
     if (ty::classify(&*referent).is_address()) return referent;
     if (!unique && ty::is_scalar(*referent)) return referent;
@@ -195,7 +186,8 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
         continue;
       }
       const std::string_view arg = support::trim_white_space(a);
-      args.push_back(declared_type(arg.starts_with("&mut ") ? arg : without_borrow(arg)).value_or(ty::i64()));
+      const std::optional<ty::BorrowText> borrow = ty::read_borrow(arg);
+      args.push_back(declared_type(borrow && borrow->unique ? arg : without_borrow(arg)).value_or(ty::i64()));
     }
     return Type::named(std::string(head), std::move(args));
   }

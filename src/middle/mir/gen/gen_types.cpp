@@ -39,18 +39,24 @@ bool is_scalar(const Type& t) {
   const ValueType held = classify(&t);
   return held.is(ValueType::Kind::Integer) || held.is(ValueType::Kind::Bool);
 }
-bool is_shared_scalar_borrow(std::string_view text) {
+std::optional<BorrowText> read_borrow(std::string_view text) {
   text = support::trim_white_space(text);
-  if (!text.starts_with('&')) return false;
+  if (!text.starts_with('&')) return std::nullopt;
   text = support::trim_white_space(text.substr(1));
   if (text.starts_with('\'')) {
-    // A lifetime: `&'a i64`.
     const size_t end = text.find_first_of(" \t");
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) return std::nullopt;
     text = support::trim_white_space(text.substr(end));
   }
-  if (text.starts_with("mut ")) return false;
-  return declared_scalar(text) || is_shared_scalar_borrow(text);
+  const bool unique = text.starts_with("mut ");
+  if (unique) text = support::trim_white_space(text.substr(4));
+  return BorrowText{text, unique};
+}
+
+bool is_shared_scalar_borrow(std::string_view text) {
+  const std::optional<BorrowText> borrow = read_borrow(text);
+  if (!borrow || borrow->unique) return false;
+  return declared_scalar(borrow->referent) || is_shared_scalar_borrow(borrow->referent);
 }
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }

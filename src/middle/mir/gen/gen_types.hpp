@@ -39,6 +39,13 @@ bool is_scalar(const Type& t);
 // Whether a type text is a shared borrow of a scalar (`&i64`, `&&f64`),
 // which holds the value itself.
 bool is_shared_scalar_borrow(std::string_view text);
+// A borrow's type text read apart: `&'a mut T` is T, unique; the lifetime
+// says nothing of the value. None for a text that is no borrow.
+struct BorrowText {
+  std::string_view referent;
+  bool unique = false;
+};
+std::optional<BorrowText> read_borrow(std::string_view text);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
 

@@ -536,6 +536,14 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, MirExpr::Lit{0}, ty::unit());
       return id;
     }
+    // `s.clear()`: the variable holds empty text.
+    if (m == "clear" && ids.size() == 1 && call.receiver) {
+      uint32_t empty = take_id();
+      set(empty, MirExpr::StringLit{""}, ty::str());
+      lower_assign_id(**call.receiver, empty);
+      set(id, MirExpr::Lit{0}, ty::unit());
+      return id;
+    }
     if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str" || m == "into") && ids.size() == 1) {
       set(id, value_of(ids.front()), ty::str());
       return id;
