@@ -41,7 +41,9 @@ ParseResult<ast::Params> items::read_params(std::string_view s, ast::Nodes* copi
   if (!eat(s, ")")) return tag_error(s);
   ast::Params read = std::move(params).value();
   for (auto& [name, type] : read) {
-    if (!name.starts_with("mut ") || name == "mut self") continue;
+    if (!name.starts_with("mut ")) continue;
+    // `mut self` too: a method taking `self` whose body changes its own
+    // copy (a builder's `fn retries(mut self, n: u32) -> Self`).
     name.erase(0, 4);
     // The body changes its own copy: `let mut p = p;` before it.
     if (copies) copies->push_back(ast::Let{true, ast::AstNode(ast::Var{name}), std::nullopt, ast::AstNode(ast::Var{name})});

@@ -29,15 +29,20 @@ bool is_bare_none(const ast::AstNode& n) {
 }
 
 // Whether a match arm's body never gives a value: it leaves (`return`,
-// `break`, `continue`) or stops the program (`panic!`, `unreachable!`),
-// directly or as the last statement of its block. Such an arm has no say
+// `break`, `continue`) or stops the program (`panic!`, `unreachable!`,
+// `std::process::exit`), directly or as the last statement of its block. Such an arm has no say
 // in the type of the match.
 bool diverges(const ast::AstNode& n) {
   if (is_jump_node(n)) return true;
   if (const auto* stmt = n.get_if<ast::ExprStmt>()) return diverges(*stmt->expr);
   if (const auto* block = n.get_if<ast::Block>()) return !block->body.empty() && diverges(block->body.back());
+  if (const auto* path = n.get_if<ast::PathCall>(); path && path->method == "exit" && !path->path.empty() &&
+                                                     path->path.back() == "process") {
+    return true;
+  }
   const auto* call = n.get_if<ast::Call>();
-  return call && !call->receiver && (call->method == "panic" || call->method == "unreachable");
+  return call && !call->receiver &&
+         (call->method == "panic" || call->method == "unreachable" || call->method == "kivo_process_exit");
 }
 
 }  // namespace
