@@ -273,6 +273,7 @@ std::span<const HostSymbol> console_symbols() {
       KIVO_HOST(io, std_println),
       KIVO_HOST(io, test_return_i64),
       KIVO_HOST(io, panic),
+      KIVO_HOST(io, kivo_process_exit),
       KIVO_HOST(fmt, fmt_format),
       KIVO_HOST(fmt, fmt_debug),
       KIVO_HOST(fmt, fmt_display),

@@ -444,6 +444,11 @@ int64_t test_return_i64(int64_t n) noexcept;
 // Ends the program: `msg` (lossy UTF-8; "panic" for null) as a line on
 // stderr, exit status 70. What a failed `assert!` calls.
 [[noreturn]] void panic(const char* msg) noexcept;
+// `std::process::exit(code)`: flushes stdout and stderr and ends the
+// process at once with `code` (its low 8 bits, as the system keeps them),
+// as the fatal path ends it: no exit-time destructors, whatever other
+// threads hold. In kivoc's JIT the status is kivoc's own.
+[[noreturn]] void kivo_process_exit(int64_t code) noexcept;
 }
 }  // namespace kivo::stdlib::io
 

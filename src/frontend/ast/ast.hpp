@@ -129,6 +129,10 @@ struct ConceptDef {
 };
 // The name the `fmt` of an `impl Debug` block is known by.
 inline constexpr std::string_view kDebugFmt = "__debug_fmt";
+// The name a `fn main() -> Result<(), E>` is given when a `main` returning
+// its status is written around it (middle/resolver/result_main.cpp);
+// messages name it `main`.
+inline constexpr std::string_view kResultMain = "__kivo_result_main";
 struct ImplBlock {
   std::string concept_; Generics generics; Strings lifetimes; std::string ty;
   Nodes body; Strings attrs; std::string doc; WhereClauses where_clauses;

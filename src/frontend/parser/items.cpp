@@ -41,7 +41,9 @@ ParseResult<ast::Params> items::read_params(std::string_view s, ast::Nodes* copi
   if (!eat(s, ")")) return tag_error(s);
   ast::Params read = std::move(params).value();
   for (auto& [name, type] : read) {
-    if (!name.starts_with("mut ") || name == "mut self") continue;
+    if (!name.starts_with("mut ")) continue;
+    // `mut self` too: a method taking `self` whose body changes its own
+    // copy (a builder's `fn retries(mut self, n: u32) -> Self`).
     name.erase(0, 4);
     // The body changes its own copy: `let mut p = p;` before it.
     if (copies) copies->push_back(ast::Let{true, ast::AstNode(ast::Var{name}), std::nullopt, ast::AstNode(ast::Var{name})});
@@ -152,7 +154,7 @@ NodeResult parse_braced_type_def(std::string_view input, std::string_view keywor
 
 namespace {
 
-// tuple_struct = attrs ["pub"] "struct" ident generics? "(" [ ["pub"] type { "," ["pub"] type } [","] ] ")"
+// tuple_struct = attrs ["pub"] "struct" ident generics? "(" [ [vis] type { "," [vis] type } [","] ] ")"
 //                where? ";" | attrs ["pub"] "struct" ident generics? ";"
 // Its fields are named by position: "0", "1", ...
 NodeResult parse_tuple_struct_def(std::string_view input) {
@@ -173,7 +175,7 @@ NodeResult parse_tuple_struct_def(std::string_view input) {
   if (eat(s, ";")) return success(ws(s), AstNode(std::move(def)));
   if (!eat(s, "(")) return tag_error(s);
   for (s = ws(s); !eat(s, ")"); s = ws(s)) {
-    if (eat_word(s, "pub")) s = ws(s);
+    s = ws(parse_visibility(s).rest());
     auto type = parser::parse_type(s);
     if (!type.ok()) return type.failure();
     def.fields.emplace_back(std::to_string(def.fields.size()), std::move(type).value());
@@ -592,8 +594,7 @@ ParseResult<std::pair<std::string, ast::Strings>> parse_enum_variant(std::string
 }
 
 ParseResult<std::pair<std::string, std::string>> parse_struct_field(std::string_view input) {
-  std::string_view s = ws(input);
-  if (std::string_view t = s; eat_word(t, "pub")) s = ws(t);
+  std::string_view s = ws(parse_visibility(input).rest());
   auto name = parser::parse_ident(s);
   if (!name.ok()) return name.failure();
   s = ws(name.rest());

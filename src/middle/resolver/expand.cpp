@@ -270,11 +270,11 @@ support::Result<ast::Nodes> expand_program(const Nodes& items, const MacroExpand
 // The default methods are copied into the impls before the walk, which
 // expands the macros in the copies as in any method.
 support::Result<ast::Nodes> Resolver::expand_macros(const ast::Nodes& items) {
-  return expand_macros(with_default_methods(items));
+  return expand_macros(with_result_main(with_default_methods(items)));
 }
 
 support::Result<ast::Nodes> Resolver::expand_macros(ast::Nodes&& items) {
-  ast::Nodes own = with_default_methods(std::move(items));
+  ast::Nodes own = with_result_main(with_default_methods(std::move(items)));
   return expand_program(own, macro_expander, module_resolver,
                         [&](Walk& walk, size_t k) { return walk.item(std::move(own[k])); });
 }

@@ -229,6 +229,11 @@ support::Result<frontend::macro_expand::DeclarativeMacro> read_macro_def(const a
 // `&dyn Debug`) a type parameter of its function (trait_items.cpp).
 ast::Nodes with_default_methods(ast::Nodes items);
 
+// The items with a `fn main() -> Result<(), E>` renamed and called by a
+// `main` returning 0 for `Ok` and 1 for `Err` after writing "Error: {e:?}"
+// to standard error, as Rust ends such a program (result_main.cpp).
+ast::Nodes with_result_main(ast::Nodes items);
+
 // Reads a signature's type string. Total: text it does not know becomes a
 // named type holding the whole (trimmed) text.
 Type string_to_type(std::string_view text);

@@ -115,6 +115,14 @@ void panic(const char* msg) noexcept {
   runtime::fatal(text);
 }
 
+void kivo_process_exit(int64_t code) noexcept {
+  std::fflush(out());
+  std::fflush(stderr);
+  // _Exit, as the fatal path: other threads may hold locks that exit-time
+  // destructors would need.
+  std::_Exit(static_cast<int>(code));
+}
+
 bool io_flush() noexcept { return std::fflush(out()) == 0; }
 
 int64_t io_write(const void* data, uint64_t len) noexcept {

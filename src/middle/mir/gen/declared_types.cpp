@@ -422,7 +422,7 @@ bool MirGen::refuse_wide_integer(std::string_view type_text) {
 }
 
 void MirGen::report(std::string_view code, std::string message) {
-  if (!function_.empty()) message += " (in function " + function_ + ")";
+  if (!function_.empty()) message += " (in function " + (function_ == ast::kResultMain ? "main" : function_) + ")";
   errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});
 }
 

@@ -299,6 +299,11 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
     return r;
   };
 
+  // `exit(code)` after `use std::process::exit;`: the C library's `exit`
+  // would run exit-time destructors while the program's threads run on.
+  if (plain && m == "exit" && argc == 1) {
+    return lower_call(ast::Call{std::nullopt, "kivo_process_exit", call.args, {}, false}, id);
+  }
   if (plain && (m == "copy" || m == "move") && argc == 1) {
     uint32_t a = lower_expr(call.args[0]);
     set(id, value_of(a), type_or_i64(a));
@@ -1277,6 +1282,11 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       const uint32_t a = make_slot_like(lower_expr(call.args[0]));
       const uint32_t b = make_slot_like(lower_expr(call.args[1]));
       return choose_by_order(name.ends_with("max"), a, b);
+    }
+    // `std::process::exit(code)` (also `process::exit` after `use
+    // std::process;`) ends the program with `code`, its output flushed.
+    if ((name == "std::process::exit" || name == "process::exit") && call.args.size() == 1) {
+      return lower_call(ast::Call{std::nullopt, "kivo_process_exit", call.args, {}, false}, id);
     }
     if (auto exchanged = lower_mem_exchange(name, call.args)) return *exchanged;
     if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {

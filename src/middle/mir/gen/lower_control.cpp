@@ -29,15 +29,20 @@ bool is_bare_none(const ast::AstNode& n) {
 }
 
 // Whether a match arm's body never gives a value: it leaves (`return`,
-// `break`, `continue`) or stops the program (`panic!`, `unreachable!`),
-// directly or as the last statement of its block. Such an arm has no say
+// `break`, `continue`) or stops the program (`panic!`, `unreachable!`,
+// `std::process::exit`), directly or as the last statement of its block. Such an arm has no say
 // in the type of the match.
 bool diverges(const ast::AstNode& n) {
   if (is_jump_node(n)) return true;
   if (const auto* stmt = n.get_if<ast::ExprStmt>()) return diverges(*stmt->expr);
   if (const auto* block = n.get_if<ast::Block>()) return !block->body.empty() && diverges(block->body.back());
+  if (const auto* path = n.get_if<ast::PathCall>(); path && path->method == "exit" && !path->path.empty() &&
+                                                     path->path.back() == "process") {
+    return true;
+  }
   const auto* call = n.get_if<ast::Call>();
-  return call && !call->receiver && (call->method == "panic" || call->method == "unreachable");
+  return call && !call->receiver &&
+         (call->method == "panic" || call->method == "unreachable" || call->method == "kivo_process_exit");
 }
 
 }  // namespace
@@ -276,10 +281,14 @@ void MirGen::lower_jump(const ast::OptNode& value, const std::string& label, boo
   // The loop's result slot, read before the value is lowered: a loop
   // inside the value may add frames.
   std::optional<uint32_t> result;
+  size_t frame_at = 0;
   bool found = false;
-  for (auto frame = loops_.rbegin(); frame != loops_.rend() && !found; ++frame) {
-    found = label.empty() || frame->label == label;
-    if (found) result = frame->result;
+  for (size_t k = loops_.size(); k > 0 && !found; --k) {
+    found = label.empty() || loops_[k - 1].label == label;
+    if (found) {
+      result = loops_[k - 1].result;
+      frame_at = k - 1;
+    }
   }
   if (!found && !label.empty()) {
     report("E3004", fmt::format("Undefined name: no loop labelled `'{}` is around this `{}`", label,
@@ -289,9 +298,12 @@ void MirGen::lower_jump(const ast::OptNode& value, const std::string& label, boo
   if (leave && value) {
     uint32_t v = lower_expr(**value);
     if (result) {
-      // The loop's value takes the type of the first `break` that gives one.
-      if (const Type* t = types.get(*result); t && ty::classify(t).is(ty::ValueType::Kind::Unit)) {
+      // The loop's value takes the type of the first `break` that gives one
+      // (a bare `None` only until another `break` gives more).
+      const Type* t = types.get(*result);
+      if ((t && ty::classify(t).is(ty::ValueType::Kind::Unit)) || loops_[frame_at].typed_by_none) {
         set_slot(*result, type_or_i64(v));
+        loops_[frame_at].typed_by_none = is_bare_none(**value);
       }
       emit(MirStmt::Assign{*result, v});
     }

@@ -315,8 +315,11 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
     Pieces pieces(*this, print);
     const uint32_t source = make_slot_like(value);
     std::vector<Part> parts;
+    // A tuple struct's fields are named by position: `Meters(2.5)`, not
+    // `Meters { 0: 2.5 }`.
+    const bool positional = !fields->empty() && fields->front().first == "0";
     for (const auto& [field, text] : *fields) {
-      parts.push_back({field + ": ", [this, source, field] {
+      parts.push_back({positional ? std::string() : field + ": ", [this, source, field] {
                          uint32_t part = take_id();
                          if (auto t = field_type(source, field)) {
                            set(part, MirExpr::FieldAccess{source, field}, std::move(*t));
@@ -326,7 +329,7 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
                          return make_slot_like(part);
                        }});
     }
-    show_parts(pieces, held.name, Brackets::Brace, parts, options);
+    show_parts(pieces, held.name, positional ? Brackets::Paren : Brackets::Brace, parts, options);
     debugging_.erase(held.name);
     return pieces.finish(id);
   }

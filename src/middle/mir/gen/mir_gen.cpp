@@ -161,6 +161,10 @@ std::optional<uint32_t> final_value(const MirStmt& last) {
 }  // namespace
 
 std::optional<mir::StructResult> MirGen::struct_result_of(const std::string& result) const {
+  // A borrow (`&mut Self` of a chained method, `&Item` of a lookup) is the
+  // struct's own address: a copy would take later writes through it away
+  // from the struct.
+  if (support::trim_white_space(result).starts_with("&")) return std::nullopt;
   std::optional<Type> declared = declared_type(result);
   if (!declared) return std::nullopt;
   ty::ValueType value = ty::classify(&*declared);

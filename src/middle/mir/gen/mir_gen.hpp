@@ -906,6 +906,9 @@ class MirGen {
   struct LoopFrame {
     std::string label;
     std::optional<uint32_t> result;
+    // The result's type so far comes from a bare `break None`, which says
+    // nothing of what the option holds: the next `break` with a value decides.
+    bool typed_by_none = false;
   };
   // Innermost last; a closure's code starts with none.
   std::vector<LoopFrame> loops_;

@@ -1,0 +1,2 @@
+//! Stub for std::num
+pub struct Stub;

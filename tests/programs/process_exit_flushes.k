@@ -1,0 +1,5 @@
+fn main() {
+    println!("before");
+    print!("no newline");
+    std::process::exit(3);
+}

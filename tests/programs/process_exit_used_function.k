@@ -1,0 +1,5 @@
+use std::process::exit;
+fn main() {
+    println!("x");
+    exit(7);
+}
