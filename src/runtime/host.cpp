@@ -261,6 +261,9 @@ char* to_string_u64(int64_t n) noexcept {
 }
 
 char* to_string_char(int64_t c) noexcept {
+  // Texts end at their first zero byte: one holding '\0' would lose it and
+  // all that follows, so the program stops rather than go on shortened.
+  if (c == 0) fatal("the character '\\0' cannot be put into a String");
   return no_throw([&] { return new_host_string(char_text(c)); });
 }
 

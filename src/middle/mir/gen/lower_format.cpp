@@ -68,6 +68,8 @@ class Pieces {
     if (!print_) joined_ = gen_.make_slot(text(""), ty::str());
   }
   uint32_t text(std::string_view literal) {
+    if (literal.find('\0') != std::string_view::npos)
+      gen_.report("E4004", "Unsupported feature: a format string holding the character `\\0`");
     uint32_t t = gen_.take_id();
     gen_.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
     return t;

@@ -207,11 +207,21 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(t));
     return out;
   };
+  // The maths functions work in double precision: an f32's operands and
+  // result are rounded to single precision, as its own functions would give.
+  const bool single = type.is(types::TypeTag::F32);
   auto call = [&](std::string_view function, mir::IdList args) {
     const size_t n = args.size();
+    if (single) {
+      for (size_t k = 1; k < n; ++k) {
+        const uint32_t rounded = take_id();
+        set(rounded, MirExpr::As{args[k], type}, type);
+        args[k] = rounded;
+      }
+    }
     emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id});
-    set_slot(id, ty::f64());
-    return id;
+    set_slot(id, single ? type : ty::f64());
+    return single_result(id);
   };
   auto operand_matches = [&](uint32_t arg) {
     const Type* t = types.get(arg);
@@ -244,10 +254,16 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         return binary(number, "&", binary(finite, "==", next_id_with_lit(0), ty::boolean()), ty::boolean());
       }
       if (m == "to_degrees" || m == "to_radians") {
-        const double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+        // An f32 scales by the factor rounded to single precision.
+        double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+        if (single) {
+          const float pi = 3.14159265358979323846f;
+          factor = m == "to_degrees" ? static_cast<float>(57.29577951308232) : pi / 180.0f;
+        }
         uint32_t k = take_id();
         set(k, MirExpr::Lit{std::bit_cast<int64_t>(factor)}, ty::f64());
-        return binary(ids[0], "*", k, ty::f64());
+        const uint32_t product = binary(ids[0], "*", k, single ? type : ty::f64());
+        return single_result(product);
       }
     }
     if (argc == 1) {
