@@ -68,10 +68,12 @@ NodeResult parse_paren(std::string_view input) {
   auto items = parse_expr_list0(ws(s));
   if (!items.ok()) return items.failure();
   s = ws(items.rest());
-  if (eat(s, ",")) s = ws(s);
+  const bool comma = eat(s, ",");
+  if (comma) s = ws(s);
   if (!eat(s, ")")) return tag_error(s);
   NodeList elements = std::move(items).value();
-  if (elements.size() == 1) return success(ws(s), std::move(elements[0]));
+  // `(x)` is x itself; `(x,)` a tuple of one.
+  if (elements.size() == 1 && !comma) return success(ws(s), std::move(elements[0]));
   return success(ws(s), AstNode(ast::Tuple{std::move(elements)}));
 }
 

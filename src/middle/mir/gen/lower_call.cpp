@@ -71,6 +71,13 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
+// A `None` written alone: its value says nothing of the payload, but it is
+// an option all the same, shown as `None` rather than as the word 0.
+bool is_lone_none(const ast::AstNode& node) {
+  const auto* var = node.get_if<ast::Var>();
+  return var != nullptr && (var->name == "None" || var->name == "Option::None");
+}
+
 int64_t literal_of(const ast::AstNode& node) {
   const auto* lit = node.get_if<ast::Lit>();
   return lit != nullptr ? lit->value : -1;
@@ -83,6 +90,10 @@ int64_t literal_of(const ast::AstNode& node) {
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
   uint32_t value = gen.lower_expr(call.args[0]);
+  if (is_lone_none(call.args[0])) {
+    value = gen.take_id();
+    gen.set(value, MirExpr::Lit{0}, Type::named("Option"));
+  }
   FormatOptions options;
   if (call.args.size() == 4) {
     options.spec = support::FormatSpec::unpack(literal_of(call.args[1]), literal_of(call.args[2]),
@@ -651,6 +662,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
   std::optional<Type> cell = constructed_cell(base, *this, ids_copy);
+  if (base == "Option::Some" && call.args.size() == 1 && is_lone_none(call.args[0]))
+    cell = Type::named("Option", {Type::named("Option")});
   if (base == "array_push") {
     set_slot(id, ty::unit());
   } else if (cell && !declared) {
