@@ -30,6 +30,9 @@ fn main() {
     println!("{:?} {}", '\u{394}', '\u{394}' as u32);
     let bytes = b"\xff\x00A\n";
     println!("{:?} {}", bytes, b'\x7f');
+    // Invisible, control and combining characters read as code points.
+    println!("{:?}", "zero\u{200b}width|e\u{301}|soft\u{ad}|\u{85}|\u{feff}|no\u{a0}break");
+    println!("{:?} {:?}", '\u{301}', vec!["a\u{200d}b"]);
     let joined = "one \
                   two";
     println!("{}", joined);
