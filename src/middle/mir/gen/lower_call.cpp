@@ -874,7 +874,6 @@ std::optional<std::pair<int64_t, int64_t>> parse_bounds(const Type& type) {
       {TypeTag::I8, -128, 127},        {TypeTag::I16, -32768, 32767},
       {TypeTag::I32, INT32_MIN, INT32_MAX}, {TypeTag::U8, 0, 255},
       {TypeTag::U16, 0, 65535},        {TypeTag::U32, 0, UINT32_MAX},
-      {TypeTag::U64, 0, INT64_MAX},    {TypeTag::Usize, 0, INT64_MAX},
   };
   for (const Bounds& b : kBounds)
     if (type.is(b.tag)) return std::pair{b.low, b.high};
@@ -1003,7 +1002,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     }
     const Type cell_type = Type::named("Result", {*target, ty::str()});
     uint32_t ok = take_id();
-    emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
+    // An unsigned number takes no '-' (not even "-0"), and u64 reads up to
+    // its own largest value, past i64's.
+    const bool word = target->is(types::TypeTag::U64) || target->is(types::TypeTag::Usize);
+    const bool unsigned_int = word || target->is(types::TypeTag::U8) || target->is(types::TypeTag::U16) ||
+                              target->is(types::TypeTag::U32);
+    emit(MirStmt::Call{floating ? "kivo_str_is_f64" : unsigned_int ? "kivo_str_is_u64" : "kivo_str_is_i64", {ids[0]},
+                       {}, ok});
     set_slot(ok, ty::boolean());
     // Read as an i64 (range checks compare it signed), then typed as the target.
     uint32_t read = take_id();
@@ -1013,7 +1018,8 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
     auto message = [&] {
       uint32_t text = take_id();
-      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, text});
+      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : unsigned_int ? 2 : 0)}, {},
+                         text});
       set_slot(text, ty::str());
       return text;
     };
