@@ -54,6 +54,7 @@ std::span<const HostSymbol> strings_symbols() {
       KIVO_HOST(host, kivo_str_lines),
       KIVO_HOST(host, kivo_str_is_i64),
       KIVO_HOST(host, kivo_str_to_i64),
+      KIVO_HOST(host, kivo_str_is_u64),
       KIVO_HOST(host, kivo_str_is_f64),
       KIVO_HOST(host, kivo_str_to_f64),
       KIVO_HOST(host, kivo_str_parse_error),

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/host.hpp"
+#include "support/debug_text.hpp"
 #include "support/format_spec.hpp"
 #include "support/utf8.hpp"
 
@@ -245,7 +246,8 @@ void append_escaped(std::string& out, char32_t c, char32_t quote) {
   if (c == quote) {
     out += '\\';
     append_utf8(out, c);
-  } else if (c < 0x20 || c == 0x7F) {
+  } else if (support::needs_debug_escape(c)) {
+    // Controls, invisible and combining characters read as their code points.
     char hex[8];
     char* end = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(c), 16).ptr;
     out += "\\u{";

@@ -261,6 +261,9 @@ char* to_string_u64(int64_t n) noexcept {
 }
 
 char* to_string_char(int64_t c) noexcept {
+  // Texts end at their first zero byte: one holding '\0' would lose it and
+  // all that follows, so the program stops rather than go on shortened.
+  if (c == 0) fatal("the character '\\0' cannot be put into a String");
   return no_throw([&] { return new_host_string(char_text(c)); });
 }
 
@@ -457,9 +460,28 @@ int64_t kivo_str_is_i64(const char* s) noexcept {
   return (*text)[0] == '-' || value <= INT64_MAX ? 1 : 0;
 }
 
+// Rust's `parse::<u64>()`: an optional '+', then decimal digits up to
+// u64::MAX.
+int64_t kivo_str_is_u64(const char* s) noexcept {
+  auto text = host_text(s);
+  if (!text || text->empty()) return 0;
+  size_t i = (*text)[0] == '+' ? 1 : 0;
+  if (i == text->size()) return 0;
+  unsigned __int128 value = 0;
+  for (; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > UINT64_MAX) return 0;
+  }
+  return 1;
+}
+
+// The value of a text `kivo_str_is_i64` or `kivo_str_is_u64` accepts, as
+// its 64 bits.
 int64_t kivo_str_to_i64(const char* s) noexcept {
   auto text = host_text(s);
-  if (!text || kivo_str_is_i64(s) == 0) return 0;
+  if (!text || (kivo_str_is_i64(s) == 0 && kivo_str_is_u64(s) == 0)) return 0;
   const bool negative = (*text)[0] == '-';
   uint64_t value = 0;
   for (size_t i = (*text)[0] == '+' || negative ? 1 : 0; i < text->size(); ++i) value = value * 10 + ((*text)[i] - '0');
@@ -484,12 +506,19 @@ double kivo_str_to_f64(const char* s) noexcept {
   return std::strtod(owned.c_str(), nullptr);
 }
 
-// The message of a failed `parse`, as Rust's error shows it.
-char* kivo_str_parse_error(const char* s, int64_t floating) noexcept {
+// The message of a failed `parse`, as Rust's error shows it: `kind` is 1
+// for a float, 2 for an unsigned integer (where a '-' is a bad digit), else 0.
+char* kivo_str_parse_error(const char* s, int64_t kind) noexcept {
   auto text = host_text(s);
-  if (floating != 0) return new_host_string("invalid float literal");
+  if (kind == 1) return new_host_string("invalid float literal");
   if (!text || text->empty()) return new_host_string("cannot parse integer from empty string");
-  return new_host_string("invalid digit found in string");
+  // Digits alone that were refused lie outside the type.
+  const bool negative = (*text)[0] == '-';
+  const size_t start = negative || (*text)[0] == '+' ? 1 : 0;
+  const bool digits = start < text->size() && std::all_of(text->begin() + static_cast<std::ptrdiff_t>(start),
+                                                          text->end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || (negative && kind == 2)) return new_host_string("invalid digit found in string");
+  return new_host_string(negative ? "number too small to fit in target type" : "number too large to fit in target type");
 }
 
 // `collect::<String>()` of characters (`chars` non-zero) or of texts.

@@ -53,7 +53,8 @@ TEST(TypeSyntax, CanonicalStrings) {
       {"&'a String<T>", R"~(ok &'a String<T> rest="")~"},
       // Tuples and paths.
       {"( i64 ,bool , )", R"~(ok (i64, bool) rest="")~"},
-      {"(i64,)", R"~(ok i64 rest="")~"},
+      {"(i64)", R"~(ok i64 rest="")~"},
+      {"(i64,)", R"~(ok (i64,) rest="")~"},
       {"((i64, bool))", R"~(ok (i64, bool) rest="")~"},
       {"()", R"~(ok () rest="")~"},
       {"(i64 bool)", R"~(Error(Error { input: "(i64 bool)", code: Tag }))~"},

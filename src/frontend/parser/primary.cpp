@@ -68,10 +68,12 @@ NodeResult parse_paren(std::string_view input) {
   auto items = parse_expr_list0(ws(s));
   if (!items.ok()) return items.failure();
   s = ws(items.rest());
-  if (eat(s, ",")) s = ws(s);
+  const bool comma = eat(s, ",");
+  if (comma) s = ws(s);
   if (!eat(s, ")")) return tag_error(s);
   NodeList elements = std::move(items).value();
-  if (elements.size() == 1) return success(ws(s), std::move(elements[0]));
+  // `(x)` is x itself; `(x,)` a tuple of one.
+  if (elements.size() == 1 && !comma) return success(ws(s), std::move(elements[0]));
   return success(ws(s), AstNode(ast::Tuple{std::move(elements)}));
 }
 
@@ -99,8 +101,61 @@ NodeResult parse_triple_string(std::string_view input, std::string_view quotes) 
   return success(s.substr(close + 3), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
-// A string in one double or one single quote, with escapes.
-NodeResult parse_quoted_string(std::string_view input) {
+// Reads the escape whose letter sits at input[i] into `out`, leaving `i` on
+// its last character; false when it is malformed. `bytes` lets `\x` reach
+// 0xff as one raw byte, as in a byte literal; elsewhere a code point is
+// written in UTF-8 and `\x` stops at 0x7f.
+bool read_escape(std::string_view input, size_t& i, std::string& out, bool bytes) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  switch (input[i]) {
+    case '\\': out += '\\'; return true;
+    case 'n': out += '\n'; return true;
+    case 'r': out += '\r'; return true;
+    case 't': out += '\t'; return true;
+    case '0': out += '\0'; return true;
+    case '\'': out += '\''; return true;
+    case '"': out += '"'; return true;
+    case 'x': {
+      if (i + 2 >= input.size() || hex(input[i + 1]) < 0 || hex(input[i + 2]) < 0) return false;
+      const int value = hex(input[i + 1]) * 16 + hex(input[i + 2]);
+      if (value > 0x7f && !bytes) return false;
+      out += static_cast<char>(value);
+      i += 2;
+      return true;
+    }
+    case 'u': {
+      if (bytes || i + 1 >= input.size() || input[i + 1] != '{') return false;
+      char32_t cp = 0;
+      size_t j = i + 2, digits = 0;
+      for (; j < input.size() && input[j] != '}'; ++j) {
+        if (input[j] == '_') continue;
+        if (hex(input[j]) < 0 || ++digits > 6) return false;
+        cp = cp * 16 + static_cast<char32_t>(hex(input[j]));
+      }
+      if (j == input.size() || digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+      support::append_utf8(out, cp);
+      i = j;
+      return true;
+    }
+    case '\n': {
+      // A backslash at a line's end joins the next line, its leading blanks dropped.
+      while (i + 1 < input.size() && (input[i + 1] == ' ' || input[i + 1] == '\t' || input[i + 1] == '\n' ||
+                                      input[i + 1] == '\r'))
+        ++i;
+      return true;
+    }
+    default: out += '\\'; out += input[i]; return true;
+  }
+}
+
+// A string in one double or one single quote, with escapes; `bytes` for the
+// text of a byte literal, whose 'x' is one byte rather than one code point.
+NodeResult parse_quoted_text(std::string_view input, bool bytes) {
   if (input.empty() || (input[0] != '"' && input[0] != '\'')) return tag_error(input);
   char quote = input[0];
   std::string out;
@@ -109,6 +164,11 @@ NodeResult parse_quoted_string(std::string_view input) {
     if (c == quote) {
       // 'x' holding one character is a `char`: its code point, read as one.
       size_t at = 0;
+      if (quote == '\'' && bytes && out.size() == 1) {
+        AstNode code = ast::Lit{static_cast<int64_t>(static_cast<unsigned char>(out[0]))};
+        return success(input.substr(i + 1), AstNode(ast::Cast{std::move(code), "char"}));
+      }
+      if (quote == '\'' && bytes) return tag_error(input);  // a byte is one ASCII character
       if (quote == '\'' && !out.empty()) {
         const char32_t cp = support::decode_utf8(out, at);
         if (at == out.size()) {
@@ -123,30 +183,24 @@ NodeResult parse_quoted_string(std::string_view input) {
       continue;
     }
     if (++i == input.size()) break;
-    switch (input[i]) {
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '\'': out += '\''; break;
-      case '"': out += '"'; break;
-      default: out += '\\'; out += input[i]; break;
-    }
+    if (!read_escape(input, i, out, bytes)) return tag_error(input.substr(i - 1));
   }
   note_end_seen(input);
   return tag_error(input);  // unterminated: at the opening quote
 }
 
+NodeResult parse_quoted_string(std::string_view input) { return parse_quoted_text(input, false); }
+
 // byte_literal = "b" ( "'" char "'" | '"' chars '"' )
 // A byte is a `u8`; a byte string the array of its bytes.
 NodeResult parse_byte_literal(std::string_view input) {
   if (!starts_with(input, "b'") && !starts_with(input, "b\"")) return tag_error(input);
-  auto quoted = parse_quoted_string(input.substr(1));
+  auto quoted = parse_quoted_text(input.substr(1), true);
   if (!quoted.ok()) return quoted;
   const AstNode& read = quoted.value();
   if (const auto* one = read.get_if<ast::Cast>()) {
     const auto* code = one->expr->get_if<ast::Lit>();
-    if (!code || code->value > 0x7f) return tag_error(input);
+    if (!code || code->value > 0xff) return tag_error(input);
     return success(quoted.rest(), AstNode(ast::Cast{ast::Lit{code->value}, "u8"}));
   }
   const auto* text = read.get_if<ast::StringLit>();

@@ -329,11 +329,15 @@ Str parse_tuple_type(std::string_view input) {
   if (!open.ok()) return open.failure();
   auto members = type_list(open.rest());
   if (!members.ok()) return members.failure();
-  auto close = punct(optional_comma(members.rest()), ")");
+  const std::string_view after = optional_comma(members.rest());
+  auto close = punct(after, ")");
   if (!close.ok()) return close.failure();
   const auto& m = members.value();
   if (m.empty()) return success(close.rest(), std::string("()"));
-  if (m.size() == 1) return success(close.rest(), m[0]);
+  // `(T)` is T itself; `(T,)` a tuple of one.
+  const bool comma = starts_with(skip(members.rest()), ",");
+  if (m.size() == 1 && !comma) return success(close.rest(), m[0]);
+  if (m.size() == 1) return success(close.rest(), "(" + m[0] + ",)");
   return success(close.rest(), "(" + support::join(m, ", ") + ")");
 }
 

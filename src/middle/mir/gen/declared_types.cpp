@@ -261,6 +261,18 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
   if (t == fmt::format("Option<{}>", name)) {
     if (auto payload = ty::cell_payload(given, false)) return known(*payload);
   }
+  // `Result<T, E>` binds from the side the value's type names: a side left
+  // a word (the other side of an `Ok(x)` or `Err(e)`) binds nothing.
+  if (t.starts_with("Result<")) {
+    const auto* named = given->as<Type::Named>();
+    const std::vector<std::string> sides = ty::argument_texts(t);
+    if (named && named->name == "Result" && named->args.size() == 2 && sides.size() == 2) {
+      for (size_t k = 0; k < 2; ++k) {
+        if (named->args[k].is(types::TypeTag::I64)) continue;
+        if (auto found = bound_by(sides[k], name, &named->args[k])) return found;
+      }
+    }
+  }
   return std::nullopt;
 }
 

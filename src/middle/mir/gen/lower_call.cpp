@@ -71,6 +71,13 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
+// A `None` written alone: its value says nothing of the payload, but it is
+// an option all the same, shown as `None` rather than as the word 0.
+bool is_lone_none(const ast::AstNode& node) {
+  const auto* var = node.get_if<ast::Var>();
+  return var != nullptr && (var->name == "None" || var->name == "Option::None");
+}
+
 int64_t literal_of(const ast::AstNode& node) {
   const auto* lit = node.get_if<ast::Lit>();
   return lit != nullptr ? lit->value : -1;
@@ -83,6 +90,10 @@ int64_t literal_of(const ast::AstNode& node) {
 uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
   const bool print = call.method == frontend::macro_expand::kPrintByType;
   uint32_t value = gen.lower_expr(call.args[0]);
+  if (is_lone_none(call.args[0])) {
+    value = gen.take_id();
+    gen.set(value, MirExpr::Lit{0}, Type::named("Option"));
+  }
   FormatOptions options;
   if (call.args.size() == 4) {
     options.spec = support::FormatSpec::unpack(literal_of(call.args[1]), literal_of(call.args[2]),
@@ -664,6 +675,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
   std::optional<Type> cell = constructed_cell(base, *this, ids_copy);
+  if (base == "Option::Some" && call.args.size() == 1 && is_lone_none(call.args[0]))
+    cell = Type::named("Option", {Type::named("Option")});
   if (base == "array_push") {
     set_slot(id, ty::unit());
   } else if (cell && !declared) {
@@ -874,7 +887,6 @@ std::optional<std::pair<int64_t, int64_t>> parse_bounds(const Type& type) {
       {TypeTag::I8, -128, 127},        {TypeTag::I16, -32768, 32767},
       {TypeTag::I32, INT32_MIN, INT32_MAX}, {TypeTag::U8, 0, 255},
       {TypeTag::U16, 0, 65535},        {TypeTag::U32, 0, UINT32_MAX},
-      {TypeTag::U64, 0, INT64_MAX},    {TypeTag::Usize, 0, INT64_MAX},
   };
   for (const Bounds& b : kBounds)
     if (type.is(b.tag)) return std::pair{b.low, b.high};
@@ -1003,7 +1015,13 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     }
     const Type cell_type = Type::named("Result", {*target, ty::str()});
     uint32_t ok = take_id();
-    emit(MirStmt::Call{floating ? "kivo_str_is_f64" : "kivo_str_is_i64", {ids[0]}, {}, ok});
+    // An unsigned number takes no '-' (not even "-0"), and u64 reads up to
+    // its own largest value, past i64's.
+    const bool word = target->is(types::TypeTag::U64) || target->is(types::TypeTag::Usize);
+    const bool unsigned_int = word || target->is(types::TypeTag::U8) || target->is(types::TypeTag::U16) ||
+                              target->is(types::TypeTag::U32);
+    emit(MirStmt::Call{floating ? "kivo_str_is_f64" : unsigned_int ? "kivo_str_is_u64" : "kivo_str_is_i64", {ids[0]},
+                       {}, ok});
     set_slot(ok, ty::boolean());
     // Read as an i64 (range checks compare it signed), then typed as the target.
     uint32_t read = take_id();
@@ -1013,7 +1031,8 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
     auto message = [&] {
       uint32_t text = take_id();
-      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : 0)}, {}, text});
+      emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : unsigned_int ? 2 : 0)}, {},
+                         text});
       set_slot(text, ty::str());
       return text;
     };

@@ -33,6 +33,9 @@ std::optional<support::FormatKind> format_kind(const Type* type) {
   using types::TypeTag;
   // Closures, tuples, options and results have no text here.
   if (type != nullptr && (type->is(TypeTag::Function) || ty::cell_payload(type, false))) return std::nullopt;
+  // A lone `None`: an option whose payload nothing names.
+  if (const auto* named = type ? type->as<Type::Named>() : nullptr; named && named->name == "Option")
+    return std::nullopt;
   if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) return std::nullopt;
   if (type != nullptr) {
     if (type->is(TypeTag::Char)) return FormatKind::Char;

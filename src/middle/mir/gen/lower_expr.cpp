@@ -386,6 +386,9 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
   } else if (auto f = node.get_if<ast::FloatLit>()) {
     set(id, MirExpr::Lit{float_text_bits(f->text)}, ty::f64());
   } else if (auto s = node.get_if<ast::StringLit>()) {
+    // A text ends at its first zero byte, so what follows one would be lost.
+    if (s->value.find('\0') != std::string::npos)
+      report("E4004", "Unsupported feature: a string literal holding the character `\\0`");
     set(id, MirExpr::StringLit{s->value}, ty::str());
   } else if (auto fs = node.get_if<ast::FString>()) {
     mir::IdList parts;

@@ -6,6 +6,9 @@
 // (`{:#?}`) one part a line, indented. A type whose values recur (an enum
 // holding itself through a `Box`) is shown through its derived `fmt`, a
 // function, so the lowering stops.
+#include <algorithm>
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "middle/mir/gen/gen_types.hpp"
@@ -68,6 +71,8 @@ class Pieces {
     if (!print_) joined_ = gen_.make_slot(text(""), ty::str());
   }
   uint32_t text(std::string_view literal) {
+    if (literal.find('\0') != std::string_view::npos)
+      gen_.report("E4004", "Unsupported feature: a format string holding the character `\\0`");
     uint32_t t = gen_.take_id();
     gen_.set(t, MirExpr::StringLit{std::string(literal)}, ty::str());
     return t;
@@ -297,7 +302,10 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
     show_parts(pieces, "", Brackets::Paren, parts, options);
     return pieces.finish(id);
   }
-  if (ty::cell_payload(type, false)) return lower_cell_debug(value, options, print, id);
+  // An option of a payload nothing names (a lone `None`) is still shown as one.
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  if (ty::cell_payload(type, false) || (named && named->name == "Option"))
+    return lower_cell_debug(value, options, print, id);
   if (const ast::EnumDef* def = enum_of(value)) {
     if (!types::derives(def->attrs, "Debug")) return std::nullopt;
     return lower_enum_debug(value, *def, options, print, id);
@@ -315,11 +323,13 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
     Pieces pieces(*this, print);
     const uint32_t source = make_slot_like(value);
     std::vector<Part> parts;
-    // A tuple struct's fields are named by position: `Meters(2.5)`, not
-    // `Meters { 0: 2.5 }`.
-    const bool positional = !fields->empty() && fields->front().first == "0";
+    // A tuple struct's fields are named by their places: `Wrap(1, "a")`.
+    const bool positional =
+        !fields->empty() && std::all_of(fields->begin(), fields->end(), [](const auto& field) {
+          return !field.first.empty() && std::isdigit(static_cast<unsigned char>(field.first[0]));
+        });
     for (const auto& [field, text] : *fields) {
-      parts.push_back({positional ? std::string() : field + ": ", [this, source, field] {
+      parts.push_back({positional ? "" : field + ": ", [this, source, field] {
                          uint32_t part = take_id();
                          if (auto t = field_type(source, field)) {
                            set(part, MirExpr::FieldAccess{source, field}, std::move(*t));

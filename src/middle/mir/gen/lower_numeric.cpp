@@ -61,22 +61,48 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     std::string_view method;
     std::string_view function;
     bool truth;  // else a character
+    bool ascii;  // the answer of the Unicode function for ASCII alone
   };
   static constexpr CharMethod kMethods[] = {
-      {"is_alphabetic", "char_is_alphabetic", true},     {"is_ascii_alphabetic", "char_is_alphabetic", true},
-      {"is_alphanumeric", "char_is_alphanumeric", true}, {"is_ascii_alphanumeric", "char_is_alphanumeric", true},
-      {"is_numeric", "char_is_numeric", true},           {"is_ascii_digit", "char_is_digit", true},
-      {"is_whitespace", "char_is_whitespace", true},     {"is_ascii_whitespace", "char_is_whitespace", true},
-      {"is_uppercase", "char_is_uppercase", true},       {"is_ascii_uppercase", "char_is_uppercase", true},
-      {"is_lowercase", "char_is_lowercase", true},       {"is_ascii_lowercase", "char_is_lowercase", true},
-      {"is_control", "char_is_control", true},           {"to_ascii_uppercase", "char_to_uppercase", false},
-      {"to_ascii_lowercase", "char_to_lowercase", false}};
+      {"is_alphabetic", "char_is_alphabetic", true, false},
+      {"is_ascii_alphabetic", "char_is_alphabetic", true, true},
+      {"is_alphanumeric", "char_is_alphanumeric", true, false},
+      {"is_ascii_alphanumeric", "char_is_alphanumeric", true, true},
+      {"is_numeric", "char_is_numeric", true, false},
+      {"is_ascii_digit", "char_is_digit", true, false},
+      {"is_whitespace", "char_is_whitespace", true, false},
+      {"is_ascii_whitespace", "char_is_whitespace", true, true},
+      {"is_uppercase", "char_is_uppercase", true, false},
+      {"is_ascii_uppercase", "char_is_uppercase", true, true},
+      {"is_lowercase", "char_is_lowercase", true, false},
+      {"is_ascii_lowercase", "char_is_lowercase", true, true},
+      {"is_control", "char_is_control", true, false},
+      {"to_ascii_uppercase", "char_to_uppercase", false, true},
+      {"to_ascii_lowercase", "char_to_lowercase", false, true}};
   if (ids.size() == 1) {
     for (const CharMethod& c : kMethods) {
       if (c.method != m) continue;
-      emit(MirStmt::Call{fmt::format("{}_1", c.function), {ids[0]}, {}, id});
-      set_slot(id, c.truth ? ty::boolean() : Type{Type::Char{}});
-      return id;
+      const Type type = c.truth ? ty::boolean() : Type{Type::Char{}};
+      const uint32_t answer = c.ascii ? take_id() : id;
+      emit(MirStmt::Call{fmt::format("{}_1", c.function), {ids[0]}, {}, answer});
+      set_slot(answer, type);
+      if (!c.ascii) return id;
+      // 'é' is no ASCII letter and keeps its case under `to_ascii_uppercase`;
+      // the vertical tab is no ASCII white space.
+      uint32_t code = make_slot(ids[0], ty::i64());
+      uint32_t in_ascii = take_id();
+      set(in_ascii, MirExpr::BinaryOp{code, "<", next_id_with_lit(0x80)}, ty::boolean());
+      if (m == "is_ascii_whitespace") {
+        uint32_t not_vt = take_id();
+        set(not_vt, MirExpr::BinaryOp{code, "!=", next_id_with_lit(0x0B)}, ty::boolean());
+        uint32_t both = take_id();
+        set(both, MirExpr::BinaryOp{in_ascii, "&", not_vt}, ty::boolean());
+        in_ascii = both;
+      }
+      if (!c.truth) return pick(in_ascii, answer, ids[0], type);
+      uint32_t result = take_id();
+      set(result, MirExpr::BinaryOp{in_ascii, "&", answer}, type);
+      return result;
     }
   }
   if ((m == "clone" || m == "to_owned") && ids.size() == 1) {
@@ -207,11 +233,21 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(t));
     return out;
   };
+  // The maths functions work in double precision: an f32's operands and
+  // result are rounded to single precision, as its own functions would give.
+  const bool single = type.is(types::TypeTag::F32);
   auto call = [&](std::string_view function, mir::IdList args) {
     const size_t n = args.size();
+    if (single) {
+      for (size_t k = 1; k < n; ++k) {
+        const uint32_t rounded = take_id();
+        set(rounded, MirExpr::As{args[k], type}, type);
+        args[k] = rounded;
+      }
+    }
     emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id});
-    set_slot(id, ty::f64());
-    return id;
+    set_slot(id, single ? type : ty::f64());
+    return single_result(id);
   };
   auto operand_matches = [&](uint32_t arg) {
     const Type* t = types.get(arg);
@@ -244,10 +280,16 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         return binary(number, "&", binary(finite, "==", next_id_with_lit(0), ty::boolean()), ty::boolean());
       }
       if (m == "to_degrees" || m == "to_radians") {
-        const double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+        // An f32 scales by the factor rounded to single precision.
+        double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+        if (single) {
+          const float pi = 3.14159265358979323846f;
+          factor = m == "to_degrees" ? static_cast<float>(57.29577951308232) : pi / 180.0f;
+        }
         uint32_t k = take_id();
         set(k, MirExpr::Lit{std::bit_cast<int64_t>(factor)}, ty::f64());
-        return binary(ids[0], "*", k, ty::f64());
+        const uint32_t product = binary(ids[0], "*", k, single ? type : ty::f64());
+        return single_result(product);
       }
     }
     if (argc == 1) {

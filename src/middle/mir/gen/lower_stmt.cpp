@@ -198,6 +198,14 @@ void MirGen::lower_let(const ast::Let& let) {
     lower_let_pattern(*let.pattern, *let.expr, ty::i64());
     return;
   }
+  // `let x = None;` leaves the payload to what is stored later, which this
+  // binding would not learn: a `Some(text)` stored there would read as a number.
+  const auto* none = let.expr->get_if<ast::Var>();
+  const bool typed = let.ty || let.pattern->is<ast::TypeAnnotatedPattern>();
+  if (!typed && none && (none->name == "None" || none->name == "Option::None")) {
+    report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
+                    "`let x: Option<i32> = None;`");
+  }
   lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
 }
 

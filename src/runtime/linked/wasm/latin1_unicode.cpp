@@ -127,6 +127,8 @@ U_CAPI int8_t U_EXPORT2 u_charType(UChar32 c) {
   if (c < 0x100) return U_OTHER_PUNCTUATION;
   if (c >= 0xD800 && c <= 0xDFFF) return U_SURROGATE;
   if (c >= 0x300 && c <= 0x36F) return U_NON_SPACING_MARK;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF)
+    return U_FORMAT_CHAR;
   if (c == 0x2028) return U_LINE_SEPARATOR;
   if (c == 0x2029) return U_PARAGRAPH_SEPARATOR;
   if (c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000) {
