@@ -450,6 +450,15 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
     uint32_t p = lower_expr(*un->expr);
+    // A name bound to a variant's field holds a copy of it: the copy and
+    // the field both take the value.
+    if (payload_cells_.count(p)) {
+      // Fixed first: the value may be computed from the binding itself.
+      const uint32_t fixed = make_slot_like(v);
+      emit(MirStmt::Assign{p, fixed});
+      write_back_payload(p, fixed, true);
+      return;
+    }
     // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
     // gives the borrowed variable (or the caller's, through its cell) the new
     // value. A store through the value would overwrite the text's bytes.
@@ -506,6 +515,8 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     emit(MirStmt::PtrStore{cell->second, v, 8});
     return;
   }
+  // The field first, while the binding still holds what `v` may be made of.
+  write_back_payload(t, v, false);
   emit(MirStmt::Assign{t, v});
 }
 
@@ -534,9 +545,9 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
-  uint32_t s = make_slot_like(lower_matched(*if_let.expr, {&*if_let.pattern}));
+  uint32_t s = matched_slot(*if_let.expr, {&*if_let.pattern});
   scopes_.emplace_back();
-  uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
+  uint32_t t = lower_pattern_test_top(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
     MirBody then = lower_body(if_let.then);
     close_scope();
