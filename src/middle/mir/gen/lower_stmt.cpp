@@ -467,6 +467,19 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
       lower_assign_id(*un->expr, v);
       return;
     }
+    // A borrowed enum is its value, a tag or the address of its block,
+    // with no place of the caller's to take another variant.
+    if (enum_of(p) && !captured_cells_.count(p)) {
+      report("E4004", fmt::format("Unsupported feature: `*{} = ..` replaces an enum behind `&mut`, which is not "
+                                  "supported; return the new value and assign it to the variable "
+                                  "(`state = state.next()`)",
+                                  un->expr->is<ast::Var>() ? un->expr->get_if<ast::Var>()->name : "..."));
+      return;
+    }
+    if (enum_of(p)) {
+      lower_assign_id(*un->expr, v);
+      return;
+    }
     // `*a = b` through a reference to a struct: the struct's cells take b's
     // cells (writing b's address into the first cell would lose it).
     if (const ty::ValueType held = value_type(v); held.is(ty::ValueType::Kind::Struct)) {
@@ -646,6 +659,18 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
+// Text given a new value and a value handed on as `&mut` through a name
+// `iter_mut` binds land in the element's cell, a word per element from `x`.
+void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element,
+                               bool changes) {
+  if (!changes || !element || !ty::classify(&*element).is_address()) return;
+  uint32_t offset = take_id();
+  set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
+  uint32_t at = take_id();
+  set(at, MirExpr::BinaryOp{x, "+", offset}, ty::i64());
+  payload_cells_[binding] = PayloadCell{make_slot(at, ty::i64()), true};
+}
+
 void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
   // Each element has the type the array declares for its elements.
   const Type* element_type = value_type(x).element;
@@ -695,11 +720,17 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           set(pair, MirExpr::StackArray{2, {make_slot(i, ty::i64()), e}}, pair_type);
           uint32_t held = make_slot(pair, pair_type);
           lower_pattern_test(*loop.pattern, held, types.get(held));
+          const auto* pair_pattern = loop.pattern->get_if<ast::Tuple>();
+          const auto* bound = pair_pattern && pair_pattern->elements.size() == 2
+                                  ? pair_pattern->elements[1].get_if<ast::Var>()
+                                  : nullptr;
+          if (bound && locals.count(bound->name)) note_element_cell(locals.at(bound->name), x, i, element, changes);
         } else if (name) {
           // Walking a borrowed collection gives references in Rust: `*x`
           // is the element itself.
           pattern_bound_.insert(e);
           bind_local(*name, e);
+          note_element_cell(e, x, i, element, changes);
         } else {
           lower_pattern_test(*loop.pattern, e, types.get(e));
         }

@@ -749,6 +749,7 @@ class MirGen {
   // Stores v into the variant field a pattern name is bound to, if it is one.
   void write_back_payload(uint32_t binding, uint32_t v, bool through_deref);
   void note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k);
+  void note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element, bool changes);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // vectors (lower_sequence.cpp)
