@@ -186,6 +186,24 @@ uint32_t MirGen::copy_enum(uint32_t value, const ast::EnumDef& def, int depth, b
   return copy;
 }
 
+// `Level::High as i32` of an enum whose variants give their values: the
+// value of the variant the tag names.
+uint32_t MirGen::discriminant_of(uint32_t value, const ast::EnumDef& def) {
+  if (has_payload(def)) {
+    report("E4004", fmt::format("Unsupported feature: `as` of `{}`, whose variants hold fields", def.name));
+    return value;
+  }
+  uint32_t result = make_slot(next_id_with_lit(def.discriminants.front()), ty::i64());
+  for (size_t v = 1; v < def.discriminants.size(); ++v) {
+    uint32_t is_v = take_id();
+    set(is_v, MirExpr::BinaryOp{value, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+    MirBody take;
+    take.push_back(MirStmt::Assign{result, next_id_with_lit(def.discriminants[v])});
+    emit(MirStmt::If{std::move(take), {}, std::nullopt, is_v});
+  }
+  return result;
+}
+
 uint32_t MirGen::enum_tag(uint32_t value, const ast::EnumDef& def) {
   if (!has_payload(def)) return value;
   uint32_t tag = take_id();

@@ -804,6 +804,7 @@ class MirGen {
   // `deep`: vectors and arrays in its fields are copied as well (a clone).
   uint32_t copy_struct(uint32_t value, int depth = 0, bool deep = false);
   uint32_t copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep);
+  uint32_t discriminant_of(uint32_t value, const ast::EnumDef& def);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
   uint32_t copy_value(uint32_t value, int depth = 0);
