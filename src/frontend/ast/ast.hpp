@@ -160,6 +160,9 @@ struct EnumDef {
   // Per variant, the field names of a `V { a: T, .. }` variant in order;
   // empty for unit and tuple variants. Not part of the debug text.
   std::vector<Strings> variant_fields;
+  // Per variant, the value `as` gives (`Low = 1`, the next ones counting
+  // on); empty when no variant gives one, as each is then its position.
+  std::vector<int64_t> discriminants;
 };
 struct StructDef {
   std::string name; Generics generics; Strings lifetimes; Params fields;

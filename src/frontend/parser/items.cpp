@@ -1,7 +1,9 @@
 // Item rules with a grammar of their own: structs, enums, concepts, impl
 // blocks, use declarations, modules, macro definitions, and the list
 // members they are made of (fields, variants, parameters).
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "frontend/parser/items_common.hpp"
 #include "frontend/parser/parser.hpp"
@@ -122,6 +124,7 @@ namespace {
 struct EnumVariantRead {
   std::pair<std::string, ast::Strings> variant;
   ast::Strings field_names;
+  std::optional<int64_t> discriminant;
 };
 ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input);
 
@@ -202,7 +205,13 @@ NodeResult parse_struct_def(std::string_view input) {
 NodeResult parse_enum_def(std::string_view input) {
   return parse_braced_type_def<ast::EnumDef>(input, "enum", parse_enum_variant_with_fields,
                                [](ast::EnumDef& def, std::vector<EnumVariantRead> read) {
+                                 const bool given = std::any_of(read.begin(), read.end(), [](const auto& v) {
+                                   return v.discriminant.has_value();
+                                 });
+                                 int64_t next = 0;
                                  for (auto& v : read) {
+                                   if (given) def.discriminants.push_back(next = v.discriminant.value_or(next));
+                                   ++next;
                                    def.variants.push_back(std::move(v.variant));
                                    def.variant_fields.push_back(std::move(v.field_names));
                                  }
@@ -582,7 +591,19 @@ ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view inp
       return success(fields.rest(), EnumVariantRead{{std::move(name).value(), std::move(types)}, std::move(names)});
     }
   }
-  return success(s, EnumVariantRead{{std::move(name).value(), ast::Strings{}}, {}});
+  // `Low = 1`: a unit variant's value under `as`, an integer literal.
+  if (std::string_view t = s; eat(t, "=")) {
+    t = ws(t);
+    const bool negative = eat(t, "-");
+    size_t digits = 0;
+    while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits]))) ++digits;
+    int64_t value = 0;
+    if (digits == 0 || digits > 18) return tag_error(s);
+    for (size_t k = 0; k < digits; ++k) value = value * 10 + (t[k] - '0');
+    return success(ws(t.substr(digits)),
+                   EnumVariantRead{{std::move(name).value(), ast::Strings{}}, {}, negative ? -value : value});
+  }
+  return success(s, EnumVariantRead{{std::move(name).value(), ast::Strings{}}, {}, std::nullopt});
 }
 
 }  // namespace

@@ -120,6 +120,42 @@ std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
   return fn;
 }
 
+// `clone` of `#[derive(Clone)]` on an enum with fields: the same variant
+// holding each field's clone, in a block of its own, so a write through a
+// `&mut` binding into the copy leaves the original as it was. A function,
+// so an enum whose fields hold it again is copied to any depth.
+std::optional<ast::AstNode> enum_clone(const ast::EnumDef& def) {
+  if (!def.generics.empty() || !types::derives(def.attrs, "Clone")) return std::nullopt;
+  bool payload = false;
+  for (const auto& v : def.variants) payload = payload || !v.second.empty();
+  if (!payload) return std::nullopt;
+  std::string arms;
+  for (size_t k = 0; k < def.variants.size(); ++k) {
+    const auto& [variant, fields] = def.variants[k];
+    const ast::Strings* names = k < def.variant_fields.size() ? &def.variant_fields[k] : nullptr;
+    std::string pattern = def.name + "::" + variant;
+    std::string built = pattern;
+    if (!fields.empty()) {
+      std::vector<std::string> binds, copies;
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string field = names && i < names->size() ? (*names)[i] + ": " : "";
+        binds.push_back(fmt::format("{}a{}", field, i));
+        copies.push_back(fmt::format("{}a{}.clone()", field, i));
+      }
+      const bool braces = names && !names->empty();
+      pattern += (braces ? " { " : "(") + support::join(binds, ", ") + (braces ? " }" : ")");
+      built += (braces ? " { " : "(") + support::join(copies, ", ") + (braces ? " }" : ")");
+    }
+    arms += fmt::format("{} => {},\n", pattern, built);
+  }
+  const std::string text = fmt::format("fn __enum_clone(a: {0}) -> {0} {{ match a {{\n{1}}} }}", def.name, arms);
+  auto parsed = frontend::parser::top_level::parse_kivo(text);
+  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
+  ast::AstNode fn = std::move(parsed.value().front());
+  fn.as<ast::FuncDef>().name = def.name + "::__clone";
+  return fn;
+}
+
 // Whether a field's type text names the struct `name` (`Option<Box<Node>>`
 // in `Node`).
 bool holds_itself(const std::string& name, const ast::Params& fields) {
@@ -247,6 +283,11 @@ void Resolver::register_(ast::AstNode item) {
       std::string key = en->name + "::__eq";
       enter_signature(key, eq->as<ast::FuncDef>().params, "bool", false);
       functions.insert_or_assign(std::move(key), std::move(*eq));
+    }
+    if (auto copy = enum_clone(*en)) {
+      std::string key = en->name + "::__clone";
+      enter_signature(key, copy->as<ast::FuncDef>().params, en->name, false);
+      functions.insert_or_assign(std::move(key), std::move(*copy));
     }
     for (const auto& variant : en->variants) {
       item_names_.insert(variant.first);

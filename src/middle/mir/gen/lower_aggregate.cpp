@@ -305,6 +305,7 @@ bool is_place(const ast::AstNode& node) {
 uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
   const ty::ValueType held = value_type(value);
   if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
+  if (const ast::EnumDef* def = enum_of(value)) return copy_enum(value, *def, depth, deep);
   const ast::Params* fields = declared_fields(held.name);
   if (!fields || fields->empty()) return value;
   const uint32_t source = make_slot_like(value);

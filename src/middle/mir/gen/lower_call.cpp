@@ -1153,16 +1153,46 @@ uint32_t MirGen::lower_matched(const ast::AstNode& node, const std::vector<const
   // An option matched as a place (`&mut opt`, `Some(ref mut n)`) is matched
   // as `opt.as_mut()`, whose Some holds the address of the value: a write
   // through the binding lands in the option.
-  const Type* held = is_place(*place) ? types.get(lower_expr(*place)) : nullptr;
+  const uint32_t read = is_place(*place) ? lower_expr(*place) : 0;
+  const Type* held = read ? types.get(read) : nullptr;
   if (const auto* named = held ? held->as<Type::Named>() : nullptr; named && named->name == "Option") {
     ast::Call as_mut{ast::NodeBox(*place), "as_mut", {}, {}};
     return lower_expr(ast::AstNode(std::move(as_mut)));
   }
+  // An enum's fields lie in its block, which the names bound to them write
+  // back to (`note_payload_cell`).
+  if (read && enum_of(read)) return read;
   if (by_reference) {
     report("E4004", "Unsupported feature: a `ref mut` binding changes what it binds only in an option here; "
                     "match `&mut` of the value or change it through its place");
   }
   return lower_scrutinee(node);
+}
+
+uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns) {
+  const uint32_t s = make_slot_like(lower_matched(node, patterns));
+  bool by_reference = false;
+  if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
+  if (const auto* var = node.get_if<ast::Var>()) {
+    auto local = locals.find(var->name);
+    by_reference = local != locals.end() && mut_ref_params_.count(local->second);
+  }
+  if (by_reference) mut_ref_scrutinees_.insert(s);
+  return s;
+}
+
+uint32_t MirGen::lower_pattern_test_top(const ast::AstNode& pattern, uint32_t s, const Type* type) {
+  const bool outer = matching_by_reference_;
+  matching_by_reference_ = mut_ref_scrutinees_.count(s) > 0;
+  const uint32_t t = lower_pattern_test(pattern, s, type);
+  matching_by_reference_ = outer;
+  return t;
+}
+
+void MirGen::write_back_payload(uint32_t binding, uint32_t v, bool through_deref) {
+  auto cell = payload_cells_.find(binding);
+  if (cell == payload_cells_.end() || !(through_deref || cell->second.by_reference)) return;
+  emit(MirStmt::PtrStore{cell->second.address, v, 8});
 }
 
 uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {

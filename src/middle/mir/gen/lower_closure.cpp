@@ -351,6 +351,10 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
       // Itself held through an address (a parameter like this one, a
       // captured variable): that address.
       if (auto cell = captured_cells_.find(local->second); cell != captured_cells_.end()) return cell->second;
+      // Bound to a variant's field or a vector's element through `&mut`:
+      // where that lies.
+      if (auto cell = payload_cells_.find(local->second); cell != payload_cells_.end() && cell->second.by_reference)
+        return cell->second.address;
       const MirExpr* held = exprs.get(local->second);
       if (held && held->is<MirExpr::Var>() && held->as<MirExpr::Var>()->id == local->second) {
         uint32_t address = take_id();
@@ -364,6 +368,17 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
     uint32_t address = take_id();
     set(address, MirExpr::AddressOf{value}, ty::i64());
     return address;
+  }
+  // `&mut v[i]`: the element's cell, a word per element from the block.
+  if (const auto* sub = place->get_if<ast::Subscript>(); sub && !sub->index->is<ast::Range>() && !stmts.empty()) {
+    const auto* read = stmts.back().as<MirStmt::Call>();
+    if (read && read->dest == value && read->callee == "array_get" && read->args.size() == 2) {
+      uint32_t offset = take_id();
+      set(offset, MirExpr::BinaryOp{read->args[1], "*", next_id_with_lit(8)}, ty::i64());
+      uint32_t address = take_id();
+      set(address, MirExpr::BinaryOp{read->args[0], "+", offset}, ty::i64());
+      return address;
+    }
   }
   // A vector no variable holds: a slot of its own, which the callee changes.
   uint32_t slot = make_slot_like(value);

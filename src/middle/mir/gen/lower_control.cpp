@@ -101,14 +101,13 @@ uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::No
 
 // The pattern's names are bound in the first branch only.
 uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
-  uint32_t v = lower_matched(*if_let.expr, {&*if_let.pattern});
-  uint32_t s = make_slot_like(v);
+  uint32_t s = matched_slot(*if_let.expr, {&*if_let.pattern});
   uint32_t r = take_id();
   set_slot(r, ty::i64());
   CommonType common;
   uint32_t t = 0;
   MirBody then = in_scope([&] {
-    t = lower_pattern_test(*if_let.pattern, s, types.get(s));
+    t = lower_pattern_test_top(*if_let.pattern, s, types.get(s));
     return process_block(if_let.then, r, &common);
   });
   MirBody else_ = process_block(if_let.else_, r, &common);
@@ -124,7 +123,7 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
 uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
   std::vector<const ast::AstNode*> patterns;
   for (const ast::MatchArm& arm : match.arms) patterns.push_back(&*arm.pattern);
-  uint32_t s = make_slot_like(lower_matched(*match.scrutinee, patterns));
+  uint32_t s = matched_slot(*match.scrutinee, patterns);
   const std::optional<Type> scrutinee_type =
       types.get(s) ? std::optional<Type>(*types.get(s)) : std::nullopt;
   emit(MirStmt::Assign{id, next_id_with_lit(0)});
@@ -143,7 +142,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
   for (const auto& arm : match.arms) {
     // An arm's names are bound for its guard and body only.
     MirBody attempt = collect([&] { in_scope([&] {
-      uint32_t t = lower_pattern_test(*arm.pattern, s, scrutinee_type ? &*scrutinee_type : nullptr);
+      uint32_t t = lower_pattern_test_top(*arm.pattern, s, scrutinee_type ? &*scrutinee_type : nullptr);
       auto run_body = [&] {
         return collect([&] {
           uint32_t v = lower_value(*arm.body);

@@ -148,6 +148,62 @@ uint32_t MirGen::lower_variant_struct(const VariantRef& variant,
   return lower_variant_value(variant, fields);
 }
 
+// A copy of an enum value with fields is a block of its own: fields lie in
+// the block, and a `&mut` binding writes into it. A clone (`deep`) is the
+// derived `clone`, which copies to any depth; a copy made by `let` or an
+// assignment copies one level, as the value is `Copy` or moved.
+uint32_t MirGen::copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep) {
+  if (!has_payload(def) || depth > 8) return value;
+  const Type type = ty::named(def.name);
+  const std::string clone_function = def.name + "::__clone";
+  if (deep && declarations_ && declarations_->definition_of(clone_function)) {
+    uint32_t copy = take_id();
+    emit(MirStmt::Call{clone_function + "_1", {value}, {}, copy});
+    set_slot(copy, type);
+    return copy;
+  }
+  const uint32_t source = make_slot(value, type);
+  const uint32_t copy = make_slot(source, type);
+  const uint32_t tag = enum_tag(source, def);
+  for (size_t v = 0; v < def.variants.size(); ++v) {
+    const ast::Strings& fields = def.variants[v].second;
+    if (fields.empty()) continue;
+    uint32_t is_v = take_id();
+    set(is_v, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+    MirBody rebuild = collect([&] {
+      mir::IdList parts;
+      for (size_t k = 0; k < fields.size(); ++k) {
+        const uint32_t field = payload_field(source, k, fields[k]);
+        // A field holding the enum again is shared: copying it here would
+        // unfold the copy once per level.
+        const bool nested = fields[k].find(def.name) != std::string::npos;
+        parts.push_back(nested ? field : deep ? copy_value(field, depth + 1) : copy_struct(field, depth + 1));
+      }
+      emit(MirStmt::Assign{copy, lower_variant_value(VariantRef{&def, v}, parts)});
+    });
+    emit(MirStmt::If{std::move(rebuild), {}, std::nullopt, is_v});
+  }
+  return copy;
+}
+
+// `Level::High as i32` of an enum whose variants give their values: the
+// value of the variant the tag names.
+uint32_t MirGen::discriminant_of(uint32_t value, const ast::EnumDef& def) {
+  if (has_payload(def)) {
+    report("E4004", fmt::format("Unsupported feature: `as` of `{}`, whose variants hold fields", def.name));
+    return value;
+  }
+  uint32_t result = make_slot(next_id_with_lit(def.discriminants.front()), ty::i64());
+  for (size_t v = 1; v < def.discriminants.size(); ++v) {
+    uint32_t is_v = take_id();
+    set(is_v, MirExpr::BinaryOp{value, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+    MirBody take;
+    take.push_back(MirStmt::Assign{result, next_id_with_lit(def.discriminants[v])});
+    emit(MirStmt::If{std::move(take), {}, std::nullopt, is_v});
+  }
+  return result;
+}
+
 uint32_t MirGen::enum_tag(uint32_t value, const ast::EnumDef& def) {
   if (!has_payload(def)) return value;
   uint32_t tag = take_id();

@@ -270,6 +270,8 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                                            ? lower_borrow(*borrow, true)
                                            : lower_expr(*c.expr);
                           Type target = refuse_wide_integer(c.ty) ? ty::i64() : ty::from_string(c.ty);
+                          if (const ast::EnumDef* def = enum_of(v); def && !def->discriminants.empty())
+                            v = discriminant_of(v, *def);
                           set(id, MirExpr::As{v, target}, target);
                           return id;
                         },

@@ -1391,6 +1391,23 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
 }
 
 bool MirGen::lower_for_chain(const ast::For& loop) {
+  // The methods of the chain, outermost first: `v.iter_mut().enumerate()`
+  // is ["enumerate", "iter_mut"].
+  std::vector<std::string> methods;
+  for (const auto* call = loop.expr->get_if<ast::Call>(); call && call->receiver;
+       call = (*call->receiver)->get_if<ast::Call>())
+    methods.push_back(call->method);
+  const auto changing = std::find_if(methods.begin(), methods.end(),
+                                     [](const std::string& m) { return m == "iter_mut" || m == "values_mut"; });
+  if (changing != methods.begin() && changing != methods.end()) {
+    // `enumerate` of the elements in place is walked as `for` walks them.
+    if (methods.size() == 2 && methods.front() == "enumerate" && *changing == "iter_mut") return false;
+    // Adapters walk copies of the elements, which writes would not reach.
+    report("E4004", fmt::format("Unsupported feature: `for` over `{}().{}()`: only `{}()` itself or with "
+                                "`.enumerate()` changes the elements; index them (`for i in ..`) instead",
+                                *changing, methods.front(), *changing));
+    return true;
+  }
   std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
   if (!syntax) {
     // A held iterator walks on from where `next` left it.

@@ -6,6 +6,8 @@
 // through `compare_values`, so they agree with `cmp`.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
@@ -77,6 +79,12 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
     const NameInUse comparing(comparing_, def->name);
     if (!comparing.fresh) {
       report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def->name));
+      return next_id_with_lit(1);
+    }
+    if (!std::is_sorted(def->discriminants.begin(), def->discriminants.end(), std::less_equal<>())) {
+      report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose discriminants do not increase with "
+                                  "its variants",
+                                  def->name));
       return next_id_with_lit(1);
     }
     uint32_t ea = make_slot(a, ty::named(def->name));

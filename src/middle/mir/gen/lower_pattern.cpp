@@ -275,6 +275,7 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
       }
       tests.push_back([&, k = *k] {
         uint32_t f = payload_field(s, k, field_types[k]);
+        note_payload_cell(sub, f, s, k);
         return lower_pattern_test(sub, f, types.get(f));
       });
     }
@@ -313,6 +314,18 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
   }
   report("E2028", fmt::format("Invalid enum variant: no enum or struct declares the pattern `{}`", sp.variant));
   return bool_constant(false);
+}
+
+// A name bound to field k of a variant's block keeps the field's address,
+// so a write through the name reaches the value matched.
+void MirGen::note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k) {
+  const auto* by_ref = sub.get_if<ast::UnaryOp>();
+  const bool ref_mut = by_ref && by_ref->op == "ref mut";
+  const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
+  if (!named.is<ast::Var>()) return;
+  uint32_t address = take_id();
+  set(address, MirExpr::BinaryOp{block, "+", next_id_with_lit(static_cast<int64_t>(8 * (k + 1)))}, ty::i64());
+  payload_cells_[binding] = PayloadCell{make_slot(address, ty::i64()), ref_mut || matching_by_reference_};
 }
 
 // The option or result test of a variant, negated for None and Err.

@@ -458,11 +458,33 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
     uint32_t p = lower_expr(*un->expr);
+    // A name bound to a variant's field holds a copy of it: the copy and
+    // the field both take the value.
+    if (payload_cells_.count(p)) {
+      // Fixed first: the value may be computed from the binding itself.
+      const uint32_t fixed = make_slot_like(v);
+      emit(MirStmt::Assign{p, fixed});
+      write_back_payload(p, fixed, true);
+      return;
+    }
     // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
     // gives the borrowed variable (or the caller's, through its cell) the new
     // value. A store through the value would overwrite the text's bytes.
     if (const ty::ValueType held = value_type(p);
         held.is(ty::ValueType::Kind::Str) || (types.get(p) && ty::is_dynamic_array(*types.get(p)))) {
+      lower_assign_id(*un->expr, v);
+      return;
+    }
+    // A borrowed enum is its value, a tag or the address of its block,
+    // with no place of the caller's to take another variant.
+    if (enum_of(p) && !captured_cells_.count(p)) {
+      report("E4004", fmt::format("Unsupported feature: `*{} = ..` replaces an enum behind `&mut`, which is not "
+                                  "supported; return the new value and assign it to the variable "
+                                  "(`state = state.next()`)",
+                                  un->expr->is<ast::Var>() ? un->expr->get_if<ast::Var>()->name : "..."));
+      return;
+    }
+    if (enum_of(p)) {
       lower_assign_id(*un->expr, v);
       return;
     }
@@ -514,6 +536,8 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     emit(MirStmt::PtrStore{cell->second, v, 8});
     return;
   }
+  // The field first, while the binding still holds what `v` may be made of.
+  write_back_payload(t, v, false);
   emit(MirStmt::Assign{t, v});
 }
 
@@ -542,9 +566,9 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 // As `lower_if_stmt`, with the pattern's names bound in the first branch.
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
-  uint32_t s = make_slot_like(lower_matched(*if_let.expr, {&*if_let.pattern}));
+  uint32_t s = matched_slot(*if_let.expr, {&*if_let.pattern});
   scopes_.emplace_back();
-  uint32_t t = lower_pattern_test(*if_let.pattern, s, types.get(s));
+  uint32_t t = lower_pattern_test_top(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
     MirBody then = lower_body(if_let.then);
     close_scope();
@@ -643,6 +667,18 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
 
+// Text given a new value and a value handed on as `&mut` through a name
+// `iter_mut` binds land in the element's cell, a word per element from `x`.
+void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element,
+                               bool changes) {
+  if (!changes || !element || !ty::classify(&*element).is_address()) return;
+  uint32_t offset = take_id();
+  set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
+  uint32_t at = take_id();
+  set(at, MirExpr::BinaryOp{x, "+", offset}, ty::i64());
+  payload_cells_[binding] = PayloadCell{make_slot(at, ty::i64()), true};
+}
+
 void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
   // Each element has the type the array declares for its elements.
   const Type* element_type = value_type(x).element;
@@ -692,11 +728,17 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           set(pair, MirExpr::StackArray{2, {make_slot(i, ty::i64()), e}}, pair_type);
           uint32_t held = make_slot(pair, pair_type);
           lower_pattern_test(*loop.pattern, held, types.get(held));
+          const auto* pair_pattern = loop.pattern->get_if<ast::Tuple>();
+          const auto* bound = pair_pattern && pair_pattern->elements.size() == 2
+                                  ? pair_pattern->elements[1].get_if<ast::Var>()
+                                  : nullptr;
+          if (bound && locals.count(bound->name)) note_element_cell(locals.at(bound->name), x, i, element, changes);
         } else if (name) {
           // Walking a borrowed collection gives references in Rust: `*x`
           // is the element itself.
           pattern_bound_.insert(e);
           bind_local(*name, e);
+          note_element_cell(e, x, i, element, changes);
         } else {
           lower_pattern_test(*loop.pattern, e, types.get(e));
         }

@@ -193,6 +193,10 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   scopes_.clear();
   local_enums_.clear();
   pattern_bound_.clear();
+  payload_cells_.clear();
+  mut_ref_scrutinees_.clear();
+  matching_by_reference_ = false;
+  mut_ref_params_.clear();
   borrowed_.clear();
   range_locals_.clear();
   declared_integers_.clear();
@@ -245,6 +249,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         set_unknown_slot(p);
       }
       param_types[p] = type_text;
+      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) mut_ref_params_.insert(p);
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
     }

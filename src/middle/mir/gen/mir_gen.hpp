@@ -390,6 +390,21 @@ class MirGen {
   std::map<std::string, ast::EnumDef> local_enums_;
   // Slots that pattern names are bound to.
   std::set<uint32_t> pattern_bound_;
+  // A name bound to a field of a variant's block (`E::V(n)`): the address
+  // of the field, which a write through the binding (`*n += 1`) reaches as
+  // Rust's `&mut` binding does. Plain writes (`s.push_str(..)`) reach it
+  // only where the value was matched through `&mut`, as `mut s` binds a copy.
+  struct PayloadCell {
+    uint32_t address;
+    bool by_reference;
+  };
+  std::unordered_map<uint32_t, PayloadCell> payload_cells_;
+  // Scrutinee slots matched through `&mut` (`match &mut x`, a `&mut`
+  // parameter, `&mut self`), and whether the pattern being tested is one.
+  std::set<uint32_t> mut_ref_scrutinees_;
+  bool matching_by_reference_ = false;
+  // Parameters declared `&mut T` and a `&mut self` receiver.
+  std::set<uint32_t> mut_ref_params_;
   // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
   // variables bound to them and what unwrapping them gives: a borrow, which
   // a let binds as it is where an owned struct would be copied.
@@ -728,6 +743,13 @@ class MirGen {
   // that an option matched as a place (`&mut opt`, or by a `ref mut`
   // binding) gives its bindings the address of what it holds.
   uint32_t lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
+  // The slot a `match` or `if let` tests, remembered when matched through `&mut`.
+  uint32_t matched_slot(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
+  uint32_t lower_pattern_test_top(const ast::AstNode& pattern, uint32_t s, const Type* type);
+  // Stores v into the variant field a pattern name is bound to, if it is one.
+  void write_back_payload(uint32_t binding, uint32_t v, bool through_deref);
+  void note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k);
+  void note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element, bool changes);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // vectors (lower_sequence.cpp)
@@ -781,6 +803,8 @@ class MirGen {
   // returned as they are.
   // `deep`: vectors and arrays in its fields are copied as well (a clone).
   uint32_t copy_struct(uint32_t value, int depth = 0, bool deep = false);
+  uint32_t copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep);
+  uint32_t discriminant_of(uint32_t value, const ast::EnumDef& def);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
   uint32_t copy_value(uint32_t value, int depth = 0);
