@@ -184,6 +184,7 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
   }
   Type type = Type::function(std::move(shown), callable ? *callable->result : ty::i64());
 
+  if (callable) record.expected_result = *callable->result;
   uint32_t block = take_id();
   set(block, MirExpr::StackArray{cells.size(), std::move(cells)}, type);
   uint32_t value = make_slot(block, type);
@@ -274,7 +275,9 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     captured_cells_[variable] = at;
     locals[record.captured[j]] = variable;
   }
-  uint32_t value = in_scope([&] { return lower_value(*closure.body); });
+  declared_result_ = closure.ret;
+  closure_result_ = closure_result(closure, record.expected_result);
+  uint32_t value = in_scope([&] { return lower_closure_body(*closure.body); });
   emit(MirStmt::Return{value});
   finish_closures();
   return package(std::move(out));
@@ -289,6 +292,7 @@ void MirGen::finish_closures() {
     std::vector<std::optional<Type>> params(closures_[k].node->params.size());
     if (callable && callable->params.size() == params.size()) {
       for (size_t p = 0; p < params.size(); ++p) params[p] = callable->params[p];
+      closures_[k].expected_result = *callable->result;
     }
     lower_closure_code(k, params);
   }
@@ -313,6 +317,7 @@ void MirGen::give_callable_type(uint32_t value, const Type& expected) {
   // A closure kept untyped so far takes the types of the callable it is given to.
   std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
   for (size_t p = 0; p < params.size() && p < fn->params.size(); ++p) params[p] = fn->params[p];
+  closures_[it->second].expected_result = *fn->result;
   lower_closure_code(it->second, params);
 }
 
@@ -372,7 +377,43 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
   return address;
 }
 
+std::optional<Type> MirGen::closure_result(const ast::Closure& closure, const std::optional<Type>& expected) const {
+  if (!closure.ret.empty()) return closure.ret == "()" ? std::nullopt : declared_type(closure.ret);
+  if (!expected) return std::nullopt;
+  // A callable's result read as a word (`()`, a type parameter, a number)
+  // says nothing a body's value does not.
+  using K = ty::ValueType::Kind;
+  const ty::ValueType kind = ty::classify(&*expected);
+  if (kind.is(K::Str) || kind.is(K::Vector) || kind.is(K::Map) || is_float(expected) ||
+      expected->is(types::TypeTag::Function) || ty::cell_payload(&*expected, false)) {
+    return expected;
+  }
+  return std::nullopt;
+}
+
+uint32_t MirGen::lower_closure_body(const ast::AstNode& body) {
+  const auto* block = body.get_if<ast::Block>();
+  const ast::AstNode* tail = block && !block->body.empty() ? &block->body.back() : &body;
+  // A block's last expression is a statement of its own, as `lower_value` reads it.
+  if (const auto* e = tail->get_if<ast::ExprStmt>()) tail = &*e->expr;
+  // Only a value the body ends with is typed by the declared result; a
+  // statement (`let`, `for`, a `return`) is lowered as one.
+  if (!closure_result_ || !is_value_node(*tail)) return lower_value(body);
+  if (!block) return lower_returned(*tail);
+  for (size_t i = 0; i + 1 < block->body.size(); ++i) lower_ast(block->body[i]);
+  return lower_returned(*tail);
+}
+
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
+  if (declared_result_.empty() && closure_result_) {
+    // A closure's result known only as a type (from the callable it is
+    // given to): the value is read for it as a typed place reads one.
+    if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
+    std::optional<Type> outer = std::exchange(parse_target_, closure_result_);
+    uint32_t v = to_trait_object(lower_expr(value), &*parse_target_);
+    parse_target_ = std::move(outer);
+    return v;
+  }
   const std::optional<Type> returned = callable_type(declared_result_);
   if (returned) return lower_expected(value, &*returned);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
@@ -421,6 +462,13 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
                                 *arity == 1 ? "" : "s", args.size()));
   }
   for (size_t k = 0; k < params.size() && k < given.size(); ++k) {
+    // An array given for a slice parameter (`|xs: &[f64]|` called with
+    // `&[1.0, 2.0]`): a vector of its elements, as a function is given.
+    const ty::ValueType want = ty::classify(params[k] ? &*params[k] : nullptr);
+    const ty::ValueType got = ty::classify(given[k] ? &*given[k] : nullptr);
+    if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Array) && got.length && got.element) {
+      ids[k + 1] = array_to_vector(values[k], *got.length, *got.element);
+    }
     const bool mixed = (is_float(params[k]) && is_plain_integer(given[k])) ||
                        (is_plain_integer(params[k]) && is_float(given[k]));
     if (mixed) {
