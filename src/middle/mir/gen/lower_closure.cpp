@@ -12,6 +12,7 @@
 // types of the callable the closure is given to, or of its first call; its
 // code is lowered then (or, never called, when the function ends).
 #include <atomic>
+#include <memory>
 #include <set>
 
 #include <fmt/format.h>
@@ -67,6 +68,27 @@ void collect_names(ast::AstNode& node, NamesUsed& names) {
 
 bool is_float(const std::optional<Type>& t) {
   return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32));
+}
+
+// The option or result one of a closure's returns gives when another
+// return (a bare `None`) gives something else: what all of them are.
+void collect_returned(const mir::MirBody& body, const Mir& code, std::vector<const Type*>& out) {
+  for (const MirStmt& s : body) {
+    if (const auto* ret = s.as<MirStmt::Return>()) out.push_back(code.types.get(ret->value));
+    for (const mir::MirBody* nested : mir::stmt_bodies(s)) collect_returned(*nested, code, out);
+  }
+}
+
+std::optional<Type> disagreeing_cell_result(const Mir& code) {
+  std::vector<const Type*> returned;
+  collect_returned(code.stmts, code, returned);
+  const Type* cell = nullptr;
+  for (const Type* t : returned)
+    if (!cell && t && ty::cell_payload(t, false)) cell = t;
+  if (!cell) return std::nullopt;
+  for (const Type* t : returned)
+    if (!t || !(*t == *cell)) return *cell;
+  return std::nullopt;
 }
 
 bool is_plain_integer(const std::optional<Type>& t) {
@@ -198,20 +220,33 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
 void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params) {
   if (closures_[k].lowered) return;
   closures_[k].lowered = true;
-  MirGen code;
-  code.declarations_ = declarations_;
-  code.global_consts = global_consts;
-  code.const_exprs = const_exprs;
-  code.type_decls = type_decls;
-  code.function_ = function_;
-  code.self_type_ = self_type_;
-  code.local_enums_ = local_enums_;
-  code.const_generics_ = const_generics_;
-  code.generic_function_ = generic_function_;
-  // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
-  // a closure lowered for the value of a typed place reads its type too.
-  code.parse_target_ = parse_target_;
-  Mir lowered = code.lower_lifted(closures_[k], params);
+  auto generator = [&] {
+    auto code = std::make_unique<MirGen>();
+    code->declarations_ = declarations_;
+    code->global_consts = global_consts;
+    code->const_exprs = const_exprs;
+    code->type_decls = type_decls;
+    code->function_ = function_;
+    code->self_type_ = self_type_;
+    code->local_enums_ = local_enums_;
+    code->const_generics_ = const_generics_;
+    code->generic_function_ = generic_function_;
+    // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
+    // a closure lowered for the value of a typed place reads its type too.
+    code->parse_target_ = parse_target_;
+    return code;
+  };
+  std::unique_ptr<MirGen> code = generator();
+  Mir lowered = code->lower_lifted(closures_[k], params);
+  if (!code->closure_result_) {
+    // `|n| { if n > 0 { return Some(n); } None }`: every return gives the
+    // option one of them gives, so the code is lowered again for it.
+    if (auto result = disagreeing_cell_result(lowered)) {
+      closures_[k].expected_result = std::move(result);
+      code = generator();
+      lowered = code->lower_lifted(closures_[k], params);
+    }
+  }
 
   ClosureRecord& record = closures_[k];
   for (size_t p = 0; p < record.node->params.size(); ++p) {
@@ -221,6 +256,9 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   if (const auto* ret = lowered.stmts.empty() ? nullptr : lowered.stmts.back().as<MirStmt::Return>()) {
     if (const Type* t = lowered.types.get(ret->value)) record.result = *t;
   }
+  // A declared result holds for every `return` too, not only the last value
+  // (`-> Option<i32> { for .. { return Some(x); } None }`).
+  if (code->closure_result_) record.result = *code->closure_result_;
   // What holds the closure now knows its parameter and result types.
   std::vector<Type> shown;
   for (const auto& p : record.params) shown.push_back(p.value_or(ty::i64()));
