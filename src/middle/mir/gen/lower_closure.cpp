@@ -48,6 +48,23 @@ struct NamesUsed {
   std::set<std::string> changed;
 };
 
+// Methods that change the collection or text they are called on; a push
+// may move a vector's block and text is made anew, so the closure must
+// change the variable, not a copy of it.
+bool changes_receiver(std::string_view method) {
+  // clang-format off
+  static const std::set<std::string_view> changing = {
+      "push", "push_str", "push_back", "push_front", "pop", "pop_back", "pop_front", "insert", "remove",
+      "extend", "extend_from_slice", "append", "clear", "truncate", "retain", "dedup", "dedup_by_key",
+      "sort", "sort_by", "sort_by_key", "sort_unstable", "sort_unstable_by", "sort_unstable_by_key",
+      "reverse", "swap", "drain", "entry", "get_mut", "resize", "fill", "swap_remove", "split_off", "take",
+      "replace", "get_or_insert", "get_or_insert_with", "rotate_left", "rotate_right", "or_insert",
+      "or_insert_with", "or_default", "make_ascii_uppercase", "make_ascii_lowercase", "iter_mut",
+      "values_mut"};
+  // clang-format on
+  return changing.count(method) != 0;
+}
+
 void collect_names(ast::AstNode& node, NamesUsed& names) {
   if (support::stack_is_low()) {
     support::run_on_fresh_stack([&] { collect_names(node, names); });
@@ -61,6 +78,21 @@ void collect_names(ast::AstNode& node, NamesUsed& names) {
   if (const auto* assign = node.get_if<ast::Assign>()) changed(*assign->target);
   if (const auto* assign = node.get_if<ast::AssignOp>()) changed(*assign->target);
   if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") changed(*borrow->expr);
+  if (const auto* call = node.get_if<ast::Call>(); call && call->receiver && changes_receiver(call->method)) {
+    // `v.push(x)`, `self.items.push(x)`, `m.entry(k).or_insert(0)`: the
+    // variable the chain starts from.
+    const ast::AstNode* root = &**call->receiver;
+    for (;;) {
+      if (const auto* field = root->get_if<ast::FieldAccess>()) {
+        root = &*field->base;
+      } else if (const auto* inner = root->get_if<ast::Call>(); inner && inner->receiver) {
+        root = &**inner->receiver;
+      } else {
+        break;
+      }
+    }
+    changed(*root);
+  }
   ast::ChildRewriter walk;
   walk.node = [&](ast::AstNode& child) { collect_names(child, names); };
   ast::for_each_child_mut(node, walk);
