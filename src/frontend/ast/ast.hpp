@@ -200,7 +200,9 @@ struct AssociatedType { std::string name; std::optional<std::string> default_; S
 struct UnaryOp { std::string op; NodeBox expr; };
 struct Cast { NodeBox expr; std::string ty; };
 // A parameter may carry its type ("x: i64"). `move_`: written `move |..|`.
-struct Closure { Strings params; NodeBox body; bool move_ = false; };
+// `ret`: the result type as written after `->`, empty when the body alone
+// says what the closure gives.
+struct Closure { Strings params; NodeBox body; bool move_ = false; std::string ret; };
 struct Block { Nodes body; };
 struct IfLet { NodeBox pattern; NodeBox expr; Nodes then; Nodes else_; };
 struct Ignore {};

@@ -678,8 +678,8 @@ NodeResult parse_bool_lit(std::string_view input) {
 
 // closure = [ "move" ] "|" [ param { "," param } ] "|" [ "->" type block ] ( stmt | expr )
 // param   = [ "&" ] ( [ "mut" ] ident | tuple_pattern ) [ ":" type ]
-// A typed parameter is kept as "name: type"; a declared result is left to
-// the body, whose value the closure gives. A tuple pattern `|(i, x)|` is a
+// A typed parameter is kept as "name: type", a declared result as its type
+// text. A tuple pattern `|(i, x)|` is a
 // parameter of its own name that the body starts by taking apart.
 NodeResult parse_closure_expr(std::string_view input) {
   count_rule_entry();
@@ -724,9 +724,11 @@ NodeResult parse_closure_expr(std::string_view input) {
   s = ws(s);
   if (!eat(s, "|")) return tag_error(s);
   s = ws(s);
+  std::string ret;
   if (std::string_view t = s; eat(t, "->")) {
     auto type = parser::parse_type(ws(t));
     if (!type.ok()) return type.failure();
+    ret = type.value();
     s = ws(type.rest());
     if (!starts_with(s, "{")) return error(s, ErrorKind::Tag);
   }
@@ -735,11 +737,11 @@ NodeResult parse_closure_expr(std::string_view input) {
   auto body = stmt::parse_stmt(s);
   if (!body.ok()) return body.failure();
   if (taken_apart.empty()) {
-    return success(body.rest(), AstNode(ast::Closure{std::move(params), std::move(body).value(), move_}));
+    return success(body.rest(), AstNode(ast::Closure{std::move(params), std::move(body).value(), move_, std::move(ret)}));
   }
   std::string_view rest = body.rest();
   taken_apart.push_back(std::move(body).value());
-  return success(rest, AstNode(ast::Closure{std::move(params), AstNode(ast::Block{std::move(taken_apart)}), move_}));
+  return success(rest, AstNode(ast::Closure{std::move(params), AstNode(ast::Block{std::move(taken_apart)}), move_, std::move(ret)}));
 }
 
 // dict = "{" "}" | "{" expr ":" expr { "," expr ":" expr } "}"

@@ -31,7 +31,8 @@ std::optional<std::pair<std::string_view, std::string_view>> array_parts(std::st
   int depth = 0;
   for (size_t i = 0; i < inner.size(); ++i) {
     if (inner[i] == '[' || inner[i] == '(' || inner[i] == '<') ++depth;
-    if (inner[i] == ']' || inner[i] == ')' || inner[i] == '>') --depth;
+    // The arrow of `[fn(i32) -> i32; 2]` closes nothing.
+    if (inner[i] == ']' || inner[i] == ')' || (inner[i] == '>' && (i == 0 || inner[i - 1] != '-'))) --depth;
     if (inner[i] == ';' && depth == 0) {
       return std::pair{support::trim_white_space(inner.substr(0, i)), support::trim_white_space(inner.substr(i + 1))};
     }
@@ -94,7 +95,9 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     const bool unique = borrow->unique;
     std::optional<Type> referent = declared_type(borrow->referent);
     if (!referent) return std::nullopt;
-    if (ty::classify(&*referent).is_address()) return referent;
+    // A closure value is the address of its block already: `&dyn Fn(i32)`
+    // is the callable itself.
+    if (ty::classify(&*referent).is_address() || referent->is(types::TypeTag::Function)) return referent;
     if (!unique && ty::is_scalar(*referent)) return referent;
     return ty::pointer_to(std::move(*referent));
   }

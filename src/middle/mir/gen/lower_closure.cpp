@@ -12,6 +12,7 @@
 // types of the callable the closure is given to, or of its first call; its
 // code is lowered then (or, never called, when the function ends).
 #include <atomic>
+#include <memory>
 #include <set>
 
 #include <fmt/format.h>
@@ -47,6 +48,23 @@ struct NamesUsed {
   std::set<std::string> changed;
 };
 
+// Methods that change the collection or text they are called on; a push
+// may move a vector's block and text is made anew, so the closure must
+// change the variable, not a copy of it.
+bool changes_receiver(std::string_view method) {
+  // clang-format off
+  static const std::set<std::string_view> changing = {
+      "push", "push_str", "push_back", "push_front", "pop", "pop_back", "pop_front", "insert", "remove",
+      "extend", "extend_from_slice", "append", "clear", "truncate", "retain", "dedup", "dedup_by_key",
+      "sort", "sort_by", "sort_by_key", "sort_unstable", "sort_unstable_by", "sort_unstable_by_key",
+      "reverse", "swap", "drain", "entry", "get_mut", "resize", "fill", "swap_remove", "split_off", "take",
+      "replace", "get_or_insert", "get_or_insert_with", "rotate_left", "rotate_right", "or_insert",
+      "or_insert_with", "or_default", "make_ascii_uppercase", "make_ascii_lowercase", "iter_mut",
+      "values_mut"};
+  // clang-format on
+  return changing.count(method) != 0;
+}
+
 void collect_names(ast::AstNode& node, NamesUsed& names) {
   if (support::stack_is_low()) {
     support::run_on_fresh_stack([&] { collect_names(node, names); });
@@ -60,6 +78,21 @@ void collect_names(ast::AstNode& node, NamesUsed& names) {
   if (const auto* assign = node.get_if<ast::Assign>()) changed(*assign->target);
   if (const auto* assign = node.get_if<ast::AssignOp>()) changed(*assign->target);
   if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") changed(*borrow->expr);
+  if (const auto* call = node.get_if<ast::Call>(); call && call->receiver && changes_receiver(call->method)) {
+    // `v.push(x)`, `self.items.push(x)`, `m.entry(k).or_insert(0)`: the
+    // variable the chain starts from.
+    const ast::AstNode* root = &**call->receiver;
+    for (;;) {
+      if (const auto* field = root->get_if<ast::FieldAccess>()) {
+        root = &*field->base;
+      } else if (const auto* inner = root->get_if<ast::Call>(); inner && inner->receiver) {
+        root = &**inner->receiver;
+      } else {
+        break;
+      }
+    }
+    changed(*root);
+  }
   ast::ChildRewriter walk;
   walk.node = [&](ast::AstNode& child) { collect_names(child, names); };
   ast::for_each_child_mut(node, walk);
@@ -67,6 +100,27 @@ void collect_names(ast::AstNode& node, NamesUsed& names) {
 
 bool is_float(const std::optional<Type>& t) {
   return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32));
+}
+
+// The option or result one of a closure's returns gives when another
+// return (a bare `None`) gives something else: what all of them are.
+void collect_returned(const mir::MirBody& body, const Mir& code, std::vector<const Type*>& out) {
+  for (const MirStmt& s : body) {
+    if (const auto* ret = s.as<MirStmt::Return>()) out.push_back(code.types.get(ret->value));
+    for (const mir::MirBody* nested : mir::stmt_bodies(s)) collect_returned(*nested, code, out);
+  }
+}
+
+std::optional<Type> disagreeing_cell_result(const Mir& code) {
+  std::vector<const Type*> returned;
+  collect_returned(code.stmts, code, returned);
+  const Type* cell = nullptr;
+  for (const Type* t : returned)
+    if (!cell && t && ty::cell_payload(t, false)) cell = t;
+  if (!cell) return std::nullopt;
+  for (const Type* t : returned)
+    if (!t || !(*t == *cell)) return *cell;
+  return std::nullopt;
 }
 
 bool is_plain_integer(const std::optional<Type>& t) {
@@ -184,6 +238,7 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
   }
   Type type = Type::function(std::move(shown), callable ? *callable->result : ty::i64());
 
+  if (callable) record.expected_result = *callable->result;
   uint32_t block = take_id();
   set(block, MirExpr::StackArray{cells.size(), std::move(cells)}, type);
   uint32_t value = make_slot(block, type);
@@ -197,20 +252,33 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
 void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params) {
   if (closures_[k].lowered) return;
   closures_[k].lowered = true;
-  MirGen code;
-  code.declarations_ = declarations_;
-  code.global_consts = global_consts;
-  code.const_exprs = const_exprs;
-  code.type_decls = type_decls;
-  code.function_ = function_;
-  code.self_type_ = self_type_;
-  code.local_enums_ = local_enums_;
-  code.const_generics_ = const_generics_;
-  code.generic_function_ = generic_function_;
-  // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
-  // a closure lowered for the value of a typed place reads its type too.
-  code.parse_target_ = parse_target_;
-  Mir lowered = code.lower_lifted(closures_[k], params);
+  auto generator = [&] {
+    auto code = std::make_unique<MirGen>();
+    code->declarations_ = declarations_;
+    code->global_consts = global_consts;
+    code->const_exprs = const_exprs;
+    code->type_decls = type_decls;
+    code->function_ = function_;
+    code->self_type_ = self_type_;
+    code->local_enums_ = local_enums_;
+    code->const_generics_ = const_generics_;
+    code->generic_function_ = generic_function_;
+    // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
+    // a closure lowered for the value of a typed place reads its type too.
+    code->parse_target_ = parse_target_;
+    return code;
+  };
+  std::unique_ptr<MirGen> code = generator();
+  Mir lowered = code->lower_lifted(closures_[k], params);
+  if (!code->closure_result_) {
+    // `|n| { if n > 0 { return Some(n); } None }`: every return gives the
+    // option one of them gives, so the code is lowered again for it.
+    if (auto result = disagreeing_cell_result(lowered)) {
+      closures_[k].expected_result = std::move(result);
+      code = generator();
+      lowered = code->lower_lifted(closures_[k], params);
+    }
+  }
 
   ClosureRecord& record = closures_[k];
   for (size_t p = 0; p < record.node->params.size(); ++p) {
@@ -220,6 +288,9 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   if (const auto* ret = lowered.stmts.empty() ? nullptr : lowered.stmts.back().as<MirStmt::Return>()) {
     if (const Type* t = lowered.types.get(ret->value)) record.result = *t;
   }
+  // A declared result holds for every `return` too, not only the last value
+  // (`-> Option<i32> { for .. { return Some(x); } None }`).
+  if (code->closure_result_) record.result = *code->closure_result_;
   // What holds the closure now knows its parameter and result types.
   std::vector<Type> shown;
   for (const auto& p : record.params) shown.push_back(p.value_or(ty::i64()));
@@ -274,7 +345,9 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     captured_cells_[variable] = at;
     locals[record.captured[j]] = variable;
   }
-  uint32_t value = in_scope([&] { return lower_value(*closure.body); });
+  declared_result_ = closure.ret;
+  closure_result_ = closure_result(closure, record.expected_result);
+  uint32_t value = in_scope([&] { return lower_closure_body(*closure.body); });
   emit(MirStmt::Return{value});
   finish_closures();
   return package(std::move(out));
@@ -289,6 +362,7 @@ void MirGen::finish_closures() {
     std::vector<std::optional<Type>> params(closures_[k].node->params.size());
     if (callable && callable->params.size() == params.size()) {
       for (size_t p = 0; p < params.size(); ++p) params[p] = callable->params[p];
+      closures_[k].expected_result = *callable->result;
     }
     lower_closure_code(k, params);
   }
@@ -313,6 +387,7 @@ void MirGen::give_callable_type(uint32_t value, const Type& expected) {
   // A closure kept untyped so far takes the types of the callable it is given to.
   std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
   for (size_t p = 0; p < params.size() && p < fn->params.size(); ++p) params[p] = fn->params[p];
+  closures_[it->second].expected_result = *fn->result;
   lower_closure_code(it->second, params);
 }
 
@@ -387,7 +462,43 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
   return address;
 }
 
+std::optional<Type> MirGen::closure_result(const ast::Closure& closure, const std::optional<Type>& expected) const {
+  if (!closure.ret.empty()) return closure.ret == "()" ? std::nullopt : declared_type(closure.ret);
+  if (!expected) return std::nullopt;
+  // A callable's result read as a word (`()`, a type parameter, a number)
+  // says nothing a body's value does not.
+  using K = ty::ValueType::Kind;
+  const ty::ValueType kind = ty::classify(&*expected);
+  if (kind.is(K::Str) || kind.is(K::Vector) || kind.is(K::Map) || is_float(expected) ||
+      expected->is(types::TypeTag::Function) || ty::cell_payload(&*expected, false)) {
+    return expected;
+  }
+  return std::nullopt;
+}
+
+uint32_t MirGen::lower_closure_body(const ast::AstNode& body) {
+  const auto* block = body.get_if<ast::Block>();
+  const ast::AstNode* tail = block && !block->body.empty() ? &block->body.back() : &body;
+  // A block's last expression is a statement of its own, as `lower_value` reads it.
+  if (const auto* e = tail->get_if<ast::ExprStmt>()) tail = &*e->expr;
+  // Only a value the body ends with is typed by the declared result; a
+  // statement (`let`, `for`, a `return`) is lowered as one.
+  if (!closure_result_ || !is_value_node(*tail)) return lower_value(body);
+  if (!block) return lower_returned(*tail);
+  for (size_t i = 0; i + 1 < block->body.size(); ++i) lower_ast(block->body[i]);
+  return lower_returned(*tail);
+}
+
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
+  if (declared_result_.empty() && closure_result_) {
+    // A closure's result known only as a type (from the callable it is
+    // given to): the value is read for it as a typed place reads one.
+    if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
+    std::optional<Type> outer = std::exchange(parse_target_, closure_result_);
+    uint32_t v = to_trait_object(lower_expr(value), &*parse_target_);
+    parse_target_ = std::move(outer);
+    return v;
+  }
   const std::optional<Type> returned = callable_type(declared_result_);
   if (returned) return lower_expected(value, &*returned);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
@@ -436,6 +547,13 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
                                 *arity == 1 ? "" : "s", args.size()));
   }
   for (size_t k = 0; k < params.size() && k < given.size(); ++k) {
+    // An array given for a slice parameter (`|xs: &[f64]|` called with
+    // `&[1.0, 2.0]`): a vector of its elements, as a function is given.
+    const ty::ValueType want = ty::classify(params[k] ? &*params[k] : nullptr);
+    const ty::ValueType got = ty::classify(given[k] ? &*given[k] : nullptr);
+    if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Array) && got.length && got.element) {
+      ids[k + 1] = array_to_vector(values[k], *got.length, *got.element);
+    }
     const bool mixed = (is_float(params[k]) && is_plain_integer(given[k])) ||
                        (is_plain_integer(params[k]) && is_float(given[k]));
     if (mixed) {

@@ -318,6 +318,49 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                     node.variant());
 }
 
+bool is_value_node(const ast::AstNode& node) {
+  using namespace ast;
+  return std::visit(Overloaded{
+                        [](const Call&) { return true; },
+                        [](const PathCall&) { return true; },
+                        [](const Lit&) { return true; },
+                        [](const FloatLit&) { return true; },
+                        [](const StringLit&) { return true; },
+                        [](const FString&) { return true; },
+                        [](const Var&) { return true; },
+                        [](const BinaryOp&) { return true; },
+                        [](const Range&) { return true; },
+                        [](const TimingOwned&) { return true; },
+                        [](const TryProp&) { return true; },
+                        [](const DictLit&) { return true; },
+                        [](const Subscript&) { return true; },
+                        [](const FieldAccess&) { return true; },
+                        [](const If&) { return true; },
+                        [](const IfLet&) { return true; },
+                        [](const UnaryOp&) { return true; },
+                        [](const Cast&) { return true; },
+                        [](const Closure&) { return true; },
+                        [](const Block&) { return true; },
+                        [](const Loop&) { return true; },
+                        [](const Unsafe&) { return true; },
+                        [](const ComptimeBlock&) { return true; },
+                        [](const Tuple&) { return true; },
+                        [](const StructPattern&) { return true; },
+                        [](const StructLit&) { return true; },
+                        [](const ArrayLit&) { return true; },
+                        [](const ArrayRepeat&) { return true; },
+                        [](const DynamicArrayLit&) { return true; },
+                        [](const Bool&) { return true; },
+                        [](const Match&) { return true; },
+                        [](const Await&) { return true; },
+                        [](const RangePattern&) { return true; },
+                        [](const BindPattern&) { return true; },
+                        [](const OrPattern&) { return true; },
+                        [](const auto&) { return false; },
+                    },
+                    node.variant());
+}
+
 uint32_t MirGen::lower_value(const ast::AstNode& node) {
   using namespace ast;
   if (auto e = node.get_if<ExprStmt>()) {
@@ -327,45 +370,7 @@ uint32_t MirGen::lower_value(const ast::AstNode& node) {
     }
     return lower_expr(*e->expr);
   }
-  bool is_expression = std::visit(Overloaded{
-                                      [](const Call&) { return true; },
-                                      [](const PathCall&) { return true; },
-                                      [](const Lit&) { return true; },
-                                      [](const FloatLit&) { return true; },
-                                      [](const StringLit&) { return true; },
-                                      [](const FString&) { return true; },
-                                      [](const Var&) { return true; },
-                                      [](const BinaryOp&) { return true; },
-                                      [](const Range&) { return true; },
-                                      [](const TimingOwned&) { return true; },
-                                      [](const TryProp&) { return true; },
-                                      [](const DictLit&) { return true; },
-                                      [](const Subscript&) { return true; },
-                                      [](const FieldAccess&) { return true; },
-                                      [](const If&) { return true; },
-                                      [](const IfLet&) { return true; },
-                                      [](const UnaryOp&) { return true; },
-                                      [](const Cast&) { return true; },
-                                      [](const Closure&) { return true; },
-                                      [](const Block&) { return true; },
-                                      [](const Loop&) { return true; },
-                                      [](const Unsafe&) { return true; },
-                                      [](const ComptimeBlock&) { return true; },
-                                      [](const Tuple&) { return true; },
-                                      [](const StructPattern&) { return true; },
-                                      [](const StructLit&) { return true; },
-                                      [](const ArrayLit&) { return true; },
-                                      [](const ArrayRepeat&) { return true; },
-                                      [](const DynamicArrayLit&) { return true; },
-                                      [](const Bool&) { return true; },
-                                      [](const Match&) { return true; },
-                                      [](const Await&) { return true; },
-                                      [](const RangePattern&) { return true; },
-                                      [](const BindPattern&) { return true; },
-                                      [](const OrPattern&) { return true; },
-                                      [](const auto&) { return false; },
-                                  },
-                                  node.variant());
+  const bool is_expression = is_value_node(node);
   if (is_expression) return lower_expr(node);
   lower_ast(node);
   return next_id_with_lit(0);
@@ -451,13 +456,10 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
   } else if (const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var.name) : nullptr;
              def != nullptr && def->generics.empty()) {
-    // A function used as a value is the address of its compiled code, so a
-    // host function such as `thread_spawn` can run it.
-    uint32_t text = take_id();
-    set_expr(text, MirExpr::StringLit{var.name});
-    emit(MirStmt::Call{"__function_address", {text, next_id_with_lit(static_cast<int64_t>(def->params.size()))},
-                       {}, id});
-    set_slot(id, ty::i64());
+    // A function used as a value is a closure that calls it, as every other
+    // callable value is (an array of `fn` items calls each through its
+    // block); a host function such as `thread_spawn` is given its code.
+    return lower_function_value(var.name, *def, nullptr);
   } else if (const ast::Params* fields = declarations_ ? declarations_->fields_of(var.name) : nullptr;
              fields != nullptr && fields->empty()) {
     // A unit struct's name is its one value.

@@ -38,6 +38,10 @@ using mir::MirExpr;
 using mir::MirStmt;
 using types::Type;
 using ConstTable = std::map<std::string, ctfe::ConstValue>;
+
+// Whether a node gives a value (an expression), not only does something.
+bool is_value_node(const ast::AstNode& node);
+
 // Initialisers of constants that have no compile-time value, by name.
 using ConstExprTable = std::map<std::string, ast::AstNode>;
 
@@ -461,6 +465,8 @@ class MirGen {
     bool lowered = false;
     std::vector<std::optional<Type>> params;
     std::optional<Type> result;
+    // The result the callable it is given to declares (`Fn(&str) -> String`).
+    std::optional<Type> expected_result;
   };
   // `expected`: a callable type the closure is given to, which types its
   // parameters when they are written without one.
@@ -557,6 +563,11 @@ class MirGen {
   uint32_t host_argument(uint32_t value, const std::string& callee);
   // A returned value: typed by the callable the function declares it returns.
   uint32_t lower_returned(const ast::AstNode& value);
+  // The result a closure's value is read for: its `->` type, else the
+  // expected callable's result when that says more than a word.
+  std::optional<Type> closure_result(const ast::Closure& closure, const std::optional<Type>& expected) const;
+  // A closure's body, its last value typed by `closure_result_`.
+  uint32_t lower_closure_body(const ast::AstNode& body);
   // Lowers the code of every closure no call has typed yet.
   void finish_closures();
   // In a fresh generator: the function running the code of `record`.
@@ -582,6 +593,9 @@ class MirGen {
   std::unordered_map<uint32_t, uint32_t> captured_cells_;
   // The declared result of the function being lowered.
   std::string declared_result_;
+  // In a closure's code: the result its `->` or the callable it is given to
+  // declares, which types what the body gives and what `return` gives.
+  std::optional<Type> closure_result_;
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
