@@ -114,6 +114,12 @@ class ResolverDeclarations final : public mir::gen::Declarations {
       if (key.first == trait) out.push_back(key.second);
     return out;
   }
+  std::vector<const ast::FuncDef*> definitions() const override {
+    std::vector<const ast::FuncDef*> out;
+    for (const auto& [name, item] : r_.functions)
+      if (const auto* def = item.get_if<ast::FuncDef>()) out.push_back(def);
+    return out;
+  }
   int64_t trait_object_tag(const std::string& type) const override {
     // Numbered in name order, so every function lowered agrees.
     std::set<std::string> types;

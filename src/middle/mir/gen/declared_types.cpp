@@ -115,6 +115,16 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
       return ty::str();
     }
   }
+  // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).
+  for (std::string_view kind : {"Rc", "Cell", "RefCell"}) {
+    std::string_view bare = generic_head(t);
+    for (std::string_view module : {"std::rc::", "std::cell::", "rc::", "cell::"})
+      if (bare.starts_with(module)) bare.remove_prefix(module.size());
+    if (bare != kind || declared_fields(std::string(kind))) continue;
+    const std::vector<std::string> args = ty::argument_texts(t);
+    if (args.size() != 1) break;
+    return Type::named(std::string(kind), {declared_type(args[0]).value_or(ty::i64())});
+  }
   // A box holds its value where the value would be: `Box<T>` is a `T`.
   if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));
   if (auto callable = callable_type(t)) return callable;

@@ -231,7 +231,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::DictLit& d) { return lower_dict(d); },
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
-                          uint32_t b = lower_expr(*f.base);
+                          uint32_t b = see_through_rc(lower_expr(*f.base));
                           // `.0` of a tuple; of a tuple struct it is a field like any other.
                           if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
                               !value_type(b).is(ty::ValueType::Kind::Struct)) {
@@ -836,6 +836,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
+    if (const uint32_t held = see_through_rc(v); held != v) return held;
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;

@@ -326,6 +326,7 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+    value = g_.see_through_rc(value);
     // `opt.iter()`: an option walks as a vector of none or one element.
     if (std::optional<Type> held = ty::cell_payload(g_.types.get(value), false);
         held && g_.types.get(value)->as<Type::Named>()->name == "Option") {

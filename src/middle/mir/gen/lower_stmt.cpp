@@ -403,7 +403,9 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
-  lower_assign_id(target, lower_value_copy(value));
+  const uint32_t v = lower_value_copy(value);
+  note_dropped(v, "an assignment overwrites (and drops) a handle");
+  lower_assign_id(target, v);
 }
 
 // `grid[i] = v` of a struct: the element its `index_mut` gives the address
