@@ -151,8 +151,27 @@ std::string MirGen::uncounted_handles() {
   return *handle_scan_ = why;
 }
 
+bool MirGen::holds_handles(const Type& type, int depth) const {
+  if (depth > 8) return false;
+  if (mentions_rc(type)) return true;
+  const auto* named = type.as<Type::Named>();
+  const ast::Params* fields = named ? declared_fields(named->name) : nullptr;
+  if (fields && named->name != "Cell" && named->name != "RefCell") {
+    for (const auto& [field, text] : *fields) {
+      const std::optional<Type> t = declared_type(text);
+      if (t && holds_handles(*t, depth + 1)) return true;
+    }
+  }
+  if (const auto* vector = type.as<Type::DynamicArray>()) return holds_handles(*vector->element, depth + 1);
+  if (named) {
+    for (const Type& a : named->args)
+      if (holds_handles(a, depth + 1)) return true;
+  }
+  return false;
+}
+
 void MirGen::note_dropped(uint32_t value, std::string_view why) {
-  if (dropped_handles_.empty() && mentions_rc(type_or_i64(value))) dropped_handles_ = why;
+  if (dropped_handles_.empty() && holds_handles(type_or_i64(value))) dropped_handles_ = why;
 }
 
 uint32_t MirGen::see_through_rc(uint32_t value) {
@@ -173,6 +192,18 @@ uint32_t MirGen::shared_cell(std::string_view kind, uint32_t value) {
   uint32_t block = take_id();
   set(block, MirExpr::StackArray{cells.size(), std::move(cells)}, type);
   return make_slot(block, std::move(type));
+}
+
+std::optional<uint32_t> MirGen::copy_shared_cell(uint32_t value, int depth) {
+  for (std::string_view kind : {"Cell", "RefCell"}) {
+    const Type* inner = held_by(types.get(value), kind);
+    if (!inner || declared_fields(std::string(kind))) continue;
+    const Type held = *inner;
+    uint32_t read = take_id();
+    set(read, MirExpr::Deref{value, 8}, held);
+    return shared_cell(kind, copy_value(make_slot_like(read), depth + 1));
+  }
+  return std::nullopt;
 }
 
 uint32_t MirGen::share_rc(uint32_t rc) {
@@ -238,7 +269,7 @@ std::optional<uint32_t> MirGen::lower_shared_method(const ast::Call& call, uint3
   if (held_by(types.get(receiver), "Rc")) {
     if (m == "clone" && call.args.empty()) return share_rc(receiver);
     receiver = see_through_rc(receiver);
-  } else if (m == "clone" && mentions_rc(type_or_i64(receiver))) {
+  } else if (m == "clone") {
     note_dropped(receiver, "a clone of a value holding handles copies them uncounted");
   }
   const Type* in_cell = held_by(types.get(receiver), "Cell");

@@ -755,6 +755,9 @@ class MirGen {
   uint32_t see_through_rc(uint32_t value);
   // A new block of `Rc`, `Cell` or `RefCell` (by `kind`) holding `value`.
   uint32_t shared_cell(std::string_view kind, uint32_t value);
+  // A clone of a `Cell` or `RefCell`: a cell of its own holding a copy of
+  // the value (an `Rc` is shared, as its clone is); none for other values.
+  std::optional<uint32_t> copy_shared_cell(uint32_t value, int depth);
   // Another handle of the block `rc`, counted.
   uint32_t share_rc(uint32_t rc);
   // Why `Rc::strong_count` cannot be exact in this program; empty if it can.
@@ -762,6 +765,8 @@ class MirGen {
   // Where `value` holds `Rc` handles: they are dropped or copied uncounted
   // here, for `why`.
   void note_dropped(uint32_t value, std::string_view why);
+  // Whether a value of `type` holds `Rc` handles, in it or in its fields.
+  bool holds_handles(const Type& type, int depth = 0) const;
   // `{:?}` of a `Cell` or `RefCell`; none for other values.
   std::optional<uint32_t> lower_shared_debug(uint32_t value, const FormatOptions& options, bool print, uint32_t id);
   // The element count of the vector or array in `sequence`.
@@ -884,6 +889,8 @@ class MirGen {
   uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee, const Type* type);
   std::optional<uint32_t> lower_cell_test(const ast::StructPattern& pattern, uint32_t scrutinee);
   uint32_t lower_struct_pattern_test(const ast::StructPattern& pattern, uint32_t scrutinee, const Type* type);
+  // An option or result reached through a reference: the cell itself.
+  uint32_t cell_through_reference(uint32_t s);
   uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
   uint32_t lower_slice_pattern_test(const ast::SlicePattern& pattern, uint32_t scrutinee);
   uint32_t bool_constant(bool value);
