@@ -464,8 +464,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     const size_t first = ids.size() >= call.args.size() ? ids.size() - call.args.size() : 0;
     for (size_t k = 0; def && first + k < ids.size(); ++k) {
       const size_t at = k + (skip ? 1 : 0);
-      if (at < def->params.size() && !without_borrow(def->params[at].second).starts_with("Rc<") &&
-          !without_borrow(def->params[at].second).starts_with("std::rc::Rc<"))
+      if (at < def->params.size() && !wants_rc(*def, def->params[at].second))
         ids[first + k] = see_through_rc(ids[first + k]);
     }
   }

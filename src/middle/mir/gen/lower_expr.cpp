@@ -542,8 +542,9 @@ uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {
 
 uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
-  uint32_t l = lower_expr(*b.left);
-  uint32_t r = lower_expr(*b.right);
+  // `Rc`s, `Cell`s and `RefCell`s compare (and compute) by what they hold.
+  uint32_t l = shared_value(lower_expr(*b.left));
+  uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
@@ -894,8 +895,10 @@ bool is_tuple(const Type& t) {
 
 uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
   const ast::AstNode& operand = *u.expr;
-  // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
-  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
+  // `&*p` is `p`, whether `p` points at a scalar or is an address itself;
+  // `&*rc` is the value the `Rc` holds.
+  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*")
+    return see_through_rc(lower_expr(*inner->expr));
   // A range of elements is read as a copy, which writes would not reach.
   if (const auto* sub = operand.get_if<ast::Subscript>(); sub && u.op == "&mut" && sub->index->is<ast::Range>()) {
     report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the elements "

@@ -185,6 +185,29 @@ uint32_t MirGen::see_through_rc(uint32_t value) {
   return value;
 }
 
+uint32_t MirGen::shared_value(uint32_t value) {
+  value = see_through_rc(value);
+  for (std::string_view kind : {"Cell", "RefCell"}) {
+    const Type* inner = held_by(types.get(value), kind);
+    if (!inner || declared_fields(std::string(kind))) continue;
+    uint32_t read = take_id();
+    set(read, MirExpr::Deref{value, 8}, *inner);
+    return make_slot_like(read);
+  }
+  return value;
+}
+
+bool MirGen::wants_rc(const ast::FuncDef& def, std::string_view param_text) const {
+  if (const std::optional<Type> wanted = declared_type(param_text)) return held_by(&*wanted, "Rc") != nullptr;
+  // A type parameter takes what it is given; a type not known here (an
+  // alias, a module's type) might be an `Rc`, which is given as it is.
+  const std::string_view bare = without_borrow(param_text);
+  for (const ast::GenericParam& g : def.generics) {
+    if (std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == bare) return false;
+  }
+  return true;
+}
+
 uint32_t MirGen::shared_cell(std::string_view kind, uint32_t value) {
   Type type = Type::named(std::string(kind), {type_or_i64(value)});
   mir::IdList cells{value};
@@ -232,7 +255,17 @@ std::optional<uint32_t> MirGen::lower_shared_path_call(const std::string& name, 
   };
   if (kind == "Weak" || m == "downgrade" || m == "weak_count")
     return refuse("weak handles are not supported; hold an `Rc` or an index instead");
-  if (m == "new" && args.size() == 1) return shared_cell(kind, lower_value_copy(args[0]));
+  if (m == "new" && args.size() == 1) {
+    // `let v: Rc<RefCell<Vec<i32>>> = Rc::new(RefCell::new(Vec::new()))`:
+    // the declared type says what the empty vector will hold.
+    std::optional<Type> wanted;
+    if (const Type* inner = parse_target_ ? held_by(&*parse_target_, kind) : nullptr) wanted = *inner;
+    std::optional<Type> outer = std::exchange(parse_target_, wanted);
+    uint32_t value = lower_value_copy(args[0]);
+    parse_target_ = std::move(outer);
+    if (wanted && ty::classify(&*wanted).kind == value_type(value).kind) value = make_slot(value, *wanted);
+    return shared_cell(kind, value);
+  }
   if (kind != "Rc") {
     return refuse(fmt::format("`{}` is supported as `{}::new(v)` and the methods of a value", kind, kind));
   }

@@ -77,6 +77,8 @@ class Declarations {
   // per type that implements any trait, the same in every function; 0 for
   // a type that implements none.
   virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
+  // The type text a `type` alias of this name stands for; null: none.
+  virtual const std::string* alias_of(const std::string& /*name*/) const { return nullptr; }
   // Every function and method the program defines.
   virtual std::vector<const ast::FuncDef*> definitions() const { return {}; }
 };
@@ -753,6 +755,12 @@ class MirGen {
   // The value an `Rc` holds (through every `Rc` around it); other values
   // as they are.
   uint32_t see_through_rc(uint32_t value);
+  // What an `Rc`, `Cell` or `RefCell` holds, read now; other values as
+  // they are.
+  uint32_t shared_value(uint32_t value);
+  // Whether a parameter declared `param_text` of `def` takes an `Rc`
+  // itself, not the value it holds.
+  bool wants_rc(const ast::FuncDef& def, std::string_view param_text) const;
   // A new block of `Rc`, `Cell` or `RefCell` (by `kind`) holding `value`.
   uint32_t shared_cell(std::string_view kind, uint32_t value);
   // A clone of a `Cell` or `RefCell`: a cell of its own holding a copy of
