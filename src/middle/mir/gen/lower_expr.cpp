@@ -1186,7 +1186,7 @@ uint32_t MirGen::lower_slice(uint32_t base, const ast::Range& range, uint32_t id
 }
 
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
-  uint32_t b = see_through_rc(lower_expr(*sub.base));
+  uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub.base)));
   if (const auto* range = sub.index->get_if<ast::Range>()) return lower_slice(b, *range, id);
   uint32_t i = lower_expr(*sub.index);
   if (value_type(i).is(ty::ValueType::Kind::Range)) {

@@ -185,6 +185,17 @@ uint32_t MirGen::see_through_rc(uint32_t value) {
   return value;
 }
 
+uint32_t MirGen::sequence_through_pointer(uint32_t value) {
+  const ty::ValueType through = value_type(value);
+  if (!through.is(ty::ValueType::Kind::Pointer) || !through.element || !ty::is_dynamic_array(*through.element))
+    return value;
+  // The elements lie in the vector's block, which an element's write does
+  // not move.
+  uint32_t vector = take_id();
+  set(vector, MirExpr::Deref{value, 8}, *through.element);
+  return make_slot_like(vector);
+}
+
 uint32_t MirGen::shared_value(uint32_t value) {
   value = see_through_rc(value);
   for (std::string_view kind : {"Cell", "RefCell"}) {

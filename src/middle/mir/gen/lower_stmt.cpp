@@ -433,7 +433,7 @@ void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, 
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
-    uint32_t b = lower_expr(*sub->base);
+    uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub->base)));
     uint32_t i = lower_expr(*sub->index);
     if (value_type(b).is(ty::ValueType::Kind::Map)) {
       learn_map_types(b, &*sub->base, i, v);

@@ -758,6 +758,9 @@ class MirGen {
   // What an `Rc`, `Cell` or `RefCell` holds, read now; other values as
   // they are.
   uint32_t shared_value(uint32_t value);
+  // The vector a `&mut Vec<T>` (a `borrow_mut()`) points at; other values
+  // as they are.
+  uint32_t sequence_through_pointer(uint32_t value);
   // Whether a parameter declared `param_text` of `def` takes an `Rc`
   // itself, not the value it holds.
   bool wants_rc(const ast::FuncDef& def, std::string_view param_text) const;
