@@ -114,6 +114,16 @@ class ResolverDeclarations final : public mir::gen::Declarations {
       if (key.first == trait) out.push_back(key.second);
     return out;
   }
+  const std::string* alias_of(const std::string& name) const override {
+    auto it = r_.type_aliases_.find(name);
+    return it == r_.type_aliases_.end() ? nullptr : &it->second;
+  }
+  std::vector<const ast::FuncDef*> definitions() const override {
+    std::vector<const ast::FuncDef*> out;
+    for (const auto& [name, item] : r_.functions)
+      if (const auto* def = item.get_if<ast::FuncDef>()) out.push_back(def);
+    return out;
+  }
   int64_t trait_object_tag(const std::string& type) const override {
     // Numbered in name order, so every function lowered agrees.
     std::set<std::string> types;

@@ -102,12 +102,30 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return ty::pointer_to(std::move(*referent));
   }
   if (is_text_type(t)) return ty::str();
+  // `type Grid = Vec<Vec<i32>>;`: the type it stands for.
+  if (const std::string* alias = declarations_ ? declarations_->alias_of(std::string(t)) : nullptr;
+      alias && *alias != t)
+    return declared_type(*alias);
+  if (auto local = type_decls.find(std::string(t)); local != type_decls.end()) {
+    if (const auto* alias = std::get_if<TypeDecl::Alias>(&local->second.kind); alias && alias->target != t)
+      return declared_type(alias->target);
+  }
   // The error of a failed `parse` is its message.
   for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
     if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&
         !declared_fields(std::string(t))) {
       return ty::str();
     }
+  }
+  // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).
+  for (std::string_view kind : {"Rc", "Cell", "RefCell"}) {
+    std::string_view bare = generic_head(t);
+    for (std::string_view module : {"std::rc::", "std::cell::", "rc::", "cell::"})
+      if (bare.starts_with(module)) bare.remove_prefix(module.size());
+    if (bare != kind || declared_fields(std::string(kind))) continue;
+    const std::vector<std::string> args = ty::argument_texts(t);
+    if (args.size() != 1) break;
+    return Type::named(std::string(kind), {declared_type(args[0]).value_or(ty::i64())});
   }
   // A box holds its value where the value would be: `Box<T>` is a `T`.
   if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));

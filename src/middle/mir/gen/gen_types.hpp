@@ -31,6 +31,7 @@ Type trait_object(std::string trait);
 inline constexpr int64_t kTraitTagShift = 48;
 
 bool is_bool(const Type& t);
+
 // Whether a type text names a number, `bool` or `char`: one word, never an
 // address.
 bool declared_scalar(std::string_view text);

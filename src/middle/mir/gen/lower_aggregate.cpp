@@ -328,6 +328,7 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
 }
 
 uint32_t MirGen::copy_value(uint32_t value, int depth) {
+  if (auto cell = copy_shared_cell(value, depth)) return *cell;
   const ty::ValueType held = value_type(value);
   if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value, depth, true);
   // As for structs, values nested deeper than this are shared: each level

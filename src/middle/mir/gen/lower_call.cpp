@@ -436,6 +436,11 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
         "unwrap_or_default", "ok_or", "ok_or_else", "map_or", "map_or_else", "filter", "is_some_and", "is_none_or"};
     const bool on_option = kOptionMethods.contains(m);
     uint32_t r = on_option ? lower_scrutinee(**call.receiver) : lower_expr(**call.receiver);
+    if (auto shared = lower_shared_method(call, r, id)) return *shared;
+    static const std::set<std::string_view> kTakesOut = {
+        "pop", "remove", "clear", "truncate", "drain", "retain", "swap_remove", "split_off", "take", "replace",
+        "dedup", "pop_front", "pop_back", "resize", "insert", "entry"};
+    if (kTakesOut.contains(m)) note_dropped(r, "a method that takes values out of a container drops them");
     if (auto through = lower_through_borrow(call, r, id)) return *through;
     // `n.abs()` of `n: &i64` is the number's method, read through the
     // borrow as `(*n).abs()` is: the address itself is no number.
@@ -470,6 +475,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       for (const auto& a : call.args) ids.push_back(lower_expected(a, nullptr));
     } else {
       written_back = lower_arguments(def, m, call.args, skip ? 1 : 0, ids);
+    }
+    // `&rc` given for `&T` is the value the `Rc` holds.
+    const size_t first = ids.size() >= call.args.size() ? ids.size() - call.args.size() : 0;
+    for (size_t k = 0; def && first + k < ids.size(); ++k) {
+      const size_t at = k + (skip ? 1 : 0);
+      if (at < def->params.size() && !wants_rc(*def, def->params[at].second))
+        ids[first + k] = see_through_rc(ids[first + k]);
     }
   }
   if (call.receiver) {
@@ -1292,7 +1304,8 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
 
   // `std::collections::HashMap::new()` is `HashMap::new()`: the standard
   // types are known by their own names.
-  for (std::string_view module : {"std::collections::", "std::string::", "std::vec::", "std::boxed::"}) {
+  for (std::string_view module :
+       {"std::collections::", "std::string::", "std::vec::", "std::boxed::", "std::rc::", "std::cell::"}) {
     if (name.starts_with(module) && !program_defines(name)) name = name.substr(module.size());
   }
   // Text needs no owning copy in this value model: `String::from(s)` and
@@ -1306,6 +1319,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
     // A box is the value it holds (a closure, a struct's address).
     // Boxed where a trait object is expected (a branch of an `if` that
     // gives one), it is that object.
+    if (auto shared = lower_shared_path_call(name, call.args, id)) return *shared;
     if (name == "Box::new" && call.args.size() == 1) {
       const uint32_t boxed = lower_value_copy(call.args[0]);
       const Type* held = types.get(boxed);

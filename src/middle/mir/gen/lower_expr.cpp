@@ -231,7 +231,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::DictLit& d) { return lower_dict(d); },
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
-                          uint32_t b = lower_expr(*f.base);
+                          uint32_t b = see_through_rc(lower_expr(*f.base));
                           // `.0` of a tuple; of a tuple struct it is a field like any other.
                           if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
                               !value_type(b).is(ty::ValueType::Kind::Struct)) {
@@ -549,8 +549,9 @@ uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {
 
 uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
-  uint32_t l = lower_expr(*b.left);
-  uint32_t r = lower_expr(*b.right);
+  // `Rc`s, `Cell`s and `RefCell`s compare (and compute) by what they hold.
+  uint32_t l = shared_value(lower_expr(*b.left));
+  uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
@@ -843,6 +844,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
+    if (const uint32_t held = see_through_rc(v); held != v) return held;
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
@@ -900,8 +902,10 @@ bool is_tuple(const Type& t) {
 
 uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
   const ast::AstNode& operand = *u.expr;
-  // `&*p` is `p`, whether `p` points at a scalar or is an address itself.
-  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*") return lower_expr(*inner->expr);
+  // `&*p` is `p`, whether `p` points at a scalar or is an address itself;
+  // `&*rc` is the value the `Rc` holds.
+  if (auto inner = operand.get_if<ast::UnaryOp>(); inner && inner->op == "*")
+    return see_through_rc(lower_expr(*inner->expr));
   // A range of elements is read as a copy, which writes would not reach.
   if (const auto* sub = operand.get_if<ast::Subscript>(); sub && u.op == "&mut" && sub->index->is<ast::Range>()) {
     report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the elements "
@@ -1189,7 +1193,7 @@ uint32_t MirGen::lower_slice(uint32_t base, const ast::Range& range, uint32_t id
 }
 
 uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
-  uint32_t b = lower_expr(*sub.base);
+  uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub.base)));
   if (const auto* range = sub.index->get_if<ast::Range>()) return lower_slice(b, *range, id);
   uint32_t i = lower_expr(*sub.index);
   if (value_type(i).is(ty::ValueType::Kind::Range)) {

@@ -413,6 +413,25 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
   return pieces.finish(id);
 }
 
+// `Cell { value: 5 }`, `RefCell { value: [1, 2] }`, as Rust shows them.
+std::optional<uint32_t> MirGen::lower_shared_debug(uint32_t value, const FormatOptions& options, bool print,
+                                                   uint32_t id) {
+  const auto* named = types.get(value) ? types.get(value)->as<Type::Named>() : nullptr;
+  if (!named || (named->name != "Cell" && named->name != "RefCell") || named->args.size() != 1 ||
+      declared_fields(named->name))
+    return std::nullopt;
+  Pieces pieces(*this, print);
+  const uint32_t cell = make_slot_like(value);
+  const Type held = named->args[0];
+  std::vector<Part> parts{{"value: ", [this, cell, held] {
+                             uint32_t read = take_id();
+                             set(read, MirExpr::Deref{cell, 8}, held);
+                             return make_slot_like(read);
+                           }}};
+  show_parts(pieces, named->name, Brackets::Brace, parts, options);
+  return pieces.finish(id);
+}
+
 uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, bool print, uint32_t id) {
   const support::FormatSpec& spec = options.spec;
   const ty::ValueType seen = value_type(value);
@@ -420,6 +439,10 @@ uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, b
     uint32_t pointee = take_id();
     set(pointee, MirExpr::Deref{value, 8}, *seen.element);
     value = pointee;
+  }
+  value = see_through_rc(value);
+  if (spec.style == FormatStyle::Debug) {
+    if (auto shown = lower_shared_debug(value, options, print, id)) return *shown;
   }
   if (auto shown = lower_user_format(value, options, print, id)) return *shown;
   const Type* type = types.get(value);

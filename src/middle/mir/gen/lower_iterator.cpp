@@ -326,6 +326,15 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+    value = g_.see_through_rc(value);
+    // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
+    // elements are written where they lie.
+    if (const ty::ValueType through = g_.value_type(value); through.is(ty::ValueType::Kind::Pointer) &&
+                                                            through.element && ty::is_dynamic_array(*through.element)) {
+      uint32_t vector = g_.take_id();
+      g_.set(vector, MirExpr::Deref{value, 8}, *through.element);
+      value = g_.make_slot_like(vector);
+    }
     // `opt.iter()`: an option walks as a vector of none or one element.
     if (std::optional<Type> held = ty::cell_payload(g_.types.get(value), false);
         held && g_.types.get(value)->as<Type::Named>()->name == "Option") {

@@ -155,7 +155,7 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   if (auto var = pattern.get_if<ast::Var>()) {
     if (var->name == "_") return bool_constant(true);
     std::string cell = qualified_cell_variant(var->name);
-    if (cell == "Result::Err" || cell == "Option::None") return variant_test(cell, s);
+    if (cell == "Result::Err" || cell == "Option::None") return variant_test(cell, cell_through_reference(s));
     const ast::EnumDef* expected = enum_of(s);
     if (auto variant = variant_named(var->name, expected)) {
       if (expected && expected != variant->def) {
@@ -210,19 +210,24 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   return bool_constant(false);
 }
 
+// Matched through a reference to an option or result (`let cur =
+// &self.head;`, a parameter `&Option<T>`): the cell it points at. A bare
+// `None` or `Err` arm tests it too, so it must not test the address.
+uint32_t MirGen::cell_through_reference(uint32_t s) {
+  const ty::ValueType through = value_type(s);
+  if (!through.is(ty::ValueType::Kind::Pointer) || !through.element || !ty::cell_payload(through.element, false))
+    return s;
+  uint32_t cell = take_id();
+  set(cell, MirExpr::Deref{s, 8}, *through.element);
+  return make_slot(cell, *through.element);
+}
+
 // `Some(x)`, `Ok(x)`, `Err(e)`, `None` (qualified or not): tested through
 // the option and result runtime; empty for any other pattern.
 std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, uint32_t s) {
   std::string variant = qualified_cell_variant(sp.variant);
   if (!is_cell_variant(variant)) return std::nullopt;
-  // Matched through a reference to the option (`let cur = &self.head;`):
-  // the option it points at.
-  if (const ty::ValueType through = value_type(s);
-      through.is(ty::ValueType::Kind::Pointer) && through.element && ty::cell_payload(through.element, false)) {
-    uint32_t cell = take_id();
-    set(cell, MirExpr::Deref{s, 8}, *through.element);
-    s = make_slot(cell, *through.element);
-  }
+  s = cell_through_reference(s);
   uint32_t test = variant_test(variant, s);
   if (variant == "Option::None" || sp.fields.empty()) return test;
   const bool is_result = variant.rfind("Result::", 0) == 0;

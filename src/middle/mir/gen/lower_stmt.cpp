@@ -411,7 +411,9 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
-  lower_assign_id(target, lower_value_copy(value));
+  const uint32_t v = lower_value_copy(value);
+  note_dropped(v, "an assignment overwrites (and drops) a handle");
+  lower_assign_id(target, v);
 }
 
 // `grid[i] = v` of a struct: the element its `index_mut` gives the address
@@ -439,7 +441,7 @@ void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, 
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
-    uint32_t b = lower_expr(*sub->base);
+    uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub->base)));
     uint32_t i = lower_expr(*sub->index);
     if (value_type(b).is(ty::ValueType::Kind::Map)) {
       learn_map_types(b, &*sub->base, i, v);

@@ -191,6 +191,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
 
   errors_.clear();
   scopes_.clear();
+  handle_scan_.reset();
+  dropped_handles_.clear();
   local_enums_.clear();
   pattern_bound_.clear();
   payload_cells_.clear();

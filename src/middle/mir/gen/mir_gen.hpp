@@ -81,6 +81,10 @@ class Declarations {
   // per type that implements any trait, the same in every function; 0 for
   // a type that implements none.
   virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
+  // The type text a `type` alias of this name stands for; null: none.
+  virtual const std::string* alias_of(const std::string& /*name*/) const { return nullptr; }
+  // Every function and method the program defines.
+  virtual std::vector<const ast::FuncDef*> definitions() const { return {}; }
 };
 
 // What lowering keeps of a named type declaration.
@@ -369,6 +373,10 @@ class MirGen {
   // The function being lowered, and the type `Self` stands for in it.
   std::string function_;
   std::string self_type_;
+  // What `uncounted_handles` found, once looked for; and whether a value
+  // holding handles was cloned, which copies them without counting.
+  std::optional<std::string> handle_scan_;
+  std::string dropped_handles_;
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
@@ -773,6 +781,41 @@ class MirGen {
   // `std::mem::swap`, `std::mem::replace` and `std::mem::take`; none for
   // other names.
   std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);
+  // shared ownership (lower_shared.cpp)
+  // `Rc::new`, `Rc::clone`, `Rc::ptr_eq`, `Rc::strong_count`, `Cell::new`,
+  // `RefCell::new`; none for other names.
+  std::optional<uint32_t> lower_shared_path_call(const std::string& name, const ast::Nodes& args, uint32_t id);
+  // A method of an `Rc` (whose value `receiver` becomes, but for `clone`),
+  // `Cell` or `RefCell`; none for other receivers.
+  std::optional<uint32_t> lower_shared_method(const ast::Call& call, uint32_t& receiver, uint32_t id);
+  // The value an `Rc` holds (through every `Rc` around it); other values
+  // as they are.
+  uint32_t see_through_rc(uint32_t value);
+  // What an `Rc`, `Cell` or `RefCell` holds, read now; other values as
+  // they are.
+  uint32_t shared_value(uint32_t value);
+  // The vector a `&mut Vec<T>` (a `borrow_mut()`) points at; other values
+  // as they are.
+  uint32_t sequence_through_pointer(uint32_t value);
+  // Whether a parameter declared `param_text` of `def` takes an `Rc`
+  // itself, not the value it holds.
+  bool wants_rc(const ast::FuncDef& def, std::string_view param_text) const;
+  // A new block of `Rc`, `Cell` or `RefCell` (by `kind`) holding `value`.
+  uint32_t shared_cell(std::string_view kind, uint32_t value);
+  // A clone of a `Cell` or `RefCell`: a cell of its own holding a copy of
+  // the value (an `Rc` is shared, as its clone is); none for other values.
+  std::optional<uint32_t> copy_shared_cell(uint32_t value, int depth);
+  // Another handle of the block `rc`, counted.
+  uint32_t share_rc(uint32_t rc);
+  // Why `Rc::strong_count` cannot be exact in this program; empty if it can.
+  std::string uncounted_handles();
+  // Where `value` holds `Rc` handles: they are dropped or copied uncounted
+  // here, for `why`.
+  void note_dropped(uint32_t value, std::string_view why);
+  // Whether a value of `type` holds `Rc` handles, in it or in its fields.
+  bool holds_handles(const Type& type, int depth = 0) const;
+  // `{:?}` of a `Cell` or `RefCell`; none for other values.
+  std::optional<uint32_t> lower_shared_debug(uint32_t value, const FormatOptions& options, bool print, uint32_t id);
   // The element count of the vector or array in `sequence`.
   // `v.drain(a..b)`: the elements of the range written, taken out of v and
   // given back as a vector, which `collect`, `for` and chains walk.
@@ -895,6 +938,8 @@ class MirGen {
   uint32_t lower_or_test(const ast::OrPattern& alternatives, uint32_t scrutinee, const Type* type);
   std::optional<uint32_t> lower_cell_test(const ast::StructPattern& pattern, uint32_t scrutinee);
   uint32_t lower_struct_pattern_test(const ast::StructPattern& pattern, uint32_t scrutinee, const Type* type);
+  // An option or result reached through a reference: the cell itself.
+  uint32_t cell_through_reference(uint32_t s);
   uint32_t variant_test(const std::string& variant, uint32_t scrutinee);
   uint32_t lower_slice_pattern_test(const ast::SlicePattern& pattern, uint32_t scrutinee);
   uint32_t bool_constant(bool value);

@@ -1,0 +1,2 @@
+//! Stub for std::cell
+pub struct Stub;

@@ -1,0 +1,2 @@
+//! Stub for std::rc
+pub struct Stub;
