@@ -313,8 +313,6 @@ void Resolver::register_(ast::AstNode item) {
       auto [it, fresh] = field_types_.try_emplace(field, type_text);
       if (!fresh && it->second != type_text) it->second.reset();
     }
-  } else if (const auto* alias = item.get_if<ast::TypeAlias>()) {
-    type_aliases_.insert_or_assign(alias->name, alias->ty);
   } else if (auto* c = item.get_if<ast::ConstDef>()) {
     if (auto value = ast_to_const_value(*c->value)) {
       consts.insert_or_assign(c->name, ctfe::as_declared(c->ty, std::move(*value)));

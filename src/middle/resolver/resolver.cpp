@@ -114,10 +114,6 @@ class ResolverDeclarations final : public mir::gen::Declarations {
       if (key.first == trait) out.push_back(key.second);
     return out;
   }
-  const std::string* alias_of(const std::string& name) const override {
-    auto it = r_.type_aliases_.find(name);
-    return it == r_.type_aliases_.end() ? nullptr : &it->second;
-  }
   std::vector<const ast::FuncDef*> definitions() const override {
     std::vector<const ast::FuncDef*> out;
     for (const auto& [name, item] : r_.functions)

@@ -196,8 +196,6 @@ class Resolver {
   std::map<std::string, std::string> result_texts_;
   // Declared fields of every struct.
   std::map<std::string, ast::Params> struct_fields_;
-  // The type text each `type Name = ...;` of the program stands for.
-  std::map<std::string, std::string> type_aliases_;
   // The type parameters of every generic struct, in order.
   std::map<std::string, std::vector<std::string>> struct_type_params_;
   // Per field name: the type text every struct declaring it gives it, or

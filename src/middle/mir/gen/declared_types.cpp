@@ -102,14 +102,6 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return ty::pointer_to(std::move(*referent));
   }
   if (is_text_type(t)) return ty::str();
-  // `type Grid = Vec<Vec<i32>>;`: the type it stands for.
-  if (const std::string* alias = declarations_ ? declarations_->alias_of(std::string(t)) : nullptr;
-      alias && *alias != t)
-    return declared_type(*alias);
-  if (auto local = type_decls.find(std::string(t)); local != type_decls.end()) {
-    if (const auto* alias = std::get_if<TypeDecl::Alias>(&local->second.kind); alias && alias->target != t)
-      return declared_type(alias->target);
-  }
   // The error of a failed `parse` is its message.
   for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
     if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&

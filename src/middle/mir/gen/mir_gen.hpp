@@ -81,8 +81,6 @@ class Declarations {
   // per type that implements any trait, the same in every function; 0 for
   // a type that implements none.
   virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
-  // The type text a `type` alias of this name stands for; null: none.
-  virtual const std::string* alias_of(const std::string& /*name*/) const { return nullptr; }
   // Every function and method the program defines.
   virtual std::vector<const ast::FuncDef*> definitions() const { return {}; }
 };
