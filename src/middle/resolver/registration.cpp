@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -80,44 +81,55 @@ std::optional<SizedValue> sized_const_value(const ast::AstNode& node) {
   return std::nullopt;
 }
 
+// Whether an enum has a variant with fields.
+bool has_payload(const ast::EnumDef& def) {
+  for (const auto& v : def.variants)
+    if (!v.second.empty()) return true;
+  return false;
+}
+
+// Variant `k` of `def` written with each field as `each(i)` gives it:
+// `E::V`, `E::V(x0, x1)` or `E::V { a: x0, b: x1 }`.
+std::string variant_text(const ast::EnumDef& def, size_t k, const std::function<std::string(size_t)>& each) {
+  const auto& [variant, fields] = def.variants[k];
+  std::string text = def.name + "::" + variant;
+  if (fields.empty()) return text;
+  const ast::Strings* names = k < def.variant_fields.size() ? &def.variant_fields[k] : nullptr;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string field = names && i < names->size() ? (*names)[i] + ": " : "";
+    parts.push_back(field + each(i));
+  }
+  const bool braces = names && !names->empty();
+  return text + (braces ? " { " : "(") + support::join(parts, ", ") + (braces ? " }" : ")");
+}
+
+// The one function `text` declares, named `name`; none when it does not parse.
+std::optional<ast::AstNode> generated_function(const std::string& text, std::string name) {
+  auto parsed = frontend::parser::top_level::parse_kivo(text);
+  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
+  ast::AstNode fn = std::move(parsed.value().front());
+  fn.as<ast::FuncDef>().name = std::move(name);
+  return fn;
+}
+
 // `==` on an enum with fields: same variant, then each field by its own
 // `==`. Written as a function so an enum whose fields hold the enum again
 // compares to any depth. Empty for enums without fields (their values are
 // their tags) and for generic enums (their fields have no type to go by).
 std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
-  if (!def.generics.empty()) return std::nullopt;
-  bool payload = false;
-  for (const auto& v : def.variants) payload = payload || !v.second.empty();
-  if (!payload) return std::nullopt;
+  if (!def.generics.empty() || !has_payload(def)) return std::nullopt;
   std::string arms;
   for (size_t k = 0; k < def.variants.size(); ++k) {
-    const auto& [variant, fields] = def.variants[k];
-    const ast::Strings* names = k < def.variant_fields.size() ? &def.variant_fields[k] : nullptr;
-    std::string left = def.name + "::" + variant;
-    std::string right = left;
-    std::string same = "true";
-    if (!fields.empty()) {
-      std::vector<std::string> as, bs, tests;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string field = names && i < names->size() ? (*names)[i] + ": " : "";
-        as.push_back(fmt::format("{}a{}", field, i));
-        bs.push_back(fmt::format("{}b{}", field, i));
-        tests.push_back(fmt::format("a{} == b{}", i, i));
-      }
-      const bool braces = names && !names->empty();
-      left += (braces ? " { " : "(") + support::join(as, ", ") + (braces ? " }" : ")");
-      right += (braces ? " { " : "(") + support::join(bs, ", ") + (braces ? " }" : ")");
-      same = support::join(tests, " && ");
-    }
-    arms += fmt::format("{} => match b {{ {} => {}, _ => false }},\n", left, right, same);
+    std::vector<std::string> tests;
+    for (size_t i = 0; i < def.variants[k].second.size(); ++i) tests.push_back(fmt::format("a{0} == b{0}", i));
+    const std::string same = tests.empty() ? "true" : support::join(tests, " && ");
+    arms += fmt::format("{} => match b {{ {} => {}, _ => false }},\n",
+                        variant_text(def, k, [](size_t i) { return fmt::format("a{}", i); }),
+                        variant_text(def, k, [](size_t i) { return fmt::format("b{}", i); }), same);
   }
-  const std::string text =
-      fmt::format("fn __enum_eq(a: {0}, b: {0}) -> bool {{ match a {{\n{1}}} }}", def.name, arms);
-  auto parsed = frontend::parser::top_level::parse_kivo(text);
-  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
-  ast::AstNode fn = std::move(parsed.value().front());
-  fn.as<ast::FuncDef>().name = def.name + "::__eq";
-  return fn;
+  return generated_function(fmt::format("fn __enum_eq(a: {0}, b: {0}) -> bool {{ match a {{\n{1}}} }}", def.name, arms),
+                            def.name + "::__eq");
 }
 
 // `clone` of `#[derive(Clone)]` on an enum with fields: the same variant
@@ -125,35 +137,14 @@ std::optional<ast::AstNode> enum_equality(const ast::EnumDef& def) {
 // `&mut` binding into the copy leaves the original as it was. A function,
 // so an enum whose fields hold it again is copied to any depth.
 std::optional<ast::AstNode> enum_clone(const ast::EnumDef& def) {
-  if (!def.generics.empty() || !types::derives(def.attrs, "Clone")) return std::nullopt;
-  bool payload = false;
-  for (const auto& v : def.variants) payload = payload || !v.second.empty();
-  if (!payload) return std::nullopt;
+  if (!def.generics.empty() || !types::derives(def.attrs, "Clone") || !has_payload(def)) return std::nullopt;
   std::string arms;
   for (size_t k = 0; k < def.variants.size(); ++k) {
-    const auto& [variant, fields] = def.variants[k];
-    const ast::Strings* names = k < def.variant_fields.size() ? &def.variant_fields[k] : nullptr;
-    std::string pattern = def.name + "::" + variant;
-    std::string built = pattern;
-    if (!fields.empty()) {
-      std::vector<std::string> binds, copies;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string field = names && i < names->size() ? (*names)[i] + ": " : "";
-        binds.push_back(fmt::format("{}a{}", field, i));
-        copies.push_back(fmt::format("{}a{}.clone()", field, i));
-      }
-      const bool braces = names && !names->empty();
-      pattern += (braces ? " { " : "(") + support::join(binds, ", ") + (braces ? " }" : ")");
-      built += (braces ? " { " : "(") + support::join(copies, ", ") + (braces ? " }" : ")");
-    }
-    arms += fmt::format("{} => {},\n", pattern, built);
+    arms += fmt::format("{} => {},\n", variant_text(def, k, [](size_t i) { return fmt::format("a{}", i); }),
+                        variant_text(def, k, [](size_t i) { return fmt::format("a{}.clone()", i); }));
   }
-  const std::string text = fmt::format("fn __enum_clone(a: {0}) -> {0} {{ match a {{\n{1}}} }}", def.name, arms);
-  auto parsed = frontend::parser::top_level::parse_kivo(text);
-  if (!parsed || parsed.value().size() != 1 || !parsed.value().front().is<ast::FuncDef>()) return std::nullopt;
-  ast::AstNode fn = std::move(parsed.value().front());
-  fn.as<ast::FuncDef>().name = def.name + "::__clone";
-  return fn;
+  return generated_function(fmt::format("fn __enum_clone(a: {0}) -> {0} {{ match a {{\n{1}}} }}", def.name, arms),
+                            def.name + "::__clone");
 }
 
 // Whether a field's type text names the struct `name` (`Option<Box<Node>>`
