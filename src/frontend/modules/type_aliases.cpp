@@ -3,7 +3,9 @@
 // cannot see: a float parameter of an alias type was read as an integer
 // and a String one printed as its address. Aliases are written out after
 // the module tree is brought to one list, when every alias and every use
-// of one has its bare name.
+// of one has its bare name. Standard paths written in full in a type
+// (`std::collections::HashMap<K, V>`) are brought to their bare names in
+// the same walk.
 #include <fmt/format.h>
 
 #include <cctype>
@@ -53,6 +55,28 @@ std::string written_out(const std::string& text, const Aliases& aliases, const s
     i = j;
   }
   return out;
+}
+
+// The standard modules whose types the later stages know by their bare
+// name: `std::collections::HashMap<K, V>` is the `HashMap<K, V>` that
+// `use std::collections::HashMap;` brings in. `std::fmt::Result` and
+// `std::io::Result` stay whole, as they are not the plain `Result`.
+constexpr std::string_view kStandardPaths[] = {
+    "std::collections::", "std::vec::", "std::string::", "std::rc::",     "std::cell::",
+    "std::boxed::",       "std::option::", "std::result::", "std::cmp::",
+};
+
+std::string without_standard_paths(std::string text) {
+  for (std::string_view path : kStandardPaths) {
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+      if (at > 0 && (is_word(text[at - 1]) || text[at - 1] == ':')) {
+        at += path.size();
+        continue;
+      }
+      text.erase(at, path.size());
+    }
+  }
+  return text;
 }
 
 class AliasWriter {
@@ -119,7 +143,7 @@ class AliasWriter {
   void hide(const ast::Generics& generics) {
     for (const ast::GenericParam& g : generics) hidden_.insert(g.name());
   }
-  void type(std::string& text) { text = written_out(text, aliases_, hidden_); }
+  void type(std::string& text) { text = written_out(without_standard_paths(std::move(text)), aliases_, hidden_); }
   void params(ast::Params& list) {
     for (auto& param : list) type(param.second);
   }
@@ -137,7 +161,6 @@ std::optional<ModuleFault> expand_type_aliases(ast::Nodes& items) {
   for (const ast::AstNode& item : items) {
     if (const auto* a = item.get_if<ast::TypeAlias>()) aliases.insert_or_assign(a->name, a->ty);
   }
-  if (aliases.empty()) return std::nullopt;
   // An alias may name another: each is written out until none is left, and
   // one that still names an alias after as many rounds as there are aliases
   // names itself through them.

@@ -166,12 +166,75 @@ void MirGen::finish_arguments(size_t mark) {
   copy_back_.resize(mark);
 }
 
+namespace {
+
+// A vector or map whose element, key or value type nothing has fixed yet.
+bool holds_untyped(const Type& type) {
+  const ty::ValueType kind = ty::classify(&type);
+  if (kind.is(ty::ValueType::Kind::Vector)) return kind.element && is_untyped(*kind.element);
+  const auto* named = type.as<Type::Named>();
+  if (!named) return false;
+  // A map or set as `HashMap::new()` made it has no arguments until its
+  // first insert.
+  if (named->args.empty()) return ty::is_keyed_name(named->name);
+  return std::any_of(named->args.begin(), named->args.end(), is_untyped);
+}
+
+// Whether `text` names one of the type parameters of `def` or of the
+// generic impl `callee` ("Stack<T>::fill") belongs to.
+bool names_type_parameter(const ast::FuncDef& def, std::string_view callee, std::string_view text) {
+  std::vector<std::string> params;
+  for (const ast::GenericParam& p : def.generics)
+    if (std::holds_alternative<ast::generic::Type>(p)) params.push_back(p.name());
+  const size_t owner_end = callee.rfind("::");
+  if (owner_end != std::string_view::npos)
+    for (std::string& p : ty::argument_texts(callee.substr(0, owner_end))) params.push_back(std::move(p));
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at < text.size();) {
+    if (!is_word(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && is_word(text[end])) ++end;
+    if (std::find(params.begin(), params.end(), text.substr(at, end - at)) != params.end()) return true;
+    at = end;
+  }
+  return false;
+}
+
+}  // namespace
+
+// `let mut v = Vec::new(); fill(&mut v);`: the parameter's declared type
+// fixes the element type the variable left open, as a first push would.
+void MirGen::type_by_parameter(const ast::FuncDef& def, std::string_view callee, const ast::AstNode& arg,
+                               std::string_view text) {
+  const ast::AstNode* place = &arg;
+  if (const auto* borrow = place->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+    place = &*borrow->expr;
+  const auto* var = place->get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (local == locals.end()) return;
+  const Type* held = types.get(local->second);
+  if (!held || !holds_untyped(*held) || names_type_parameter(def, callee, text)) return;
+  std::optional<Type> declared = declared_type(without_borrow(text));
+  if (!declared || holds_untyped(*declared)) return;
+  const auto* want = declared->as<Type::Named>();
+  const auto* have = held->as<Type::Named>();
+  const bool vectors = ty::is_dynamic_array(*held) && ty::is_dynamic_array(*declared);
+  const bool same = want && have && want->name == have->name &&
+                    (have->args.empty() || want->args.size() == have->args.size());
+  if (!vectors && !same) return;
+  types.insert_or_assign(local->second, *declared);
+}
+
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
                                mir::IdList& ids) {
   const size_t mark = copy_back_.size();
   for (size_t k = 0; k < args.size(); ++k) {
     if (def && k + skip < def->params.size()) {
       const std::string& text = def->params[k + skip].second;
+      type_by_parameter(*def, callee, args[k], text);
       if (is_slice_text(without_borrow(text))) {
         // An array given for a slice: a vector of its elements, which the
         // callee reads as it reads a vector (and, for `&mut [T]`, writes

@@ -655,6 +655,8 @@ class MirGen {
   // After the call `lower_arguments` lowered the arguments of: arrays given
   // for `&mut [T]` take back what the callee wrote into their copies.
   void finish_arguments(size_t mark);
+  void type_by_parameter(const ast::FuncDef& def, std::string_view callee, const ast::AstNode& arg,
+                         std::string_view text);
   // A loop running `body` with each index 0..n (a slot of its own per
   // round); the index moves on before the body, so `continue` may leave it.
   void count_loop(uint32_t n, const std::function<void(uint32_t index)>& body);
