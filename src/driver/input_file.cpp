@@ -69,6 +69,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
   auto fault = frontend::modules::load_module_files(items, input_path, read);
   if (!fault) fault = frontend::modules::flatten_modules(items);
   if (!fault) fault = frontend::modules::expand_type_aliases(items);
+  if (!fault) fault = frontend::modules::name_trait_overloads(items);
   if (!fault) {
     frontend::rewrite_stdin_reads(items);
     return std::nullopt;

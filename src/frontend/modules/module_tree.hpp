@@ -45,4 +45,11 @@ std::optional<ModuleFault> flatten_modules(ast::Nodes& items);
 // an alias that names itself.
 std::optional<ModuleFault> expand_type_aliases(ast::Nodes& items);
 
+// Renames the functions of impls of one generic trait for one type written
+// for several type arguments (`impl From<A> for E`, `impl From<B> for E`):
+// "from$0", "from$1", .. in the order written, so that each stays callable
+// and a call picks by its argument. A fault: such an impl whose function
+// takes `self` or more than one parameter.
+std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
+
 }  // namespace kivo::frontend::modules

@@ -1371,6 +1371,9 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
        {"std::collections::", "std::string::", "std::vec::", "std::boxed::", "std::rc::", "std::cell::"}) {
     if (name.starts_with(module) && !program_defines(name)) name = name.substr(module.size());
   }
+  if (!program_defines(name) && call.args.size() == 1 && program_defines(name + "$0")) {
+    return lower_overload_call(name, call.args[0], id);
+  }
   // Text needs no owning copy in this value model: `String::from(s)` and
   // `String::new()` are the text itself.
   if (!program_defines(name)) {
@@ -1573,6 +1576,50 @@ uint32_t MirGen::text_of_char(uint32_t value) {
   emit(MirStmt::Call{"to_string_char", {value}, {}, text});
   set_slot(text, ty::str());
   return text;
+}
+
+}  // namespace kivo::middle::mir::gen
+
+namespace kivo::middle::mir::gen {
+
+// `E::from(x)` where several `impl From<..> for E` each define one
+// (renamed "E::from$0", "E::from$1", ..): the one whose parameter has x's
+// type, else the only one of x's kind (an integer literal for an `i32`).
+// None fitting stops the compile: another impl's code would misread x.
+uint32_t MirGen::lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id) {
+  const uint32_t value = lower_expr(arg);
+  const Type given = type_or_i64(value);
+  const ty::ValueType given_kind = ty::classify(&given);
+  std::vector<std::string> exact;
+  std::vector<std::string> alike;
+  for (size_t k = 0;; ++k) {
+    const std::string candidate = fmt::format("{}${}", name, k);
+    const ast::FuncDef* def = declarations_ ? declarations_->definition_of(candidate) : nullptr;
+    if (!def) break;
+    const std::optional<Type> param = def->params.empty() ? std::nullopt : declared_type(without_borrow(def->params[0].second));
+    if (!param) continue;
+    if (*param == given) exact.push_back(candidate);
+    const ty::ValueType kind = ty::classify(&*param);
+    if (kind.kind == given_kind.kind && kind.name == given_kind.name) alike.push_back(candidate);
+  }
+  if (exact.empty() && alike.size() == 1) exact = alike;
+  if (exact.size() != 1) {
+    // A parse error is held as its message, so `impl From<String>` and
+    // `impl From<ParseIntError>` cannot be told apart by the value.
+    const std::string what = exact.empty() ? "no" : "more than one";
+    report("E2008", fmt::format("Argument type mismatch: {} `{}` takes a value of type `{}`{}", what, name,
+                                given.display_name(), exact.empty() ? "" : " (a parse error is held as text)"));
+    return value;
+  }
+  const std::string hidden = fmt::format("\x01overload{}", id);
+  locals[hidden] = make_slot(value, given);
+  ast::Nodes args;
+  args.emplace_back(ast::Var{hidden});
+  const size_t split = exact.front().rfind("::");
+  ast::PathCall call{{exact.front().substr(0, split)}, exact.front().substr(split + 2), std::move(args), {}};
+  const uint32_t result = lower_path_call(call, id);
+  locals.erase(hidden);
+  return result;
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -1260,10 +1260,31 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
   set_slot(o, ty::cell_payload(types.get(v), false).value_or(ty::i64()));
   MirBody ok;
   ok.push_back(MirStmt::Call{"host_result_get_data", {v}, {}, o});
-  MirBody err;
-  err.push_back(MirStmt::Return{v});
+  MirBody err = collect([&] { emit(MirStmt::Return{error_to_return(v)}); });
   emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, k});
   return o;
+}
+
+// What `?` gives back for the failed result in `cell`: the cell itself, or,
+// in a function declared `-> Result<T, E>` whose `E` converts the cell's
+// error through `impl From<..> for E`, `Err(E::from(e))`. Returning the cell
+// as it is would hand the caller an error of another type to read as an E.
+uint32_t MirGen::error_to_return(uint32_t cell) {
+  if (!declarations_ || !support::trim_white_space(declared_result_).starts_with("Result<")) return cell;
+  const std::optional<Type> declared = declared_type(declared_result_);
+  const std::optional<Type> want = declared ? ty::cell_payload(&*declared, true) : std::nullopt;
+  const std::optional<Type> have = ty::cell_payload(types.get(cell), true);
+  const auto* owner = want ? want->as<Type::Named>() : nullptr;
+  if (!owner || !have || *want == *have) return cell;
+  const std::string from = fmt::format("{}::from", owner->name);
+  if (!program_defines(from) && !program_defines(from + "$0")) return cell;
+  const std::string name = fmt::format("\x01error{}", cell);
+  locals[name] = make_slot(cell_content(cell, true), *have);
+  ast::Nodes args;
+  args.emplace_back(ast::Var{name});
+  const uint32_t converted = lower_expr(ast::AstNode(ast::PathCall{{owner->name}, "from", std::move(args), {}}));
+  locals.erase(name);
+  return new_cell("Result::Err", converted, declared);
 }
 
 uint32_t MirGen::lower_dict(const ast::DictLit& dict) {

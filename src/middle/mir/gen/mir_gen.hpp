@@ -538,6 +538,7 @@ class MirGen {
   // What Some or Ok in `cell` holds, or (`error`) what Err holds, typed by
   // the cell's type.
   uint32_t cell_content(uint32_t cell, bool error);
+  uint32_t error_to_return(uint32_t cell);
   // A new cell of `variant` ("Option::Some", "Result::Err", …) holding
   // `held` (none for None), of `type` when known.
   uint32_t new_cell(std::string_view variant, std::optional<uint32_t> held, const std::optional<Type>& type);
@@ -681,6 +682,7 @@ class MirGen {
                             uint32_t id);
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
+  uint32_t lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
