@@ -11,8 +11,9 @@ struct ConfigError {
 
 #[derive(Debug)]
 enum AppError {
-    BadNumber(String),
+    BadNumber(ParseIntError),
     Config(ConfigError),
+    Other(String),
     Code(i64),
     Negative(i64),
 }
@@ -20,7 +21,8 @@ enum AppError {
 impl fmt::Display for AppError {
     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
         match self {
-            AppError::BadNumber(msg) => write!(f, "bad number: {}", msg),
+            AppError::BadNumber(e) => write!(f, "bad number: {}", e),
+            AppError::Other(msg) => write!(f, "{}", msg),
             AppError::Config(c) => write!(f, "config error on line {}", c.line),
             AppError::Code(c) => write!(f, "exit code {}", c),
             AppError::Negative(n) => write!(f, "negative value: {}", n),
@@ -30,13 +32,19 @@ impl fmt::Display for AppError {
 
 impl From<ParseIntError> for AppError {
     fn from(e: ParseIntError) -> Self {
-        AppError::BadNumber(e.to_string())
+        AppError::BadNumber(e)
     }
 }
 
 impl From<ConfigError> for AppError {
     fn from(e: ConfigError) -> Self {
         AppError::Config(e)
+    }
+}
+
+impl From<String> for AppError {
+    fn from(msg: String) -> Self {
+        AppError::Other(msg)
     }
 }
 
@@ -59,6 +67,9 @@ fn parse_positive(s: &str) -> Result<i64, AppError> {
 }
 
 fn load(lines: &[&str]) -> Result<i64, AppError> {
+    if lines.is_empty() {
+        return Err(AppError::from(format!("no lines")));
+    }
     let mut total = 0;
     for (i, line) in lines.iter().enumerate() {
         check_line(i + 1, line)?;
@@ -76,11 +87,16 @@ fn main() {
         }
     }
     println!("{:?}", load(&["a=1", "b=2", "c=3"]).unwrap());
-    for lines in [vec!["a=1", "b"], vec!["a=x"], vec!["a=5", "b=-2"]] {
+    for lines in [vec!["a=1", "b"], vec!["a=x"], vec!["a=5", "b=-2"], vec![]] {
         match load(&lines) {
             Ok(t) => println!("total {}", t),
-            Err(e) => println!("failed: {}", e),
+            Err(e) => println!("failed: {} ({:?})", e, e),
         }
+    }
+    let parsed: Result<u8, _> = "300".parse::<u8>();
+    println!("{:?}", parsed);
+    if let Err(e) = "".parse::<i32>() {
+        println!("{:?} / {}", AppError::from(e), AppError::from(String::from("plain text")));
     }
     let from_code = AppError::from(3);
     let from_config = AppError::from(ConfigError { line: 9 });

@@ -1,30 +1,23 @@
-// A parse error is held as its message, so `From<String>` and
-// `From<ParseIntError>` on one type cannot be told apart by the value.
-use std::num::ParseIntError;
-
+// `&str` and `String` are both held as text, so `From<&str>` and
+// `From<String>` on one type cannot be told apart by the value.
 #[derive(Debug)]
-enum ConfigError {
-    Missing(String),
-    BadNumber(ParseIntError),
+enum Label {
+    Borrowed(String),
+    Owned(String),
 }
 
-impl From<String> for ConfigError {
-    fn from(key: String) -> Self {
-        ConfigError::Missing(key)
+impl From<&str> for Label {
+    fn from(s: &str) -> Self {
+        Label::Borrowed(s.to_string())
     }
 }
 
-impl From<ParseIntError> for ConfigError {
-    fn from(e: ParseIntError) -> Self {
-        ConfigError::BadNumber(e)
+impl From<String> for Label {
+    fn from(s: String) -> Self {
+        Label::Owned(s)
     }
-}
-
-fn port(text: &str) -> Result<u16, ConfigError> {
-    let n: u16 = text.parse()?;
-    Ok(n)
 }
 
 fn main() {
-    println!("{:?}", port("80x"));
+    println!("{:?}", Label::from("a"));
 }

@@ -106,7 +106,7 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
     if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&
         !declared_fields(std::string(t))) {
-      return ty::str();
+      return ty::parse_error(error == "ParseFloatError");
     }
   }
   // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).

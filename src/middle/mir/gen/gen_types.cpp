@@ -133,6 +133,8 @@ ValueType classify(const Type* t) {
       const auto* n = t->as<Type::Named>();
       if (is_keyed_name(n->name)) {
         out.kind = K::Map;
+      } else if (is_parse_error(*t)) {
+        out.kind = K::Str;
       } else if (n->name == "Option" || n->name == "Result") {
         // The runtime's cells; their type arguments type what they hold.
       } else {
@@ -144,6 +146,13 @@ ValueType classify(const Type* t) {
     default: break;
   }
   return out;
+}
+
+Type parse_error(bool floating) { return Type::named(std::string(floating ? kParseFloatError : kParseIntError)); }
+
+bool is_parse_error(const Type& t) {
+  const auto* named = t.as<Type::Named>();
+  return named && (named->name == kParseIntError || named->name == kParseFloatError);
 }
 
 std::vector<std::string_view> split_type_list(std::string_view text) {

@@ -63,6 +63,15 @@ Type map();
 // and value types, a set's its element type.
 std::string keyed_name(bool sorted, bool set);
 bool is_keyed_name(std::string_view name);
+
+// The error of a failed `parse`: its message, as text is held, under a type
+// of its own so that `{:?}` shows it as Rust does and an `impl From<String>`
+// is not taken for `impl From<ParseIntError>`. The names hold a path, which
+// no program's own type can have.
+inline constexpr std::string_view kParseIntError = "std::num::ParseIntError";
+inline constexpr std::string_view kParseFloatError = "std::num::ParseFloatError";
+Type parse_error(bool floating);
+bool is_parse_error(const Type& t);
 bool is_set_type(const Type* t);
 bool is_sorted_keyed(const Type* t);
 

@@ -1088,7 +1088,7 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
       set(id, MirExpr::Lit{0}, ty::i64());
       return id;
     }
-    const Type cell_type = Type::named("Result", {*target, ty::str()});
+    const Type cell_type = Type::named("Result", {*target, ty::parse_error(floating)});
     uint32_t ok = take_id();
     // An unsigned number takes no '-' (not even "-0"), and u64 reads up to
     // its own largest value, past i64's.
@@ -1604,11 +1604,11 @@ uint32_t MirGen::lower_overload_call(const std::string& name, const ast::AstNode
   }
   if (exact.empty() && alike.size() == 1) exact = alike;
   if (exact.size() != 1) {
-    // A parse error is held as its message, so `impl From<String>` and
-    // `impl From<ParseIntError>` cannot be told apart by the value.
+    // `impl From<&str>` and `impl From<String>` both take text: the value
+    // cannot tell which one is meant.
     const std::string what = exact.empty() ? "no" : "more than one";
     report("E2008", fmt::format("Argument type mismatch: {} `{}` takes a value of type `{}`{}", what, name,
-                                given.display_name(), exact.empty() ? "" : " (a parse error is held as text)"));
+                                given.display_name(), exact.empty() ? "" : " (`&str` and `String` are both text)"));
     return value;
   }
   const std::string hidden = fmt::format("\x01overload{}", id);

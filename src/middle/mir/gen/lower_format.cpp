@@ -283,6 +283,33 @@ uint32_t MirGen::lower_keyed_debug(uint32_t map, const FormatOptions& options, b
   return pieces.finish(id);
 }
 
+// `ParseIntError { kind: InvalidDigit }`: the error is held as its
+// message, which names the kind.
+uint32_t MirGen::lower_parse_error_debug(uint32_t value, const Type& type, bool print, uint32_t id) {
+  const bool floating = type.as<Type::Named>()->name == ty::kParseFloatError;
+  struct Kind {
+    std::string_view opening;
+    std::string_view name;
+  };
+  static constexpr Kind kKinds[] = {
+      {"cannot parse", "Empty"}, {"number too large", "PosOverflow"}, {"number too small", "NegOverflow"}};
+  Pieces pieces(*this, print);
+  const uint32_t message = make_slot_like(value);
+  std::function<uint32_t()> kind = [&] { return pieces.text(floating ? "Invalid" : "InvalidDigit"); };
+  for (const Kind& k : kKinds) {
+    kind = [&, k, otherwise = kind] {
+      uint32_t opens = take_id();
+      emit(MirStmt::Call{"host_str_starts_with", {message, pieces.text(k.opening)}, {}, opens});
+      set_slot(opens, ty::boolean());
+      return either(opens, [&] { return pieces.text(k.name); }, otherwise, ty::str());
+    };
+  }
+  pieces.put(floating ? "ParseFloatError { kind: " : "ParseIntError { kind: ");
+  pieces.put(kind());
+  pieces.put(" }");
+  return pieces.finish(id);
+}
+
 std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOptions& options, bool print,
                                                   uint32_t id) {
   const Type* type = types.get(value);
@@ -454,6 +481,8 @@ uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, b
     plain.spec.style = FormatStyle::Display;
     return lower_formatted(text, plain, print, id);
   }
+  if (spec.style == FormatStyle::Debug && type && ty::is_parse_error(*type))
+    return lower_parse_error_debug(value, *type, print, id);
   const std::optional<FormatKind> kind = format_kind(type);
   if (!kind && spec.style == FormatStyle::Debug) {
     if (auto shown = lower_debug_parts(value, options, print, id)) return *shown;

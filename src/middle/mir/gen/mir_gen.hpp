@@ -539,6 +539,7 @@ class MirGen {
   // the cell's type.
   uint32_t cell_content(uint32_t cell, bool error);
   uint32_t error_to_return(uint32_t cell);
+  uint32_t lower_parse_error_debug(uint32_t value, const Type& type, bool print, uint32_t id);
   // A new cell of `variant` ("Option::Some", "Result::Err", …) holding
   // `held` (none for None), of `type` when known.
   uint32_t new_cell(std::string_view variant, std::optional<uint32_t> held, const std::optional<Type>& type);
