@@ -606,6 +606,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{address, 8}, *held.element);
     ids.front() = vector;
+    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(vector);
     if (m != "push" || ids.size() != 2) return lower_vector_method(call, m, ids, id);
     uint32_t moved = take_id();
     emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
@@ -621,6 +622,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
+    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(ids.front());
     return lower_vector_method(call, m, ids, id);
   }
 
@@ -1220,7 +1222,11 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     set_unknown_slot(id);
     return id;
   }
-  // `pop()` of a vector in Rust gives an option: Some(last) or None.
+  return popped_option(vector);
+}
+
+uint32_t MirGen::popped_option(uint32_t vector) {
+  const ty::ValueType held = value_type(vector);
   const Type element = held.element ? *held.element : ty::i64();
   uint32_t n = take_id();
   emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
