@@ -1322,6 +1322,15 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       set(id, value_of(v), ty::str());
       return id;
     }
+    // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: the conversions `From`
+    // offers between numbers and characters lose nothing, as `as` does then.
+    static const std::set<std::string_view> kConvertible = {"i8",  "i16", "i32",   "i64", "isize", "u8",  "u16",
+                                                            "u32", "u64", "usize", "f32", "f64",   "char"};
+    if (const size_t split = name.find("::"); call.args.size() == 1 && split != std::string::npos &&
+                                               name.substr(split) == "::from" &&
+                                               kConvertible.contains(name.substr(0, split))) {
+      return lower_expr(ast::AstNode(ast::Cast{ast::NodeBox(call.args[0]), name.substr(0, split)}));
+    }
     // A box is the value it holds (a closure, a struct's address).
     // Boxed where a trait object is expected (a branch of an `if` that
     // gives one), it is that object.

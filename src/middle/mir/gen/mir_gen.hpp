@@ -481,6 +481,11 @@ class MirGen {
   uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
   // A function of the program used as a closure value.
   uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
+  // A path named as a function value (`String::from`, `i32::max`, a tuple
+  // variant, a generic function): a closure calling it; none when `path`
+  // names no such function.
+  std::optional<uint32_t> lower_function_path(const std::string& path);
+  uint32_t lower_path_closure(const std::vector<std::string>& params, ast::AstNode body);
   // `node` as a value given where `expected` is declared: closures and
   // function names given for a callable type become closure values.
   uint32_t lower_expected(const ast::AstNode& node, const Type* expected);
