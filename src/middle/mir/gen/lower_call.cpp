@@ -669,6 +669,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{address, 8}, *held.element);
     ids.front() = vector;
+    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(vector);
     if (m != "push" || ids.size() != 2) return lower_vector_method(call, m, ids, id);
     uint32_t moved = take_id();
     emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
@@ -684,6 +685,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
+    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(ids.front());
     return lower_vector_method(call, m, ids, id);
   }
 
@@ -1283,7 +1285,11 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     set_unknown_slot(id);
     return id;
   }
-  // `pop()` of a vector in Rust gives an option: Some(last) or None.
+  return popped_option(vector);
+}
+
+uint32_t MirGen::popped_option(uint32_t vector) {
+  const ty::ValueType held = value_type(vector);
   const Type element = held.element ? *held.element : ty::i64();
   uint32_t n = take_id();
   emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
@@ -1381,6 +1387,15 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       uint32_t v = lower_expr(call.args[0]);
       set(id, value_of(v), ty::str());
       return id;
+    }
+    // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: the conversions `From`
+    // offers between numbers and characters lose nothing, as `as` does then.
+    static const std::set<std::string_view> kConvertible = {"i8",  "i16", "i32",   "i64", "isize", "u8",  "u16",
+                                                            "u32", "u64", "usize", "f32", "f64",   "char"};
+    if (const size_t split = name.find("::"); call.args.size() == 1 && split != std::string::npos &&
+                                               name.substr(split) == "::from" &&
+                                               kConvertible.contains(name.substr(0, split))) {
+      return lower_expr(ast::AstNode(ast::Cast{ast::NodeBox(call.args[0]), name.substr(0, split)}));
     }
     // A box is the value it holds (a closure, a struct's address).
     // Boxed where a trait object is expected (a branch of an `if` that

@@ -123,6 +123,22 @@ std::optional<Type> disagreeing_cell_result(const Mir& code) {
   return std::nullopt;
 }
 
+// Whether `learnt` tells the elements of a map or vector that `held`, made
+// empty, leaves open: what a closure's code first put into it.
+bool fills_empty_collection(const Type& held, const Type& learnt) {
+  const ty::ValueType was = ty::classify(&held);
+  const ty::ValueType now = ty::classify(&learnt);
+  if (was.is(ty::ValueType::Kind::Vector)) {
+    return was.element && is_untyped(*was.element) && now.is(ty::ValueType::Kind::Vector) && now.element &&
+           !is_untyped(*now.element);
+  }
+  const auto* before = held.as<Type::Named>();
+  const auto* after = learnt.as<Type::Named>();
+  if (!was.is(ty::ValueType::Kind::Map) || !before || !after || before->name != after->name) return false;
+  const bool open = before->args.empty() || std::any_of(before->args.begin(), before->args.end(), is_untyped);
+  return open && !after->args.empty() && std::none_of(after->args.begin(), after->args.end(), is_untyped);
+}
+
 bool is_plain_integer(const std::optional<Type>& t) {
   return t && !is_float(t) && ty::classify(&*t).is(ty::ValueType::Kind::Integer) && !t->is(types::TypeTag::Char);
 }
@@ -172,6 +188,7 @@ uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected
     record.captured.push_back(name);
     record.by_address.push_back(!closure.move_ && names.changed.count(name) != 0);
     record.captured_types.push_back(type_or_i64(local->second));
+    record.captured_slots.push_back(local->second);
   }
   return lower_closure_record(std::move(record), expected);
 }
@@ -281,6 +298,15 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   }
 
   ClosureRecord& record = closures_[k];
+  // `s.chars().for_each(|c| *counts.entry(c).or_insert(0) += 1)`: the map
+  // learns its key and value types inside the closure, and shows them so.
+  for (size_t j = 0; j < record.captured_slots.size(); ++j) {
+    const Type* held = types.get(record.captured_slots[j]);
+    auto inner = code->locals.find(record.captured[j]);
+    const Type* learnt = inner != code->locals.end() ? lowered.types.get(inner->second) : nullptr;
+    if (held && learnt && fills_empty_collection(*held, *learnt))
+      types.insert_or_assign(record.captured_slots[j], *learnt);
+  }
   for (size_t p = 0; p < record.node->params.size(); ++p) {
     const Type* t = lowered.types.get(static_cast<uint32_t>(p + 2));
     record.params.push_back(t ? std::optional<Type>(*t) : std::nullopt);

@@ -466,6 +466,8 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     ast::StructLit unit;
     unit.variant = var.name;
     return lower_struct_lit(unit, id);
+  } else if (auto made = lower_function_path(var.name)) {
+    return *made;
   } else if (auto variant = variant_named(var.name, nullptr)) {
     if (!variant->field_types().empty()) {
       report("E2028", fmt::format("Invalid enum variant: `{}` needs its {} field{}", var.name,

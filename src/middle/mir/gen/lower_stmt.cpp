@@ -120,7 +120,10 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      emit(MirStmt::Return{lower_returned(*r->value)});
                      return;
                    }
+                   const auto* call = e.expr->get_if<ast::Call>();
+                   const ast::Call* outer = std::exchange(discarded_pop_, call && call->method == "pop" ? call : nullptr);
                    make_slot_like(lower_expr(*e.expr));
+                   discarded_pop_ = outer;
                  },
                  [&](const ast::Block& b) {
                    in_scope([&] {

@@ -468,6 +468,7 @@ class MirGen {
     std::vector<std::string> captured;
     std::vector<bool> by_address;  // per captured name: its address, not its value
     std::vector<Type> captured_types;
+    std::vector<uint32_t> captured_slots;  // per captured name: the variable where the closure is made
     bool lowered = false;
     std::vector<std::optional<Type>> params;
     std::optional<Type> result;
@@ -480,6 +481,11 @@ class MirGen {
   uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
   // A function of the program used as a closure value.
   uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
+  // A path named as a function value (`String::from`, `i32::max`, a tuple
+  // variant, a generic function): a closure calling it; none when `path`
+  // names no such function.
+  std::optional<uint32_t> lower_function_path(const std::string& path);
+  uint32_t lower_path_closure(const std::vector<std::string>& params, ast::AstNode body);
   // `node` as a value given where `expected` is declared: closures and
   // function names given for a callable type become closure values.
   uint32_t lower_expected(const ast::AstNode& node, const Type* expected);
@@ -644,6 +650,11 @@ class MirGen {
   // Stops the program when `index` lies outside an array of known length.
   void emit_bounds_check(uint32_t base, uint32_t index);
   uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `v.pop()` as Rust's option: Some(last) or None when `vector` is empty.
+  uint32_t popped_option(uint32_t vector);
+  // A `v.pop();` whose option nobody reads: the element is taken without
+  // making the option's cell.
+  const ast::Call* discarded_pop_ = nullptr;
 
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
@@ -762,7 +773,7 @@ class MirGen {
   // numbers, text and vectors, the value for what is an address already.
   uint32_t changeable_value(uint32_t map, uint32_t slot);
   // A value matched or unwrapped: `v.pop()` of a vector is the option
-  // Rust's pop gives (elsewhere a pop gives the element, 0 when empty).
+  // Rust's pop gives, also where lowering cannot tell the receiver's type.
   uint32_t lower_scrutinee(const ast::AstNode& node);
   // The value `patterns` are matched against: `lower_scrutinee`'s, except
   // that an option matched as a place (`&mut opt`, or by a `ref mut`
