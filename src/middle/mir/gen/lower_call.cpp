@@ -675,11 +675,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
-  std::optional<Type> declared = result_type(base, ids);
+  std::vector<Type> type_args = lower_type_args(call.type_args);
+  if (type_args.empty() && !call.receiver && &call == target_call_) type_args = type_args_from_target(base, ids);
+  std::optional<Type> declared = result_type(base, ids, type_args);
   if (!declared && !call.receiver && !program_defines(base)) {
     declared = host_result_type(base);
   }
-  std::vector<Type> type_args = lower_type_args(call.type_args);
   if (type_args.empty() && !call.receiver) type_args = instance_type_args(m, ids);
   const mir::IdList ids_copy = ids;
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
@@ -1418,10 +1419,10 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
   const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, known, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
-  std::optional<Type> declared = result_type(name, ids);
-  if (!declared && known != name) declared = result_type(known, ids);
-  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   std::vector<Type> type_args = lower_type_args(call.type_args);
+  std::optional<Type> declared = result_type(name, ids, type_args);
+  if (!declared && known != name) declared = result_type(known, ids, type_args);
+  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   if (type_args.empty()) type_args = instance_type_args(name, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   finish_arguments(written_back);

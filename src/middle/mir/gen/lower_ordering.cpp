@@ -25,6 +25,8 @@ const ast::EnumDef& MirGen::builtin_ordering() {
     d.name = "Ordering";
     d.variants = {{"Less", {}}, {"Equal", {}}, {"Greater", {}}};
     d.variant_fields = {{}, {}, {}};
+    // `{:?}` of an ordering reads `Less`, as the standard one does.
+    d.attrs = {"derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord)"};
     return d;
   }();
   return def;
