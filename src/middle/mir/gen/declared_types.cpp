@@ -322,6 +322,11 @@ std::optional<Type> MirGen::result_type(const std::string& callee, const mir::Id
     const std::string_view head = generic_head(*owner);
     return Type::named(std::string(head), std::move(args));
   }
+  // `Result<Self, String>` of `from_str`: `Self` is the callee's own type.
+  if (owner && ty::argument_texts(*owner).empty() && *text != "Self") {
+    const std::string own = support::replace_words(*text, std::map<std::string, std::string, std::less<>>{{"Self", *owner}});
+    if (own != *text) return declared_type(own);
+  }
   // `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument
   // given for `a` is, so `first(xs, ys)[1]` indexes an array and
   // `first("a", "b")` prints text; `-> Vec<T>` or `-> Option<T>` alike.

@@ -234,7 +234,17 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         "push", "push_back", "push_front", "insert",       "Some",       "Ok",         "Err",        "Box::new",
         "Rc::new", "or_insert", "resize", "send", "Option::Some", "Result::Ok", "Result::Err"};
     if (!def && kStores.contains(callee)) {
+      // `v.push(x.into())` makes the vector's element type.
+      const Type* element = ids.size() == 1 && callee.starts_with("push") ? value_type(ids.front()).element : nullptr;
+      std::optional<Type> outer = parse_target_;
+      const ast::Call* outer_call = target_call_;
+      if (element && element->as<Type::Named>()) {
+        parse_target_ = *element;
+        target_call_ = args[k].get_if<ast::Call>();
+      }
       ids.push_back(lower_value_copy(args[k]));
+      parse_target_ = std::move(outer);
+      target_call_ = outer_call;
       continue;
     }
     // `set.contains(&'b')`, `it.next_if_eq(&'*')`: what a built-in method
@@ -411,6 +421,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     ast::StructLit literal{m, {}};
     for (size_t k = 0; k < call.args.size(); ++k) literal.fields.emplace_back(std::to_string(k), call.args[k]);
     return lower_struct_lit(literal, id);
+  }
+  // `let p: Point = (1, 2).into();` is `Point::from((1, 2))`.
+  if (m == "into" && call.receiver && call.args.empty() && &call == target_call_) {
+    if (const auto* named = parse_target_ ? parse_target_->as<Type::Named>() : nullptr;
+        named && program_defines(named->name + "::from")) {
+      return lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call.receiver}, {}}));
+    }
   }
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
@@ -1017,6 +1034,11 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     if (const ty::ValueType shape = ty::classify(target ? &*target : nullptr);
         call.type_args.empty() && shape.is(ty::ValueType::Kind::Vector) && shape.element) {
       target = *shape.element;
+    }
+    // A type of the program's own reads itself through its `impl FromStr`.
+    if (const auto* named = target ? target->as<Type::Named>() : nullptr;
+        named && program_defines(named->name + "::from_str")) {
+      return call_impl_method(named->name, "from_str", {ids[0]}, {}, id);
     }
     const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
     if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
