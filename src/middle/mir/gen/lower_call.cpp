@@ -1148,6 +1148,24 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
       value = take_id();
       set(value, MirExpr::Deref{ids[1], 8}, *given.element);
     }
+    // A struct, enum or tuple is its address: it is found by its `==`, the
+    // program's own `eq` or the derived one, not by the word.
+    const auto* tuple = element ? element->as<Type::Tuple>() : nullptr;
+    if (element && ((tuple && !tuple->elements.empty()) || ty::classify(element).is(ty::ValueType::Kind::Struct))) {
+      const uint32_t wanted = make_slot(value, *element);
+      const uint32_t found = make_slot(bool_constant(false), ty::boolean());
+      count_loop(n, [&](uint32_t i) {
+        const uint32_t e = make_slot(sequence_get(ids.front(), i), *element);
+        std::optional<uint32_t> same = lower_binary_operator("==", e, wanted);
+        if (!same) same = lower_typed_equality(e, wanted, true);
+        if (!same) {
+          same = take_id();
+          set(*same, MirExpr::BinaryOp{e, "==", wanted}, ty::boolean());
+        }
+        emit(MirStmt::If{MirBody{MirStmt::Assign{found, next_id_with_lit(1)}}, {}, std::nullopt, *same});
+      });
+      return found;
+    }
     emit(MirStmt::Call{"kivo_cells_contain", {ids.front(), n, value, next_id_with_lit(kind)}, {}, id});
     set_slot(id, ty::boolean());
     return id;

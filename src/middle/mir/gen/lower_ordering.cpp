@@ -75,6 +75,24 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
     set_slot(order, ordering);
     return order;
   }
+  // A hand-written `partial_cmp` alone: its None is the unordered position,
+  // which every comparison operator answers false.
+  if (const std::string callee = name + "::partial_cmp"; declarations_ && declarations_->definition_of(callee) &&
+                                                         declarations_->definition_of(callee)->params.size() == 2) {
+    uint32_t cell = take_id();
+    emit(MirStmt::Call{callee + "_2", {a, b}, {}, cell});
+    set_slot(cell, Type::named("Option", {ordering}));
+    const uint32_t holds = variant_test("Option::Some", cell);
+    const uint32_t result = make_slot(next_id_with_lit(kUnordered), ordering);
+    MirBody ordered = collect([&] {
+      uint32_t order = take_id();
+      emit(MirStmt::Call{"option_get_data", {cell}, {}, order});
+      set_slot(order, ordering);
+      emit(MirStmt::Assign{result, order});
+    });
+    emit(MirStmt::If{std::move(ordered), {}, std::nullopt, holds});
+    return result;
+  }
   if (program_defines(name + "::partial_cmp")) {
     report("E4004", fmt::format("Unsupported feature: ordering `{}` by a hand-written `partial_cmp` without `cmp`; "
                                 "implement `Ord` or compare with `sort_by`",
