@@ -201,7 +201,8 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   // comparison operator as false, and which stops a field-by-field walk.
   uint32_t equal = take_id();
   set(equal, MirExpr::BinaryOp{a, "==", b}, ty::boolean());
-  uint32_t above = pick(greater, next_id_with_lit(2), pick(equal, next_id_with_lit(1), next_id_with_lit(kUnordered), ordering), ordering);
+  const uint32_t level = pick(equal, next_id_with_lit(1), next_id_with_lit(kUnordered), ordering);
+  const uint32_t above = pick(greater, next_id_with_lit(2), level, ordering);
   return pick(less, next_id_with_lit(0), above, ordering);
 }
 
