@@ -260,6 +260,51 @@ NodeResult parse_concept_member(std::string_view input) {
   return success(ws(s), AstNode(std::move(m)));
 }
 
+// assoc_type = "type" ident [ ":" bounds ] [ "=" type ] ";"
+NodeResult parse_concept_type(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat_word(s, "type")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  ast::AssociatedType assoc{std::move(name).value(), std::nullopt, {}};
+  s = ws(name.rest());
+  if (eat(s, ":")) {
+    auto bounds = parser::parse_trait_bounds(ws(s));
+    if (!bounds.ok()) return bounds.failure();
+    assoc.bounds = std::move(bounds).value();
+    s = ws(bounds.rest());
+  }
+  if (eat(s, "=")) {
+    auto ty = parser::parse_type(ws(s));
+    if (!ty.ok()) return ty.failure();
+    assoc.default_ = std::move(ty).value();
+    s = ws(ty.rest());
+  }
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(std::move(assoc)));
+}
+
+// assoc_const = attrs "const" ident ":" type [ "=" expr ] ";"
+// A constant without a value is one each impl gives: the trait keeps only
+// its name, as `AssociatedType` with the type it is declared with.
+NodeResult parse_concept_const(std::string_view input) {
+  if (auto with_value = parse_const_def(input); with_value.ok() || !with_value.failure().recoverable())
+    return with_value;
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  std::string_view s = ws(attrs.rest());
+  if (!eat_word(s, "const")) return tag_error(s);
+  auto name = parser::parse_ident(ws(s));
+  if (!name.ok()) return name.failure();
+  s = ws(name.rest());
+  if (!eat(s, ":")) return tag_error(s);
+  auto ty = parser::parse_type(ws(s));
+  if (!ty.ok()) return ty.failure();
+  s = ws(ty.rest());
+  if (!eat(s, ";")) return tag_error(s);
+  return success(ws(s), AstNode(ast::AssociatedType{std::move(name).value(), std::move(ty).value(), {}}));
+}
+
 // Items one after another until one fails recoverably.
 template <class Rule>
 ParseResult<ast::Nodes> repeated(std::string_view s, Rule&& rule) {
@@ -306,9 +351,16 @@ NodeResult parse_concept_def(std::string_view input) {
   if (!w.ok()) return w.failure();
   s = ws(w.rest());
   if (!eat(s, "{")) return tag_error(s);
-  auto members = repeated(s, parse_concept_member);
+  // Methods go to `methods`; associated types and constants (a constant
+  // with a value is a `ConstDef`, which impls without their own take) to
+  // `associated_types`.
+  auto members = repeated(s, [](std::string_view in) {
+    return alt(in, parse_concept_member, parse_concept_type, parse_concept_const);
+  });
   if (!members.ok()) return members.failure();
-  def.methods = std::move(members).value();
+  for (AstNode& member : members.value()) {
+    (member.is<ast::Method>() ? def.methods : def.associated_types).push_back(std::move(member));
+  }
   s = ws(members.rest());
   if (!eat(s, "}")) return tag_error(s);
   return success(ws(s), AstNode(std::move(def)));

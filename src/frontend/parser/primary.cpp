@@ -450,7 +450,29 @@ NodeResult parse_block(std::string_view input) {
   return success(ws(s), AstNode(ast::Block{std::move(body).value()}));
 }
 
-// path_expr = path ( "!" delim [ exprs [","] ] delim'
+// qualified_path = "<" type "as" path ">" "::" path
+// The trait only picks among methods of one name, which a type here has
+// one of: `<Point as Zero>::zero` is read as `Point::zero`.
+ParseResult<std::vector<std::string>> parse_qualified_path(std::string_view input) {
+  std::string_view s = ws(input);
+  if (!eat(s, "<")) return tag_error(s);
+  auto self_type = parser::parse_type(ws(s));
+  if (!self_type.ok()) return self_type.failure();
+  s = ws(self_type.rest());
+  if (!eat_word(s, "as")) return tag_error(s);
+  auto trait = parser::parse_path(ws(s));
+  if (!trait.ok()) return trait.failure();
+  s = ws(trait.rest());
+  if (!eat(s, ">")) return tag_error(s);
+  if (!eat(s, "::")) return tag_error(s);
+  auto rest = parser::parse_path(s);
+  if (!rest.ok()) return rest.failure();
+  std::vector<std::string> segments{std::move(self_type).value()};
+  for (auto& segment : rest.value()) segments.push_back(std::move(segment));
+  return success(rest.rest(), std::move(segments));
+}
+
+// path_expr = ( path | qualified_path ) ( "!" delim [ exprs [","] ] delim'
 //                  | [ "::" type_args ] [ "::" ident ]
 //                    ( "(" [ exprs [","] ] ")" | "{" field_inits [","] "}" | ε ) )
 NodeResult parse_path_expr(std::string_view input) {
@@ -463,6 +485,12 @@ NodeResult parse_path_expr(std::string_view input) {
   std::string_view after;
   if (auto id = parser::parse_ident(input); id.ok() && !starts_with(after = skip_blanks(id.rest()), "::")) {
     name = std::move(id).value();
+  } else if (starts_with(ws(input), "<")) {
+    auto qualified = parse_qualified_path(input);
+    if (!qualified.ok()) return qualified.failure();
+    segments = std::move(qualified).value();
+    after = qualified.rest();
+    name = join(segments, "::");
   } else {
     auto path = parser::parse_path(input);
     if (!path.ok()) return path.failure();

@@ -194,6 +194,15 @@ void substitute(ast::AstNode& node, const TypeMap& map) {
             for (std::string& segment : v.path)
               if (segment != "Self") replace_words(segment, map);
           }
+        } else if constexpr (std::is_same_v<V, ast::Var>) {
+          // `T::LIMIT`, the associated constant of the type `T` stands for.
+          if (const size_t colons = v.name.find("::"); colons != std::string::npos) {
+            std::string head = v.name.substr(0, colons);
+            if (head != "Self" && map.contains(head)) {
+              replace_words(head, map);
+              v.name = head.substr(0, head.find('<')) + v.name.substr(colons);
+            }
+          }
         } else if constexpr (std::is_same_v<V, ast::Let>) {
           if (v.ty) replace_words(*v.ty, map);
         } else if constexpr (std::is_same_v<V, ast::TypeAnnotatedPattern> || std::is_same_v<V, ast::Cast> ||

@@ -87,20 +87,44 @@ void generic_parameters(ast::FuncDef& def, const Traits& traits) {
   }
 }
 
+// The trait's constants with a value that the impl does not give, as
+// constants of the impl's type (`Owner::NAME`), where the impl's own were
+// put when it was read.
+void add_default_consts(const ast::ImplBlock& impl, const ast::ConceptDef& trait, std::set<std::string>& consts,
+                        ast::Nodes& out) {
+  const std::string owner = impl.ty.substr(0, impl.ty.find('<'));
+  for (const ast::AstNode& node : trait.associated_types) {
+    const auto* constant = node.get_if<ast::ConstDef>();
+    if (!constant) continue;
+    ast::ConstDef copy = *constant;
+    copy.name = owner + "::" + constant->name;
+    if (consts.insert(copy.name).second) out.push_back(ast::AstNode(std::move(copy)));
+  }
+}
+
 void fill_impls(ast::Nodes& items, Traits traits) {
-  for (const ast::AstNode& item : items)
+  std::set<std::string> consts;
+  for (const ast::AstNode& item : items) {
     if (const auto* trait = item.get_if<ast::ConceptDef>()) traits[trait->name] = trait;
+    if (const auto* constant = item.get_if<ast::ConstDef>()) consts.insert(constant->name);
+  }
+  ast::Nodes defaulted;
   for (ast::AstNode& item : items) {
     if (auto* def = item.get_if<ast::FuncDef>()) {
       generic_parameters(*def, traits);
     } else if (auto* impl = item.get_if<ast::ImplBlock>()) {
-      if (auto found = traits.find(impl->concept_); found != traits.end()) add_defaults(*impl, *found->second);
+      if (auto found = traits.find(impl->concept_); found != traits.end()) {
+        add_defaults(*impl, *found->second);
+        add_default_consts(*impl, *found->second, consts, defaulted);
+      }
       for (ast::AstNode& node : impl->body)
         if (auto* method = node.get_if<ast::FuncDef>()) generic_parameters(*method, traits);
     } else if (auto* mod = item.get_if<ast::ModDef>()) {
       fill_impls(mod->items, traits);
     }
   }
+  // Before the impls, as an impl's own constants are.
+  items.insert(items.begin(), std::make_move_iterator(defaulted.begin()), std::make_move_iterator(defaulted.end()));
 }
 
 }  // namespace

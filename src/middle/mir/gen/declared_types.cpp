@@ -301,11 +301,12 @@ std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::s
 }  // namespace
 
 
-std::optional<Type> MirGen::result_type(const std::string& callee, const mir::IdList& args) const {
+std::optional<Type> MirGen::result_type(const std::string& callee, const mir::IdList& args,
+                                        const std::vector<Type>& given) const {
   if (!declarations_) return std::nullopt;
   const std::string* text = declarations_->result_of(callee);
   if (!text) return std::nullopt;
-  const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
+  const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args, given);
   const std::string* owner = declarations_->self_type_of(callee);
   if (owner && (*text == "Self" || *text == *owner)) {
     // `Self` of the callee's own impl, not of the function being lowered. A
@@ -321,6 +322,11 @@ std::optional<Type> MirGen::result_type(const std::string& callee, const mir::Id
     const std::string_view head = generic_head(*owner);
     return Type::named(std::string(head), std::move(args));
   }
+  // `Result<Self, String>` of `from_str`: `Self` is the callee's own type.
+  if (owner && ty::argument_texts(*owner).empty() && *text != "Self") {
+    const std::string own = support::replace_words(*text, std::map<std::string, std::string, std::less<>>{{"Self", *owner}});
+    if (own != *text) return declared_type(own);
+  }
   // `fn first<T>(a: T, b: T) -> T`: the result is whatever the argument
   // given for `a` is, so `first(xs, ys)[1]` indexes an array and
   // `first("a", "b")` prints text; `-> Vec<T>` or `-> Option<T>` alike.
@@ -328,7 +334,8 @@ std::optional<Type> MirGen::result_type(const std::string& callee, const mir::Id
   return declared_type(*text);
 }
 
-std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string& callee, const mir::IdList& args) const {
+std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string& callee, const mir::IdList& args,
+                                                               const std::vector<Type>& given) const {
   std::map<std::string, Type, std::less<>> bound;
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
   if (!def) return bound;
@@ -354,9 +361,36 @@ std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string
       }
     }
   }
-  for (const ast::GenericParam& g : def->generics)
-    if (std::holds_alternative<ast::GenericParam::Type>(g)) bind(g.name());
+  size_t written = 0;
+  for (const ast::GenericParam& g : def->generics) {
+    if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
+    if (written < given.size()) {
+      bound.insert_or_assign(g.name(), given[written++]);
+    } else {
+      bind(g.name());
+    }
+  }
   return bound;
+}
+
+std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const mir::IdList& args) const {
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  if (!def || !parse_target_ || declarations_->self_type_of(callee)) return {};
+  const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
+  std::vector<Type> out;
+  bool from_target = false;
+  for (const ast::GenericParam& g : def->generics) {
+    if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
+    if (auto found = bound.find(g.name()); found != bound.end()) {
+      out.push_back(found->second);
+    } else if (auto wanted = bound_by(def->ret, g.name(), &*parse_target_)) {
+      out.push_back(std::move(*wanted));
+      from_target = true;
+    } else {
+      return {};
+    }
+  }
+  return from_target ? out : std::vector<Type>{};
 }
 
 std::vector<Type> MirGen::instance_type_args(const std::string& callee, const mir::IdList& args) const {

@@ -297,7 +297,17 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         "push", "push_back", "push_front", "insert",       "Some",       "Ok",         "Err",        "Box::new",
         "Rc::new", "or_insert", "resize", "send", "Option::Some", "Result::Ok", "Result::Err"};
     if (!def && kStores.contains(callee)) {
+      // `v.push(x.into())` makes the vector's element type.
+      const Type* element = ids.size() == 1 && callee.starts_with("push") ? value_type(ids.front()).element : nullptr;
+      std::optional<Type> outer = parse_target_;
+      const ast::Call* outer_call = target_call_;
+      if (element && element->as<Type::Named>()) {
+        parse_target_ = *element;
+        target_call_ = args[k].get_if<ast::Call>();
+      }
       ids.push_back(lower_value_copy(args[k]));
+      parse_target_ = std::move(outer);
+      target_call_ = outer_call;
       continue;
     }
     // `set.contains(&'b')`, `it.next_if_eq(&'*')`: what a built-in method
@@ -474,6 +484,13 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     ast::StructLit literal{m, {}};
     for (size_t k = 0; k < call.args.size(); ++k) literal.fields.emplace_back(std::to_string(k), call.args[k]);
     return lower_struct_lit(literal, id);
+  }
+  // `let p: Point = (1, 2).into();` is `Point::from((1, 2))`.
+  if (m == "into" && call.receiver && call.args.empty() && &call == target_call_) {
+    if (const auto* named = parse_target_ ? parse_target_->as<Type::Named>() : nullptr;
+        named && program_defines(named->name + "::from")) {
+      return lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call.receiver}, {}}));
+    }
   }
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
@@ -740,11 +757,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   std::string callee = fmt::format("{}_{}", base, ids.size());
-  std::optional<Type> declared = result_type(base, ids);
+  std::vector<Type> type_args = lower_type_args(call.type_args);
+  if (type_args.empty() && !call.receiver && &call == target_call_) type_args = type_args_from_target(base, ids);
+  std::optional<Type> declared = result_type(base, ids, type_args);
   if (!declared && !call.receiver && !program_defines(base)) {
     declared = host_result_type(base);
   }
-  std::vector<Type> type_args = lower_type_args(call.type_args);
   if (type_args.empty() && !call.receiver) type_args = instance_type_args(m, ids);
   const mir::IdList ids_copy = ids;
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
@@ -1082,6 +1100,11 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
         call.type_args.empty() && shape.is(ty::ValueType::Kind::Vector) && shape.element) {
       target = *shape.element;
     }
+    // A type of the program's own reads itself through its `impl FromStr`.
+    if (const auto* named = target ? target->as<Type::Named>() : nullptr;
+        named && program_defines(named->name + "::from_str")) {
+      return call_impl_method(named->name, "from_str", {ids[0]}, {}, id);
+    }
     const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
     if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
         target->is(types::TypeTag::Char)) {
@@ -1189,6 +1212,24 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
     if (given.is(ty::ValueType::Kind::Pointer) && given.element) {
       value = take_id();
       set(value, MirExpr::Deref{ids[1], 8}, *given.element);
+    }
+    // A struct, enum or tuple is its address: it is found by its `==`, the
+    // program's own `eq` or the derived one, not by the word.
+    const auto* tuple = element ? element->as<Type::Tuple>() : nullptr;
+    if (element && ((tuple && !tuple->elements.empty()) || ty::classify(element).is(ty::ValueType::Kind::Struct))) {
+      const uint32_t wanted = make_slot(value, *element);
+      const uint32_t found = make_slot(bool_constant(false), ty::boolean());
+      count_loop(n, [&](uint32_t i) {
+        const uint32_t e = make_slot(sequence_get(ids.front(), i), *element);
+        std::optional<uint32_t> same = lower_binary_operator("==", e, wanted);
+        if (!same) same = lower_typed_equality(e, wanted, true);
+        if (!same) {
+          same = take_id();
+          set(*same, MirExpr::BinaryOp{e, "==", wanted}, ty::boolean());
+        }
+        emit(MirStmt::If{MirBody{MirStmt::Assign{found, next_id_with_lit(1)}}, {}, std::nullopt, *same});
+      });
+      return found;
     }
     emit(MirStmt::Call{"kivo_cells_contain", {ids.front(), n, value, next_id_with_lit(kind)}, {}, id});
     set_slot(id, ty::boolean());
@@ -1499,10 +1540,10 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
   const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, known, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
-  std::optional<Type> declared = result_type(name, ids);
-  if (!declared && known != name) declared = result_type(known, ids);
-  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   std::vector<Type> type_args = lower_type_args(call.type_args);
+  std::optional<Type> declared = result_type(name, ids, type_args);
+  if (!declared && known != name) declared = result_type(known, ids, type_args);
+  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   if (type_args.empty()) type_args = instance_type_args(name, ids);
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   finish_arguments(written_back);

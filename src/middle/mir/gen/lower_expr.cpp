@@ -476,10 +476,29 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     return lower_variant_value(*variant, mir::IdList(variant->field_types().size(), next_id_with_lit(0)));
   } else {
     // A name nothing binds is a fault of the program, never a silent 0.
-    if (!is_known_name(var.name)) report("E2009", "Undefined variable: " + var.name);
+    if (names_type_parameter_item(var.name)) {
+      // `T::LIMIT` in a generic function's own body: each call that knows
+      // `T` runs an instance where it names the constant.
+      emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
+                                         "known where `{}` was called",
+                                         var.name, function_),
+                             next_id_with_lit(0)});
+    } else if (!is_known_name(var.name)) {
+      report("E2009", "Undefined variable: " + var.name);
+    }
     set(id, MirExpr::Lit{0}, ty::i64());
   }
   return id;
+}
+
+bool MirGen::names_type_parameter_item(const std::string& name) const {
+  const size_t colons = name.find("::");
+  if (!generic_function_ || colons == std::string::npos || !declarations_) return false;
+  const ast::FuncDef* def = declarations_->definition_of(function_);
+  const std::string head = name.substr(0, colons);
+  return def && std::any_of(def->generics.begin(), def->generics.end(), [&](const ast::GenericParam& g) {
+           return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == head;
+         });
 }
 
 bool MirGen::is_known_name(const std::string& name) const {

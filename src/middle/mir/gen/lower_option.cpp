@@ -485,9 +485,11 @@ uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view decla
   std::optional<Type> target = declared.empty() ? std::nullopt : declared_type(declared);
   if (!target) return lower_expr(node);
   std::optional<Type> outer = std::exchange(parse_target_, std::move(target));
+  const ast::Call* outer_call = std::exchange(target_call_, node.get_if<ast::Call>());
   uint32_t value = lower_expr(node);
   value = to_trait_object(value, &*parse_target_);
   parse_target_ = std::move(outer);
+  target_call_ = outer_call;
   return value;
 }
 

@@ -15,6 +15,10 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// The position of the order of a float and NaN, past Greater; no
+// `Ordering` value has it.
+constexpr int64_t kUnordered = 3;
+
 bool is_float_type(const Type* t) { return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32)); }
 
 }  // namespace
@@ -25,6 +29,8 @@ const ast::EnumDef& MirGen::builtin_ordering() {
     d.name = "Ordering";
     d.variants = {{"Less", {}}, {"Equal", {}}, {"Greater", {}}};
     d.variant_fields = {{}, {}, {}};
+    // `{:?}` of an ordering reads `Less`, as the standard one does.
+    d.attrs = {"derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord)"};
     return d;
   }();
   return def;
@@ -68,6 +74,24 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
     emit(MirStmt::Call{callee + "_2", {a, b}, {}, order});
     set_slot(order, ordering);
     return order;
+  }
+  // A hand-written `partial_cmp` alone: its None is the unordered position,
+  // which every comparison operator answers false.
+  if (const std::string callee = name + "::partial_cmp"; declarations_ && declarations_->definition_of(callee) &&
+                                                         declarations_->definition_of(callee)->params.size() == 2) {
+    uint32_t cell = take_id();
+    emit(MirStmt::Call{callee + "_2", {a, b}, {}, cell});
+    set_slot(cell, Type::named("Option", {ordering}));
+    const uint32_t holds = variant_test("Option::Some", cell);
+    const uint32_t result = make_slot(next_id_with_lit(kUnordered), ordering);
+    MirBody ordered = collect([&] {
+      uint32_t order = take_id();
+      emit(MirStmt::Call{"option_get_data", {cell}, {}, order});
+      set_slot(order, ordering);
+      emit(MirStmt::Assign{result, order});
+    });
+    emit(MirStmt::If{std::move(ordered), {}, std::nullopt, holds});
+    return result;
   }
   if (program_defines(name + "::partial_cmp")) {
     report("E4004", fmt::format("Unsupported feature: ordering `{}` by a hand-written `partial_cmp` without `cmp`; "
@@ -171,7 +195,15 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   set(less, MirExpr::BinaryOp{a, "<", b}, ty::boolean());
   uint32_t greater = take_id();
   set(greater, MirExpr::BinaryOp{a, ">", b}, ty::boolean());
-  return ordering_of(less, greater);
+  if (!is_float_type(type)) return ordering_of(less, greater);
+  // A float beside NaN is neither less, greater nor equal: that is the
+  // position after Greater, which `partial_cmp` gives as None and every
+  // comparison operator as false, and which stops a field-by-field walk.
+  uint32_t equal = take_id();
+  set(equal, MirExpr::BinaryOp{a, "==", b}, ty::boolean());
+  const uint32_t level = pick(equal, next_id_with_lit(1), next_id_with_lit(kUnordered), ordering);
+  const uint32_t above = pick(greater, next_id_with_lit(2), level, ordering);
+  return pick(less, next_id_with_lit(0), above, ordering);
 }
 
 bool MirGen::ordered_by_parts(uint32_t id) const {
@@ -194,10 +226,16 @@ std::optional<uint32_t> MirGen::lower_ordered_comparison(std::string_view op, ui
   if (op != "<" && op != "<=" && op != ">" && op != ">=") return std::nullopt;
   if (!ordered_by_parts(l)) return std::nullopt;
   // Less, Equal, Greater are 0, 1, 2: `a < b` is `cmp(a, b) < Equal`.
+  // Unordered, past Greater, makes `>` and `>=` false too.
   uint32_t order = compare_values(l, r);
   uint32_t result = take_id();
   set(result, MirExpr::BinaryOp{order, std::string(op), next_id_with_lit(1)}, ty::boolean());
-  return result;
+  if (op == "<" || op == "<=") return result;
+  uint32_t ordered = take_id();
+  set(ordered, MirExpr::BinaryOp{order, "<", next_id_with_lit(kUnordered)}, ty::boolean());
+  uint32_t both = take_id();
+  set(both, MirExpr::BinaryOp{result, "&", ordered}, ty::boolean());
+  return both;
 }
 
 std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
@@ -206,19 +244,12 @@ std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, cons
   if ((m == "cmp" || m == "partial_cmp" || m == "total_cmp") && argc == 1) {
     const uint32_t a = ids[0];
     const uint32_t b = ids[1];
-    uint32_t order = compare_values(a, b);
-    if (m != "partial_cmp") return order;
-    // A float beside NaN has no order: `partial_cmp` gives None.
-    uint32_t present = bool_constant(true);
-    const ty::ValueType at = value_type(a);
-    const Type* ta = at.is(ty::ValueType::Kind::Pointer) ? at.element : types.get(a);
-    if (is_float_type(ta)) {
-      uint32_t left = take_id();
-      set(left, MirExpr::BinaryOp{a, "==", a}, ty::boolean());
-      uint32_t right = take_id();
-      set(right, MirExpr::BinaryOp{b, "==", b}, ty::boolean());
-      present = pick(left, right, bool_constant(false), ty::boolean());
-    }
+    uint32_t order = make_slot(compare_values(a, b), ordering);
+    // A float beside NaN, also in a field, has no order: `partial_cmp`
+    // gives None; `cmp` and `total_cmp` keep Equal for it.
+    uint32_t present = take_id();
+    set(present, MirExpr::BinaryOp{order, "<", next_id_with_lit(kUnordered)}, ty::boolean());
+    if (m != "partial_cmp") return pick(present, order, next_id_with_lit(1), ordering);
     return option_cell(present, ordering, [&] { return order; });
   }
   if ((m == "max" || m == "min") && argc == 1 && ordered_by_parts(ids[0])) {

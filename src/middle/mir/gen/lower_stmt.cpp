@@ -336,8 +336,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     } else {
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);
+      const ast::Call* outer_call = std::exchange(target_call_, value.get_if<ast::Call>());
       v = to_trait_object(lower_value_copy(value), &*declared);
       parse_target_ = std::move(outer);
+      target_call_ = outer_call;
     }
     single_literals_ = false;
     if (declared) declared = with_value_arguments(*declared, v);

@@ -286,14 +286,23 @@ class MirGen {
   std::optional<Type> declared_type(std::string_view text) const;
   // The declared result of a call of `callee` with the values in `args`
   // (the receiver first). A result declared as a type parameter is the type
-  // of the argument declared with that parameter.
-  std::optional<Type> result_type(const std::string& callee, const mir::IdList& args) const;
+  // of the argument declared with that parameter, or the type written for
+  // it in `given` (the turbofish `f::<P>()`).
+  std::optional<Type> result_type(const std::string& callee, const mir::IdList& args,
+                                  const std::vector<Type>& given = {}) const;
   // What a call of `callee` binds each of its type parameters to: a method
   // of a generic impl binds the impl's parameters from its receiver's type
   // arguments (else from the arguments), then the callee's own parameters
   // from the arguments declared with them. A parameter nothing binds is
-  // left out.
-  std::map<std::string, Type, std::less<>> type_bindings(const std::string& callee, const mir::IdList& args) const;
+  // left out. Types written in a turbofish (`given`) bind the callee's own
+  // parameters in their order.
+  std::map<std::string, Type, std::less<>> type_bindings(const std::string& callee, const mir::IdList& args,
+                                                         const std::vector<Type>& given = {}) const;
+  // The type arguments of a call of the generic function `callee` that is
+  // the whole value of `let x: T = ...` when its result alone binds some of
+  // them (`let p: Point = make(3)` of `fn make<T: New>(n: i64) -> T`), in
+  // order; else empty.
+  std::vector<Type> type_args_from_target(const std::string& callee, const mir::IdList& args) const;
   // The type arguments of the instance a call of `callee` needs: every type
   // parameter bound, in order, when one of them is not a plain integer (an
   // i64 is one word the generic body handles as written); else empty.
@@ -453,6 +462,9 @@ class MirGen {
   // expressions (lower_expr.cpp)
   uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
   uint32_t lower_name(const ast::Var& var, uint32_t id);
+  // Whether `name` is `T::ITEM` for a type parameter `T` of the generic
+  // function being lowered.
+  bool names_type_parameter_item(const std::string& name) const;
   // A name lowering knows without a binding: a function, a variant, a struct.
   bool is_known_name(const std::string& name) const;
   // `name` as the module of the function being lowered would register it.
@@ -856,6 +868,9 @@ class MirGen {
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
+  // The call that is the whole value of the `let` that declares
+  // `parse_target_`, if it is one.
+  const ast::Call* target_call_ = nullptr;
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
   uint32_t lower_typed_by(const ast::AstNode& node, std::string_view declared);
