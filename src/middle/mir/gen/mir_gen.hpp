@@ -876,6 +876,15 @@ class MirGen {
   std::optional<uint32_t> lower_default(std::string_view type_name, uint32_t id);
   // A character as the text of that character; any other value as it is.
   uint32_t text_of_char(uint32_t value);
+  // What a text method's pattern argument is: text (or a char), a closure
+  // testing each character, or a set of characters.
+  enum class TextPattern { Text, Closure, CharSet };
+  TextPattern text_pattern_kind(uint32_t pattern) const;
+  // Refuses (E2008) a closure or a set of characters given as a text
+  // method's pattern; true when it did.
+  bool refuse_text_pattern(const std::string& m, uint32_t pattern);
+  // `s.split(f)` / `s.find(f)` of a closure `f` over the characters.
+  uint32_t lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
