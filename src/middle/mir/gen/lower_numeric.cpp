@@ -187,6 +187,35 @@ std::optional<uint32_t> MirGen::lower_width_arithmetic(const std::string& m, con
   return std::nullopt;
 }
 
+std::optional<uint32_t> MirGen::lower_bit_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  using support::IntBits;
+  struct BitMethod {
+    std::string_view name;
+    IntBits op;
+    size_t argc;
+    bool counts;  // a count (u32), else a value of the receiver's type
+  };
+  static constexpr BitMethod kMethods[] = {
+      {"count_ones", IntBits::CountOnes, 0, true},         {"count_zeros", IntBits::CountZeros, 0, true},
+      {"leading_zeros", IntBits::LeadingZeros, 0, true},   {"trailing_zeros", IntBits::TrailingZeros, 0, true},
+      {"leading_ones", IntBits::LeadingOnes, 0, true},     {"trailing_ones", IntBits::TrailingOnes, 0, true},
+      {"swap_bytes", IntBits::SwapBytes, 0, false},        {"reverse_bits", IntBits::ReverseBits, 0, false},
+      {"rotate_left", IntBits::RotateLeft, 1, false},      {"rotate_right", IntBits::RotateRight, 1, false},
+  };
+  const Type type = *types.get(ids[0]);
+  const std::optional<std::pair<int, bool>> width = integer_width(type);
+  if (!width) return std::nullopt;
+  for (const BitMethod& b : kMethods) {
+    if (b.name != m || b.argc + 1 != ids.size()) continue;
+    const uint32_t code = next_id_with_lit(support::int_width_code(width->first, width->second));
+    const uint32_t count = b.argc == 1 ? ids[1] : next_id_with_lit(0);
+    emit(MirStmt::Call{"kivo_int_bits", {next_id_with_lit(static_cast<int64_t>(b.op)), ids[0], count, code}, {}, id});
+    set_slot(id, b.counts ? Type{Type::U32{}} : type);
+    return id;
+  }
+  return std::nullopt;
+}
+
 uint32_t MirGen::char_from_digit(uint32_t digit, uint32_t radix) {
   const uint32_t d = make_slot(digit, ty::i64());
   uint32_t present = take_id();
@@ -264,6 +293,11 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     if (is_float) better = binary(better, "|", binary(ids[1], "!=", ids[1], ty::boolean()), ty::boolean());
     return pick(better, ids[0], ids[1], type);
   }
+  if (m == "clamp" && argc == 2 && operand_matches(ids[1]) && operand_matches(ids[2])) {
+    // A NaN receiver fails both tests and stays NaN.
+    const uint32_t capped = pick(binary(ids[0], ">", ids[2], ty::boolean()), ids[2], ids[0], type);
+    return pick(binary(ids[0], "<", ids[1], ty::boolean()), ids[1], capped, type);
+  }
   if (is_float) {
     if (argc == 0) {
       for (std::string_view f : kFloatFunctions) {
@@ -326,6 +360,21 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       return binary(ids[0], m == "wrapping_add" ? "+" : m == "wrapping_sub" ? "-" : "*", ids[1], type);
     }
     if (auto done = lower_width_arithmetic(m, ids, id)) return *done;
+    if (auto done = lower_bit_method(m, ids, id)) return *done;
+    if ((m == "wrapping_neg" || m == "checked_neg") && argc == 0) {
+      if (m == "wrapping_neg") return wrapped_to_width(binary(zero, "-", ids[0], type), type, "-");
+      return lower_width_arithmetic("checked_sub", {make_slot(zero, type), ids[0]}, id);
+    }
+    if (m == "div_euclid" && argc == 1) {
+      // The quotient that leaves a remainder of 0 or more: one step further
+      // from zero when the truncating one leaves a negative remainder.
+      uint32_t q = binary(ids[0], "/", ids[1], type);
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      uint32_t negative = binary(r, "<", zero, ty::boolean());
+      uint32_t step = pick(binary(ids[1], ">", zero, ty::boolean()), binary(q, "-", next_id_with_lit(1), type),
+                           binary(q, "+", next_id_with_lit(1), type), type);
+      return pick(negative, step, q, type);
+    }
     if (m == "is_power_of_two" && argc == 0) {
       uint32_t lower = binary(ids[0], "-", next_id_with_lit(1), type);
       uint32_t single_bit = binary(binary(ids[0], "&", lower, type), "==", zero, ty::boolean());
