@@ -887,6 +887,10 @@ class MirGen {
   bool refuse_text_pattern(const std::string& m, uint32_t pattern);
   // `s.split(f)` / `s.find(f)` of a closure `f` over the characters.
   uint32_t lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
+  // The UTF-8 length in bytes of the character `c`.
+  uint32_t utf8_width(uint32_t c);
+  // `s.insert(i, c)`, `insert_str`, `remove`, `pop`, `truncate` of a text variable.
+  std::optional<uint32_t> lower_text_mutation(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
