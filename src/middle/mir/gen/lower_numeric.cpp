@@ -109,7 +109,12 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     set(id, value_of(ids[0]), Type{Type::Char{}});
     return id;
   }
-  if (m == "to_digit" && ids.size() == 2) {
+  if (auto answer = lower_ascii_class(m, ids, id)) return answer;
+  if (m == "len_utf8" && ids.size() == 1) {
+    set(id, value_of(utf8_width(ids[0])), Type{Type::Usize{}});
+    return id;
+  }
+  if ((m == "to_digit" || m == "is_digit") && ids.size() == 2) {
     // '0'..'9' are 0..9, letters of either case 10..35, anything else no
     // digit in any radix up to 36.
     const uint32_t c = make_slot(ids[0], ty::i64());
@@ -132,7 +137,45 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     uint32_t value = pick(between(c, '0', '9'), from_digit, letter, ty::i64());
     uint32_t present = take_id();
     set(present, MirExpr::BinaryOp{value, "<", ids[1]}, ty::boolean());
+    if (m == "is_digit") return present;
     return option_cell(present, Type{Type::U32{}}, [&] { return value; });
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_ascii_class(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  // The ASCII classes as ranges of codes: a character is in the class when
+  // it lies in any of them.
+  struct Class {
+    std::string_view method;
+    std::array<std::pair<int64_t, int64_t>, 4> ranges;  // unused ranges are empty (1, 0)
+  };
+  static constexpr Class kClasses[] = {
+      {"is_ascii", {{{0, 0x7F}, {1, 0}, {1, 0}, {1, 0}}}},
+      {"is_ascii_punctuation", {{{0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}}}},
+      {"is_ascii_hexdigit", {{{'0', '9'}, {'a', 'f'}, {'A', 'F'}, {1, 0}}}},
+      {"is_ascii_graphic", {{{0x21, 0x7E}, {1, 0}, {1, 0}, {1, 0}}}},
+      {"is_ascii_control", {{{0, 0x1F}, {0x7F, 0x7F}, {1, 0}, {1, 0}}}},
+  };
+  if (ids.size() != 1) return std::nullopt;
+  for (const Class& c : kClasses) {
+    if (c.method != m) continue;
+    const uint32_t code = make_slot(ids[0], ty::i64());
+    uint32_t inside = next_id_with_lit(0);
+    for (const auto& [low, high] : c.ranges) {
+      if (low > high) continue;
+      uint32_t above = take_id();
+      set(above, MirExpr::BinaryOp{code, ">=", next_id_with_lit(low)}, ty::boolean());
+      uint32_t below = take_id();
+      set(below, MirExpr::BinaryOp{code, "<=", next_id_with_lit(high)}, ty::boolean());
+      uint32_t both = take_id();
+      set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
+      uint32_t any = take_id();
+      set(any, MirExpr::BinaryOp{inside, "|", both}, ty::boolean());
+      inside = any;
+    }
+    set(id, value_of(inside), ty::boolean());
+    return id;
   }
   return std::nullopt;
 }

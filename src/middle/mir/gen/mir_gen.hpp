@@ -688,6 +688,8 @@ class MirGen {
   std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
   // `count_ones`, `leading_zeros`, `rotate_left`, `swap_bytes`, ... at the receiver's width.
   std::optional<uint32_t> lower_bit_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `is_ascii`, `is_ascii_punctuation`, ... of a `char` or a `u8`.
+  std::optional<uint32_t> lower_ascii_class(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The `is_…` tests and ASCII case changes of a character, and `to_digit`.
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // `char::from_digit(d, radix)`: the digit's character, if it is one.
