@@ -1,6 +1,7 @@
 // Option and result cells, the memory forms compiled code shares with the
 // runtime: Some is 16 bytes (tag 1, seven unused bytes, the value), None a
 // single zero byte, a result always 16 bytes (tag 1 Ok, 0 Err, the value).
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,6 +33,7 @@ int64_t value_of(const void* cell) noexcept {
 }
 
 // Integer arithmetic at a width, for the checked and saturating methods.
+using kivo::support::IntBits;
 using kivo::support::IntOp;
 
 // `a op b` for the operations other than a power, or none when the exact
@@ -133,9 +135,51 @@ int64_t abs_diff(int64_t a, int64_t b) noexcept {
   return widened(difference);
 }
 
+template <class T>
+int64_t bits_of(IntBits op, T x, int64_t n) noexcept {
+  using U = std::make_unsigned_t<T>;
+  constexpr int kBits = std::numeric_limits<U>::digits;
+  const U u = static_cast<U>(x);
+  switch (op) {
+    case IntBits::CountOnes: return std::popcount(u);
+    case IntBits::CountZeros: return kBits - std::popcount(u);
+    case IntBits::LeadingZeros: return std::countl_zero(u);
+    case IntBits::TrailingZeros: return std::countr_zero(u);
+    case IntBits::LeadingOnes: return std::countl_one(u);
+    case IntBits::TrailingOnes: return std::countr_one(u);
+    case IntBits::RotateLeft: return widened(static_cast<T>(std::rotl(u, static_cast<int>(n % kBits))));
+    case IntBits::RotateRight: return widened(static_cast<T>(std::rotr(u, static_cast<int>(n % kBits))));
+    case IntBits::SwapBytes: {
+      U out = 0;
+      for (int k = 0; k < kBits; k += 8) out = static_cast<U>(out | (((u >> k) & U(0xFF)) << (kBits - 8 - k)));
+      return widened(static_cast<T>(out));
+    }
+    case IntBits::ReverseBits: {
+      U out = 0;
+      for (int k = 0; k < kBits; ++k) out = static_cast<U>(out | (((u >> k) & U(1)) << (kBits - 1 - k)));
+      return widened(static_cast<T>(out));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
+
+int64_t kivo_int_bits(int64_t op, int64_t x, int64_t n, int64_t width) noexcept {
+  const auto bits = static_cast<IntBits>(op);
+  switch (width) {
+    case 8 * 2 + 1: return bits_of<int8_t>(bits, static_cast<int8_t>(x), n);
+    case 16 * 2 + 1: return bits_of<int16_t>(bits, static_cast<int16_t>(x), n);
+    case 32 * 2 + 1: return bits_of<int32_t>(bits, static_cast<int32_t>(x), n);
+    case 64 * 2 + 1: return bits_of<int64_t>(bits, x, n);
+    case 8 * 2: return bits_of<uint8_t>(bits, static_cast<uint8_t>(x), n);
+    case 16 * 2: return bits_of<uint16_t>(bits, static_cast<uint16_t>(x), n);
+    case 32 * 2: return bits_of<uint32_t>(bits, static_cast<uint32_t>(x), n);
+    default: return bits_of<uint64_t>(bits, static_cast<uint64_t>(x), n);
+  }
+}
 
 void* kivo_int_checked(int64_t op, int64_t a, int64_t b, int64_t width) noexcept {
   const Outcome result = outcome_at(op, a, b, width);

@@ -190,6 +190,7 @@ std::span<const HostSymbol> cells_and_maps_symbols() {
       KIVO_HOST(host, kivo_int_wrapping),
       KIVO_HOST(host, kivo_int_overflows),
       KIVO_HOST(host, kivo_int_abs_diff),
+      KIVO_HOST(host, kivo_int_bits),
       KIVO_HOST(actor::map, kivo_rt_map_new),
       KIVO_HOST(actor::map, kivo_rt_map_insert),
       KIVO_HOST(actor::map, kivo_rt_map_get),

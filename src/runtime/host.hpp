@@ -215,6 +215,8 @@ int64_t kivo_int_saturating(int64_t op, int64_t a, int64_t b, int64_t width) noe
 int64_t kivo_int_wrapping(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
 int64_t kivo_int_overflows(int64_t op, int64_t a, int64_t b, int64_t width) noexcept;
 int64_t kivo_int_abs_diff(int64_t a, int64_t b, int64_t width) noexcept;
+// A bit method (support::IntBits) of `x` at the width; `n` is a rotation's count.
+int64_t kivo_int_bits(int64_t op, int64_t x, int64_t n, int64_t width) noexcept;
 
 // Atomic cells.
 void* atomic_bool_new(int64_t v) noexcept;

@@ -1,6 +1,7 @@
 // The math module: constants, the elementary functions of the C maths
 // library, and integer functions on divisors and primes. Integer arithmetic
 // wraps where a result does not fit 64 bits; nothing here fails.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -76,7 +77,39 @@ double math_log2(double x) noexcept { return std::log2(x); }
 double math_log(double x, double base) noexcept { return std::log(x) / std::log(base); }
 double math_pow(double x, double y) noexcept { return std::pow(x, y); }
 double math_sqrt(double x) noexcept { return std::sqrt(x); }
-double math_cbrt(double x) noexcept { return std::cbrt(x); }
+namespace {
+
+// How far c³ lies from x, with the rounding errors of the two products
+// carried along (fma gives each exactly), so neighbouring roots compare.
+double cube_miss(double c, double x) noexcept {
+  const double square = c * c;
+  const double square_low = std::fma(c, c, -square);
+  const double cube = square * c;
+  const double cube_low = std::fma(square, c, -cube);
+  return std::fabs((cube - x) + cube_low + square_low * c);
+}
+
+}  // namespace
+
+double math_cbrt(double x) noexcept {
+  // glibc's cube root misses by a unit or two in the last place (27 gives
+  // 3.0000000000000004) where WebAssembly's libc hits: stepping to the
+  // neighbour whose cube lies nearer x while there is one gives both modes
+  // the same root.
+  double best = std::cbrt(x);
+  if (!std::isfinite(best) || best == 0.0) return best;
+  double miss = cube_miss(best, x);
+  for (int step = 0; step < 4; ++step) {
+    const double lower = std::nextafter(best, -INFINITY);
+    const double upper = std::nextafter(best, INFINITY);
+    const double lower_miss = cube_miss(lower, x);
+    const double upper_miss = cube_miss(upper, x);
+    if (lower_miss >= miss && upper_miss >= miss) break;
+    best = lower_miss < upper_miss ? lower : upper;
+    miss = std::min(lower_miss, upper_miss);
+  }
+  return best;
+}
 double math_hypot(double x, double y) noexcept { return std::hypot(x, y); }
 double math_abs(double x) noexcept { return std::fabs(x); }
 double math_floor(double x) noexcept { return std::floor(x); }

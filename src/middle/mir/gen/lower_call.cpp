@@ -632,8 +632,15 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "index", "count"};
+    for (size_t k = 1; k < ids.size(); ++k) {
+      if (m != "split" && m != "find" && refuse_text_pattern(m, ids[k])) {
+        set(id, MirExpr::Lit{0}, ty::i64());
+        return id;
+      }
+    }
     if (auto taken = lower_text_method(call, ids, id)) return *taken;
     if (auto option = lower_text_option(m, ids)) return *option;
+    if (auto changed = lower_text_mutation(call, ids, id)) return *changed;
     // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
     if ((m == "push_str" || m == "push") && ids.size() == 2 && call.receiver) {
       const uint32_t added = text_of_char(ids[1]);
@@ -1026,6 +1033,14 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
   if ((m == "split_whitespace" || m == "lines") && ids.size() == 1) {
     return vector_of(m == "lines" ? "kivo_str_lines" : "kivo_str_split_whitespace", {ids[0]}, ty::str());
   }
+  if ((m == "split" || m == "find") && ids.size() == 2) {
+    const TextPattern pattern = text_pattern_kind(ids[1]);
+    if (pattern == TextPattern::Closure) return lower_text_predicate(m, ids[0], ids[1], id);
+    if (pattern == TextPattern::CharSet && refuse_text_pattern(m, ids[1])) {
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
+  }
   if (m == "split" && ids.size() == 2) {
     return vector_of("kivo_str_split", {ids[0], text_of_char(ids[1])}, ty::str());
   }
@@ -1322,6 +1337,7 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     // Not a vector's pop: the call as it is, on the value already read.
     uint32_t id = take_id();
     if (std::optional<std::string> owner = owner_of_method("pop", vector)) return call_impl_method(*owner, "pop", {vector}, {}, id);
+    if (held.is(ty::ValueType::Kind::Str)) return *lower_text_mutation(*call, {vector}, id);
     emit(MirStmt::Call{"pop_1", {vector}, {}, id});
     set_unknown_slot(id);
     return id;
@@ -1624,6 +1640,152 @@ std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, cons
     return old;
   }
   return std::nullopt;
+}
+
+MirGen::TextPattern MirGen::text_pattern_kind(uint32_t pattern) const {
+  const Type* t = types.get(pattern);
+  if (closure_values_.count(pattern) != 0 || (t && t->is(types::TypeTag::Function))) return TextPattern::Closure;
+  const ty::ValueType shape = ty::classify(t);
+  if (shape.is(ty::ValueType::Kind::Array) || shape.is(ty::ValueType::Kind::Vector)) return TextPattern::CharSet;
+  return TextPattern::Text;
+}
+
+bool MirGen::refuse_text_pattern(const std::string& m, uint32_t pattern) {
+  const TextPattern kind = text_pattern_kind(pattern);
+  if (kind == TextPattern::Text) return false;
+  // Read as text, a closure's or an array's address would match garbage.
+  report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` as its pattern here, "
+                              "not {}",
+                              m, kind == TextPattern::Closure ? "a closure" : "a set of characters"));
+  return true;
+}
+
+uint32_t MirGen::lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id) {
+  // Walks the characters with the byte offset of each: `split` cuts the
+  // text around those the test holds for, `find` stops at the first.
+  const bool split = m == "split";
+  const uint32_t chars = take_id();
+  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
+  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
+  set_slot(n, ty::i64());
+  const uint32_t start = make_slot(next_id_with_lit(0), ty::i64());
+  const uint32_t at = make_slot(next_id_with_lit(0), ty::i64());
+  const uint32_t found = make_slot(next_id_with_lit(-1), ty::i64());
+  const uint32_t pieces = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, pieces});
+  set_slot(pieces, ty::dynamic_array(ty::str()));
+  auto piece = [&](uint32_t from, uint32_t to) {
+    uint32_t cut = take_id();
+    emit(MirStmt::Call{"kivo_str_slice", {text, from, to}, {}, cut});
+    set_slot(cut, ty::str());
+    push_into(pieces, cut);
+  };
+  count_loop(n, [&](uint32_t i) {
+    uint32_t c = take_id();
+    emit(MirStmt::Call{"kivo_vec_get", {chars, i}, {}, c});
+    set_slot(c, Type{Type::Char{}});
+    const uint32_t width = utf8_width(c);
+    const uint32_t hit = call_closure(test, m, {c}, take_id());
+    uint32_t unfound = take_id();
+    set(unfound, MirExpr::BinaryOp{found, "<", next_id_with_lit(0)}, ty::boolean());
+    uint32_t take = take_id();
+    set(take, MirExpr::BinaryOp{hit, "&", split ? hit : unfound}, ty::boolean());
+    MirBody on_hit = collect([&] {
+      uint32_t after = take_id();
+      set(after, MirExpr::BinaryOp{at, "+", width}, ty::i64());
+      if (split) piece(start, at);
+      emit(MirStmt::Assign{start, after});
+      emit(MirStmt::Assign{found, at});
+    });
+    emit(MirStmt::If{std::move(on_hit), {}, std::nullopt, take});
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{at, "+", width}, ty::i64());
+    emit(MirStmt::Assign{at, next});
+  });
+  if (split) {
+    piece(start, at);
+    set(id, MirExpr::Var{pieces}, ty::dynamic_array(ty::str()));
+    return id;
+  }
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{found, ">=", next_id_with_lit(0)}, ty::boolean());
+  return option_cell(present, Type{Type::Usize{}}, [&] { return found; });
+}
+
+uint32_t MirGen::utf8_width(uint32_t c) {
+  const uint32_t code = make_slot(c, ty::i64());
+  // One byte more past each boundary of the encoding.
+  uint32_t width = next_id_with_lit(1);
+  for (int64_t bound : {0x80, 0x800, 0x10000}) {
+    uint32_t past = take_id();
+    set(past, MirExpr::BinaryOp{code, ">=", next_id_with_lit(bound)}, ty::i64());
+    uint32_t sum = take_id();
+    set(sum, MirExpr::BinaryOp{width, "+", past}, ty::i64());
+    width = sum;
+  }
+  return width;
+}
+
+std::optional<uint32_t> MirGen::lower_text_mutation(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const std::string& m = call.method;
+  const bool insert = (m == "insert" || m == "insert_str") && ids.size() == 3;
+  const bool truncate = m == "truncate" && ids.size() == 2;
+  const bool remove = m == "remove" && ids.size() == 2;
+  const bool pop = m == "pop" && ids.size() == 1;
+  if (!call.receiver || (!insert && !truncate && !remove && !pop)) return std::nullopt;
+  // The variable takes the changed text, as `push_str` leaves it.
+  const uint32_t text = make_slot(ids[0], ty::str());
+  const uint32_t zero = next_id_with_lit(0);
+  auto call_of = [&](std::string_view function, mir::IdList args, Type type) {
+    uint32_t out = take_id();
+    emit(MirStmt::Call{std::string(function), std::move(args), {}, out});
+    set_slot(out, std::move(type));
+    return out;
+  };
+  auto binary = [&](uint32_t l, std::string_view op, uint32_t r, Type type) {
+    uint32_t out = take_id();
+    set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(type));
+    return out;
+  };
+  // Slicing stops the program off a character boundary or past the end, as Rust's panics.
+  auto slice = [&](uint32_t from, uint32_t to) { return call_of("kivo_str_slice", {text, from, to}, ty::str()); };
+  auto concat = [&](uint32_t a, uint32_t b) { return call_of("host_str_concat", {a, b}, ty::str()); };
+  auto store = [&](uint32_t changed) { lower_assign_id(**call.receiver, changed); };
+  const uint32_t len = call_of("host_str_len", {text}, ty::i64());
+  auto unit = [&] {
+    set(id, MirExpr::Lit{0}, ty::unit());
+    return id;
+  };
+  if (truncate) {
+    // A length past the end leaves the text as it is.
+    store(slice(zero, pick(binary(ids[1], "<", len, ty::boolean()), ids[1], len, ty::i64())));
+    return unit();
+  }
+  if (insert) {
+    store(concat(concat(slice(zero, ids[1]), text_of_char(ids[2])), slice(ids[1], len)));
+    return unit();
+  }
+  const Type char_type{Type::Char{}};
+  if (remove) {
+    // The character starting at the byte index; at the end there is none, which stops the program.
+    const uint32_t rest = slice(ids[1], len);
+    const uint32_t first = call_of("kivo_str_chars", {rest}, ty::dynamic_array(char_type));
+    const uint32_t some = binary(call_of("kivo_vec_len", {first}, ty::i64()), ">", zero, ty::boolean());
+    emit(MirStmt::InvariantCheck{"cannot remove a char from the end of a string", some});
+    const uint32_t c = call_of("kivo_vec_get", {first, zero}, char_type);
+    store(concat(slice(zero, ids[1]), slice(binary(ids[1], "+", utf8_width(c), ty::i64()), len)));
+    set(id, MirExpr::Var{c}, char_type);
+    return id;
+  }
+  const uint32_t chars = call_of("kivo_str_chars", {text}, ty::dynamic_array(char_type));
+  const uint32_t n = call_of("kivo_vec_len", {chars}, ty::i64());
+  return option_cell(binary(n, ">", zero, ty::boolean()), char_type, [&] {
+    const uint32_t c = call_of("kivo_vec_get", {chars, binary(n, "-", next_id_with_lit(1), ty::i64())}, char_type);
+    store(slice(zero, binary(len, "-", utf8_width(c), ty::i64())));
+    return c;
+  });
 }
 
 uint32_t MirGen::text_of_char(uint32_t value) {

@@ -636,11 +636,12 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 
 // A u8, u16 or u32 result wraps at its own width, as the value would in a
 // register of that width, and an i8, i16 or i32 result wraps to its signed
-// range (`i32::MAX.wrapping_add(1)` is i32::MIN); only + - * and << can
-// carry bits past it.
+// range (`i32::MAX.wrapping_add(1)` is i32::MIN); only + - * << and a
+// signed / can carry bits past it.
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
-  if (!(op == "+" || op == "-" || op == "*" || op == "<<")) return value;
+  // i32::MIN / -1 is the one quotient past the width; it wraps as i64's does.
+  if (!(op == "+" || op == "-" || op == "*" || op == "<<" || op == "/")) return value;
   const int64_t signed_bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
   if (signed_bits != 0) {
     // Up to the word's top and back: the sign bit of the width fills above it.
@@ -895,7 +896,12 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     set(n, MirExpr::BinaryOp{v, "^", next_id_with_lit(std::numeric_limits<int64_t>::min())}, *types.get(v));
   } else if (u.op == "-") {
     emit(MirStmt::Call{"unary_minus", {v}, {}, n});
-    set_slot(n, ty::i64());
+    // -i8::MIN is i8::MIN again at the operand's width, as it wraps in release Rust.
+    const Type* operand = types.get(v);
+    const bool integer = operand && ty::classify(operand).is(ty::ValueType::Kind::Integer) &&
+                         !operand->is(types::TypeTag::Char);
+    set_slot(n, integer ? *operand : ty::i64());
+    if (integer) return wrapped_to_width(n, *operand, "-");
   } else if (u.op == "!" && has_bool_type(v)) {
     // A boolean is 0 or 1, so its negation is a test against 0; the
     // bitwise complement would turn 1 into -2, which is still true.

@@ -983,7 +983,8 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
         learn(value);
         uint32_t next = g.take_id();
         g.set(next, MirExpr::BinaryOp{result, end == "sum" ? "+" : "*", value}, *result_type);
-        g.emit(MirStmt::Assign{result, next});
+        // A u8's sum wraps at 8 bits, as the operator does.
+        g.emit(MirStmt::Assign{result, g.wrapped_to_width(next, *result_type, end == "sum" ? "+" : "*")});
       } else if (end == "count") {
         bump(result);
       } else if (end == "fold") {

@@ -109,7 +109,12 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     set(id, value_of(ids[0]), Type{Type::Char{}});
     return id;
   }
-  if (m == "to_digit" && ids.size() == 2) {
+  if (auto answer = lower_ascii_class(m, ids, id)) return answer;
+  if (m == "len_utf8" && ids.size() == 1) {
+    set(id, value_of(utf8_width(ids[0])), Type{Type::Usize{}});
+    return id;
+  }
+  if ((m == "to_digit" || m == "is_digit") && ids.size() == 2) {
     // '0'..'9' are 0..9, letters of either case 10..35, anything else no
     // digit in any radix up to 36.
     const uint32_t c = make_slot(ids[0], ty::i64());
@@ -132,7 +137,45 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     uint32_t value = pick(between(c, '0', '9'), from_digit, letter, ty::i64());
     uint32_t present = take_id();
     set(present, MirExpr::BinaryOp{value, "<", ids[1]}, ty::boolean());
+    if (m == "is_digit") return present;
     return option_cell(present, Type{Type::U32{}}, [&] { return value; });
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_ascii_class(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  // The ASCII classes as ranges of codes: a character is in the class when
+  // it lies in any of them.
+  struct Class {
+    std::string_view method;
+    std::array<std::pair<int64_t, int64_t>, 4> ranges;  // unused ranges are empty (1, 0)
+  };
+  static constexpr Class kClasses[] = {
+      {"is_ascii", {{{0, 0x7F}, {1, 0}, {1, 0}, {1, 0}}}},
+      {"is_ascii_punctuation", {{{0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}}}},
+      {"is_ascii_hexdigit", {{{'0', '9'}, {'a', 'f'}, {'A', 'F'}, {1, 0}}}},
+      {"is_ascii_graphic", {{{0x21, 0x7E}, {1, 0}, {1, 0}, {1, 0}}}},
+      {"is_ascii_control", {{{0, 0x1F}, {0x7F, 0x7F}, {1, 0}, {1, 0}}}},
+  };
+  if (ids.size() != 1) return std::nullopt;
+  for (const Class& c : kClasses) {
+    if (c.method != m) continue;
+    const uint32_t code = make_slot(ids[0], ty::i64());
+    uint32_t inside = next_id_with_lit(0);
+    for (const auto& [low, high] : c.ranges) {
+      if (low > high) continue;
+      uint32_t above = take_id();
+      set(above, MirExpr::BinaryOp{code, ">=", next_id_with_lit(low)}, ty::boolean());
+      uint32_t below = take_id();
+      set(below, MirExpr::BinaryOp{code, "<=", next_id_with_lit(high)}, ty::boolean());
+      uint32_t both = take_id();
+      set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
+      uint32_t any = take_id();
+      set(any, MirExpr::BinaryOp{inside, "|", both}, ty::boolean());
+      inside = any;
+    }
+    set(id, value_of(inside), ty::boolean());
+    return id;
   }
   return std::nullopt;
 }
@@ -182,6 +225,35 @@ std::optional<uint32_t> MirGen::lower_width_arithmetic(const std::string& m, con
     }
     emit(MirStmt::Call{kind == "checked" ? "kivo_int_checked" : "kivo_int_saturating", args, {}, id});
     set_slot(id, kind == "checked" ? Type::named("Option", {type}) : type);
+    return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> MirGen::lower_bit_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  using support::IntBits;
+  struct BitMethod {
+    std::string_view name;
+    IntBits op;
+    size_t argc;
+    bool counts;  // a count (u32), else a value of the receiver's type
+  };
+  static constexpr BitMethod kMethods[] = {
+      {"count_ones", IntBits::CountOnes, 0, true},         {"count_zeros", IntBits::CountZeros, 0, true},
+      {"leading_zeros", IntBits::LeadingZeros, 0, true},   {"trailing_zeros", IntBits::TrailingZeros, 0, true},
+      {"leading_ones", IntBits::LeadingOnes, 0, true},     {"trailing_ones", IntBits::TrailingOnes, 0, true},
+      {"swap_bytes", IntBits::SwapBytes, 0, false},        {"reverse_bits", IntBits::ReverseBits, 0, false},
+      {"rotate_left", IntBits::RotateLeft, 1, false},      {"rotate_right", IntBits::RotateRight, 1, false},
+  };
+  const Type type = *types.get(ids[0]);
+  const std::optional<std::pair<int, bool>> width = integer_width(type);
+  if (!width) return std::nullopt;
+  for (const BitMethod& b : kMethods) {
+    if (b.name != m || b.argc + 1 != ids.size()) continue;
+    const uint32_t code = next_id_with_lit(support::int_width_code(width->first, width->second));
+    const uint32_t count = b.argc == 1 ? ids[1] : next_id_with_lit(0);
+    emit(MirStmt::Call{"kivo_int_bits", {next_id_with_lit(static_cast<int64_t>(b.op)), ids[0], count, code}, {}, id});
+    set_slot(id, b.counts ? Type{Type::U32{}} : type);
     return id;
   }
   return std::nullopt;
@@ -264,6 +336,11 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     if (is_float) better = binary(better, "|", binary(ids[1], "!=", ids[1], ty::boolean()), ty::boolean());
     return pick(better, ids[0], ids[1], type);
   }
+  if (m == "clamp" && argc == 2 && operand_matches(ids[1]) && operand_matches(ids[2])) {
+    // A NaN receiver fails both tests and stays NaN.
+    const uint32_t capped = pick(binary(ids[0], ">", ids[2], ty::boolean()), ids[2], ids[0], type);
+    return pick(binary(ids[0], "<", ids[1], ty::boolean()), ids[1], capped, type);
+  }
   if (is_float) {
     if (argc == 0) {
       for (std::string_view f : kFloatFunctions) {
@@ -326,6 +403,21 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       return binary(ids[0], m == "wrapping_add" ? "+" : m == "wrapping_sub" ? "-" : "*", ids[1], type);
     }
     if (auto done = lower_width_arithmetic(m, ids, id)) return *done;
+    if (auto done = lower_bit_method(m, ids, id)) return *done;
+    if ((m == "wrapping_neg" || m == "checked_neg") && argc == 0) {
+      if (m == "wrapping_neg") return wrapped_to_width(binary(zero, "-", ids[0], type), type, "-");
+      return lower_width_arithmetic("checked_sub", {make_slot(zero, type), ids[0]}, id);
+    }
+    if (m == "div_euclid" && argc == 1) {
+      // The quotient that leaves a remainder of 0 or more: one step further
+      // from zero when the truncating one leaves a negative remainder.
+      uint32_t q = binary(ids[0], "/", ids[1], type);
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      uint32_t negative = binary(r, "<", zero, ty::boolean());
+      uint32_t step = pick(binary(ids[1], ">", zero, ty::boolean()), binary(q, "-", next_id_with_lit(1), type),
+                           binary(q, "+", next_id_with_lit(1), type), type);
+      return pick(negative, step, q, type);
+    }
     if (m == "is_power_of_two" && argc == 0) {
       uint32_t lower = binary(ids[0], "-", next_id_with_lit(1), type);
       uint32_t single_bit = binary(binary(ids[0], "&", lower, type), "==", zero, ty::boolean());

@@ -352,6 +352,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       refuse_function_value(value, *declared, "`" + var->name + "`");
       refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
       v = to_declared_float(value, v, *declared, "`" + var->name + "`");
+      // A value computed in 64 bits (`1 << 31`, a sum) takes the declared width.
+      if (integer) v = wrapped_to_width(v, *declared, "+");
       // `let v: Vec<&i32> = xs.iter().collect()`: an iterator's elements
       // are the values themselves, which the vector keeps.
       const ty::ValueType want = ty::classify(&*declared);

@@ -714,6 +714,10 @@ class MirGen {
   // `checked_*`, `saturating_*`, `overflowing_*` and `abs_diff` of an
   // integer, at the receiver's width; none for other methods.
   std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `count_ones`, `leading_zeros`, `rotate_left`, `swap_bytes`, ... at the receiver's width.
+  std::optional<uint32_t> lower_bit_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // `is_ascii`, `is_ascii_punctuation`, ... of a `char` or a `u8`.
+  std::optional<uint32_t> lower_ascii_class(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The `is_…` tests and ASCII case changes of a character, and `to_digit`.
   std::optional<uint32_t> lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // `char::from_digit(d, radix)`: the digit's character, if it is one.
@@ -907,6 +911,19 @@ class MirGen {
   std::optional<uint32_t> lower_default(std::string_view type_name, uint32_t id);
   // A character as the text of that character; any other value as it is.
   uint32_t text_of_char(uint32_t value);
+  // What a text method's pattern argument is: text (or a char), a closure
+  // testing each character, or a set of characters.
+  enum class TextPattern { Text, Closure, CharSet };
+  TextPattern text_pattern_kind(uint32_t pattern) const;
+  // Refuses (E2008) a closure or a set of characters given as a text
+  // method's pattern; true when it did.
+  bool refuse_text_pattern(const std::string& m, uint32_t pattern);
+  // `s.split(f)` / `s.find(f)` of a closure `f` over the characters.
+  uint32_t lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
+  // The UTF-8 length in bytes of the character `c`.
+  uint32_t utf8_width(uint32_t c);
+  // `s.insert(i, c)`, `insert_str`, `remove`, `pop`, `truncate` of a text variable.
+  std::optional<uint32_t> lower_text_mutation(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
