@@ -1235,21 +1235,41 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
   });
 }
 
+namespace {
+
+// `Vec::new()`, `HashMap::new()`, `String::new()`, `Vec::with_capacity(n)`:
+// building one again has no effect but the new collection.
+bool builds_empty_collection(const ast::AstNode& value) {
+  const auto* call = value.get_if<ast::PathCall>();
+  if (!call || call->path.size() != 1) return false;
+  static constexpr std::string_view kTypes[] = {"Vec",     "VecDeque", "String",  "HashMap",
+                                                "HashSet", "BTreeMap", "BTreeSet"};
+  const bool collection = std::find(std::begin(kTypes), std::end(kTypes), call->path.front()) != std::end(kTypes);
+  return collection && ((call->method == "new" && call->args.empty()) ||
+                        (call->method == "with_capacity" && call->args.size() == 1 &&
+                         (call->args.front().is<ast::Lit>() || call->args.front().is<ast::Var>())));
+}
+
+}  // namespace
+
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {
   uint32_t n = make_slot(lower_expr(count), ty::i64());
   uint32_t vector = take_id();
   emit(MirStmt::Call{"kivo_vec_new", {n}, {}, vector});
   set_slot(vector, ty::dynamic_array(ty::i64()));
-  // Rust clones the value into each element: a collection literal is built
-  // again for each, so rows of a grid are vectors of their own.
+  // Rust clones the value into each element: a collection literal or an
+  // empty collection's constructor is built again for each, anything else
+  // is evaluated once and copied, so rows of a grid are vectors of their own.
   const bool fresh = value.is<ast::DynamicArrayLit>() || value.is<ast::ArrayLit>() || value.is<ast::ArrayRepeat>() ||
                      value.is<ast::StructLit>() ||
-                     (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat);
+                     (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat) ||
+                     builds_empty_collection(value);
   uint32_t once = fresh ? 0 : make_slot_like(lower_expr(value));
   std::optional<Type> element;
   count_loop(n, [&](uint32_t) {
     in_scope([&] {
-      uint32_t v = fresh ? lower_expr(value) : once;
+      uint32_t v = fresh ? lower_expr(value) : value_type(once).is(ty::ValueType::Kind::Map) ? copy_keyed(once)
+                                                                                            : copy_value(once);
       element = type_or_i64(v);
       push_into(vector, v);
     });

@@ -332,9 +332,15 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   if (m == "insert" && argc == 2) {
     if (const Type* held = map_arg(types.get(map), 1)) give_callable_type(ids[2], *held);
     learn_map_types(map, receiver, ids[1], ids[2]);
+    if (unused_result_ == &call) {
+      map_insert(map, ids[1], ids[2]);
+      set(id, MirExpr::Lit{0}, ty::unit());
+      return id;
+    }
+    // The value the key held before, read before the insert replaces it.
+    const uint32_t old = option_of(contains(ids[1]), [&] { return map_value(map, ids[1], take_id()); });
     map_insert(map, ids[1], ids[2]);
-    set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
+    return old;
   }
   if ((m == "get" || m == "remove") && argc == 1) {
     uint32_t present = contains(ids[1]);

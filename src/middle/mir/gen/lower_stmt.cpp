@@ -120,7 +120,9 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      emit(MirStmt::Return{lower_returned(*r->value)});
                      return;
                    }
+                   unused_result_ = e.expr->get_if<ast::Call>();
                    make_slot_like(lower_expr(*e.expr));
+                   unused_result_ = nullptr;
                  },
                  [&](const ast::Block& b) {
                    in_scope([&] {
@@ -152,7 +154,11 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  },
                  [&](const ast::Await& a) { lower_await_stmt(a); },
                  [&](const ast::Match&) { lower_expr(node); },
-                 [&](const ast::Call&) { lower_expr(node); },
+                 [&](const ast::Call& c) {
+                   unused_result_ = &c;
+                   lower_expr(node);
+                   unused_result_ = nullptr;
+                 },
                  [&](const ast::PathCall&) { lower_expr(node); },
                  [&](const ast::BinaryOp&) { lower_expr(node); },
                  [&](const ast::Subscript&) { lower_expr(node); },

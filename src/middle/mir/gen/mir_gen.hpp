@@ -419,6 +419,10 @@ class MirGen {
   // variables bound to them and what unwrapping them gives: a borrow, which
   // a let binds as it is where an owned struct would be copied.
   std::set<uint32_t> borrowed_;
+  // The call being lowered as a statement, whose result nothing reads: a
+  // method whose result costs work of its own (`map.insert`'s old value)
+  // skips it there.
+  const ast::Call* unused_result_ = nullptr;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
