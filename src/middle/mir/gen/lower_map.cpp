@@ -294,8 +294,7 @@ uint32_t MirGen::changeable_value(uint32_t map, uint32_t slot) {
   // numbers, are changed in their slot.
   const Type* v = map_arg(types.get(map), 1);
   const Type held = v ? *v : ty::i64();
-  const ty::ValueType kind = ty::classify(&held);
-  if (kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str)) {
+  if (ty::changed_in_place(held)) {
     // The slot must be a local of its own, or the read goes through nothing.
     set_slot(slot, ty::i64());
     uint32_t value = take_id();
@@ -356,8 +355,7 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   if (m == "get_mut" && argc == 1) {
     uint32_t present = contains(ids[1]);
     const Type held = value_type_of();
-    const ty::ValueType kind = ty::classify(&held);
-    const bool by_value = kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
+    const bool by_value = ty::changed_in_place(held);
     const uint32_t cell = option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
       const uint32_t key = plain_key(ids[1]);
       uint32_t slot = take_id();
@@ -596,7 +594,7 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
       fallback = take_id();
       set(fallback, MirExpr::StringLit{""}, ty::str());
     } else {
-      fallback = next_id_with_lit(0);
+      fallback = value ? default_of(*value) : next_id_with_lit(0);
     }
   }
   learn_map_types(map, &**entry->receiver, key, fallback);
@@ -612,9 +610,39 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
     emit(MirStmt::If{std::move(change), {}, std::nullopt, existed});
   }
   emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, id});
-  const Type* value = map_arg(types.get(map), 1);
-  set_slot(id, ty::pointer_to(value ? *value : ty::i64()));
-  return id;
+  return changeable_value(map, id);
+}
+
+uint32_t MirGen::default_of(const Type& type) {
+  const ty::ValueType kind = ty::classify(&type);
+  if (kind.is(ty::ValueType::Kind::Struct))
+    return lower_expr(ast::AstNode(ast::PathCall{{kind.name}, "default", {}, {}}));
+  if (const auto* tuple = type.as<Type::Tuple>(); tuple && !tuple->elements.empty()) {
+    mir::IdList parts;
+    for (const Type& part : tuple->elements) parts.push_back(default_of(part));
+    uint32_t made = take_id();
+    set(made, MirExpr::StackArray{parts.size(), std::move(parts)}, type);
+    return make_slot_like(made);
+  }
+  if (kind.is(ty::ValueType::Kind::Str)) {
+    uint32_t empty = take_id();
+    set(empty, MirExpr::StringLit{""}, ty::str());
+    return empty;
+  }
+  if (kind.is(ty::ValueType::Kind::Vector)) {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, made});
+    set_slot(made, type);
+    return made;
+  }
+  if (kind.is(ty::ValueType::Kind::Map)) {
+    const uint32_t made = new_map(ty::is_sorted_keyed(&type), take_id(), is_set(&type));
+    set_slot(made, type);
+    return made;
+  }
+  uint32_t zero = take_id();
+  set(zero, MirExpr::Lit{0}, type);
+  return zero;
 }
 
 void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {

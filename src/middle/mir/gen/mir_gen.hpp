@@ -443,6 +443,9 @@ class MirGen {
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
+  // `*t = v` of a borrowed tuple or array: v's cells stored into the
+  // borrowed one's; false for any other value.
+  bool store_cells_through(uint32_t place, uint32_t v);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
@@ -743,6 +746,9 @@ class MirGen {
   uint32_t keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range);
   // `map.clone()` / `set.clone()`: a map of its own holding copies.
   uint32_t copy_keyed(uint32_t map);
+  // The value `or_default` gives a map value of this type: empty text and
+  // collections, a struct's `default()`, zeros, and tuples of these.
+  uint32_t default_of(const Type& type);
   // A map or set of the kind `target` names holding the vector's elements
   // (for a map, (key, value) pairs), as `collect` into one builds.
   uint32_t collect_keyed(uint32_t vector, const Type& target);
