@@ -1125,6 +1125,21 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
       value = take_id();
       set(value, MirExpr::Deref{ids[1], 8}, *given.element);
     }
+    // Structs, tuples and collections are addresses: equal ones sit at other
+    // addresses, so each element is compared by what it holds.
+    if (element && (ty::changed_in_place(*element) || ty::is_dynamic_array(*element)) &&
+        !ty::classify(element).is(ty::ValueType::Kind::Str)) {
+      const uint32_t found = make_slot(next_id_with_lit(0), ty::boolean());
+      const uint32_t wanted = make_slot_like(value);
+      count_loop(n, [&](uint32_t i) {
+        const uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
+        clear_unless_equal(sequence_get(ids.front(), i), wanted, same);
+        MirBody hit;
+        hit.push_back(MirStmt::Assign{found, next_id_with_lit(1)});
+        emit(MirStmt::If{std::move(hit), {}, std::nullopt, same});
+      });
+      return found;
+    }
     emit(MirStmt::Call{"kivo_cells_contain", {ids.front(), n, value, next_id_with_lit(kind)}, {}, id});
     set_slot(id, ty::boolean());
     return id;
