@@ -366,6 +366,9 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     return cell;
   }
   if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(map))) return keyed_range(map, call.args[0], ids[1]);
+  if ((m == "first_key_value" || m == "last_key_value" || m == "pop_first" || m == "pop_last") && argc == 0 &&
+      ty::is_sorted_keyed(types.get(map)))
+    return keyed_end(map, m == "first_key_value" || m == "pop_first", m.starts_with("pop"));
   if (m == "clone" && argc == 0) return copy_keyed(map);
   if (m == "contains_key" && argc == 1) return contains(ids[1]);
   if (m == "len" && argc == 0) {
@@ -458,6 +461,9 @@ std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mi
     return id;
   }
   if (m == "clone" && argc == 0) return copy_keyed(set_id);
+  if ((m == "first" || m == "last" || m == "pop_first" || m == "pop_last") && argc == 0 &&
+      ty::is_sorted_keyed(types.get(set_id)))
+    return keyed_end(set_id, m == "first" || m == "pop_first", m.starts_with("pop"));
   if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(set_id)))
     return keyed_range(set_id, call.args[0], ids[1]);
   if ((m == "iter" || m == "into_iter") && argc == 0) return map_entries(set_id, false);
@@ -611,6 +617,46 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
   }
   emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, id});
   return changeable_value(map, id);
+}
+
+uint32_t MirGen::keyed_end(uint32_t keyed, bool first, bool take) {
+  const bool of_set = is_set(types.get(keyed));
+  const Type* k = map_arg(types.get(keyed), 0);
+  const Type* v = of_set ? nullptr : map_arg(types.get(keyed), 1);
+  const Type key_type = k ? *k : ty::i64();
+  const Type entry = of_set ? key_type : Type::tuple({key_type, v ? *v : ty::i64()});
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_map_len", {keyed}, {}, n});
+  set_slot(n, ty::i64());
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+  return option_cell(present, entry, [&] {
+    // The runtime walks a sorted map in key order, so its ends are the
+    // first and last positions.
+    uint32_t at = next_id_with_lit(0);
+    if (!first) {
+      at = take_id();
+      set(at, MirExpr::BinaryOp{n, "-", next_id_with_lit(1)}, ty::i64());
+    }
+    uint32_t key = take_id();
+    emit(MirStmt::Call{"kivo_map_key_at", {keyed, at}, {}, key});
+    set_slot(key, key_type);
+    uint32_t held = key;
+    if (!of_set) {
+      uint32_t value = take_id();
+      emit(MirStmt::Call{"kivo_map_value_at", {keyed, at}, {}, value});
+      set_slot(value, v ? *v : ty::i64());
+      held = take_id();
+      set(held, MirExpr::StackArray{2, {key, value}}, entry);
+    }
+    held = make_slot_like(held);
+    if (take) {
+      uint32_t removed = take_id();
+      emit(MirStmt::Call{"kivo_map_remove", {keyed, key, map_key_kind(keyed, key)}, {}, removed});
+      set_slot(removed, ty::i64());
+    }
+    return held;
+  });
 }
 
 uint32_t MirGen::default_of(const Type& type) {

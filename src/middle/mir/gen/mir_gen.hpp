@@ -749,6 +749,10 @@ class MirGen {
   // The value `or_default` gives a map value of this type: empty text and
   // collections, a struct's `default()`, zeros, and tuples of these.
   uint32_t default_of(const Type& type);
+  // `first_key_value`, `last_key_value`, `pop_first`, `pop_last` of a
+  // sorted map, and `first` / `last` / `pop_*` of a sorted set: the
+  // entry at that end as an option, removed when `take`.
+  uint32_t keyed_end(uint32_t keyed, bool first, bool take);
   // A map or set of the kind `target` names holding the vector's elements
   // (for a map, (key, value) pairs), as `collect` into one builds.
   uint32_t collect_keyed(uint32_t vector, const Type& target);
