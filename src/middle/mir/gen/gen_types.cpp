@@ -60,6 +60,11 @@ bool is_shared_scalar_borrow(std::string_view text) {
 }
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }
+bool changed_in_place(const Type& t) {
+  if (const auto* tuple = t.as<Type::Tuple>()) return !tuple->elements.empty();
+  const ValueType held = classify(&t);
+  return held.is_address() && !held.is(ValueType::Kind::Vector) && !held.is(ValueType::Kind::Str);
+}
 
 Type from_string(std::string_view text) { return Type::from_string(text); }
 std::string display_name(const Type& t) { return t.display_name(); }

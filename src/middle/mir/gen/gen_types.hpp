@@ -49,6 +49,11 @@ struct BorrowText {
 std::optional<BorrowText> read_borrow(std::string_view text);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
+// What a `&mut` of an element or a map value reaches by the value's own
+// address: structs, arrays and tuples are changed in place. Vectors and
+// text, which a push or a new value replaces, are changed through the cell
+// that holds them, as numbers are.
+bool changed_in_place(const Type& t);
 
 Type from_string(std::string_view text);
 std::string display_name(const Type& t);

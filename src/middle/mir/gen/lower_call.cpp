@@ -693,7 +693,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{address, 8}, *held.element);
     ids.front() = vector;
-    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(vector);
+    if (m == "pop" && ids.size() == 1 && unused_result_ != &call) return popped_option(vector);
     if (m != "push" || ids.size() != 2) return lower_vector_method(call, m, ids, id);
     uint32_t moved = take_id();
     emit(MirStmt::Call{"kivo_vec_push", ids, {}, moved});
@@ -709,7 +709,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
-    if (m == "pop" && ids.size() == 1 && discarded_pop_ != &call) return popped_option(ids.front());
+    if (m == "pop" && ids.size() == 1 && unused_result_ != &call) return popped_option(ids.front());
     return lower_vector_method(call, m, ids, id);
   }
 
@@ -1228,10 +1228,11 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
       value = take_id();
       set(value, MirExpr::Deref{ids[1], 8}, *given.element);
     }
-    // A struct, enum or tuple is its address: it is found by its `==`, the
-    // program's own `eq` or the derived one, not by the word.
-    const auto* tuple = element ? element->as<Type::Tuple>() : nullptr;
-    if (element && ((tuple && !tuple->elements.empty()) || ty::classify(element).is(ty::ValueType::Kind::Struct))) {
+    // Structs, enums, tuples and collections are addresses: equal ones sit at
+    // other addresses, so each element is found by its `==` (the program's
+    // own `eq`, else the derived one, part by part).
+    if (element && (ty::changed_in_place(*element) || ty::is_dynamic_array(*element)) &&
+        !ty::classify(element).is(ty::ValueType::Kind::Str)) {
       const uint32_t wanted = make_slot(value, *element);
       const uint32_t found = make_slot(bool_constant(false), ty::boolean());
       count_loop(n, [&](uint32_t i) {
@@ -1361,21 +1362,41 @@ uint32_t MirGen::popped_option(uint32_t vector) {
   });
 }
 
+namespace {
+
+// `Vec::new()`, `HashMap::new()`, `String::new()`, `Vec::with_capacity(n)`:
+// building one again has no effect but the new collection.
+bool builds_empty_collection(const ast::AstNode& value) {
+  const auto* call = value.get_if<ast::PathCall>();
+  if (!call || call->path.size() != 1) return false;
+  static constexpr std::string_view kTypes[] = {"Vec",     "VecDeque", "String",  "HashMap",
+                                                "HashSet", "BTreeMap", "BTreeSet"};
+  const bool collection = std::find(std::begin(kTypes), std::end(kTypes), call->path.front()) != std::end(kTypes);
+  return collection && ((call->method == "new" && call->args.empty()) ||
+                        (call->method == "with_capacity" && call->args.size() == 1 &&
+                         (call->args.front().is<ast::Lit>() || call->args.front().is<ast::Var>())));
+}
+
+}  // namespace
+
 uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id) {
   uint32_t n = make_slot(lower_expr(count), ty::i64());
   uint32_t vector = take_id();
   emit(MirStmt::Call{"kivo_vec_new", {n}, {}, vector});
   set_slot(vector, ty::dynamic_array(ty::i64()));
-  // Rust clones the value into each element: a collection literal is built
-  // again for each, so rows of a grid are vectors of their own.
+  // Rust clones the value into each element: a collection literal or an
+  // empty collection's constructor is built again for each, anything else
+  // is evaluated once and copied, so rows of a grid are vectors of their own.
   const bool fresh = value.is<ast::DynamicArrayLit>() || value.is<ast::ArrayLit>() || value.is<ast::ArrayRepeat>() ||
                      value.is<ast::StructLit>() ||
-                     (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat);
+                     (value.is<ast::Call>() && value.as<ast::Call>().method == frontend::macro_expand::kVectorRepeat) ||
+                     builds_empty_collection(value);
   uint32_t once = fresh ? 0 : make_slot_like(lower_expr(value));
   std::optional<Type> element;
   count_loop(n, [&](uint32_t) {
     in_scope([&] {
-      uint32_t v = fresh ? lower_expr(value) : once;
+      uint32_t v = fresh ? lower_expr(value) : value_type(once).is(ty::ValueType::Kind::Map) ? copy_keyed(once)
+                                                                                            : copy_value(once);
       element = type_or_i64(v);
       push_into(vector, v);
     });

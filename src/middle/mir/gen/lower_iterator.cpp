@@ -30,6 +30,33 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// An empty collection's type before anything typed its parts: a map or
+// set without arguments, a vector of untyped elements.
+bool holds_untyped(const Type* t) {
+  if (t == nullptr) return true;
+  if (const auto* named = t->as<Type::Named>()) return ty::is_keyed_name(named->name) && named->args.empty();
+  if (const auto* vector = t->as<Type::DynamicArray>())
+    if (const auto* element = vector->element->as<Type::Named>()) return element->name == kUntypedElement;
+  return false;
+}
+
+// The type text of a closure's first parameter (`|mut m: HashMap<K, V>, x|`);
+// none when it declares none.
+std::optional<std::string> declared_first_param(const ast::AstNode& node) {
+  const auto* closure = node.get_if<ast::Closure>();
+  if (!closure || closure->params.empty()) return std::nullopt;
+  const std::string& param = closure->params.front();
+  int depth = 0;
+  for (size_t i = 0; i < param.size(); ++i) {
+    const char c = param[i];
+    if (c == '(' || c == '[' || c == '<') ++depth;
+    if (c == ')' || c == ']' || c == '>') --depth;
+    const bool path = (i + 1 < param.size() && param[i + 1] == ':') || (i > 0 && param[i - 1] == ':');
+    if (c == ':' && depth == 0 && !path) return std::string(support::trim_white_space(param.substr(i + 1)));
+  }
+  return std::nullopt;
+}
+
 bool is_start(std::string_view m) { return m == "iter" || m == "into_iter" || m == "iter_mut"; }
 
 bool is_adapter(std::string_view m) {
@@ -956,6 +983,11 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
   g.set_slot(result, end == "any" || end == "all" ? ty::boolean()
                      : end == "fold"               ? g.type_or_i64(initial)
                                                    : ty::i64());
+  if (end == "fold" && holds_untyped(g.types.get(initial))) {
+    const std::optional<std::string> text = declared_first_param(call.args[1]);
+    if (const std::optional<Type> declared = text ? g.declared_type(*text) : std::nullopt)
+      g.types.insert_or_assign(result, *declared);
+  }
   const uint32_t found = optional ? g.make_slot(zero, ty::boolean()) : 0;
   const uint32_t index = end == "position" || end == "nth" ? counter() : 0;
   const uint32_t best_key = end == "max_by_key" || end == "min_by_key" ? g.take_id() : 0;
@@ -990,6 +1022,10 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
       } else if (end == "fold") {
         uint32_t next = g.take_id();
         g.call_closure(callable, "fold", {result, value}, next);
+        // `fold(HashMap::new(), |mut m: HashMap<K, V>, x| ..)`: the closure
+        // says what the empty start holds.
+        if (const Type* made = g.types.get(next); made && holds_untyped(g.types.get(result)))
+          g.types.insert_or_assign(result, *made);
         g.emit(MirStmt::Assign{result, next});
       } else if (end == "for_each") {
         uint32_t ignored = g.take_id();
@@ -1090,7 +1126,7 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g.emit(MirStmt::Call{"kivo_vec_new", {zero}, {}, result});
   } else if (end == "fold") {
     g.emit(MirStmt::Assign{result, initial});
-    g.types.insert_or_assign(result, g.type_or_i64(initial));
+    if (!holds_untyped(g.types.get(initial)) || !g.types.get(result)) g.types.insert_or_assign(result, g.type_or_i64(initial));
   } else if (end == "product" && result_type && is_float_type(*result_type)) {
     uint32_t unit = g.take_id();
     g.set(unit, MirExpr::Lit{0x3FF0000000000000}, ty::f64());

@@ -294,8 +294,7 @@ uint32_t MirGen::changeable_value(uint32_t map, uint32_t slot) {
   // numbers, are changed in their slot.
   const Type* v = map_arg(types.get(map), 1);
   const Type held = v ? *v : ty::i64();
-  const ty::ValueType kind = ty::classify(&held);
-  if (kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str)) {
+  if (ty::changed_in_place(held)) {
     // The slot must be a local of its own, or the read goes through nothing.
     set_slot(slot, ty::i64());
     uint32_t value = take_id();
@@ -332,9 +331,15 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   if (m == "insert" && argc == 2) {
     if (const Type* held = map_arg(types.get(map), 1)) give_callable_type(ids[2], *held);
     learn_map_types(map, receiver, ids[1], ids[2]);
+    if (unused_result_ == &call) {
+      map_insert(map, ids[1], ids[2]);
+      set(id, MirExpr::Lit{0}, ty::unit());
+      return id;
+    }
+    // The value the key held before, read before the insert replaces it.
+    const uint32_t old = option_of(contains(ids[1]), [&] { return map_value(map, ids[1], take_id()); });
     map_insert(map, ids[1], ids[2]);
-    set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
+    return old;
   }
   if ((m == "get" || m == "remove") && argc == 1) {
     uint32_t present = contains(ids[1]);
@@ -350,8 +355,7 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
   if (m == "get_mut" && argc == 1) {
     uint32_t present = contains(ids[1]);
     const Type held = value_type_of();
-    const ty::ValueType kind = ty::classify(&held);
-    const bool by_value = kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
+    const bool by_value = ty::changed_in_place(held);
     const uint32_t cell = option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
       const uint32_t key = plain_key(ids[1]);
       uint32_t slot = take_id();
@@ -362,6 +366,9 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
     return cell;
   }
   if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(map))) return keyed_range(map, call.args[0], ids[1]);
+  if ((m == "first_key_value" || m == "last_key_value" || m == "pop_first" || m == "pop_last") && argc == 0 &&
+      ty::is_sorted_keyed(types.get(map)))
+    return keyed_end(map, m == "first_key_value" || m == "pop_first", m.starts_with("pop"));
   if (m == "clone" && argc == 0) return copy_keyed(map);
   if (m == "contains_key" && argc == 1) return contains(ids[1]);
   if (m == "len" && argc == 0) {
@@ -454,6 +461,9 @@ std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mi
     return id;
   }
   if (m == "clone" && argc == 0) return copy_keyed(set_id);
+  if ((m == "first" || m == "last" || m == "pop_first" || m == "pop_last") && argc == 0 &&
+      ty::is_sorted_keyed(types.get(set_id)))
+    return keyed_end(set_id, m == "first" || m == "pop_first", m.starts_with("pop"));
   if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(set_id)))
     return keyed_range(set_id, call.args[0], ids[1]);
   if ((m == "iter" || m == "into_iter") && argc == 0) return map_entries(set_id, false);
@@ -590,7 +600,7 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
       fallback = take_id();
       set(fallback, MirExpr::StringLit{""}, ty::str());
     } else {
-      fallback = next_id_with_lit(0);
+      fallback = value ? default_of(*value) : next_id_with_lit(0);
     }
   }
   learn_map_types(map, &**entry->receiver, key, fallback);
@@ -606,9 +616,79 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
     emit(MirStmt::If{std::move(change), {}, std::nullopt, existed});
   }
   emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, id});
-  const Type* value = map_arg(types.get(map), 1);
-  set_slot(id, ty::pointer_to(value ? *value : ty::i64()));
-  return id;
+  return changeable_value(map, id);
+}
+
+uint32_t MirGen::keyed_end(uint32_t keyed, bool first, bool take) {
+  const bool of_set = is_set(types.get(keyed));
+  const Type* k = map_arg(types.get(keyed), 0);
+  const Type* v = of_set ? nullptr : map_arg(types.get(keyed), 1);
+  const Type key_type = k ? *k : ty::i64();
+  const Type entry = of_set ? key_type : Type::tuple({key_type, v ? *v : ty::i64()});
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_map_len", {keyed}, {}, n});
+  set_slot(n, ty::i64());
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+  return option_cell(present, entry, [&] {
+    // The runtime walks a sorted map in key order, so its ends are the
+    // first and last positions.
+    uint32_t at = next_id_with_lit(0);
+    if (!first) {
+      at = take_id();
+      set(at, MirExpr::BinaryOp{n, "-", next_id_with_lit(1)}, ty::i64());
+    }
+    uint32_t key = take_id();
+    emit(MirStmt::Call{"kivo_map_key_at", {keyed, at}, {}, key});
+    set_slot(key, key_type);
+    uint32_t held = key;
+    if (!of_set) {
+      uint32_t value = take_id();
+      emit(MirStmt::Call{"kivo_map_value_at", {keyed, at}, {}, value});
+      set_slot(value, v ? *v : ty::i64());
+      held = take_id();
+      set(held, MirExpr::StackArray{2, {key, value}}, entry);
+    }
+    held = make_slot_like(held);
+    if (take) {
+      uint32_t removed = take_id();
+      emit(MirStmt::Call{"kivo_map_remove", {keyed, key, map_key_kind(keyed, key)}, {}, removed});
+      set_slot(removed, ty::i64());
+    }
+    return held;
+  });
+}
+
+uint32_t MirGen::default_of(const Type& type) {
+  const ty::ValueType kind = ty::classify(&type);
+  if (kind.is(ty::ValueType::Kind::Struct))
+    return lower_expr(ast::AstNode(ast::PathCall{{kind.name}, "default", {}, {}}));
+  if (const auto* tuple = type.as<Type::Tuple>(); tuple && !tuple->elements.empty()) {
+    mir::IdList parts;
+    for (const Type& part : tuple->elements) parts.push_back(default_of(part));
+    uint32_t made = take_id();
+    set(made, MirExpr::StackArray{parts.size(), std::move(parts)}, type);
+    return make_slot_like(made);
+  }
+  if (kind.is(ty::ValueType::Kind::Str)) {
+    uint32_t empty = take_id();
+    set(empty, MirExpr::StringLit{""}, ty::str());
+    return empty;
+  }
+  if (kind.is(ty::ValueType::Kind::Vector)) {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, made});
+    set_slot(made, type);
+    return made;
+  }
+  if (kind.is(ty::ValueType::Kind::Map)) {
+    const uint32_t made = new_map(ty::is_sorted_keyed(&type), take_id(), is_set(&type));
+    set_slot(made, type);
+    return made;
+  }
+  uint32_t zero = take_id();
+  set(zero, MirExpr::Lit{0}, type);
+  return zero;
 }
 
 void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {

@@ -372,9 +372,7 @@ uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t pres
   // As `map.get_mut`: a struct is changed through its own address; a number
   // is changed through the address of its cell, and so is a vector or text,
   // which a push or a new value replaces in that cell.
-  const ty::ValueType kind = ty::classify(&element);
-  const bool by_value =
-      kind.is_address() && !kind.is(ty::ValueType::Kind::Vector) && !kind.is(ty::ValueType::Kind::Str);
+  const bool by_value = ty::changed_in_place(element);
   const uint32_t cell = option_cell(present, by_value ? element : ty::pointer_to(element), [&] {
     if (by_value) return sequence_get(sequence, index);
     // Every cell is 8 bytes from the sequence's address.

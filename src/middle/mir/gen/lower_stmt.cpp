@@ -120,10 +120,9 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                      emit(MirStmt::Return{lower_returned(*r->value)});
                      return;
                    }
-                   const auto* call = e.expr->get_if<ast::Call>();
-                   const ast::Call* outer = std::exchange(discarded_pop_, call && call->method == "pop" ? call : nullptr);
+                   const ast::Call* outer = std::exchange(unused_result_, e.expr->get_if<ast::Call>());
                    make_slot_like(lower_expr(*e.expr));
-                   discarded_pop_ = outer;
+                   unused_result_ = outer;
                  },
                  [&](const ast::Block& b) {
                    in_scope([&] {
@@ -155,7 +154,11 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  },
                  [&](const ast::Await& a) { lower_await_stmt(a); },
                  [&](const ast::Match&) { lower_expr(node); },
-                 [&](const ast::Call&) { lower_expr(node); },
+                 [&](const ast::Call& c) {
+                   const ast::Call* outer = std::exchange(unused_result_, &c);
+                   lower_expr(node);
+                   unused_result_ = outer;
+                 },
                  [&](const ast::PathCall&) { lower_expr(node); },
                  [&](const ast::BinaryOp&) { lower_expr(node); },
                  [&](const ast::Subscript&) { lower_expr(node); },
@@ -518,6 +521,7 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
         return;
       }
     }
+    if (store_cells_through(p, v)) return;
     auto w = pointer_widths.find(p);
     emit(MirStmt::PtrStore{p, v, w == pointer_widths.end() ? uint8_t{8} : w->second});
     return;
@@ -548,6 +552,31 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   // The field first, while the binding still holds what `v` may be made of.
   write_back_payload(t, v, false);
   emit(MirStmt::Assign{t, v});
+}
+
+bool MirGen::store_cells_through(uint32_t place, uint32_t v) {
+  const Type* written = types.get(v);
+  if (!written) return false;
+  size_t cells = 0;
+  if (const auto* tuple = written->as<Type::Tuple>()) cells = tuple->elements.size();
+  if (const ty::ValueType held = ty::classify(written); held.is(ty::ValueType::Kind::Array) && held.length)
+    cells = *held.length;
+  if (cells == 0) return false;
+  // A borrowed tuple or array is its own address, as a struct is: `*t = v`
+  // writes v's cells into it, leaving every holder of that address to see them.
+  const uint32_t into = make_slot(place, ty::i64());
+  const uint32_t from = make_slot_like(v);
+  for (size_t k = 0; k < cells; ++k) {
+    const uint32_t offset = next_id_with_lit(static_cast<int64_t>(8 * k));
+    uint32_t source = take_id();
+    set(source, MirExpr::BinaryOp{from, "+", offset}, ty::i64());
+    uint32_t part = take_id();
+    set(part, MirExpr::Deref{source, 8}, ty::i64());
+    uint32_t target = take_id();
+    set(target, MirExpr::BinaryOp{into, "+", offset}, ty::i64());
+    emit(MirStmt::PtrStore{target, part, 8});
+  }
+  return true;
 }
 
 void MirGen::lower_if_stmt(uint32_t c, const ast::Nodes& then, const ast::Nodes& else_) {
@@ -709,7 +738,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
     in_scope([&] {
       if (!is_wildcard(*loop.pattern)) {
         uint32_t e = take_id();
-        if (changes && element && !ty::classify(&*element).is_address()) {
+        if (changes && element && !ty::classify(&*element).is_address() && !ty::changed_in_place(*element)) {
           // Elements are words one after another from the block's address.
           uint32_t offset = take_id();
           set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());

@@ -428,6 +428,10 @@ class MirGen {
   // variables bound to them and what unwrapping them gives: a borrow, which
   // a let binds as it is where an owned struct would be copied.
   std::set<uint32_t> borrowed_;
+  // The call being lowered as a statement, whose result nothing reads: a
+  // method whose result costs work of its own (`map.insert`'s old value,
+  // the option of `v.pop()`) skips it there.
+  const ast::Call* unused_result_ = nullptr;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
@@ -448,6 +452,9 @@ class MirGen {
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
+  // `*t = v` of a borrowed tuple or array: v's cells stored into the
+  // borrowed one's; false for any other value.
+  bool store_cells_through(uint32_t place, uint32_t v);
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
@@ -664,9 +671,6 @@ class MirGen {
   uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
   // `v.pop()` as Rust's option: Some(last) or None when `vector` is empty.
   uint32_t popped_option(uint32_t vector);
-  // A `v.pop();` whose option nobody reads: the element is taken without
-  // making the option's cell.
-  const ast::Call* discarded_pop_ = nullptr;
 
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
@@ -771,6 +775,13 @@ class MirGen {
   uint32_t keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range);
   // `map.clone()` / `set.clone()`: a map of its own holding copies.
   uint32_t copy_keyed(uint32_t map);
+  // The value `or_default` gives a map value of this type: empty text and
+  // collections, a struct's `default()`, zeros, and tuples of these.
+  uint32_t default_of(const Type& type);
+  // `first_key_value`, `last_key_value`, `pop_first`, `pop_last` of a
+  // sorted map, and `first` / `last` / `pop_*` of a sorted set: the
+  // entry at that end as an option, removed when `take`.
+  uint32_t keyed_end(uint32_t keyed, bool first, bool take);
   // A map or set of the kind `target` names holding the vector's elements
   // (for a map, (key, value) pairs), as `collect` into one builds.
   uint32_t collect_keyed(uint32_t vector, const Type& target);
