@@ -14,7 +14,7 @@ fn main() -> i64 {
         sum = sum + x;
     }
     println(sum);
-    println(w.pop());
+    println(w.pop().unwrap());
     println(w.len());
     v[1000]
 }

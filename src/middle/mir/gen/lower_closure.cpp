@@ -281,6 +281,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   }
 
   ClosureRecord& record = closures_[k];
+  learn_captured_vectors(record, *code, lowered);
   for (size_t p = 0; p < record.node->params.size(); ++p) {
     const Type* t = lowered.types.get(static_cast<uint32_t>(p + 2));
     record.params.push_back(t ? std::optional<Type>(*t) : std::nullopt);
@@ -301,6 +302,23 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   for (auto& error : lowered.errors) errors_.push_back(std::move(error));
   lowered.errors.clear();
   lifted_.push_back(std::move(lowered));
+}
+
+// `let mut seen = Vec::new(); let mut add = |x| seen.push(x);`: the first
+// push, inside the closure, tells what the captured vector holds, as it
+// would outside it; the variable keeps that element type for its later uses.
+void MirGen::learn_captured_vectors(const ClosureRecord& record, const MirGen& code, const Mir& lowered) {
+  for (const std::string& name : record.captured) {
+    auto outer = locals.find(name);
+    auto inner = code.locals.find(name);
+    if (outer == locals.end() || inner == code.locals.end()) continue;
+    const ty::ValueType held = value_type(outer->second);
+    const Type* learned = lowered.types.get(inner->second);
+    if (!held.is(ty::ValueType::Kind::Vector) || !held.element || !is_untyped(*held.element) || !learned) continue;
+    const ty::ValueType now = ty::classify(learned);
+    if (now.is(ty::ValueType::Kind::Vector) && now.element && !is_untyped(*now.element))
+      types.insert_or_assign(outer->second, *learned);
+  }
 }
 
 Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params) {

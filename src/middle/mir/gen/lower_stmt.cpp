@@ -356,6 +356,11 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
           !ty::classify(got.element).is(ty::ValueType::Kind::Pointer)) {
         declared = types.get(v) ? std::optional<Type>(*types.get(v)) : declared;
       }
+      // `let names: &[&str] = &["a", "b"];`: the slice is the array itself,
+      // whose length its type carries; read as a vector it has no header.
+      const bool slice = want.is(ty::ValueType::Kind::Vector) ||
+                         (want.is(ty::ValueType::Kind::Pointer) && want.element && ty::is_dynamic_array(*want.element));
+      if (slice && got.is(ty::ValueType::Kind::Array) && got.length) declared = *types.get(v);
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer && !boxed && !borrow) declared_integers_.insert(s);
@@ -702,7 +707,9 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
     in_scope([&] {
       if (!is_wildcard(*loop.pattern)) {
         uint32_t e = take_id();
-        if (changes && element && !ty::classify(&*element).is_address()) {
+        // A tuple is the address of its block, changed in place as a struct is.
+        const bool tuple = element && element->is(types::TypeTag::Tuple) && !element->as<Type::Tuple>()->elements.empty();
+        if (changes && element && !ty::classify(&*element).is_address() && !tuple) {
           // Elements are words one after another from the block's address.
           uint32_t offset = take_id();
           set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
@@ -742,7 +749,10 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
+          // `for (a, b) in v.iter_mut()`: the names reach the fields.
+          const bool outer = std::exchange(matching_by_reference_, changes);
           lower_pattern_test(*loop.pattern, e, types.get(e));
+          matching_by_reference_ = outer;
         }
       }
       // The index moves on before the body runs, so `continue` cannot skip it.

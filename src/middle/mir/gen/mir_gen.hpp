@@ -111,6 +111,16 @@ class CommonType {
   void add_none() { none_ = true; }
   const Type* type() const;
 
+  // Branches that give fixed arrays (`&["a", "b"]` in one arm, `&[]` in
+  // another): each stores its number in `tag` as it ends, so that arrays
+  // of differing lengths can be made vectors once the branches join.
+  struct Arrays {
+    uint32_t tag = 0;                // slot: the array branch that ran (0: none)
+    std::vector<uint64_t> lengths;   // of array branch k + 1
+    std::optional<Type> element;     // what every branch's sequence holds
+    bool sequences = true;           // every branch gives an array or vector of it
+  } arrays;
+
  private:
   bool first_ = true;
   bool agreed_ = false;
@@ -478,6 +488,7 @@ class MirGen {
   // parameters when they are written without one.
   uint32_t lower_closure(const ast::Closure& closure, const Type* expected = nullptr);
   uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
+  void learn_captured_vectors(const ClosureRecord& record, const MirGen& code, const Mir& lowered);
   // A function of the program used as a closure value.
   uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
   // `node` as a value given where `expected` is declared: closures and
@@ -642,6 +653,9 @@ class MirGen {
   // Stops the program when `index` lies outside an array of known length.
   void emit_bounds_check(uint32_t base, uint32_t index);
   uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
+  uint32_t popped_option(uint32_t vector);
+  void refuse_plain_println(const mir::IdList& ids);
+  uint32_t pop_last(uint32_t vector);
 
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
@@ -949,6 +963,8 @@ class MirGen {
   uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   // `common`, when given, is narrowed to the stored value's type.
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
+  void note_branch_value(uint32_t value, CommonType& common);
+  void mend_array_branches(uint32_t result, CommonType& common);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   void lower_if_let_stmt(const ast::IfLet& if_let);
