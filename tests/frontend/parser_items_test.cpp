@@ -23,7 +23,7 @@ TEST(ParserItems, SourceFiles) {
        rest_of("[Use { path: [\"std\", \"io\"] }, Use { path: [\"std\", \"io\", \"Read\"] }, "
                "Use { path: [\"std\", \"io\", \"Write\"] }]",
                "")},
-      {"use a::{b::c};", rest_of("[Use { path: [\"a\"] }]", "::{b::c};")},
+      {"use a::{b::c};", rest_of("[Use { path: [\"a\", \"b\", \"c\"] }]", "")},
       {"macro_rules! sq {($x:expr) => {$x * $x}}",
        rest_of("[MacroDef { name: \"sq\", patterns: \"($x:expr) => {$x * $x}\" }]", "")},
       {"enum E { A, B(i64), C { x: f64, y: f64 } }",

@@ -30,7 +30,8 @@ TEST(ParserPattern, Forms) {
       {"Some(x)", rest_of("StructPattern { variant: \"Some\", fields: [(\"0\", Var(\"x\"))], rest: false }", "")},
       {"Point { x, .. }", rest_of("StructPattern { variant: \"Point\", fields: [(\"x\", Var(\"x\"))], rest: true }", "")},
       {"Foo(a, ..)", rest_of(var("Foo"), "(a, ..)")},
-      {"(a)", rest_of("Tuple([Var(\"a\")])", "")},
+      {"(a)", rest_of("Var(\"a\")", "")},
+      {"(a,)", rest_of("Tuple([Var(\"a\")])", "")},
       {"1 .. 5", rest_of("RangePattern { start: Lit(1), end: Lit(5), inclusive: false }", "")},
       {"\"s\"", "StringLit(\"s\") rest=\"\""},
       {"'a'", "Cast { expr: Lit(97), ty: \"char\" } rest=\"\""},
@@ -81,7 +82,10 @@ TEST(ParserStmt, Forms) {
        rest_of("If { cond: Var(\"x\"), then: [], else_: [If { cond: Var(\"y\"), then: [], else_: [" +
                    expr_stmt(var("c")) + "] }] }",
                "")},
-      {"if x { } else if let Some(v) = o { }", rest_of(if_x, "else if let Some(v) = o { }")},
+      {"if x { } else if let Some(v) = o { }",
+       rest_of("If { cond: Var(\"x\"), then: [], else_: [IfLet { pattern: StructPattern { variant: \"Some\", fields: "
+               "[(\"0\", Var(\"v\"))], rest: false }, expr: Var(\"o\"), then: [], else_: [] }] }",
+               "")},
       {"if let n = 5 { a } else { b }",
        rest_of("IfLet { pattern: Var(\"n\"), expr: Lit(5), then: [" + expr_stmt(var("a")) + "], else_: [" +
                    expr_stmt(var("b")) + "] }",

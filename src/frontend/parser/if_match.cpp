@@ -24,10 +24,14 @@ ParseResult<ast::Nodes> braced_body(std::string_view input) {
 
 }  // namespace
 
+// if = "if" expr_no_if block [ "else" ( block | if ) ] | if_let
 NodeResult parse_if(std::string_view input) {
   count_rule_entry();
   std::string_view s = ws(input);
   if (!eat_word(s, "if")) return tag_error(s);
+  // `let x = if let Some(v) = a { v } else { 0 };` and an `else if let`
+  // in a chain: the if-let reads the same as a statement and as a value.
+  if (at_word(ws(s), "let")) return stmt::parse_if_let_stmt(input);
   SessionScope scope(input);
   ParseSession& session = scope.session();
   // The if statement at this text already failed: this rule, which reads

@@ -476,66 +476,72 @@ ParseResult<std::string> use_alias(std::string_view input) {
   return success(name.rest(), std::move(name).value());
 }
 
-// use_tree = ( "self" | ident ) [ "as" ident ] | "*"
-ParseResult<ast::Use> use_tree(std::string_view input) {
+// use_tree = "*" | "self" [ "as" ident ]
+//          | path ( "::" "*" | "::" "{" use_tree,* [","] "}" | [ "as" ident ] )
+// A tree is the uses it stands for, each with its whole path: `a::{b::C,
+// d::*}` is `a::b::C` and `a::d::*`.
+ParseResult<std::vector<ast::Use>> use_tree(std::string_view input) {
   std::string_view s = ws(input);
-  ast::Use use;
+  std::vector<ast::Use> uses;
   if (eat(s, "*")) {
-    use.glob = true;
-    return success(s, std::move(use));
+    uses.push_back(ast::Use{{}, false, true, ""});
+    return success(s, std::move(uses));
   }
-  if (std::string_view t = s; eat_word(t, "self")) {
+  ast::Strings path;
+  // `{self, B}` names the path before the braces; `self::x` is a path.
+  if (std::string_view t = s; eat_word(t, "self") && !starts_with(ws(t), "::")) {
     s = t;
   } else {
-    auto name = parser::parse_ident(s);
-    if (!name.ok()) return name.failure();
-    use.path.push_back(std::move(name).value());
-    s = name.rest();
+    auto base = parser::parse_path(s);
+    if (!base.ok()) return base.failure();
+    path = std::move(base).value();
+    s = base.rest();
   }
-  auto alias = use_alias(s);
-  if (!alias.ok()) return alias.failure();
-  use.alias = std::move(alias).value();
-  return success(alias.rest(), std::move(use));
-}
-
-}  // namespace
-
-// use = [ "pub" ] "use" path ( "::" "*" | "::" "{" use_tree,* "}" | [ "as" ident ] ) ";"
-ParseResult<ast::Nodes> parse_use(std::string_view input) {
-  auto vis = parse_visibility(input);
-  std::string_view s = ws(vis.rest());
-  if (!eat_word(s, "use")) return tag_error(s);
-  auto base = parser::parse_path(ws(s));
-  if (!base.ok()) return base.failure();
-  s = ws(base.rest());
-  ast::Nodes uses;
-  bool braced = false;
-  if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "*")) {
-    braced = true;
-    s = ws(t);
-    uses.push_back(ast::Use{base.value(), vis.value(), true, ""});
-  } else if (std::string_view t = s; eat(t, "::") && eat(t = ws(t), "{")) {
+  if (std::string_view t = ws(s); !path.empty() && eat(t, "::")) {
+    t = ws(t);
+    if (eat(t, "*")) {
+      uses.push_back(ast::Use{std::move(path), false, true, ""});
+      return success(t, std::move(uses));
+    }
+    if (!eat(t, "{")) return tag_error(t);
     auto trees = separated_list0(ws(t), ",", use_tree);
     if (!trees.ok()) return trees.failure();
     t = ws(trees.rest());
     if (eat(t, ",")) t = ws(t);
-    if (eat(t, "}")) {
-      braced = true;
-      s = ws(t);
-      for (auto& tree : trees.value()) {
-        ast::Use use = std::move(tree);
-        use.path.insert(use.path.begin(), base.value().begin(), base.value().end());
-        use.pub_ = vis.value();
+    if (!eat(t, "}")) return tag_error(t);
+    for (auto& tree : trees.value()) {
+      for (ast::Use& use : tree) {
+        use.path.insert(use.path.begin(), path.begin(), path.end());
         uses.push_back(std::move(use));
       }
     }
+    return success(t, std::move(uses));
   }
-  if (!braced) {
-    auto alias = use_alias(s);
-    if (!alias.ok()) return alias.failure();
-    s = ws(alias.rest());
-    uses.push_back(ast::Use{std::move(base).value(), vis.value(), false, std::move(alias).value()});
+  auto alias = use_alias(s);
+  if (!alias.ok()) return alias.failure();
+  uses.push_back(ast::Use{std::move(path), false, false, std::move(alias).value()});
+  return success(alias.rest(), std::move(uses));
+}
+
+}  // namespace
+
+// use = [ "pub" ] "use" use_tree ";"
+ParseResult<ast::Nodes> parse_use(std::string_view input) {
+  auto vis = parse_visibility(input);
+  std::string_view s = ws(vis.rest());
+  if (!eat_word(s, "use")) return tag_error(s);
+  s = ws(s);
+  // `use ::std::fmt;` names the same path as `use std::fmt;`.
+  if (std::string_view t = s; eat(t, "::")) s = ws(t);
+  auto tree = use_tree(s);
+  if (!tree.ok()) return tree.failure();
+  ast::Nodes uses;
+  for (ast::Use& use : tree.value()) {
+    if (use.path.empty()) return tag_error(s);
+    use.pub_ = vis.value();
+    uses.push_back(std::move(use));
   }
+  s = ws(tree.rest());
   if (std::string_view t = s; eat(t, ";")) s = ws(t);
   return success(s, std::move(uses));
 }

@@ -50,8 +50,12 @@ NodeResult tuple_pattern(std::string_view input) {
   auto items = parse_pattern_list0(ws(s));
   if (!items.ok()) return items.failure();
   s = ws(items.rest());
-  if (eat(s, ",")) s = ws(s);
+  const bool trailing_comma = eat(s, ",");
+  if (trailing_comma) s = ws(s);
   if (!eat(s, ")")) return tag_error(s);
+  // `(1 | 2)` groups a pattern, as parentheses group an expression; only
+  // `(p,)` is a tuple of one.
+  if (items.value().size() == 1 && !trailing_comma) return success(ws(s), std::move(items.value().front()));
   return success(ws(s), AstNode(ast::Tuple{std::move(items).value()}));
 }
 

@@ -161,6 +161,13 @@ NodeResult parse_if_let_stmt(std::string_view input) {
   return success(rest, std::move(node));
 }
 
+namespace {
+
+// The `if` after an `else`: a plain one or an if-let.
+NodeResult parse_chained_if(std::string_view input) { return alt(input, parse_if_let_stmt, parse_if_stmt); }
+
+}  // namespace
+
 NodeResult parse_if_stmt(std::string_view input) {
   count_rule_entry();
   std::string_view s = ws(input);
@@ -173,7 +180,7 @@ NodeResult parse_if_stmt(std::string_view input) {
   if (!cond.ok()) return cond;
   auto then = braced_block(cond.rest());
   if (!then.ok()) return then.failure();
-  auto else_ = parse_else_part(then.rest(), braced_block, parse_if_stmt);
+  auto else_ = parse_else_part(then.rest(), braced_block, parse_chained_if);
   if (!else_.ok()) return else_.failure();
   AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_).value()};
   return success(else_.rest(), std::move(node));

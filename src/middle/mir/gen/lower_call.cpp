@@ -458,6 +458,7 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
   if (plain && m == "println") {
     mir::IdList ids;
     for (const auto& a : call.args) ids.push_back(lower_expr(a));
+    refuse_plain_println(ids);
     emit(MirStmt::VoidCall{"println", std::move(ids)});
     return unit_result();
   }
@@ -682,6 +683,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if ((m == "as_slice" || m == "as_mut_slice") && ids.size() == 1) {
       const ty::ValueType held = ty::classify(&*receiver_type);
       if (held.is(ty::ValueType::Kind::Vector) || held.is(ty::ValueType::Kind::Array)) return ids.front();
+    }
+    // `boxed.as_ref()` of a `Box<Expr>`: a box is the address of what it
+    // holds, so the borrow it gives is that same address.
+    if ((m == "as_ref" || m == "as_mut") && ids.size() == 1 &&
+        ty::classify(&*receiver_type).is(ty::ValueType::Kind::Struct)) {
+      return ids.front();
     }
   }
   // A vector reached through an address (`map.entry(k).or_default()`): a
@@ -943,6 +950,31 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
   return std::nullopt;
 }
 
+// `println(x)` (no `!`) prints one number, float or text: an option,
+// vector or struct would print as its address, and a second argument
+// would not print at all.
+void MirGen::refuse_plain_println(const mir::IdList& ids) {
+  if (ids.size() > 1) {
+    report("E2008", fmt::format("Argument type mismatch: `println(..)` prints one value, but is given {}; "
+                                "use `println!(\"{{}} {{}}\", ..)`",
+                                ids.size()));
+    return;
+  }
+  if (ids.empty()) return;
+  const Type* t = types.get(ids.front());
+  const ty::ValueType held = ty::classify(t);
+  const auto* named = t ? t->as<Type::Named>() : nullptr;
+  const bool cell = named && (named->name == "Option" || named->name == "Result");
+  const bool tuple = t && t->is(types::TypeTag::Tuple) && !held.is(ty::ValueType::Kind::Unit);
+  using Kind = ty::ValueType::Kind;
+  if (cell || tuple || held.is(Kind::Array) || held.is(Kind::Vector) || held.is(Kind::Struct) || held.is(Kind::Map) ||
+      held.is(Kind::Range) || held.is(Kind::Dyn)) {
+    report("E2008", fmt::format("Argument type mismatch: `println(..)` prints a number or text, not a value of "
+                                "type `{}`; use `println!(\"{{:?}}\", ..)`",
+                                t->display_name()));
+  }
+}
+
 // `v.push(x)` stores the address the push returns back where `v` came from,
 // since growing moves the block.
 uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& given,
@@ -968,10 +1000,31 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
-  emit(MirStmt::Call{m == "len" ? "kivo_vec_len" : "kivo_vec_pop", ids, {}, id});
-  const Type* element = value_type(ids.front()).element;
-  set_slot(id, m == "pop" && element ? *element : ty::i64());
+  if (m == "pop") return unused_result_ == &call ? pop_last(ids.front()) : popped_option(ids.front());
+  emit(MirStmt::Call{"kivo_vec_len", ids, {}, id});
+  set_slot(id, ty::i64());
   return id;
+}
+
+// `pop()` of a vector is Rust's option wherever it stands (`let top =
+// v.pop();`, `v.pop()?`, `{:?}`): the bare element would print as a value
+// and read 0 for an empty vector.
+uint32_t MirGen::popped_option(uint32_t vector) {
+  const Type element = value_type(vector).element ? *value_type(vector).element : ty::i64();
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
+  set_slot(n, ty::i64());
+  uint32_t some = take_id();
+  set(some, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+  return option_cell(some, element, [&] { return pop_last(vector); });
+}
+
+// The last element, taken off a vector known to hold one.
+uint32_t MirGen::pop_last(uint32_t vector) {
+  uint32_t last = take_id();
+  emit(MirStmt::Call{"kivo_vec_pop", {vector}, {}, last});
+  set_slot(last, value_type(vector).element ? *value_type(vector).element : ty::i64());
+  return last;
 }
 
 namespace {
@@ -1344,22 +1397,6 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     return id;
   }
   return popped_option(vector);
-}
-
-uint32_t MirGen::popped_option(uint32_t vector) {
-  const ty::ValueType held = value_type(vector);
-  const Type element = held.element ? *held.element : ty::i64();
-  uint32_t n = take_id();
-  emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
-  set_slot(n, ty::i64());
-  uint32_t some = take_id();
-  set(some, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
-  return option_cell(some, element, [&] {
-    uint32_t last = take_id();
-    emit(MirStmt::Call{"kivo_vec_pop", {vector}, {}, last});
-    set_slot(last, element);
-    return last;
-  });
 }
 
 namespace {

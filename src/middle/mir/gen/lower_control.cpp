@@ -80,10 +80,49 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
     if (common && is_bare_none(body.back())) {
       common->add_none();
     } else if (common) {
-      common->add(types.get(v));
+      note_branch_value(v, *common);
     }
     });
   });
+}
+
+void MirGen::note_branch_value(uint32_t value, CommonType& common) {
+  common.add(types.get(value));
+  CommonType::Arrays& arrays = common.arrays;
+  const ty::ValueType held = value_type(value);
+  const bool array = held.is(ty::ValueType::Kind::Array) && held.length;
+  // `&[]` holds nothing, so it agrees with any element.
+  const bool empty = array && *held.length == 0;
+  if (!held.element || !(array || held.is(ty::ValueType::Kind::Vector)) ||
+      (!empty && arrays.element && !(*arrays.element == *held.element))) {
+    arrays.sequences = false;
+    return;
+  }
+  if (!empty) arrays.element = *held.element;
+  if (!array) return;
+  if (arrays.tag == 0) {
+    arrays.tag = take_id();
+    set_slot(arrays.tag, ty::i64());
+  }
+  arrays.lengths.push_back(*held.length);
+  emit(MirStmt::Assign{arrays.tag, next_id_with_lit(static_cast<int64_t>(arrays.lengths.size()))});
+}
+
+// Branches that gave arrays of different lengths (or an array and a
+// vector) give a vector: a slice of either reads as one, and the length
+// of one branch's array type would read past the end of another's.
+void MirGen::mend_array_branches(uint32_t result, CommonType& common) {
+  CommonType::Arrays& arrays = common.arrays;
+  if (common.type() || arrays.lengths.empty() || !arrays.sequences || !arrays.element) return;
+  for (size_t k = 0; k < arrays.lengths.size(); ++k) {
+    uint32_t ran = take_id();
+    set(ran, MirExpr::BinaryOp{arrays.tag, "==", next_id_with_lit(static_cast<int64_t>(k + 1))}, ty::boolean());
+    MirBody made = collect([&] { emit(MirStmt::Assign{result, array_to_vector(result, arrays.lengths[k], *arrays.element)}); });
+    emit(MirStmt::If{std::move(made), {}, std::nullopt, ran});
+  }
+  // Ready for the next time these branches run (in a loop).
+  emit(MirStmt::Assign{arrays.tag, next_id_with_lit(0)});
+  set_slot(result, ty::dynamic_array(*arrays.element));
 }
 
 uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::Nodes& else_) {
@@ -96,6 +135,7 @@ uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::No
   // Both branches give one type (truth values, text, one struct...): so
   // does the `if`, and `!` of it negates, `println` of it prints text.
   if (const Type* both = common.type()) set_slot(r, *both);
+  mend_array_branches(r, common);
   return r;
 }
 
@@ -113,6 +153,7 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
   MirBody else_ = process_block(if_let.else_, r, &common);
   emit(MirStmt::If{std::move(then), std::move(else_), r, t});
   if (const Type* both = common.type()) set_slot(r, *both);
+  mend_array_branches(r, common);
   return r;
 }
 
@@ -152,7 +193,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
           if (is_bare_none(*arm.body)) {
             common.add_none();
           } else {
-            common.add(types.get(v));
+            note_branch_value(v, common);
           }
           emit(MirStmt::Assign{matched, one});
         });
@@ -175,6 +216,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
     emit(MirStmt::InvariantCheck{fmt::format("no arm of a `match` in `{}` matched the value", function_), matched});
   }
   if (const Type* every = common.type()) set_slot(id, *every);
+  mend_array_branches(id, common);
   return id;
 }
 

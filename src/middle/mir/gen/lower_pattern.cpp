@@ -180,16 +180,39 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
   }
   if (auto tuple = pattern.get_if<ast::Tuple>()) {
     const auto* tuple_type = type ? type->as<Type::Tuple>() : nullptr;
+    // A tuple behind a reference (a `&(i64, String)` parameter) is the
+    // address of its block all the same; behind `&mut` its parts are
+    // bound as places.
+    const auto* ref = type ? type->as<Type::Ref>() : nullptr;
+    if (ref && ref->referent->as<Type::Tuple>()) tuple_type = ref->referent->as<Type::Tuple>();
+    const bool outer = matching_by_reference_;
+    if (ref && tuple_type && ref->mutability == types::Mutability::Mutable) matching_by_reference_ = true;
     std::vector<std::function<uint32_t()>> tests;
     for (size_t i = 0; i < tuple->elements.size(); ++i) {
       tests.push_back([&, i] {
         const Type* element =
             tuple_type && i < tuple_type->elements.size() ? &tuple_type->elements[i] : nullptr;
         uint32_t e = tuple_part(s, i, element);
-        return lower_pattern_test(tuple->elements[i], e, types.get(e));
+        // Matched through `&mut` (`match &mut pair`, `iter_mut`) or bound
+        // `ref mut`: a name bound to a part writes back into the tuple.
+        const uint32_t t = lower_pattern_test(tuple->elements[i], e, types.get(e));
+        const auto* by_ref = tuple->elements[i].get_if<ast::UnaryOp>();
+        const bool ref_mut = by_ref && by_ref->op == "ref mut";
+        const ast::AstNode& named = ref_mut ? *by_ref->expr : tuple->elements[i];
+        if (const auto* var = named.get_if<ast::Var>(); (matching_by_reference_ || ref_mut) && var) {
+          auto local = locals.find(var->name);
+          if (local != locals.end() && local->second == e) {
+            uint32_t address = take_id();
+            set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(static_cast<int64_t>(8 * i))}, ty::i64());
+            payload_cells_[e] = PayloadCell{make_slot(address, ty::i64()), true};
+          }
+        }
+        return t;
       });
     }
-    return all_of(tests);
+    const uint32_t all = all_of(tests);
+    matching_by_reference_ = outer;
+    return all;
   }
   if (auto sp = pattern.get_if<ast::StructPattern>()) return lower_struct_pattern_test(*sp, s, type);
   if (auto range = pattern.get_if<ast::RangePattern>()) return lower_range_test(*range, s);

@@ -61,7 +61,7 @@ std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const 
     uint32_t present = take_id();
     set(present, MirExpr::BinaryOp{sequence_length(ids.front()), ">", next_id_with_lit(0)}, ty::boolean());
     return option_cell(present, element, [&] {
-      if (m == "pop_back") return lower_vector_method(call, "pop", ids, take_id());
+      if (m == "pop_back") return pop_last(ids.front());
       return at_front("remove", {}, take_id());
     });
   }

@@ -366,6 +366,11 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
           !ty::classify(got.element).is(ty::ValueType::Kind::Pointer)) {
         declared = types.get(v) ? std::optional<Type>(*types.get(v)) : declared;
       }
+      // `let names: &[&str] = &["a", "b"];`: the slice is the array itself,
+      // whose length its type carries; read as a vector it has no header.
+      const bool slice = want.is(ty::ValueType::Kind::Vector) ||
+                         (want.is(ty::ValueType::Kind::Pointer) && want.element && ty::is_dynamic_array(*want.element));
+      if (slice && got.is(ty::ValueType::Kind::Array) && got.length) declared = *types.get(v);
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer && !boxed && !borrow) declared_integers_.insert(s);
@@ -778,7 +783,10 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
+          // `for (a, b) in v.iter_mut()`: the names reach the fields.
+          const bool outer = std::exchange(matching_by_reference_, changes);
           lower_pattern_test(*loop.pattern, e, types.get(e));
+          matching_by_reference_ = outer;
         }
       }
       // The index moves on before the body runs, so `continue` cannot skip it.

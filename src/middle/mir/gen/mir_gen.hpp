@@ -111,6 +111,16 @@ class CommonType {
   void add_none() { none_ = true; }
   const Type* type() const;
 
+  // Branches that give fixed arrays (`&["a", "b"]` in one arm, `&[]` in
+  // another): each stores its number in `tag` as it ends, so that arrays
+  // of differing lengths can be made vectors once the branches join.
+  struct Arrays {
+    uint32_t tag = 0;                // slot: the array branch that ran (0: none)
+    std::vector<uint64_t> lengths;   // of array branch k + 1
+    std::optional<Type> element;     // what every branch's sequence holds
+    bool sequences = true;           // every branch gives an array or vector of it
+  } arrays;
+
  private:
   bool first_ = true;
   bool agreed_ = false;
@@ -671,6 +681,8 @@ class MirGen {
   uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
   // `v.pop()` as Rust's option: Some(last) or None when `vector` is empty.
   uint32_t popped_option(uint32_t vector);
+  void refuse_plain_println(const mir::IdList& ids);
+  uint32_t pop_last(uint32_t vector);
 
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
@@ -1008,6 +1020,8 @@ class MirGen {
   uint32_t lower_if_expr(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   // `common`, when given, is narrowed to the stored value's type.
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
+  void note_branch_value(uint32_t value, CommonType& common);
+  void mend_array_branches(uint32_t result, CommonType& common);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   void lower_if_let_stmt(const ast::IfLet& if_let);
