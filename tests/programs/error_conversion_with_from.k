@@ -68,7 +68,7 @@ fn parse_positive(s: &str) -> Result<i64, AppError> {
 
 fn load(lines: &[&str]) -> Result<i64, AppError> {
     if lines.is_empty() {
-        return Err(AppError::from(format!("no lines")));
+        return Err(format!("no lines").into());
     }
     let mut total = 0;
     for (i, line) in lines.iter().enumerate() {
@@ -102,4 +102,8 @@ fn main() {
     let from_config = AppError::from(ConfigError { line: 9 });
     println!("{} / {}", from_code, from_config);
     println!("{:?}", from_config);
+    let mixed: Vec<AppError> = vec![String::from("disk full").into(), 70.into(), ConfigError { line: 4 }.into()];
+    for e in &mixed {
+        println!("{}", e);
+    }
 }

@@ -160,7 +160,18 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   emit(MirStmt::Call{"kivo_vec_new", {s}, {}, a});
   set(a, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   for (const auto& e : lit.elements) {
+    // `vec![a.into(), b.into()]` of a declared `Vec<E>` converts each to E.
+    const auto* call = e.get_if<ast::Call>();
+    const bool converts = declared_element && call && call->method == "into";
+    std::optional<Type> outer = parse_target_;
+    const ast::Call* outer_call = target_call_;
+    if (converts) {
+      parse_target_ = *declared_element;
+      target_call_ = call;
+    }
     uint32_t v = lower_element(e);
+    parse_target_ = std::move(outer);
+    target_call_ = outer_call;
     if (declared_element) give_callable_type(v, *declared_element);
     if (declared_element) v = to_trait_object(v, &*declared_element);
     if (!element) {

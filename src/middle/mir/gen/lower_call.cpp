@@ -297,8 +297,15 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         "push", "push_back", "push_front", "insert",       "Some",       "Ok",         "Err",        "Box::new",
         "Rc::new", "or_insert", "resize", "send", "Option::Some", "Result::Ok", "Result::Err"};
     if (!def && kStores.contains(callee)) {
-      // `v.push(x.into())` makes the vector's element type.
-      const Type* element = ids.size() == 1 && callee.starts_with("push") ? value_type(ids.front()).element : nullptr;
+      // `v.push(x.into())` makes the vector's element type, and
+      // `Err(e.into())` where the result is declared the declared error.
+      std::optional<Type> element;
+      if (ids.size() == 1 && callee.starts_with("push") && value_type(ids.front()).element)
+        element = *value_type(ids.front()).element;
+      const bool error = callee == "Err" || callee == "Result::Err";
+      if (!element && parse_target_ && args.size() == 1 &&
+          (error || callee == "Ok" || callee == "Result::Ok" || callee == "Some" || callee == "Option::Some"))
+        element = ty::cell_payload(&*parse_target_, error);
       std::optional<Type> outer = parse_target_;
       const ast::Call* outer_call = target_call_;
       if (element && element->as<Type::Named>()) {
@@ -489,7 +496,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   // `let p: Point = (1, 2).into();` is `Point::from((1, 2))`.
   if (m == "into" && call.receiver && call.args.empty() && &call == target_call_) {
     if (const auto* named = parse_target_ ? parse_target_->as<Type::Named>() : nullptr;
-        named && program_defines(named->name + "::from")) {
+        named && (program_defines(named->name + "::from") || program_defines(named->name + "::from$0"))) {
       return lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call.receiver}, {}}));
     }
   }
