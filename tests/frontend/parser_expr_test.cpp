@@ -31,8 +31,9 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       {"i < 0..n", rest_of(bin("<", var("i"), "Range { start: Lit(0), end: Var(\"n\"), inclusive: false }"), "")},
       {"a..b..c", rest_of("Range { start: Var(\"a\"), end: Var(\"b\"), inclusive: false }", "..c")},
       {"a || b || c || d", rest_of(bin("||", var("a"), bin("||", bin("||", var("b"), var("c")), var("d"))), "")},
+      // A closure's body takes the whole `||`.
       {"|x| x || y",
-       rest_of(bin("||", "Closure { params: [\"x\"], body: " + expr_stmt(var("x")) + " }", var("y")), "")},
+       rest_of("Closure { params: [\"x\"], body: " + expr_stmt(bin("||", var("x"), var("y"))) + " }", "")},
       {"(a || b) && c", rest_of(bin("&&", bin("||", var("a"), var("b")), var("c")), "")},
       {"a || b || )", "Error(Error { input: \"|| )\", code: Fail })"},
       {"a || )", "Error(Error { input: \")\", code: Tag })"},

@@ -126,7 +126,8 @@ NodeResult unsplit_chain(std::string_view input, bool split_at_end) {
 // through brackets, braces and strings alike) divides the text; the part
 // before it is parsed on its own and must leave nothing but whitespace, or
 // the split is abandoned. This puts a leading operand alone on the left,
-// ||(a, ||(||(b, c), d)), and ends a closure body at the "||".
+// ||(a, ||(||(b, c), d)). A left part that is a closure is no operand:
+// its body takes the "||", so the split is abandoned.
 //
 // An abandoned split reads the whole text as one chain instead. When the
 // reading of the part before the "||" never met its end, the whole text
@@ -162,13 +163,16 @@ NodeResult parse_expr_no_if(std::string_view input) {
     auto left = parse_logical_or(left_text);
     bool cut_seen = seen->saw(left_text.data() + left_text.size());
     seen.reset();
-    if (left.ok() && support::trim_white_space(left.rest()).empty()) {
+    // A closure's body runs on past the "||": `|c| c == 'a' || c == 'b'`
+    // is one closure, whose body is the whole `||`.
+    const bool closure_body = left.ok() && left.value().is<ast::Closure>();
+    if (left.ok() && !closure_body && support::trim_white_space(left.rest()).empty()) {
       auto right = parse_logical_or(ws(input.substr(at + 2)));
       if (!right.ok()) return right.failure();
       AstNode node = ast::BinaryOp{"||", std::move(left).value(), std::move(right.value())};
       return success(right.rest(), std::move(node));
     }
-    if (!cut_seen && !session.rereads_split_left()) {
+    if (!cut_seen && !closure_body && !session.rereads_split_left()) {
       if (left.ok()) {
         left.advance_rest(input.substr(size_t(left.rest().data() - input.data())));
         return left;
