@@ -231,7 +231,15 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (auto own = declared_type(t.substr(at + 2)); own && ty::classify(&*own).is(ty::ValueType::Kind::Struct)) return own;
   }
   // An enum value is a tag or the address of its variant's block.
-  if (enum_named(std::string(head))) return ty::named(std::string(head));
+  if (const ast::EnumDef* def = enum_named(std::string(head))) {
+    // A generic enum keeps its written arguments (`One<f64>`), which type
+    // what its variants hold and which instance its methods run.
+    const std::vector<std::string> written = ty::argument_texts(t);
+    if (written.empty() || written.size() != def->generics.size()) return ty::named(std::string(head));
+    std::vector<Type> args;
+    for (const std::string& arg : written) args.push_back(declared_type(arg).value_or(ty::i64()));
+    return Type::named(std::string(head), std::move(args));
+  }
   Type read = ty::from_string(t);
   // A raw pointer is an address, never the number it points at.
   if (read.is(types::TypeTag::Ptr)) return read;
@@ -289,14 +297,13 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
   return std::nullopt;
 }
 
-namespace {
-
-// The bound types as the texts that replace their parameters' names.
 std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound) {
   std::map<std::string, std::string, std::less<>> texts;
   for (const auto& [name, type] : bound) texts.emplace(name, ty::display_name(type));
   return texts;
 }
+
+namespace {
 
 }  // namespace
 

@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -90,8 +92,30 @@ std::optional<MirGen::VariantRef> MirGen::variant_named(const std::string& path,
   return VariantRef{owners.front(), *variant_index(*owners.front(), name)};
 }
 
+// The type of a variant built from `fields`: a generic enum's type
+// arguments are the types of the fields declared as its parameters
+// (`One::Just(1.25)` is a `One<f64>`), so its methods run the instance for
+// them; without all of them known, the bare name.
+Type MirGen::variant_type(const VariantRef& variant, const mir::IdList& fields) const {
+  const ast::Generics& generics = variant.def->generics;
+  const ast::Strings& declared = variant.field_types();
+  std::vector<Type> args;
+  for (const ast::GenericParam& g : generics) {
+    if (!std::holds_alternative<ast::generic::Type>(g)) return ty::named(variant.def->name);
+    std::optional<Type> bound;
+    for (size_t k = 0; k < declared.size() && k < fields.size(); ++k) {
+      const Type* given = types.get(fields[k]);
+      if (support::trim_white_space(declared[k]) == g.name() && given && !is_untyped(*given)) bound = *given;
+    }
+    if (!bound) return ty::named(variant.def->name);
+    args.push_back(std::move(*bound));
+  }
+  if (args.empty()) return ty::named(variant.def->name);
+  return Type::named(variant.def->name, std::move(args));
+}
+
 uint32_t MirGen::lower_variant_value(const VariantRef& variant, const mir::IdList& fields) {
-  const Type type = ty::named(variant.def->name);
+  const Type type = variant_type(variant, fields);
   const auto tag = static_cast<int64_t>(variant.index);
   if (variant.field_types().empty()) {
     uint32_t v = take_id();
@@ -154,7 +178,10 @@ uint32_t MirGen::lower_variant_struct(const VariantRef& variant,
 // assignment copies one level, as the value is `Copy` or moved.
 uint32_t MirGen::copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep) {
   if (!has_payload(def) || depth > 8) return value;
-  const Type type = ty::named(def.name);
+  // A generic enum's copy keeps its type arguments.
+  const Type* held = types.get(value);
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  const Type type = named && named->name == def.name ? *held : ty::named(def.name);
   const std::string clone_function = def.name + "::__clone";
   if (deep && declarations_ && declarations_->definition_of(clone_function)) {
     uint32_t copy = take_id();
@@ -221,12 +248,25 @@ uint32_t MirGen::enum_tag(uint32_t value, const ast::EnumDef& def) {
   return tag;
 }
 
+// A payload declared with a type parameter has the type the value's own
+// type argument gives it (`Just(T)` of a `One<f64>` holds an f64).
+std::string MirGen::payload_text(uint32_t value, const std::string& type_text) const {
+  const Type* held = types.get(value);
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  const ast::EnumDef* def = enum_of(value);
+  if (!def || !named || named->args.empty() || named->args.size() != def->generics.size()) return type_text;
+  std::map<std::string, Type, std::less<>> bound;
+  for (size_t g = 0; g < def->generics.size(); ++g)
+    if (!is_untyped(named->args[g])) bound.emplace(def->generics[g].name(), named->args[g]);
+  return support::replace_words(type_text, type_texts(bound));
+}
+
 uint32_t MirGen::payload_field(uint32_t value, size_t k, const std::string& type_text) {
   uint32_t offset = next_id_with_lit(static_cast<int64_t>(8 * (k + 1)));
   uint32_t address = take_id();
   set(address, MirExpr::BinaryOp{value, "+", offset}, ty::i64());
   uint32_t read = take_id();
-  std::optional<Type> declared = declared_type(type_text);
+  std::optional<Type> declared = declared_type(payload_text(value, type_text));
   set(read, MirExpr::Deref{address, 8}, declared.value_or(ty::i64()));
   if (!declared) types.erase(read);
   return make_slot_like(read);

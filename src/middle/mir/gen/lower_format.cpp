@@ -413,7 +413,9 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
     return id;
   }
   Pieces pieces(*this, print);
-  const uint32_t source = make_slot(value, ty::named(def.name));
+  const Type* held = types.get(value);
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  const uint32_t source = make_slot(value, named && named->name == def.name ? *held : ty::named(def.name));
   const uint32_t tag = enum_tag(source, def);
   for (size_t v = 0; v < def.variants.size(); ++v) {
     const VariantRef variant{&def, v};
@@ -421,7 +423,7 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
     const ast::Strings& names = *variant.field_names();
     std::vector<Part> parts;
     for (size_t k = 0; k < field_types.size(); ++k) {
-      if (!declared_type(field_types[k])) {
+      if (!declared_type(payload_text(source, field_types[k]))) {
         report("E4004", fmt::format("Unsupported feature: `{{:?}}` of `{}::{}`, whose field type `{}` is not known "
                                     "here",
                                     def.name, def.variants[v].first, field_types[k]));

@@ -172,6 +172,8 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
 // Whether a type is the stand-in for an element or type argument that the
 // first use decides (`Vec::new()`, `Stack::new()`).
 bool is_untyped(const Type& type);
+// The bound types as the texts that replace their parameters' names.
+std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound);
 
 // `1.5`, `-1.5`, `1e3`: a float literal, whose type its context decides;
 // the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
@@ -974,6 +976,8 @@ class MirGen {
   // `expected` declares, else that exactly one enum declares.
   std::optional<VariantRef> variant_named(const std::string& path, const ast::EnumDef* expected) const;
   // Builds a variant from its field values, in declaration order.
+  Type variant_type(const VariantRef& variant, const mir::IdList& fields) const;
+  std::string payload_text(uint32_t value, const std::string& type_text) const;
   uint32_t lower_variant_value(const VariantRef& variant, const mir::IdList& fields);
   // `E::V(a, b)`, `V(a)`, `E::V { f: x }` with the argument nodes.
   uint32_t lower_variant_call(const VariantRef& variant, const ast::Nodes& args);
