@@ -130,15 +130,14 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 std::string replace_words(std::string_view text, const std::map<std::string, std::string, std::less<>>& words) {
-  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
-    if (!is_word(text[at])) {
+    if (!is_word_char(text[at])) {
       out += text[at++];
       continue;
     }
     std::size_t end = at;
-    while (end < text.size() && is_word(text[end])) ++end;
+    while (end < text.size() && is_word_char(text[end])) ++end;
     const std::string_view word = text.substr(at, end - at);
     auto found = words.find(word);
     out += found == words.end() ? word : std::string_view(found->second);

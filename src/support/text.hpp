@@ -2,6 +2,7 @@
 // trimming and splitting by it, full case mappings, replacing and joining.
 #pragma once
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ std::string to_lower_case(std::string_view text);
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left to
 // right; replacements are not searched again.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// Whether `c` may stand in an identifier: a letter, a digit or `_`.
+inline bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // `text` with each identifier that `words` maps replaced by its value; an
 // identifier is a run of letters, digits and `_`, matched whole

@@ -26,17 +26,15 @@ ast::Strings split_path(std::string_view text) {
   }
 }
 
-bool is_word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
 // The names a parameter list or closure parameter text binds.
 void add_words(std::string_view text, std::set<std::string>& out) {
   for (size_t i = 0; i < text.size();) {
-    if (!is_word(text[i])) {
+    if (!support::is_word_char(text[i])) {
       ++i;
       continue;
     }
     size_t j = i;
-    while (j < text.size() && is_word(text[j])) ++j;
+    while (j < text.size() && support::is_word_char(text[j])) ++j;
     out.emplace(text.substr(i, j - i));
     i = j;
   }
@@ -273,14 +271,14 @@ class Flattener {
   std::string rewrite_type(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-      if (!is_word(text[i]) || (i > 0 && is_word(text[i - 1]))) {
+      if (!support::is_word_char(text[i]) || (i > 0 && support::is_word_char(text[i - 1]))) {
         out += text[i++];
         continue;
       }
       size_t j = i;
       for (;;) {
-        while (j < text.size() && is_word(text[j])) ++j;
-        if (j + 2 < text.size() && text.compare(j, 2, "::") == 0 && is_word(text[j + 2])) {
+        while (j < text.size() && support::is_word_char(text[j])) ++j;
+        if (j + 2 < text.size() && text.compare(j, 2, "::") == 0 && support::is_word_char(text[j + 2])) {
           j += 2;
           continue;
         }

@@ -14,6 +14,7 @@
 
 #include "frontend/ast/children.hpp"
 #include "frontend/modules/module_tree.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::modules {
 
@@ -21,14 +22,12 @@ namespace {
 
 using Aliases = std::map<std::string, std::string, std::less<>>;
 
-bool is_word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
 // A bare identifier: the only alias target that may also stand where a
 // type's name starts a path or a struct literal (`P::new()`, `P { .. }`).
 bool is_bare_name(std::string_view text) {
   if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   for (char c : text)
-    if (!is_word(c)) return false;
+    if (!support::is_word_char(c)) return false;
   return true;
 }
 
@@ -38,12 +37,12 @@ bool is_bare_name(std::string_view text) {
 std::string written_out(const std::string& text, const Aliases& aliases, const std::set<std::string>& hidden) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
-    if (!is_word(text[i])) {
+    if (!support::is_word_char(text[i])) {
       out += text[i++];
       continue;
     }
     size_t j = i;
-    while (j < text.size() && is_word(text[j])) ++j;
+    while (j < text.size() && support::is_word_char(text[j])) ++j;
     const std::string_view word(text.data() + i, j - i);
     const bool in_path = (i >= 2 && text.compare(i - 2, 2, "::") == 0) || text.compare(j, 2, "::") == 0;
     auto alias = aliases.find(word);
@@ -69,7 +68,7 @@ constexpr std::string_view kStandardPaths[] = {
 std::string without_standard_paths(std::string text) {
   for (std::string_view path : kStandardPaths) {
     for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
-      if (at > 0 && (is_word(text[at - 1]) || text[at - 1] == ':')) {
+      if (at > 0 && (support::is_word_char(text[at - 1]) || text[at - 1] == ':')) {
         at += path.size();
         continue;
       }

@@ -10,6 +10,7 @@
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/stmt.hpp"
 #include "frontend/parser/top_level.hpp"
+#include "support/text.hpp"
 
 namespace kivo::frontend::parser {
 
@@ -379,10 +380,9 @@ std::string last_path_segment(const std::string& path) {
 // type the alias names.
 std::string with_associated_type(std::string text, const ast::TypeAlias& alias) {
   const std::string written = "Self::" + alias.name;
-  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (size_t at = text.find(written); at != std::string::npos; at = text.find(written, at)) {
     const size_t end = at + written.size();
-    if ((at > 0 && is_word(text[at - 1])) || (end < text.size() && is_word(text[end]))) {
+    if ((at > 0 && support::is_word_char(text[at - 1])) || (end < text.size() && support::is_word_char(text[end]))) {
       at = end;
       continue;
     }

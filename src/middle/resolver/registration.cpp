@@ -152,9 +152,8 @@ std::optional<ast::AstNode> enum_clone(const ast::EnumDef& def) {
 bool holds_itself(const std::string& name, const ast::Params& fields) {
   for (const auto& [field, text] : fields) {
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-      const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
       const size_t end = at + name.size();
-      if ((at == 0 || !is_word(text[at - 1])) && (end == text.size() || !is_word(text[end]))) return true;
+      if ((at == 0 || !support::is_word_char(text[at - 1])) && (end == text.size() || !support::is_word_char(text[end]))) return true;
     }
   }
   return false;

@@ -472,9 +472,8 @@ bool MirGen::refuse_wide_integer(std::string_view type_text) {
   const bool whole = alone == "u128" || alone == "i128";
   for (std::string_view wide : {"u128", "i128"}) {
     for (size_t at = type_text.find(wide); at != std::string_view::npos; at = type_text.find(wide, at + 1)) {
-      auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
       const size_t end = at + wide.size();
-      if ((at > 0 && is_word(type_text[at - 1])) || (end < type_text.size() && is_word(type_text[end]))) continue;
+      if ((at > 0 && support::is_word_char(type_text[at - 1])) || (end < type_text.size() && support::is_word_char(type_text[end]))) continue;
       const std::string message = fmt::format(
           "Unsupported type in codegen: `{}` is a 128-bit integer, and every value here is 64 bits", wide);
       for (const mir::LoweringError& seen : errors_) {

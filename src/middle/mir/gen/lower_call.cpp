@@ -189,14 +189,13 @@ bool names_type_parameter(const ast::FuncDef& def, std::string_view callee, std:
   const size_t owner_end = callee.rfind("::");
   if (owner_end != std::string_view::npos)
     for (std::string& p : ty::argument_texts(callee.substr(0, owner_end))) params.push_back(std::move(p));
-  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (size_t at = 0; at < text.size();) {
-    if (!is_word(text[at])) {
+    if (!support::is_word_char(text[at])) {
       ++at;
       continue;
     }
     size_t end = at;
-    while (end < text.size() && is_word(text[end])) ++end;
+    while (end < text.size() && support::is_word_char(text[end])) ++end;
     if (std::find(params.begin(), params.end(), text.substr(at, end - at)) != params.end()) return true;
     at = end;
   }
