@@ -63,20 +63,24 @@ ParseResult<std::vector<std::string>> parse_trait_bounds(std::string_view input)
   auto colon = tag(skip(input), ":");
   if (!colon.ok()) return colon.failure();
   std::vector<std::string> bounds;
-  // A callable bound reads as the function type it stands for.
-  auto bound = [](std::string_view text) {
+  // A callable bound reads as the function type it stands for. A lifetime
+  // (`T: 'static`) or `?Sized` bound constrains nothing lowering looks at:
+  // it is read and left out of the list, so the parameters after it stay.
+  auto bound = [&bounds](std::string_view text) -> ParseResult<std::string> {
+    if (auto lifetime = parse_lifetime_param(text); lifetime.ok()) return lifetime;
+    if (starts_with(text, "?")) return parse_type_path(skip(text.substr(1)));
     auto callable = parse_callable_bound(text);
-    return callable.ok() ? callable : parse_type_path(text);
+    auto read = callable.ok() ? callable : parse_type_path(text);
+    if (read.ok()) bounds.push_back(read.value());
+    return read;
   };
   auto first = bound(skip(colon.rest()));
   if (!first.ok()) return first.failure();
-  bounds.push_back(first.value());
   std::string_view at = skip(first.rest());
   while (starts_with(at, "+")) {
     // A "+" promises another bound; without one the whole list is refused.
     auto next = bound(skip(at.substr(1)));
     if (!next.ok()) return next.failure();
-    bounds.push_back(next.value());
     at = skip(next.rest());
   }
   return success(at, std::move(bounds));

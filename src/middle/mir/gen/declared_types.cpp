@@ -282,6 +282,16 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
   if (t == fmt::format("Option<{}>", name)) {
     if (auto payload = ty::cell_payload(given, false)) return known(*payload);
   }
+  // `impl Fn(A) -> B` binds from the closure handed in: its parameters and
+  // its result. A boxed closure is the closure.
+  if (const auto* fn = given->as<Type::Function>()) {
+    if (t.starts_with("Box<") && t.ends_with('>')) return bound_by(t.substr(4, t.size() - 5), name, given);
+    const std::optional<ty::CallableTexts> parts = ty::callable_texts(t);
+    if (!parts || parts->params.size() != fn->params.size()) return std::nullopt;
+    for (size_t k = 0; k < fn->params.size(); ++k)
+      if (auto found = bound_by(parts->params[k], name, &fn->params[k])) return found;
+    return bound_by(parts->result, name, &*fn->result);
+  }
   // `Result<T, E>` binds from the side the value's type names: a side left
   // a word (the other side of an `Ok(x)` or `Err(e)`) binds nothing.
   if (t.starts_with("Result<")) {
@@ -295,6 +305,24 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
     }
   }
   return std::nullopt;
+}
+
+std::string_view callable_bound(const ast::FuncDef& def, std::string_view declared) {
+  const std::string_view t = without_borrow(declared);
+  auto callable = [](const ast::Strings& bounds) -> std::optional<std::string_view> {
+    for (const std::string& b : bounds)
+      if (b.starts_with("fn(")) return b;
+    return std::nullopt;
+  };
+  for (const ast::GenericParam& g : def.generics) {
+    const auto* param = std::get_if<ast::GenericParam::Type>(&g);
+    if (param && param->name == t)
+      if (auto found = callable(param->bounds)) return *found;
+  }
+  for (const auto& [bounded, bounds] : def.where_clauses)
+    if (bounded == t)
+      if (auto found = callable(bounds)) return *found;
+  return declared;
 }
 
 std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound) {
@@ -348,7 +376,7 @@ std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string
   if (!def) return bound;
   auto bind = [&](const std::string& name) {
     for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
-      if (auto found = bound_by(def->params[k].second, name, types.get(args[k]))) {
+      if (auto found = bound_by(callable_bound(*def, def->params[k].second), name, types.get(args[k]))) {
         bound.insert_or_assign(name, std::move(*found));
         return;
       }

@@ -187,4 +187,20 @@ std::vector<std::string> argument_texts(std::string_view text) {
   return out;
 }
 
+std::optional<CallableTexts> callable_texts(std::string_view text) {
+  text = support::trim_white_space(text);
+  if (!text.starts_with("fn(")) return std::nullopt;
+  int depth = 0;
+  size_t close = std::string_view::npos;
+  for (size_t i = 2; i < text.size() && close == std::string_view::npos; ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && --depth == 0) close = i;
+  }
+  if (close == std::string_view::npos) return std::nullopt;
+  CallableTexts out{split_type_list(text.substr(3, close - 3)), "()"};
+  std::string_view rest = support::trim_white_space(text.substr(close + 1));
+  if (rest.starts_with("->")) out.result = support::trim_white_space(rest.substr(2));
+  return out;
+}
+
 }  // namespace kivo::middle::mir::gen::ty

@@ -110,5 +110,13 @@ std::vector<std::string_view> split_type_list(std::string_view text);
 // The argument texts of a written generic type: "Pair<T, U>" -> {"T", "U"};
 // empty for a type without an argument list.
 std::vector<std::string> argument_texts(std::string_view text);
+// The parameter texts and the result text of a written callable type,
+// "fn(A, B) -> C" as the parser writes `impl Fn(A, B) -> C` (the result
+// "()" when none is written); none for any other text.
+struct CallableTexts {
+  std::vector<std::string_view> params;
+  std::string_view result;
+};
+std::optional<CallableTexts> callable_texts(std::string_view text);
 
 }  // namespace kivo::middle::mir::gen::ty

@@ -149,26 +149,12 @@ std::optional<Type> MirGen::callable_type(std::string_view text) const {
   std::string_view t = without_borrow(support::trim_white_space(text));
   // `Box<dyn Fn(A) -> R>`: a boxed closure is the closure.
   if (t.starts_with("Box<") && t.ends_with('>')) return callable_type(t.substr(4, t.size() - 5));
-  if (!t.starts_with("fn(")) return std::nullopt;
-  // "fn(" params ")" " -> " result, as the parser writes it.
-  int depth = 0;
-  size_t close = std::string_view::npos;
-  for (size_t i = 2; i < t.size(); ++i) {
-    if (t[i] == '(') ++depth;
-    if (t[i] == ')' && --depth == 0) {
-      close = i;
-      break;
-    }
-  }
-  if (close == std::string_view::npos) return std::nullopt;
+  const std::optional<ty::CallableTexts> parts = ty::callable_texts(t);
+  if (!parts) return std::nullopt;
   std::vector<Type> params;
-  for (std::string_view p : ty::split_type_list(t.substr(3, close - 3))) params.push_back(declared_type(p).value_or(ty::i64()));
-  std::string_view rest = support::trim_white_space(t.substr(close + 1));
+  for (std::string_view p : parts->params) params.push_back(declared_type(p).value_or(ty::i64()));
   Type result = ty::unit();
-  if (rest.starts_with("->")) {
-    std::string_view r = support::trim_white_space(rest.substr(2));
-    if (r != "()") result = callable_type(r).value_or(declared_type(r).value_or(ty::i64()));
-  }
+  if (parts->result != "()") result = callable_type(parts->result).value_or(declared_type(parts->result).value_or(ty::i64()));
   return Type::function(std::move(params), std::move(result));
 }
 

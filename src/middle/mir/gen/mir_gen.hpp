@@ -167,8 +167,13 @@ bool is_slice_text(std::string_view type_text);
 std::string_view without_borrow(std::string_view type_text);
 // The type `given` binds type parameter `name` to, when a declared text
 // holds it: as the whole type or a borrow of it, as the element of an
-// array, slice or vector, or as an option's value.
+// array, slice or vector, as an option's value, or in a callable's
+// parameters or result.
 std::optional<Type> bound_by(std::string_view declared, std::string_view name, const Type* given);
+// The callable bound of a parameter declared with a type parameter
+// (`f: F` with `F: Fn(A) -> B`, in the list or a where clause), as the
+// parser writes it; else `declared` itself.
+std::string_view callable_bound(const ast::FuncDef& def, std::string_view declared);
 // Whether a type is the stand-in for an element or type argument that the
 // first use decides (`Vec::new()`, `Stack::new()`).
 bool is_untyped(const Type& type);
