@@ -22,6 +22,13 @@ fn pick<T: Copy, P: Fn(T) -> bool>(xs: &[T], keep: P, fallback: T) -> T {
     fallback
 }
 
+fn count_if<T, F>(xs: &[T], f: F) -> usize
+where
+    F: Fn(&T) -> bool,
+{
+    xs.iter().filter(|x| f(x)).count()
+}
+
 // Lifetime and `?Sized` bounds leave the parameters after them in place.
 fn boxed<A: 'static, B: 'static>(f: Box<dyn Fn(A) -> B>) -> Box<dyn Fn(A) -> B> {
     f
@@ -44,6 +51,11 @@ fn main() {
 
     println!("{}", pick(&[1.5, 2.5, 3.5], |v: f64| v > 2.0, 0.0));
     println!("{}", pick(&['a', 'B', 'c'], |c: char| c.is_uppercase(), '?'));
+    // Closure parameters left unwritten take the types the slice binds.
+    println!("{}", pick(&[0.25, 0.75], |v| v > 0.5, 0.0));
+    println!("{}", count_if(&[0.5, 1.5, 2.5], |x| *x > 1.0));
+    let fruit = vec![String::from("apple"), String::from("kiwi")];
+    println!("{}", count_if(&fruit, |w| w.len() > 4));
 
     let halve = boxed(Box::new(|n: i64| n as f64 * 0.5));
     println!("{}", halve(3));

@@ -227,6 +227,22 @@ void MirGen::type_by_parameter(const ast::FuncDef& def, std::string_view callee,
   types.insert_or_assign(local->second, *declared);
 }
 
+// `keep: P` with `P: Fn(T) -> bool`, or `keep: impl Fn(T) -> bool`: the
+// closure's type, once the arguments before it bind every type parameter
+// its callable type names (`pick(&xs, |v| v > 2.0)` types `v` by the
+// elements of `xs`).
+std::optional<Type> MirGen::bound_callable(const ast::FuncDef& def, std::string_view callee, std::string_view text,
+                                           const mir::IdList& before, size_t position) const {
+  const std::string_view bound = callable_bound(def, text);
+  if (!ty::callable_texts(without_borrow(bound)) || !names_type_parameter(def, callee, bound) ||
+      before.size() != position)
+    return std::nullopt;
+  const std::string written =
+      support::replace_words(std::string(bound), type_texts(type_bindings(std::string(callee), before)));
+  if (names_type_parameter(def, callee, written)) return std::nullopt;
+  return callable_type(written);
+}
+
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
                                mir::IdList& ids) {
   const size_t mark = copy_back_.size();
@@ -281,7 +297,9 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
       }
       // Closures and function names given for a parameter declared
       // callable are closure values typed by it.
-      if (std::optional<Type> expected = callable_type(text)) {
+      std::optional<Type> expected = bound_callable(*def, callee, text, ids, k + skip);
+      if (!expected) expected = callable_type(text);
+      if (expected) {
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }

@@ -695,6 +695,10 @@ class MirGen {
   uint32_t lower_call(const ast::Call& call, uint32_t id);
   std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
+  // The type of a closure given for a parameter declared with a type
+  // parameter whose bound is callable, from the arguments before it.
+  std::optional<Type> bound_callable(const ast::FuncDef& def, std::string_view callee, std::string_view text,
+                                     const mir::IdList& before, size_t position) const;
   // The arguments of a call of `def` (null: not the program's), appended to
   // `ids`; `skip`: parameters the receiver fills.
   // Returns the mark `finish_arguments` takes.
