@@ -29,6 +29,10 @@ where
     xs.iter().filter(|x| f(x)).count()
 }
 
+fn apply<T, F: Fn(T) -> T>(f: F, x: T) -> T {
+    f(x)
+}
+
 // Lifetime and `?Sized` bounds leave the parameters after them in place.
 fn boxed<A: 'static, B: 'static>(f: Box<dyn Fn(A) -> B>) -> Box<dyn Fn(A) -> B> {
     f
@@ -56,6 +60,13 @@ fn main() {
     println!("{}", count_if(&[0.5, 1.5, 2.5], |x| *x > 1.0));
     let fruit = vec![String::from("apple"), String::from("kiwi")];
     println!("{}", count_if(&fruit, |w| w.len() > 4));
+
+    // ..and from the arguments after the closure.
+    println!("{}", apply(|x| x + x, 1.5));
+    let rate = 0.5;
+    println!("{}", apply(move |x| x * rate, 3.0));
+    println!("{}", apply(|s| s + "?", String::from("why")));
+    println!("{}", apply(|n| n * 3, 7));
 
     let halve = boxed(Box::new(|n: i64| n as f64 * 0.5));
     println!("{}", halve(3));

@@ -4,6 +4,7 @@
 // pointer loads and stores, iterator arithmetic, printing, system calls,
 // compile-time answers, pointer arithmetic).
 #include <algorithm>
+#include <limits>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <unicode/uchar.h>
@@ -182,6 +183,10 @@ bool holds_untyped(const Type& type) {
 
 // Whether `text` names one of the type parameters of `def` or of the
 // generic impl `callee` ("Stack<T>::fill") belongs to.
+// Holds the place of an argument lowered after the others: an id no value
+// has, so it binds no type parameter meanwhile.
+constexpr uint32_t kPendingArgument = std::numeric_limits<uint32_t>::max();
+
 bool names_type_parameter(const ast::FuncDef& def, std::string_view callee, std::string_view text) {
   std::vector<std::string> params;
   for (const ast::GenericParam& p : def.generics)
@@ -235,7 +240,7 @@ std::optional<Type> MirGen::bound_callable(const ast::FuncDef& def, std::string_
                                            const mir::IdList& before, size_t position) const {
   const std::string_view bound = callable_bound(def, text);
   if (!ty::callable_texts(without_borrow(bound)) || !names_type_parameter(def, callee, bound) ||
-      before.size() != position)
+      before.size() < position)
     return std::nullopt;
   const std::string written =
       support::replace_words(std::string(bound), type_texts(type_bindings(std::string(callee), before)));
@@ -243,9 +248,25 @@ std::optional<Type> MirGen::bound_callable(const ast::FuncDef& def, std::string_
   return callable_type(written);
 }
 
+// Whether `args[k]` is a closure with a parameter left unwritten, given for
+// a parameter whose callable type names type parameters, that can be made
+// after the arguments behind it: none of them changes what it reads.
+bool MirGen::waits_for_later_arguments(const ast::FuncDef& def, std::string_view callee, const ast::Nodes& args,
+                                       size_t k, std::string_view text) const {
+  const auto* closure = args[k].get_if<ast::Closure>();
+  if (!closure || k + 1 >= args.size()) return false;
+  for (size_t later = k + 1; later < args.size(); ++later)
+    if (changes_what_closure_reads(args[later], *closure)) return false;
+  const bool unwritten = std::any_of(closure->params.begin(), closure->params.end(),
+                                     [](const std::string& p) { return p.find(':') == std::string::npos; });
+  const std::string_view bound = callable_bound(def, text);
+  return unwritten && ty::callable_texts(without_borrow(bound)) && names_type_parameter(def, callee, bound);
+}
+
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
                                mir::IdList& ids) {
   const size_t mark = copy_back_.size();
+  std::vector<size_t> deferred;
   for (size_t k = 0; k < args.size(); ++k) {
     if (def && k + skip < def->params.size()) {
       const std::string& text = def->params[k + skip].second;
@@ -298,6 +319,13 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
       // Closures and function names given for a parameter declared
       // callable are closure values typed by it.
       std::optional<Type> expected = bound_callable(*def, callee, text, ids, k + skip);
+      if (!expected && waits_for_later_arguments(*def, callee, args, k, text)) {
+        // `apply(|x| x + x, 1.5)`: the value that binds `x`'s type comes
+        // after; making a closure has no effect of its own to keep in order.
+        deferred.push_back(k);
+        ids.push_back(kPendingArgument);
+        continue;
+      }
       if (!expected) expected = callable_type(text);
       if (expected) {
         ids.push_back(lower_expected(args[k], &*expected));
@@ -354,6 +382,12 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
       }
     }
     ids.push_back(lower_expr(args[k]));
+  }
+  for (size_t k : deferred) {
+    const std::string& text = def->params[k + skip].second;
+    std::optional<Type> expected = bound_callable(*def, callee, text, ids, k + skip);
+    if (!expected) expected = callable_type(text);
+    ids[k + skip] = expected ? lower_expected(args[k], &*expected) : lower_typed_by(args[k], text);
   }
   return mark;
 }

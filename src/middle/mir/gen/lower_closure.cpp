@@ -145,6 +145,15 @@ bool is_plain_integer(const std::optional<Type>& t) {
 
 }  // namespace
 
+bool changes_what_closure_reads(const ast::AstNode& value, const ast::Closure& closure) {
+  NamesUsed read;
+  NamesUsed written;
+  collect_names(const_cast<ast::AstNode&>(*closure.body), read);
+  collect_names(const_cast<ast::AstNode&>(value), written);
+  return std::any_of(written.changed.begin(), written.changed.end(),
+                     [&](const std::string& name) { return read.used.count(name) != 0; });
+}
+
 std::optional<Type> MirGen::callable_type(std::string_view text) const {
   std::string_view t = without_borrow(support::trim_white_space(text));
   // `Box<dyn Fn(A) -> R>`: a boxed closure is the closure.

@@ -170,6 +170,9 @@ std::string_view without_borrow(std::string_view type_text);
 // array, slice or vector, as an option's value, or in a callable's
 // parameters or result.
 std::optional<Type> bound_by(std::string_view declared, std::string_view name, const Type* given);
+// Whether lowering `value` changes a variable the closure's body reads
+// (assigns it, lends it out as `&mut`, or calls a changing method on it).
+bool changes_what_closure_reads(const ast::AstNode& value, const ast::Closure& closure);
 // The callable bound of a parameter declared with a type parameter
 // (`f: F` with `F: Fn(A) -> B`, in the list or a where clause), as the
 // parser writes it; else `declared` itself.
@@ -699,6 +702,8 @@ class MirGen {
   // parameter whose bound is callable, from the arguments before it.
   std::optional<Type> bound_callable(const ast::FuncDef& def, std::string_view callee, std::string_view text,
                                      const mir::IdList& before, size_t position) const;
+  bool waits_for_later_arguments(const ast::FuncDef& def, std::string_view callee, const ast::Nodes& args, size_t k,
+                                 std::string_view text) const;
   // The arguments of a call of `def` (null: not the program's), appended to
   // `ids`; `skip`: parameters the receiver fills.
   // Returns the mark `finish_arguments` takes.
