@@ -53,6 +53,13 @@ NodeResult postfix_forms(NodeResult primary) {
       continue;
     }
 
+    // `parts.next()?.parse()`: what `?` hands on may be used further.
+    if (std::string_view t = s; eat(t, "?")) {
+      node = ast::TryProp{std::move(node)};
+      rest = ws(t);
+      continue;
+    }
+
     if (std::string_view t = s; eat(t, ".") && !t.empty() && t[0] >= '0' && t[0] <= '9') {
       // `t.0`: an element of a tuple, read as a field named by its position.
       size_t digits = 0;
@@ -156,14 +163,6 @@ NodeResult postfix_forms(NodeResult primary) {
     break;
   }
 
-  if (std::string_view s = ws(rest); eat(s, "?")) {
-    node = ast::TryProp{std::move(node)};
-    rest = ws(s);
-  }
-  if (std::string_view s = ws(rest); eat_word(s, ".await")) {
-    node = ast::Await{std::move(node)};
-    rest = ws(s);
-  }
   return success(rest, std::move(node));
 }
 
