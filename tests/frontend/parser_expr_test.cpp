@@ -51,7 +51,9 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
       {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},
       {"x.await?", rest_of("TryProp { expr: Await(Var(\"x\")) }", "")},
-      {"x?.y", rest_of("TryProp { expr: Var(\"x\") }", ".y")},
+      // What `?` hands on may be used further along the chain.
+      {"x?.y", rest_of("FieldAccess { base: TryProp { expr: Var(\"x\") }, field: \"y\" }", "")},
+      {"x?[0]?", rest_of("TryProp { expr: Subscript { base: TryProp { expr: Var(\"x\") }, index: Lit(0) } }", "")},
       {"x . await", rest_of("FieldAccess { base: Var(\"x\"), field: \"await\" }", "")},
       {"a.f < b > (c)", rest_of(call("Some(Var(\"a\"))", "f", "[Var(\"c\")]", "[\"b\"]"), "")},
       {"p.x < 10 && q > 2",
