@@ -9,12 +9,19 @@
 // it) is `print!`/`eprint!` and `Ok(())`; `flush()` of such a handle
 // flushes standard output. Any other use of a handle is left as written,
 // which the compile refuses as a function nothing defines.
+// `lines()` reads a line each time the program asks for the next one, so
+// what it leaves unread stays for the reads after it; only an adapter of
+// it kept in a variable (`let mut it = stdin.lines().map(..)`) reads all
+// the input at once, as the iterator methods take those over vectors only.
 #include "frontend/stdin_reads.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include "frontend/ast/children.hpp"
+#include "frontend/parser/top_level.hpp"
 
 namespace kivo::frontend {
 
@@ -23,6 +30,30 @@ namespace {
 constexpr std::string_view kLine = "kivo_stdin_line";
 constexpr std::string_view kRest = "kivo_stdin_rest";
 constexpr std::string_view kRead = "__stdin_read";
+constexpr std::string_view kLines = "__StdinLines";
+
+// The iterator `lines()` gives: the line without its "\n" or "\r\n",
+// ending where the input does.
+constexpr std::string_view kLinesItems = R"kivo(
+struct __StdinLines { taken: i64 }
+impl Iterator for __StdinLines {
+    type Item = Result<String, String>;
+    fn next(&mut self) -> Option<Result<String, String>> {
+        let mut line: String = kivo_stdin_line();
+        if line.is_empty() {
+            return None;
+        }
+        self.taken += 1;
+        if line.ends_with('\n') {
+            line.pop();
+            if line.ends_with('\r') {
+                line.pop();
+            }
+        }
+        Some(Ok(line))
+    }
+}
+)kivo";
 
 ast::AstNode call(std::string_view name, ast::Nodes args) {
   return ast::Call{std::nullopt, std::string(name), std::move(args), {}};
@@ -81,17 +112,48 @@ class StdinReads {
         *let->expr = ast::Lit{0};
         return;
       }
+      if (const ast::AstNode* lines = kept_adapter_of_lines(*let->expr)) read_whole_.insert(lines);
     }
     if (auto rewritten = read(node)) node = std::move(*rewritten);
     if (auto rewritten = write(node)) node = std::move(*rewritten);
     ast::for_each_child_mut(node, {[&](ast::AstNode& child) { visit(child); }, {}});
   }
 
+  // Whether a `lines()` became the line-by-line iterator, which the
+  // program then needs.
+  bool reads_lines() const { return reads_lines_; }
+
  private:
   std::set<std::string> program_functions_;
   std::map<std::string, Stream> handles_;
 
+  std::set<const ast::AstNode*> read_whole_;
+  bool reads_lines_ = false;
+
   bool is_stdin(const ast::AstNode& node) const { return stream_of(node) == Stream::In; }
+
+  bool is_stdin_lines(const ast::AstNode& node) const {
+    const auto* c = node.get_if<ast::Call>();
+    return c && c->receiver && c->method == "lines" && c->args.empty() && is_stdin(**c->receiver);
+  }
+
+  // The `lines()` call under the adapters of `value`, when `value` is
+  // adapters of it and nothing that consumes them.
+  const ast::AstNode* kept_adapter_of_lines(const ast::AstNode& value) const {
+    static const std::set<std::string_view> kAdapters = {
+        "map",        "filter",     "filter_map", "enumerate", "skip",    "take",     "step_by",
+        "peekable",   "chain",      "rev",        "zip",       "skip_while", "take_while", "map_while",
+        "flat_map",   "flatten",    "inspect",    "fuse",      "by_ref",  "scan"};
+    const ast::AstNode* node = &value;
+    bool adapted = false;
+    while (const auto* c = node->get_if<ast::Call>()) {
+      if (is_stdin_lines(*node)) return adapted ? node : nullptr;
+      if (!c->receiver || !kAdapters.contains(c->method)) return nullptr;
+      adapted = true;
+      node = &**c->receiver;
+    }
+    return nullptr;
+  }
 
   // Which standard stream `node` is a handle of, if any.
   Stream stream_of(const ast::AstNode& node) const {
@@ -135,7 +197,7 @@ class StdinReads {
     return std::nullopt;
   }
 
-  std::optional<ast::AstNode> read(const ast::AstNode& node) const {
+  std::optional<ast::AstNode> read(const ast::AstNode& node) {
     if (const auto* path = node.get_if<ast::PathCall>()) {
       const bool std_io = is_io_path(path->path);
       if (std_io && path->method == "read_to_string" && path->args.size() == 1 && is_stdin(path->args[0]))
@@ -147,11 +209,17 @@ class StdinReads {
     if (c->method == "read_line" && c->args.size() == 1) return append_read(kLine, c->args[0]);
     if (c->method == "read_to_string" && c->args.size() == 1) return append_read(kRest, c->args[0]);
     if (c->method == "lines" && c->args.empty()) {
-      // Each line as its own String, in an `Ok` as `io::Lines` gives it.
-      const std::string line = "__stdin_line";
-      ast::AstNode body = ok(method(ast::Var{line}, "to_string", {}));
-      ast::AstNode each = ast::Closure{{line}, ast::NodeBox(std::move(body)), false};
-      return method(method(typed_rest(), "lines", {}), "map", {std::move(each)});
+      if (read_whole_.contains(&node)) {
+        // Each line as its own String, in an `Ok` as `io::Lines` gives it.
+        const std::string line = "__stdin_line";
+        ast::AstNode body = ok(method(ast::Var{line}, "to_string", {}));
+        ast::AstNode each = ast::Closure{{line}, ast::NodeBox(std::move(body)), false};
+        return method(method(typed_rest(), "lines", {}), "map", {std::move(each)});
+      }
+      reads_lines_ = true;
+      ast::StructLit made{std::string(kLines), {}};
+      made.fields.emplace_back("taken", ast::Lit{0});
+      return made;
     }
     return std::nullopt;
   }
@@ -166,6 +234,13 @@ void rewrite_stdin_reads(ast::Nodes& items) {
   }
   StdinReads reads(std::move(program_functions));
   for (ast::AstNode& item : items) reads.visit(item);
+  if (!reads.reads_lines()) return;
+  auto parsed = parser::top_level::parse_kivo(kLinesItems);
+  if (!parsed) {
+    std::fputs("internal error: the iterator of stdin's lines() does not parse\n", stderr);
+    std::abort();
+  }
+  for (ast::AstNode& item : parsed.value()) items.push_back(std::move(item));
 }
 
 }  // namespace kivo::frontend

@@ -188,7 +188,7 @@ void* kivo_int_checked(int64_t op, int64_t a, int64_t b, int64_t width) noexcept
 
 int64_t kivo_int_saturating(int64_t op, int64_t a, int64_t b, int64_t width) noexcept {
   // Only the checked forms answer a division by zero; the others stop.
-  if (static_cast<IntOp>(op) == IntOp::Div && b == 0) fatal("division by zero");
+  if (static_cast<IntOp>(op) == IntOp::Div && b == 0) fatal("attempt to divide by zero");
   return outcome_at(op, a, b, width).value;
 }
 

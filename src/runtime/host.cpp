@@ -277,13 +277,13 @@ char* to_string_str(const char* s) noexcept {
 void host_free(void* p) noexcept { stdlib::std_free(p); }
 
 int64_t div_i64(int64_t a, int64_t b) noexcept {
-  if (b == 0) fatal("division by zero");
+  if (b == 0) fatal("attempt to divide by zero");
   if (a == INT64_MIN && b == -1) return INT64_MIN;
   return a / b;
 }
 
 int64_t mod_i64(int64_t a, int64_t b) noexcept {
-  if (b == 0) fatal("division by zero");
+  if (b == 0) fatal("attempt to calculate the remainder with a divisor of zero");
   if (b == -1) return 0;
   return a % b;
 }

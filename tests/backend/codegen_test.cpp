@@ -138,8 +138,9 @@ TEST(CodegenOperators, unsigned_operands_are_read_as_unsigned_in_calls_and_expre
 }
 
 TEST(CodegenOperators, zero_divisor_stops_with_the_runtime_message) {
-  EXPECT_EXIT(run_binary("/", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
-  EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70), "division by zero");
+  EXPECT_EXIT(run_binary("/", 7, 0), ::testing::ExitedWithCode(70), "attempt to divide by zero");
+  EXPECT_EXIT(run_call("%", 7, 0), ::testing::ExitedWithCode(70),
+              "attempt to calculate the remainder with a divisor of zero");
 }
 
 TEST(CodegenExpressions, casts_narrow_then_widen_by_signedness) {

@@ -109,8 +109,9 @@ TEST(RuntimeHostString, search_is_linear_on_adversarial_input) {
 }
 
 TEST(RuntimeHostStringDeathTest, zero_divisor_ends_the_program) {
-  EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
-  EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "division by zero");
+  EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "attempt to divide by zero");
+  EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus),
+              "attempt to calculate the remainder with a divisor of zero");
 }
 
 }  // namespace

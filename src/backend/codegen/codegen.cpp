@@ -278,8 +278,8 @@ LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remai
   LLVMBasicBlockRef ok = append_block("div.ok");
   expect_true(LLVMBuildCondBr(builder_, nonzero, ok, zero));
   LLVMPositionBuilderAtEnd(builder_, zero);
-  // div_i64 stops the program with the runtime's "division by zero" message.
-  LLVMValueRef stop = lookup_module("div_i64");
+  // The runtime's division stops the program with Rust's words for the operator.
+  LLVMValueRef stop = lookup_module(remainder ? "mod_i64" : "div_i64");
   mark_never_returns(call(stop, {a, b}, "div_stop"));
   LLVMBuildUnreachable(builder_);
   LLVMPositionBuilderAtEnd(builder_, ok);

@@ -1531,11 +1531,20 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
   if ((m == "unwrap" && ids.size() == 1) || (m == "expect" && ids.size() == 2)) {
     std::string message = option ? "called `Option::unwrap()` on a `None` value"
                                   : "called `Result::unwrap()` on an `Err` value";
+    std::optional<uint32_t> given;
     if (m == "expect") {
       const MirExpr* text = exprs.get(ids[1]);
-      if (const auto* literal = text ? text->as<MirExpr::StringLit>() : nullptr) message = literal->text;
+      if (const auto* literal = text ? text->as<MirExpr::StringLit>() : nullptr) {
+        message = literal->text;
+      } else {
+        given = ids[1];
+      }
     }
-    emit(MirStmt::InvariantCheck{std::move(message), holds()});
+    if (option && !given) {
+      emit(MirStmt::InvariantCheck{std::move(message), holds()});
+    } else {
+      stop_unless_held(cell, holds(), std::move(message), given, true);
+    }
     const uint32_t data = payload();
     if (borrowed_.count(cell) != 0) borrowed_.insert(data);
     return data;

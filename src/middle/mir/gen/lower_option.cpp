@@ -46,6 +46,57 @@ uint32_t MirGen::cell_content(uint32_t cell, bool error) {
   return data;
 }
 
+void MirGen::stop_unless_held(uint32_t cell, uint32_t holds, std::string fixed, std::optional<uint32_t> given,
+                              bool shown_error) {
+  const Type* type = types.get(cell);
+  const bool result = cell_type(type, "Result") != nullptr && ty::cell_payload(type, shown_error).has_value();
+  if (!given && !result) {
+    emit(MirStmt::InvariantCheck{std::move(fixed), holds});
+    return;
+  }
+  auto text = [&](uint32_t value, support::FormatStyle style) {
+    FormatOptions options;
+    options.spec.style = style;
+    return lower_formatted(value, options, false, take_id());
+  };
+  auto literal = [&](std::string words) {
+    uint32_t lit = take_id();
+    set(lit, MirExpr::StringLit{std::move(words)}, ty::str());
+    return lit;
+  };
+  auto concat = [&](uint32_t a, uint32_t b) {
+    uint32_t joined = take_id();
+    emit(MirStmt::Call{"host_str_concat", {a, b}, {}, joined});
+    set_slot(joined, ty::str());
+    return joined;
+  };
+  // The same words InvariantCheck writes, so every failed unwrap reads alike.
+  auto stop = [&](bool show) {
+    return collect([&] {
+      uint32_t message = given ? text(*given, support::FormatStyle::Display) : literal(fixed);
+      if (show) {
+        message = concat(concat(message, literal(": ")),
+                         text(cell_content(cell, shown_error), support::FormatStyle::Debug));
+      }
+      emit(MirStmt::VoidCall{"panic", {concat(literal("invariant check failed: "), message)}});
+    });
+  };
+  // A payload without `{:?}` (which Rust would refuse to unwrap) or a
+  // message of unknown type leaves the words out rather than failing here.
+  const size_t known = errors_.size();
+  MirBody body = stop(result);
+  if (errors_.size() != known && result) {
+    errors_.resize(known);
+    body = stop(false);
+  }
+  if (errors_.size() != known) {
+    errors_.resize(known);
+    emit(MirStmt::InvariantCheck{std::move(fixed), holds});
+    return;
+  }
+  emit(MirStmt::If{std::move(body), {}, std::nullopt, negate_bool(holds)});
+}
+
 uint32_t MirGen::new_cell(std::string_view variant, std::optional<uint32_t> held, const std::optional<Type>& type) {
   uint32_t made = take_id();
   mir::IdList args;
@@ -323,11 +374,8 @@ std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, co
     return either(ok(), [&] { return run(ids[2], {value()}); }, [&] { return run(arg, {error()}); });
   }
   if ((m == "unwrap_err" && argc == 0) || (m == "expect_err" && argc == 1)) {
-    std::string message = "called `Result::unwrap_err()` on an `Ok` value";
-    if (const MirExpr* text = argc == 1 ? exprs.get(arg) : nullptr; text && text->as<MirExpr::StringLit>()) {
-      message = text->as<MirExpr::StringLit>()->text;
-    }
-    emit(MirStmt::InvariantCheck{std::move(message), failed()});
+    stop_unless_held(cell, failed(), "called `Result::unwrap_err()` on an `Ok` value",
+                     argc == 1 ? std::optional<uint32_t>(arg) : std::nullopt, false);
     return error();
   }
   (void)id;

@@ -583,6 +583,11 @@ class MirGen {
   // What Some or Ok in `cell` holds, or (`error`) what Err holds, typed by
   // the cell's type.
   uint32_t cell_content(uint32_t cell, bool error);
+  // Stops the program unless `holds`, as a failed `unwrap`/`expect` of
+  // `cell` does: the `expect` text `given` or else `fixed`, then for a
+  // result ": " and its other side (`shown_error`: the Err) as `{:?}`.
+  void stop_unless_held(uint32_t cell, uint32_t holds, std::string fixed, std::optional<uint32_t> given,
+                        bool shown_error);
   uint32_t error_to_return(uint32_t cell);
   uint32_t lower_parse_error_debug(uint32_t value, const Type& type, bool print, uint32_t id);
   // A new cell of `variant` ("Option::Some", "Result::Err", …) holding
