@@ -187,6 +187,18 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
     ctfe::ConstEvaluator evaluator(std::move(context));
     if (auto evaluated = evaluator.eval_const_expr(value)) known = std::move(*evaluated);
   }
+  // A constant declared in a block lasts to the block's end, and hides a
+  // variable and a constant of the same name until then.
+  if (!scopes_.empty()) {
+    HiddenConst hidden{scopes_.size(), def.name, std::nullopt, std::nullopt};
+    if (auto c = global_consts.find(def.name); c != global_consts.end()) hidden.value = c->second;
+    if (auto c = const_exprs.find(def.name); c != const_exprs.end()) hidden.initialiser = c->second;
+    hidden_consts_.push_back(std::move(hidden));
+    if (auto local = locals.find(def.name); local != locals.end()) {
+      scopes_.back().emplace_back(def.name, local->second);
+      locals.erase(local);
+    }
+  }
   // A constant that does not evaluate is computed where it is used, like a
   // top-level one; either way it hides a constant of the same name.
   if (known) {

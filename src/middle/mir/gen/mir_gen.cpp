@@ -137,6 +137,14 @@ void MirGen::bind_local(const std::string& name, uint32_t id) {
 void MirGen::close_scope() {
   auto undo = std::move(scopes_.back());
   scopes_.pop_back();
+  while (!hidden_consts_.empty() && hidden_consts_.back().depth > scopes_.size()) {
+    HiddenConst& hidden = hidden_consts_.back();
+    global_consts.erase(hidden.name);
+    const_exprs.erase(hidden.name);
+    if (hidden.value) global_consts.emplace(hidden.name, std::move(*hidden.value));
+    if (hidden.initialiser) const_exprs.emplace(hidden.name, std::move(*hidden.initialiser));
+    hidden_consts_.pop_back();
+  }
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
     if (it->second) {
       locals[it->first] = *it->second;

@@ -425,6 +425,16 @@ class MirGen {
   std::set<std::string> expanding_consts_;
   // Open scopes, innermost last: each name a scope bound with what it hid.
   std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
+  // What a constant declared in a block hid, given back when the block
+  // ends: the scope depth it was declared at, its name, and the outer
+  // constant of that name (a value or an initialiser), if any.
+  struct HiddenConst {
+    size_t depth = 0;
+    std::string name;
+    std::optional<ctfe::ConstValue> value;
+    std::optional<ast::AstNode> initialiser;
+  };
+  std::vector<HiddenConst> hidden_consts_;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
   // Slots that pattern names are bound to.
