@@ -530,12 +530,11 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (kTakesOut.contains(m)) note_dropped(r, "a method that takes values out of a container drops them");
     if (auto through = lower_through_borrow(call, r, id)) return *through;
     // `n.abs()` of `n: &i64` is the number's method, read through the
-    // borrow as `(*n).abs()` is: the address itself is no number.
+    // borrow as `(*n).abs()` is: the address itself is no number. The
+    // elements `iter_mut` binds are such borrows too (`*x = x.round()`).
     if (const ty::ValueType held = value_type(r);
         held.is(ty::ValueType::Kind::Pointer) && held.element &&
-        (ty::classify(held.element).is(ty::ValueType::Kind::Integer) ||
-         ty::classify(held.element).is(ty::ValueType::Kind::Bool)) &&
-        !pattern_bound_.count(r)) {
+        ty::is_scalar(*held.element)) {
       r = lower_deref(r);
     }
     ids.push_back(r);

@@ -109,6 +109,8 @@ struct ChainSyntax {
   // The base is a value of a type of the program's own that implements
   // `Iterator`: the walk calls its `next`.
   bool user_iterator = false;
+  // The base is walked by `iter_mut()`: its elements are places to write.
+  bool changes = false;
 };
 
 const ast::AstNode* range_parts(const ast::AstNode& node, const ast::AstNode** start, const ast::AstNode** end,
@@ -150,6 +152,7 @@ std::optional<ChainSyntax> read_chain(const ast::AstNode& node, bool bare) {
     }
     if (call && call->receiver && is_start(call->method) && call->args.empty()) {
       out.base = &**call->receiver;
+      out.changes = call->method == "iter_mut";
       break;
     }
     if (call && call->receiver && is_producer(call->method)) {
@@ -352,7 +355,7 @@ class ChainLowering {
     return g_.make_slot(made, type);
   }
 
-  std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+  std::optional<Pipeline> collection(uint32_t value, const std::string& what, bool changes = false) {
     value = g_.see_through_rc(value);
     // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
     // elements are written where they lie.
@@ -403,12 +406,35 @@ class ChainLowering {
       return std::nullopt;
     }
     const uint32_t sequence = g_.make_slot_like(value);
+    const bool places = changes && !refuse_changed_elements(kind, what);
     return fresh(
-        [this, sequence](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+        [this, sequence, places](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
           index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), backwards, stops,
-                     [&](uint32_t i) { sink(element_at(sequence, i)); });
+                     [&](uint32_t i) { sink(places ? place_at(sequence, i) : element_at(sequence, i)); });
         },
         true);
+  }
+
+  // `iter_mut()` down a chain hands on the address of each number, `bool`
+  // or `char`, which `*x = ..` writes through; a struct is its address
+  // already. Text and vectors are replaced whole by a write, which the
+  // closure's copy of the element would keep to itself: refused.
+  bool refuse_changed_elements(const ty::ValueType& kind, const std::string& what) {
+    const Type* element = kind.element;
+    if (element && (ty::is_scalar(*element) || ty::changed_in_place(*element))) return !ty::is_scalar(*element);
+    g_.report("E4004", fmt::format("Unsupported feature: `iter_mut()` followed by `{}` changes numbers, `bool`s, "
+                                   "`char`s and structs only; write `for x in v.iter_mut()` for these elements",
+                                   what));
+    return true;
+  }
+
+  uint32_t place_at(uint32_t sequence, uint32_t index) {
+    const Type& element = *g_.value_type(sequence).element;
+    uint32_t offset = g_.take_id();
+    g_.set(offset, MirExpr::BinaryOp{index, "*", g_.next_id_with_lit(8)}, ty::i64());
+    uint32_t at = g_.take_id();
+    g_.set(at, MirExpr::BinaryOp{sequence, "+", offset}, ty::pointer_to(element));
+    return g_.make_slot(at, ty::pointer_to(element));
   }
 
   // An iterator held in a variable: the elements from its place on, the
@@ -534,7 +560,7 @@ class ChainLowering {
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
     uint32_t value = g_.lower_expr(*syntax.base);
     if (syntax.user_iterator) return user_iterator(value);
-    return collection(value, what);
+    return collection(value, what, syntax.changes);
   }
 
   // `next` of the value called until it gives `None`. The value is the
@@ -1420,7 +1446,7 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     }
     return std::nullopt;
   }
-  std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}}
+  std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}, false, call.method == "iter_mut"}
                                            : read_chain(**call.receiver, true);
   // `next` and `peek` of a held iterator are its own methods.
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
@@ -1448,11 +1474,14 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   if (changing != methods.begin() && changing != methods.end()) {
     // `enumerate` of the elements in place is walked as `for` walks them.
     if (methods.size() == 2 && methods.front() == "enumerate" && *changing == "iter_mut") return false;
-    // Adapters walk copies of the elements, which writes would not reach.
-    report("E4004", fmt::format("Unsupported feature: `for` over `{}().{}()`: only `{}()` itself or with "
-                                "`.enumerate()` changes the elements; index them (`for i in ..`) instead",
-                                *changing, methods.front(), *changing));
-    return true;
+    // Adapters walk copies of the map's values, which writes would not
+    // reach; a chain over `iter_mut()` hands on the places of the elements.
+    if (*changing != "iter_mut") {
+      report("E4004", fmt::format("Unsupported feature: `for` over `{}().{}()`: only `{}()` itself or with "
+                                  "`.enumerate()` changes the elements; index them (`for i in ..`) instead",
+                                  *changing, methods.front(), *changing));
+      return true;
+    }
   }
   std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
   if (!syntax) {

@@ -778,8 +778,9 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           if (bound && locals.count(bound->name)) note_element_cell(locals.at(bound->name), x, i, element, changes);
         } else if (name) {
           // Walking a borrowed collection gives references in Rust: `*x`
-          // is the element itself.
-          pattern_bound_.insert(e);
+          // is the element itself. A changed scalar element is bound to its
+          // address instead, which a method call reads through.
+          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) pattern_bound_.insert(e);
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
