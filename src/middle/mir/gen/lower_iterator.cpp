@@ -18,6 +18,7 @@
 // collected first and walked backwards.
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -242,6 +243,7 @@ class ChainLowering {
   std::optional<Pipeline> build(const ChainSyntax& syntax, const std::string& what) {
     std::optional<Pipeline> p = source_of(syntax, what);
     if (!p) return std::nullopt;
+    last_map_ = what == "collect" ? last_map(syntax) : nullptr;
     for (const ast::Call* adapter : syntax.adapters) {
       if (!add_adapter(*p, *adapter)) return std::nullopt;
     }
@@ -292,6 +294,27 @@ class ChainLowering {
 
  private:
   MirGen& g_;
+  // The `map` whose results are the elements a `collect` into the typed
+  // place gathers: its closure reads the element type as its own target, so
+  // `let v: Vec<String> = rows.iter().map(|r| r.iter().collect()).collect()`
+  // gathers each row into text.
+  const ast::Call* last_map_ = nullptr;
+
+  static const ast::Call* last_map(const ChainSyntax& syntax) {
+    static const std::set<std::string_view> kKeepElements = {"filter", "take", "skip", "rev", "take_while",
+                                                            "skip_while", "step_by", "inspect"};
+    for (auto it = syntax.adapters.rbegin(); it != syntax.adapters.rend(); ++it) {
+      if ((*it)->method == "map") return *it;
+      if (!kKeepElements.contains((*it)->method)) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // The element type of the vector the `let` being lowered declares.
+  std::optional<Type> element_target() const {
+    const auto* vector = g_.parse_target_ ? g_.parse_target_->as<Type::DynamicArray>() : nullptr;
+    return vector ? std::optional<Type>(*vector->element) : std::nullopt;
+  }
 
   uint32_t new_flag() { return g_.make_slot(g_.next_id_with_lit(0), ty::boolean()); }
 
@@ -657,9 +680,13 @@ class ChainLowering {
       auto f = closure_arg(call);
       if (!f) return false;
       const uint32_t callable = *f;
-      p.stages.push_back([this, callable, m](uint32_t v, const Sink& next) {
+      const bool typed = &call == last_map_;
+      p.stages.push_back([this, callable, m, typed](uint32_t v, const Sink& next) {
         uint32_t out = g_.take_id();
+        std::optional<Type> element = typed ? element_target() : std::nullopt;
+        std::optional<Type> outer = element ? std::exchange(g_.parse_target_, element) : g_.parse_target_;
         g_.call_closure(callable, m, {v}, out);
+        g_.parse_target_ = std::move(outer);
         if (m == "filter") skip_unless(out);
         next(m == "map" ? out : v);
       });
