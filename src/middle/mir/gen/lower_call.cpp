@@ -1508,6 +1508,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       set(id, value_of(v), ty::str());
       return id;
     }
+    // `Vec::from([1, 2])`, `VecDeque::from(v)`: a vector of copies of the
+    // elements, as `iter().cloned().collect()` gathers them.
+    if ((name == "Vec::from" || name == "VecDeque::from") && call.args.size() == 1) {
+      ast::AstNode walk(ast::Call{ast::NodeBox(call.args[0]), "iter", {}, {}, false});
+      ast::AstNode copies(ast::Call{ast::NodeBox(std::move(walk)), "cloned", {}, {}, false});
+      return lower_call(ast::Call{ast::NodeBox(std::move(copies)), "collect", {}, {"Vec<_>"}, false}, id);
+    }
     // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: the conversions `From`
     // offers between numbers and characters lose nothing, as `as` does then.
     static const std::set<std::string_view> kConvertible = {"i8",  "i16", "i32",   "i64", "isize", "u8",  "u16",

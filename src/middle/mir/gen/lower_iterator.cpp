@@ -581,6 +581,12 @@ class ChainLowering {
       return slices(*syntax.producer);
     }
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
+    // `v[1..]` is a copy of those elements, which writes would not reach.
+    if (const auto* sub = syntax.base->get_if<ast::Subscript>(); syntax.changes && sub && sub->index->is<ast::Range>()) {
+      g_.report("E2034", fmt::format("Array index must be integer: `iter_mut` on a range of elements followed by "
+                                     "`{}` is not supported; change the elements through their indexes",
+                                     what));
+    }
     uint32_t value = g_.lower_expr(*syntax.base);
     if (syntax.user_iterator) return user_iterator(value);
     return collection(value, what, syntax.changes);

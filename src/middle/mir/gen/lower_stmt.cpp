@@ -664,6 +664,11 @@ void MirGen::lower_for(const ast::For& loop) {
     changes = changes || call->method == "iter_mut";
     it = &**call->receiver;
   }
+  // `v[1..]` is a copy of those elements, which writes would not reach.
+  if (const auto* sub = it->get_if<ast::Subscript>(); changes && sub && sub->index->is<ast::Range>()) {
+    report("E2034", "Array index must be integer: changing a range of elements (`for x in &mut v[a..b]`) is not "
+                    "supported; change the elements through their indexes");
+  }
   uint32_t x = lower_expr(*it);
   // `for x in opt` / `opt.iter()`: none or one element.
   if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
