@@ -582,12 +582,11 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (kTakesOut.contains(m)) note_dropped(r, "a method that takes values out of a container drops them");
     if (auto through = lower_through_borrow(call, r, id)) return *through;
     // `n.abs()` of `n: &i64` is the number's method, read through the
-    // borrow as `(*n).abs()` is: the address itself is no number.
+    // borrow as `(*n).abs()` is: the address itself is no number. The
+    // elements `iter_mut` binds are such borrows too (`*x = x.round()`).
     if (const ty::ValueType held = value_type(r);
         held.is(ty::ValueType::Kind::Pointer) && held.element &&
-        (ty::classify(held.element).is(ty::ValueType::Kind::Integer) ||
-         ty::classify(held.element).is(ty::ValueType::Kind::Bool)) &&
-        !pattern_bound_.count(r)) {
+        ty::is_scalar(*held.element)) {
       r = lower_deref(r);
     }
     ids.push_back(r);
@@ -1560,6 +1559,13 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       uint32_t v = lower_expr(call.args[0]);
       set(id, value_of(v), ty::str());
       return id;
+    }
+    // `Vec::from([1, 2])`, `VecDeque::from(v)`: a vector of copies of the
+    // elements, as `iter().cloned().collect()` gathers them.
+    if ((name == "Vec::from" || name == "VecDeque::from") && call.args.size() == 1) {
+      ast::AstNode walk(ast::Call{ast::NodeBox(call.args[0]), "iter", {}, {}, false});
+      ast::AstNode copies(ast::Call{ast::NodeBox(std::move(walk)), "cloned", {}, {}, false});
+      return lower_call(ast::Call{ast::NodeBox(std::move(copies)), "collect", {}, {"Vec<_>"}, false}, id);
     }
     // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: the conversions `From`
     // offers between numbers and characters lose nothing, as `as` does then.

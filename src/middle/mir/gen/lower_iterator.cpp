@@ -18,6 +18,7 @@
 // collected first and walked backwards.
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -109,6 +110,8 @@ struct ChainSyntax {
   // The base is a value of a type of the program's own that implements
   // `Iterator`: the walk calls its `next`.
   bool user_iterator = false;
+  // The base is walked by `iter_mut()`: its elements are places to write.
+  bool changes = false;
 };
 
 const ast::AstNode* range_parts(const ast::AstNode& node, const ast::AstNode** start, const ast::AstNode** end,
@@ -150,6 +153,7 @@ std::optional<ChainSyntax> read_chain(const ast::AstNode& node, bool bare) {
     }
     if (call && call->receiver && is_start(call->method) && call->args.empty()) {
       out.base = &**call->receiver;
+      out.changes = call->method == "iter_mut";
       break;
     }
     if (call && call->receiver && is_producer(call->method)) {
@@ -239,6 +243,7 @@ class ChainLowering {
   std::optional<Pipeline> build(const ChainSyntax& syntax, const std::string& what) {
     std::optional<Pipeline> p = source_of(syntax, what);
     if (!p) return std::nullopt;
+    last_map_ = what == "collect" ? last_map(syntax) : nullptr;
     for (const ast::Call* adapter : syntax.adapters) {
       if (!add_adapter(*p, *adapter)) return std::nullopt;
     }
@@ -289,6 +294,27 @@ class ChainLowering {
 
  private:
   MirGen& g_;
+  // The `map` whose results are the elements a `collect` into the typed
+  // place gathers: its closure reads the element type as its own target, so
+  // `let v: Vec<String> = rows.iter().map(|r| r.iter().collect()).collect()`
+  // gathers each row into text.
+  const ast::Call* last_map_ = nullptr;
+
+  static const ast::Call* last_map(const ChainSyntax& syntax) {
+    static const std::set<std::string_view> kKeepElements = {"filter", "take", "skip", "rev", "take_while",
+                                                            "skip_while", "step_by", "inspect"};
+    for (auto it = syntax.adapters.rbegin(); it != syntax.adapters.rend(); ++it) {
+      if ((*it)->method == "map") return *it;
+      if (!kKeepElements.contains((*it)->method)) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // The element type of the vector the `let` being lowered declares.
+  std::optional<Type> element_target() const {
+    const auto* vector = g_.parse_target_ ? g_.parse_target_->as<Type::DynamicArray>() : nullptr;
+    return vector ? std::optional<Type>(*vector->element) : std::nullopt;
+  }
 
   uint32_t new_flag() { return g_.make_slot(g_.next_id_with_lit(0), ty::boolean()); }
 
@@ -352,7 +378,7 @@ class ChainLowering {
     return g_.make_slot(made, type);
   }
 
-  std::optional<Pipeline> collection(uint32_t value, const std::string& what) {
+  std::optional<Pipeline> collection(uint32_t value, const std::string& what, bool changes = false) {
     value = g_.see_through_rc(value);
     // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
     // elements are written where they lie.
@@ -403,12 +429,35 @@ class ChainLowering {
       return std::nullopt;
     }
     const uint32_t sequence = g_.make_slot_like(value);
+    const bool places = changes && !refuse_changed_elements(kind, what);
     return fresh(
-        [this, sequence](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+        [this, sequence, places](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
           index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), backwards, stops,
-                     [&](uint32_t i) { sink(element_at(sequence, i)); });
+                     [&](uint32_t i) { sink(places ? place_at(sequence, i) : element_at(sequence, i)); });
         },
         true);
+  }
+
+  // `iter_mut()` down a chain hands on the address of each number, `bool`
+  // or `char`, which `*x = ..` writes through; a struct is its address
+  // already. Text and vectors are replaced whole by a write, which the
+  // closure's copy of the element would keep to itself: refused.
+  bool refuse_changed_elements(const ty::ValueType& kind, const std::string& what) {
+    const Type* element = kind.element;
+    if (element && (ty::is_scalar(*element) || ty::changed_in_place(*element))) return !ty::is_scalar(*element);
+    g_.report("E4004", fmt::format("Unsupported feature: `iter_mut()` followed by `{}` changes numbers, `bool`s, "
+                                   "`char`s and structs only; write `for x in v.iter_mut()` for these elements",
+                                   what));
+    return true;
+  }
+
+  uint32_t place_at(uint32_t sequence, uint32_t index) {
+    const Type& element = *g_.value_type(sequence).element;
+    uint32_t offset = g_.take_id();
+    g_.set(offset, MirExpr::BinaryOp{index, "*", g_.next_id_with_lit(8)}, ty::i64());
+    uint32_t at = g_.take_id();
+    g_.set(at, MirExpr::BinaryOp{sequence, "+", offset}, ty::pointer_to(element));
+    return g_.make_slot(at, ty::pointer_to(element));
   }
 
   // An iterator held in a variable: the elements from its place on, the
@@ -532,9 +581,15 @@ class ChainLowering {
       return slices(*syntax.producer);
     }
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
+    // `v[1..]` is a copy of those elements, which writes would not reach.
+    if (const auto* sub = syntax.base->get_if<ast::Subscript>(); syntax.changes && sub && sub->index->is<ast::Range>()) {
+      g_.report("E2034", fmt::format("Array index must be integer: `iter_mut` on a range of elements followed by "
+                                     "`{}` is not supported; change the elements through their indexes",
+                                     what));
+    }
     uint32_t value = g_.lower_expr(*syntax.base);
     if (syntax.user_iterator) return user_iterator(value);
-    return collection(value, what);
+    return collection(value, what, syntax.changes);
   }
 
   // `next` of the value called until it gives `None`. The value is the
@@ -631,9 +686,13 @@ class ChainLowering {
       auto f = closure_arg(call);
       if (!f) return false;
       const uint32_t callable = *f;
-      p.stages.push_back([this, callable, m](uint32_t v, const Sink& next) {
+      const bool typed = &call == last_map_;
+      p.stages.push_back([this, callable, m, typed](uint32_t v, const Sink& next) {
         uint32_t out = g_.take_id();
+        std::optional<Type> element = typed ? element_target() : std::nullopt;
+        std::optional<Type> outer = element ? std::exchange(g_.parse_target_, element) : g_.parse_target_;
         g_.call_closure(callable, m, {v}, out);
+        g_.parse_target_ = std::move(outer);
         if (m == "filter") skip_unless(out);
         next(m == "map" ? out : v);
       });
@@ -1420,7 +1479,7 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     }
     return std::nullopt;
   }
-  std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}}
+  std::optional<ChainSyntax> syntax = start ? ChainSyntax{&**call.receiver, nullptr, {}, false, call.method == "iter_mut"}
                                            : read_chain(**call.receiver, true);
   // `next` and `peek` of a held iterator are its own methods.
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
@@ -1448,11 +1507,14 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   if (changing != methods.begin() && changing != methods.end()) {
     // `enumerate` of the elements in place is walked as `for` walks them.
     if (methods.size() == 2 && methods.front() == "enumerate" && *changing == "iter_mut") return false;
-    // Adapters walk copies of the elements, which writes would not reach.
-    report("E4004", fmt::format("Unsupported feature: `for` over `{}().{}()`: only `{}()` itself or with "
-                                "`.enumerate()` changes the elements; index them (`for i in ..`) instead",
-                                *changing, methods.front(), *changing));
-    return true;
+    // Adapters walk copies of the map's values, which writes would not
+    // reach; a chain over `iter_mut()` hands on the places of the elements.
+    if (*changing != "iter_mut") {
+      report("E4004", fmt::format("Unsupported feature: `for` over `{}().{}()`: only `{}()` itself or with "
+                                  "`.enumerate()` changes the elements; index them (`for i in ..`) instead",
+                                  *changing, methods.front(), *changing));
+      return true;
+    }
   }
   std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
   if (!syntax) {

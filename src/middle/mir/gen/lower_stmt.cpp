@@ -676,6 +676,11 @@ void MirGen::lower_for(const ast::For& loop) {
     changes = changes || call->method == "iter_mut";
     it = &**call->receiver;
   }
+  // `v[1..]` is a copy of those elements, which writes would not reach.
+  if (const auto* sub = it->get_if<ast::Subscript>(); changes && sub && sub->index->is<ast::Range>()) {
+    report("E2034", "Array index must be integer: changing a range of elements (`for x in &mut v[a..b]`) is not "
+                    "supported; change the elements through their indexes");
+  }
   uint32_t x = lower_expr(*it);
   // `for x in opt` / `opt.iter()`: none or one element.
   if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
@@ -790,8 +795,9 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           if (bound && locals.count(bound->name)) note_element_cell(locals.at(bound->name), x, i, element, changes);
         } else if (name) {
           // Walking a borrowed collection gives references in Rust: `*x`
-          // is the element itself.
-          pattern_bound_.insert(e);
+          // is the element itself. A changed scalar element is bound to its
+          // address instead, which a method call reads through.
+          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) pattern_bound_.insert(e);
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
