@@ -1067,6 +1067,7 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     set_slot(id, ty::dynamic_array(std::move(element)));
     return id;
   };
+  if (auto searched = lower_text_search(m, ids, id)) return searched;
   if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
   if (m == "is_empty" && ids.size() == 1) {
     uint32_t n = take_id();

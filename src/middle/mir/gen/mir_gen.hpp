@@ -898,6 +898,7 @@ class MirGen {
   void merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after);
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
