@@ -234,6 +234,45 @@ char* host_str_replace(const char* s, const char* from, const char* to) noexcept
   });
 }
 
+// `replacen`: the first `limit` matches replaced, the rest kept.
+char* kivo_str_replacen(const char* s, const char* from, const char* to, int64_t limit) noexcept {
+  if (s == nullptr || from == nullptr || to == nullptr) return nullptr;
+  std::string_view text = *host_text(s), pattern = *host_text(from), with = *host_text(to);
+  return no_throw([&] {
+    std::string out;
+    size_t copied = 0;
+    int64_t replaced = 0;
+    each_match(text, pattern, [&](size_t at) {
+      if (replaced >= limit || at < copied) return;
+      out.append(text.substr(copied, at - copied));
+      out.append(with);
+      copied = at + pattern.size();
+      ++replaced;
+    });
+    out.append(text.substr(copied));
+    return new_host_string(out);
+  });
+}
+
+// The byte index of the last match, -1 for none. A match of valid UTF-8
+// starts on a character boundary, so bytes compare as characters would.
+int64_t kivo_str_rfind(const char* s, const char* pattern) noexcept {
+  if (s == nullptr || pattern == nullptr) return -1;
+  const size_t at = host_text(s)->rfind(*host_text(pattern));
+  return at == std::string_view::npos ? -1 : static_cast<int64_t>(at);
+}
+
+int64_t kivo_str_eq_ignore_ascii_case(const char* a, const char* b) noexcept {
+  if (a == nullptr || b == nullptr) return 0;
+  std::string_view x = *host_text(a), y = *host_text(b);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (x.size() != y.size()) return 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (lower(x[i]) != lower(y[i])) return 0;
+  }
+  return 1;
+}
+
 char* host_str_split(const char* s, const char* separator) noexcept {
   if (s == nullptr || separator == nullptr) return nullptr;
   std::string_view text = *host_text(s);

@@ -40,22 +40,36 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   // A literal of constants is one block copied in whole, whatever its length.
   const bool all_literals = std::all_of(lit.elements.begin(), lit.elements.end(),
                                         [](const ast::AstNode& e) { return e.is<ast::Lit>(); });
+  for (const auto& e : lit.elements) ids.push_back(lower_element(e));
+  round_single_elements(lit.elements, ids);
+  Type element = get_common_element_type(ids);
   if (n <= kInlineLimit || all_literals) {
-    for (const auto& e : lit.elements) ids.push_back(lower_element(e));
-    Type element = get_common_element_type(ids);
     set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
   }
   uint32_t a = new_runtime_array(n);
   for (uint64_t i = 0; i < n; ++i) {
-    uint32_t v = lower_element(lit.elements[i]);
-    ids.push_back(v);
     uint32_t k = take_id();
     set_expr(k, MirExpr::Lit{static_cast<int64_t>(i)});
-    emit(MirStmt::VoidCall{"array_set", {a, k, v}});
+    emit(MirStmt::VoidCall{"array_set", {a, k, ids[i]}});
   }
-  set(id, MirExpr::Var{a}, ty::array(get_common_element_type(ids), n));
+  set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
   return id;
+}
+
+// `[1.5f32, 2.2]`: one f32 element makes every element an f32, and a float
+// literal beside it is rounded to single precision as it would be written
+// `2.2f32`; left a double, it would print and compute as another number.
+void MirGen::round_single_elements(const ast::Nodes& elements, mir::IdList& ids) {
+  const auto single = std::find_if(ids.begin(), ids.end(), [&](uint32_t v) {
+    const Type* t = types.get(v);
+    return t && t->is(types::TypeTag::F32);
+  });
+  if (single == ids.end()) return;
+  const Type f32 = *types.get(*single);
+  for (size_t k = 0; k < ids.size() && k < elements.size(); ++k) {
+    ids[k] = to_declared_float(elements[k], ids[k], f32, "an element of an f32 array");
+  }
 }
 
 // The count of `[v; N]`. Constant evaluation has folded sizes written with
@@ -159,6 +173,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});
   emit(MirStmt::Call{"kivo_vec_new", {s}, {}, a});
   set(a, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
+  mir::IdList values;
   for (const auto& e : lit.elements) {
     // `vec![a.into(), b.into()]` of a declared `Vec<E>` converts each to E.
     const auto* call = e.get_if<ast::Call>();
@@ -174,6 +189,10 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
     target_call_ = outer_call;
     if (declared_element) give_callable_type(v, *declared_element);
     if (declared_element) v = to_trait_object(v, &*declared_element);
+    values.push_back(v);
+  }
+  round_single_elements(lit.elements, values);
+  for (uint32_t v : values) {
     if (!element) {
       element = type_or_i64(v);
       types.insert_or_assign(a, ty::dynamic_array(*element));

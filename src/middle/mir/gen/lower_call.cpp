@@ -1040,6 +1040,10 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
   if (m == "push" && ids.size() == 2) {
     if (const Type* element = value_type(ids.front()).element) give_callable_type(ids[1], *element);
     if (const Type* element = value_type(ids.front()).element) ids[1] = to_trait_object(ids[1], element);
+    // `v.push(0.1)` into a `Vec<f32>` pushes the literal as an f32.
+    if (const Type* element = value_type(ids.front()).element; element && call.args.size() == 1) {
+      ids[1] = to_declared_float(call.args[0], ids[1], *element, "an element of the vector");
+    }
     // A vector made empty takes the type of the first element pushed.
     if (const auto* var = (*call.receiver)->get_if<ast::Var>()) {
       auto local = locals.find(var->name);
@@ -1114,6 +1118,7 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     set_slot(id, ty::dynamic_array(std::move(element)));
     return id;
   };
+  if (auto searched = lower_text_search(m, ids, id)) return searched;
   if (m == "chars" && ids.size() == 1) return vector_of("kivo_str_chars", {ids[0]}, Type{Type::Char{}});
   if (m == "is_empty" && ids.size() == 1) {
     uint32_t n = take_id();
@@ -1252,8 +1257,15 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
     uint32_t read = take_id();
     emit(MirStmt::Call{floating ? "kivo_str_to_f64" : "kivo_str_to_i64", {ids[0]}, {}, read});
     set_slot(read, floating ? ty::f64() : ty::i64());
+    // An f32 is the double read rounded to single precision, as every f32
+    // value is held.
+    const bool single = target->is(types::TypeTag::F32);
     uint32_t value = take_id();
-    set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
+    if (single) {
+      set(value, MirExpr::As{read, *target}, *target);
+    } else {
+      set(value, MirExpr::Var{read}, floating ? ty::f64() : *target);
+    }
     auto message = [&] {
       uint32_t text = take_id();
       emit(MirStmt::Call{"kivo_str_parse_error", {ids[0], next_id_with_lit(floating ? 1 : unsigned_int ? 2 : 0)}, {},

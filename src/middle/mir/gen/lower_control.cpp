@@ -125,6 +125,16 @@ void MirGen::mend_array_branches(uint32_t result, CommonType& common) {
   set_slot(result, ty::dynamic_array(*arrays.element));
 }
 
+// `if c { 0.1 } else { x_f32 }`: the literal is an f32 as Rust reads it,
+// so the joined value is rounded to single precision.
+void MirGen::round_mixed_float_branches(uint32_t result, const CommonType& common) {
+  if (!common.mixed_floats() || !common.type()) return;
+  const Type single = *common.type();
+  uint32_t rounded = take_id();
+  set(rounded, MirExpr::As{result, single}, single);
+  emit(MirStmt::Assign{result, rounded});
+}
+
 uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::Nodes& else_) {
   uint32_t r = take_id();
   set_slot(r, ty::i64());
@@ -136,6 +146,7 @@ uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::No
   // does the `if`, and `!` of it negates, `println` of it prints text.
   if (const Type* both = common.type()) set_slot(r, *both);
   mend_array_branches(r, common);
+  round_mixed_float_branches(r, common);
   return r;
 }
 
@@ -154,6 +165,7 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
   emit(MirStmt::If{std::move(then), std::move(else_), r, t});
   if (const Type* both = common.type()) set_slot(r, *both);
   mend_array_branches(r, common);
+  round_mixed_float_branches(r, common);
   return r;
 }
 
@@ -217,6 +229,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
   }
   if (const Type* every = common.type()) set_slot(id, *every);
   mend_array_branches(id, common);
+  round_mixed_float_branches(id, common);
   return id;
 }
 

@@ -1073,7 +1073,15 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
       } else if (end == "sum" || end == "product") {
         learn(value);
         uint32_t next = g.take_id();
-        g.set(next, MirExpr::BinaryOp{result, end == "sum" ? "+" : "*", value}, *result_type);
+        // An f32's running total is rounded to single precision at each
+        // step, as the f32 operator does; a double total drifts from it.
+        const bool single = result_type->is(types::TypeTag::F32);
+        g.set(next, MirExpr::BinaryOp{result, end == "sum" ? "+" : "*", value}, single ? ty::f64() : *result_type);
+        if (single) {
+          const uint32_t rounded = g.take_id();
+          g.set(rounded, MirExpr::As{next, *result_type}, *result_type);
+          next = rounded;
+        }
         // A u8's sum wraps at 8 bits, as the operator does.
         g.emit(MirStmt::Assign{result, g.wrapped_to_width(next, *result_type, end == "sum" ? "+" : "*")});
       } else if (end == "count") {

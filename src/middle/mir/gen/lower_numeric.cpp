@@ -329,6 +329,18 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     return false;
   };
 
+  // `x.max(0.7)` of an f32 compares with and may give the literal as an f32.
+  auto single_operand = [&](uint32_t arg) {
+    if (!single || !types.get(arg) || !types.get(arg)->is(types::TypeTag::F64)) return arg;
+    const uint32_t rounded = take_id();
+    set(rounded, MirExpr::As{arg, type}, type);
+    return rounded;
+  };
+  if ((m == "min" || m == "max" || m == "clamp") && argc >= 1 && single) {
+    mir::IdList narrowed = ids;
+    for (size_t k = 1; k < narrowed.size(); ++k) narrowed[k] = single_operand(narrowed[k]);
+    if (narrowed != ids) return lower_numeric_method(m, narrowed, id);
+  }
   if ((m == "min" || m == "max") && argc == 1 && operand_matches(ids[1])) {
     // A float's min and max pass over a NaN operand: the receiver wins when the argument is NaN,
     // and a NaN receiver loses every comparison.

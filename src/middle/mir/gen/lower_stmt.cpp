@@ -232,17 +232,46 @@ namespace {
 // Whether `value` is made of float literals alone (or is an array of such)
 // for a binding declared f32 (or an array or vector of f32): its literals
 // are then f32 values.
+bool is_literal_structure(const ast::AstNode& value);
+
+// A variable, a field of one, or an element at a variable or constant index.
+bool is_plain_place(const ast::AstNode& node) {
+  if (node.is<ast::Var>() || node.is<ast::Lit>()) return true;
+  if (const auto* field = node.get_if<ast::FieldAccess>()) return is_plain_place(*field->base);
+  const auto* sub = node.get_if<ast::Subscript>();
+  return sub && is_plain_place(*sub->base) && is_plain_place(*sub->index);
+}
+
 bool single_precision_literals(const Type& declared, const ast::AstNode& value) {
   if (declared.is(types::TypeTag::F32)) return is_float_literal_tree(value);
   const ty::ValueType shape = ty::classify(&declared);
-  if (!(shape.is(ty::ValueType::Kind::Array) || shape.is(ty::ValueType::Kind::Vector)) || shape.element == nullptr ||
-      !shape.element->is(types::TypeTag::F32)) {
-    return false;
+  if ((shape.is(ty::ValueType::Kind::Array) || shape.is(ty::ValueType::Kind::Vector)) && shape.element != nullptr &&
+      shape.element->is(types::TypeTag::F32)) {
+    const ast::Nodes* elements = nullptr;
+    if (const auto* array = value.get_if<ast::ArrayLit>()) elements = &array->elements;
+    if (const auto* vector = value.get_if<ast::DynamicArrayLit>()) elements = &vector->elements;
+    return elements != nullptr && std::all_of(elements->begin(), elements->end(), is_float_literal_tree);
   }
-  const ast::Nodes* elements = nullptr;
-  if (const auto* array = value.get_if<ast::ArrayLit>()) elements = &array->elements;
-  if (const auto* vector = value.get_if<ast::DynamicArrayLit>()) elements = &vector->elements;
-  return elements != nullptr && std::all_of(elements->begin(), elements->end(), is_float_literal_tree);
+  // `let t: (f32, f32) = (0.1, 0.2)` and `let o: Option<f32> = Some(0.1)`:
+  // where every float the type holds is an f32, so is each float literal of
+  // a value built of literals alone.
+  const std::string text = declared.display_name();
+  return text.find("f32") != std::string::npos && text.find("f64") == std::string::npos &&
+         is_literal_structure(value);
+}
+
+// Literals, and tuples, arrays, vectors and `Some`/`Ok`/`Err` of them.
+bool is_literal_structure(const ast::AstNode& value) {
+  if (is_float_literal_tree(value) || value.is<ast::Lit>()) return true;
+  const ast::Nodes* parts = nullptr;
+  if (const auto* tuple = value.get_if<ast::Tuple>()) parts = &tuple->elements;
+  if (const auto* array = value.get_if<ast::ArrayLit>()) parts = &array->elements;
+  if (const auto* vector = value.get_if<ast::DynamicArrayLit>()) parts = &vector->elements;
+  if (const auto* call = value.get_if<ast::Call>();
+      call && !call->receiver && (call->method == "Some" || call->method == "Ok" || call->method == "Err")) {
+    parts = &call->args;
+  }
+  return parts != nullptr && std::all_of(parts->begin(), parts->end(), is_literal_structure);
 }
 
 }  // namespace
@@ -438,7 +467,15 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
-  const uint32_t v = lower_value_copy(value);
+  uint32_t v = lower_value_copy(value);
+  // `x = 0.1` of an f32 place stores the literal as an f32. The place is
+  // read for its type only when reading it again does nothing else.
+  if (is_float_literal_tree(value) && is_plain_place(target)) {
+    const uint32_t place = lower_expr(target);
+    if (const Type* held = types.get(place); held && held->is(types::TypeTag::F32)) {
+      v = to_declared_float(value, v, *held, "the place assigned");
+    }
+  }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   lower_assign_id(target, v);
 }

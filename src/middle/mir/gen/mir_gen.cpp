@@ -34,6 +34,12 @@ void CommonType::add(const Type* t) {
     if (t) type_ = *t;
     return;
   }
+  auto is_float = [](const Type& x) { return x.is(types::TypeTag::F32) || x.is(types::TypeTag::F64); };
+  if (agreed_ && t && is_float(*t) && is_float(*type_) && !(*t == *type_)) {
+    mixed_floats_ = true;
+    type_ = Type{Type::F32{}};
+    return;
+  }
   if (agreed_ && (t == nullptr || !(*t == *type_))) agreed_ = false;
 }
 

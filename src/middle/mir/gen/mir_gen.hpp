@@ -110,6 +110,9 @@ class CommonType {
   // other branches agree on (`if c { Some(x) } else { None }`).
   void add_none() { none_ = true; }
   const Type* type() const;
+  // Some branches gave an f32 and others an f64 (an unsuffixed literal):
+  // the type is f32, and the value is rounded to it once the branches join.
+  bool mixed_floats() const { return mixed_floats_; }
 
   // Branches that give fixed arrays (`&["a", "b"]` in one arm, `&[]` in
   // another): each stores its number in `tag` as it ends, so that arrays
@@ -125,6 +128,7 @@ class CommonType {
   bool first_ = true;
   bool agreed_ = false;
   bool none_ = false;
+  bool mixed_floats_ = false;
   std::optional<Type> type_;
 };
 
@@ -923,6 +927,7 @@ class MirGen {
   void merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after);
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
@@ -940,6 +945,7 @@ class MirGen {
   uint32_t lower_array_lit(const ast::ArrayLit& lit, uint32_t id);
   uint32_t lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id);
   uint32_t lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id);
+  void round_single_elements(const ast::Nodes& elements, mir::IdList& ids);
   bool names_declared_struct(const std::string& name) const;
   uint32_t lower_struct_lit(const ast::StructLit& lit, uint32_t id);
   // A struct is a value: a copy of its fields (structs inside copied too),
@@ -1055,6 +1061,7 @@ class MirGen {
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   void note_branch_value(uint32_t value, CommonType& common);
   void mend_array_branches(uint32_t result, CommonType& common);
+  void round_mixed_float_branches(uint32_t result, const CommonType& common);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   void lower_if_let_stmt(const ast::IfLet& if_let);
