@@ -293,6 +293,8 @@ std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, co
   auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
   auto itself = [&] { return cell; };
 
+  // A reference to a value is the value itself in this value model.
+  if (argc == 0 && (m == "as_ref" || m == "as_mut" || m == "as_deref")) return cell;
   if (argc == 1 && m == "map") {
     return either(ok(), [&] {
       uint32_t v = run(arg, {value()});
