@@ -51,7 +51,11 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
       {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},
       {"x.await?", rest_of("TryProp { expr: Await(Var(\"x\")) }", "")},
-      {"x?.y", rest_of("TryProp { expr: Var(\"x\") }", ".y")},
+      {"x?.y", rest_of("FieldAccess { base: TryProp { expr: Var(\"x\") }, field: \"y\" }", "")},
+      {"f()?.g()?",
+       rest_of("TryProp { expr: Call { receiver: Some(TryProp { expr: Call { receiver: None, method: \"f\", args: [], "
+               "type_args: [], structural: false } }), method: \"g\", args: [], type_args: [], structural: false } }",
+               "")},
       {"x . await", rest_of("FieldAccess { base: Var(\"x\"), field: \"await\" }", "")},
       {"a.f < b > (c)", rest_of(call("Some(Var(\"a\"))", "f", "[Var(\"c\")]", "[\"b\"]"), "")},
       {"p.x < 10 && q > 2",

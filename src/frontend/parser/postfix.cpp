@@ -1,7 +1,7 @@
 // Postfix forms after a primary: `.await`, fields, method calls with
-// optional type arguments, indexing, calls of a value and casts, then one
-// `?` and one final `.await`. Forms apply left to right, each wrapping the
-// node built so far; ties go in the order of the steps below.
+// optional type arguments, indexing, calls of a value, casts and `?`.
+// Forms apply left to right, each wrapping the node built so far; ties go
+// in the order of the steps below.
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/lists.hpp"
 #include "frontend/parser/parser.hpp"
@@ -49,6 +49,12 @@ NodeResult postfix_forms(NodeResult primary) {
 
     if (eat_word(s, ".await")) {
       node = ast::Await{std::move(node)};
+      rest = ws(s);
+      continue;
+    }
+    // `get(k)?.field`, `s.parse::<i32>()?.abs()`: the forms go on after `?`.
+    if (eat(s, "?")) {
+      node = ast::TryProp{std::move(node)};
       rest = ws(s);
       continue;
     }

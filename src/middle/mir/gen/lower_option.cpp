@@ -271,8 +271,11 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
                           cell_t);
   store(fresh);
   if (m != "as_mut") return inside(fresh);
-  // A struct, vector or text is an address already: changing it through
-  // the binding changes what the option holds without a pointer to it.
+  // Text and vectors move when they grow: the option's own cell is given,
+  // so a name bound to what it holds writes there (`lower_cell_test`).
+  if (ty::classify(&held).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(held)) return fresh;
+  // A struct is an address already: changing it through the binding
+  // changes what the option holds without a pointer to it.
   if (ty::classify(&held).is_address())
     return either(present(), [&] { return new_cell("Option::Some", cell_content(fresh, false), cell_t); }, none, cell_t);
   return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },

@@ -263,6 +263,20 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
   // What the cell holds is typed by the cell's declared type.
   const std::optional<Type> payload = ty::cell_payload(types.get(s), variant == "Result::Err");
   tests.push_back([&] {
+    // Matched through `&mut` (`as_mut()`), a name bound to text or a
+    // vector reads and writes the cell's word, which a push that moves
+    // the value must reach.
+    const ast::AstNode& sub = sp.fields.front().second;
+    if (matching_by_reference_ && !is_result && sub.is<ast::Var>() && payload &&
+        (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
+      uint32_t address = take_id();
+      set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(8)}, ty::i64());
+      const uint32_t at = make_slot(address, ty::i64());
+      uint32_t through = take_id();
+      set(through, MirExpr::Deref{at, 8}, *payload);
+      captured_cells_[through] = at;
+      return lower_pattern_test(sub, through, &*payload);
+    }
     uint32_t b = take_id();
     emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
     set_slot(b, payload.value_or(ty::i64()));
