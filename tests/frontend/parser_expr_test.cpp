@@ -54,6 +54,10 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       // What `?` hands on may be used further along the chain.
       {"x?.y", rest_of("FieldAccess { base: TryProp { expr: Var(\"x\") }, field: \"y\" }", "")},
       {"x?[0]?", rest_of("TryProp { expr: Subscript { base: TryProp { expr: Var(\"x\") }, index: Lit(0) } }", "")},
+      {"f()?.g()?",
+       rest_of("TryProp { expr: Call { receiver: Some(TryProp { expr: Call { receiver: None, method: \"f\", args: [], "
+               "type_args: [], structural: false } }), method: \"g\", args: [], type_args: [], structural: false } }",
+               "")},
       {"x . await", rest_of("FieldAccess { base: Var(\"x\"), field: \"await\" }", "")},
       {"a.f < b > (c)", rest_of(call("Some(Var(\"a\"))", "f", "[Var(\"c\")]", "[\"b\"]"), "")},
       {"p.x < 10 && q > 2",

@@ -29,7 +29,11 @@ TEST(ParserPattern, Forms) {
       {"n", rest_of(var("n"), "")},
       {"Some(x)", rest_of("StructPattern { variant: \"Some\", fields: [(\"0\", Var(\"x\"))], rest: false }", "")},
       {"Point { x, .. }", rest_of("StructPattern { variant: \"Point\", fields: [(\"x\", Var(\"x\"))], rest: true }", "")},
-      {"Foo(a, ..)", rest_of(var("Foo"), "(a, ..)")},
+      {"Foo(a, ..)", rest_of("StructPattern { variant: \"Foo\", fields: [(\"0\", Var(\"a\"))], rest: true }", "")},
+      // Fields after the `..` are counted from the end.
+      {"Foo(.., y, z)",
+       rest_of("StructPattern { variant: \"Foo\", fields: [(\"-2\", Var(\"y\")), (\"-1\", Var(\"z\"))], rest: true }",
+               "")},
       {"(a)", rest_of("Var(\"a\")", "")},
       {"(a,)", rest_of("Tuple([Var(\"a\")])", "")},
       {"1 .. 5", rest_of("RangePattern { start: Lit(1), end: Lit(5), inclusive: false }", "")},

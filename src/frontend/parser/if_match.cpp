@@ -111,6 +111,16 @@ NodeResult parse_match_expr(std::string_view input) {
     // block statement ends its statement: `{ .. } [x] => ..` is the next
     // arm's slice pattern, not an index into the block's value.
     auto body = starts_with(ws(q), "{") ? parse_block(ws(q)) : stmt::parse_assignment(ws(q));
+    // An arm may loop: `Group(items) => for s in items { .. }`, a block
+    // holding the loop, whose value is `()`.
+    if (!body.ok() && (at_word(ws(q), "for") || at_word(ws(q), "while"))) {
+      body = at_word(ws(q), "for") ? stmt::parse_for_stmt(ws(q)) : stmt::parse_while_stmt(ws(q));
+      if (body.ok()) {
+        ast::Nodes looped;
+        looped.push_back(std::move(body).value());
+        body = success(body.rest(), AstNode(ast::Block{std::move(looped)}));
+      }
+    }
     if (!body.ok() && !starts_with(ws(q), "{")) body = parse_expr(ws(q));
     if (!body.ok()) break;
     arms.push_back(ast::MatchArm{std::move(pat).value(), std::move(guard_expr), std::move(body).value()});

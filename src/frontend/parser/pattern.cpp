@@ -44,6 +44,23 @@ NodeResult remembered(MemoRule which, std::string_view input) {
   return r;
 }
 
+// One item of a slice pattern: `..`, `name @ ..` or a pattern. The rest is
+// told apart by a name of "" (plain `..`) or the name it binds.
+ParseResult<std::pair<std::optional<std::string>, AstNode>> slice_item(std::string_view input) {
+  using Item = std::pair<std::optional<std::string>, AstNode>;
+  std::string_view s = ws(input);
+  if (std::string_view t = s; eat(t, "..") && !starts_with(t, "=")) return success(ws(t), Item{"", AstNode()});
+  if (auto id = parser::parse_ident(s); id.ok()) {
+    std::string_view t = ws(id.rest());
+    if (eat(t, "@") && eat(t = ws(t), "..") && !starts_with(t, "=")) {
+      return success(ws(t), Item{std::move(id).value(), AstNode()});
+    }
+  }
+  auto p = parse_pattern(s);
+  if (!p.ok()) return p.failure();
+  return success(ws(p.rest()), Item{std::nullopt, std::move(p).value()});
+}
+
 NodeResult tuple_pattern(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat(s, "(")) return tag_error(s);
@@ -65,16 +82,26 @@ NodeResult struct_pattern(std::string_view input) {
   std::string variant = join(path.value(), "::");
   std::string_view s = ws(path.rest());
   if (std::string_view t = s; eat(t, "(")) {
-    auto items = parse_pattern_list0(ws(t));
+    auto items = separated_list0(ws(t), ",", slice_item);
     if (!items.ok()) return items.failure();
     t = ws(items.rest());
     if (eat(t, ",")) t = ws(t);
     if (!eat(t, ")")) return tag_error(t);
+    // Fields after a `..` are counted from the end, "-1" the last: how many
+    // the variant has is known only once it is resolved.
     std::vector<std::pair<std::string, AstNode>> fields;
-    for (size_t i = 0; i < items.value().size(); ++i) {
-      fields.emplace_back(std::to_string(i), std::move(items.value()[i]));
+    std::optional<size_t> rest_at;
+    const size_t count = items.value().size();
+    for (size_t i = 0; i < count; ++i) {
+      auto& [rest, element] = items.value()[i];
+      if (rest && (rest_at || !rest->empty())) return failure(input, ErrorKind::Verify);
+      if (rest) {
+        rest_at = i;
+        continue;
+      }
+      fields.emplace_back(rest_at ? "-" + std::to_string(count - i) : std::to_string(i), std::move(element));
     }
-    return success(ws(t), AstNode(ast::StructPattern{std::move(variant), std::move(fields), false}));
+    return success(ws(t), AstNode(ast::StructPattern{std::move(variant), std::move(fields), rest_at.has_value()}));
   }
   if (std::string_view t = s; eat(t, "{")) {
     auto fields = parse_field_pattern_list0(ws(t));
@@ -94,23 +121,6 @@ NodeResult struct_pattern(std::string_view input) {
     return success(ws(t), AstNode(ast::StructPattern{std::move(variant), std::move(fields).value(), rest}));
   }
   return success(s, AstNode(ast::Var{std::move(variant)}));
-}
-
-// One item of a slice pattern: `..`, `name @ ..` or a pattern. The rest is
-// told apart by a name of "" (plain `..`) or the name it binds.
-ParseResult<std::pair<std::optional<std::string>, AstNode>> slice_item(std::string_view input) {
-  using Item = std::pair<std::optional<std::string>, AstNode>;
-  std::string_view s = ws(input);
-  if (std::string_view t = s; eat(t, "..") && !starts_with(t, "=")) return success(ws(t), Item{"", AstNode()});
-  if (auto id = parser::parse_ident(s); id.ok()) {
-    std::string_view t = ws(id.rest());
-    if (eat(t, "@") && eat(t = ws(t), "..") && !starts_with(t, "=")) {
-      return success(ws(t), Item{std::move(id).value(), AstNode()});
-    }
-  }
-  auto p = parse_pattern(s);
-  if (!p.ok()) return p.failure();
-  return success(ws(p.rest()), Item{std::nullopt, std::move(p).value()});
 }
 
 }  // namespace

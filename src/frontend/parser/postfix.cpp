@@ -1,7 +1,7 @@
 // Postfix forms after a primary: `.await`, fields, method calls with
-// optional type arguments, indexing, calls of a value and casts, then one
-// `?` and one final `.await`. Forms apply left to right, each wrapping the
-// node built so far; ties go in the order of the steps below.
+// optional type arguments, indexing, calls of a value, casts and `?`.
+// Forms apply left to right, each wrapping the node built so far; ties go
+// in the order of the steps below.
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/lists.hpp"
 #include "frontend/parser/parser.hpp"
@@ -52,11 +52,10 @@ NodeResult postfix_forms(NodeResult primary) {
       rest = ws(s);
       continue;
     }
-
-    // `parts.next()?.parse()`: what `?` hands on may be used further.
-    if (std::string_view t = s; eat(t, "?")) {
+    // `get(k)?.field`, `s.parse::<i32>()?.abs()`: the forms go on after `?`.
+    if (eat(s, "?")) {
       node = ast::TryProp{std::move(node)};
-      rest = ws(t);
+      rest = ws(s);
       continue;
     }
 

@@ -72,14 +72,28 @@ Str placeholder_type(std::string_view input) { return word_value(input, "_"); }
 Str fn_signature(std::string_view at, std::string prefix);
 
 // callable_type = ( "impl" | "dyn" ) ( "Fn" | "FnMut" | "FnOnce" ) "(" types ")" [ "->" type ]
+//                 { "+" ( lifetime | type_path ) }
 // Every callable value is a closure, so these read as the plain function
-// type with the same parameters and result.
+// type with the same parameters and result. The bounds after the first
+// (`+ 'static`, `+ Send`) change nothing a call does, so they go.
 Str callable_type(std::string_view input) {
   std::string_view at = skip(input);
   auto kw = literal_token(at, "impl");
   if (!kw.ok()) kw = literal_token(at, "dyn");
   if (!kw.ok()) return kw.failure();
-  return parse_callable_bound(skip(kw.rest()));
+  auto callable = parse_callable_bound(skip(kw.rest()));
+  if (!callable.ok()) return callable;
+  std::string_view rest = callable.rest();
+  for (;;) {
+    auto plus = literal_token(skip(rest), "+");
+    if (!plus.ok()) break;
+    std::string_view after = skip(plus.rest());
+    auto lt = parse_lifetime_param(after);
+    auto bound = lt.ok() ? Str(success(lt.rest(), lt.value())) : parse_type_path(after);
+    if (!bound.ok()) break;
+    rest = bound.rest();
+  }
+  return success(rest, callable.value());
 }
 
 // dyn_type = ( "dyn" | "impl" ) type_path { "+" ( type_path | lifetime ) }

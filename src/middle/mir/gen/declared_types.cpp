@@ -514,6 +514,18 @@ bool MirGen::refuse_wide_integer(std::string_view type_text) {
   return false;
 }
 
+// No value is dropped where its owner ends (the value model tracks no
+// owners), so a `Drop` impl's `drop` would never run and what it prints or
+// releases would silently go missing.
+void MirGen::refuse_drop_impls() {
+  if (!declarations_) return;
+  for (const std::string& type : declarations_->implementors("Drop")) {
+    report("E4004", fmt::format("Unsupported feature: `impl Drop for {}`: values are not dropped where their owner "
+                                "ends here, so its `drop` would never run",
+                                type));
+  }
+}
+
 void MirGen::report(std::string_view code, std::string message) {
   if (!function_.empty()) message += " (in function " + (function_ == ast::kResultMain ? "main" : function_) + ")";
   errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});

@@ -168,6 +168,8 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
       target.is(ty::ValueType::Kind::Vector) && target.element) {
     declared_element = *target.element;
   }
+  // An empty `vec![]` is `Vec::new()`: the first push types its elements.
+  if (!element && lit.elements.empty()) element = ty::named(std::string(kUntypedElement));
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(lit.elements.size())});

@@ -446,6 +446,9 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
   if (plain && m == "exit" && argc == 1) {
     return lower_call(ast::Call{std::nullopt, "kivo_process_exit", call.args, {}, false}, id);
   }
+  if (plain && m == "drop" && argc == 1) {
+    if (auto dropped = lower_mem_exchange("std::mem::drop", call.args)) return *dropped;
+  }
   if (plain && (m == "copy" || m == "move") && argc == 1) {
     uint32_t a = lower_expr(call.args[0]);
     set(id, value_of(a), type_or_i64(a));
@@ -1429,6 +1432,7 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
   const uint32_t s = make_slot_like(lower_matched(node, patterns));
   bool by_reference = false;
   if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
+  if (const auto* call = node.get_if<ast::Call>()) by_reference = call->method == "as_mut" && call->args.empty();
   if (const auto* var = node.get_if<ast::Var>()) {
     auto local = locals.find(var->name);
     by_reference = local != locals.end() && mut_ref_params_.count(local->second);
@@ -1757,6 +1761,12 @@ std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, cons
     const uint32_t second = make_slot_like(copy_value(lower_expr(b)));
     lower_assign_id(a, second);
     lower_assign_id(b, first);
+    return next_id_with_lit(0);
+  }
+  if ((bare == "drop" || bare == "mem::drop") && args.size() == 1) {
+    // Nothing runs when a value goes (no type implements `Drop` here), but
+    // a dropped `Rc` handle leaves the count `strong_count` would give.
+    note_dropped(lower_expr(args[0]), "`drop` drops a handle");
     return next_id_with_lit(0);
   }
   if ((bare == "mem::replace" && args.size() == 2) || (bare == "mem::take" && args.size() == 1)) {

@@ -322,8 +322,11 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
                           cell_t);
   store(fresh);
   if (m != "as_mut") return inside(fresh);
-  // A struct, vector or text is an address already: changing it through
-  // the binding changes what the option holds without a pointer to it.
+  // Text and vectors move when they grow: the option's own cell is given,
+  // so a name bound to what it holds writes there (`lower_cell_test`).
+  if (ty::classify(&held).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(held)) return fresh;
+  // A struct is an address already: changing it through the binding
+  // changes what the option holds without a pointer to it.
   if (ty::classify(&held).is_address())
     return either(present(), [&] { return new_cell("Option::Some", cell_content(fresh, false), cell_t); }, none, cell_t);
   return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },
@@ -344,6 +347,8 @@ std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, co
   auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
   auto itself = [&] { return cell; };
 
+  // A reference to a value is the value itself in this value model.
+  if (argc == 0 && (m == "as_ref" || m == "as_mut" || m == "as_deref")) return cell;
   if (argc == 1 && m == "map") {
     return either(ok(), [&] {
       uint32_t v = run(arg, {value()});

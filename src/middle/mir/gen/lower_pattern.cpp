@@ -194,17 +194,21 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
             tuple_type && i < tuple_type->elements.size() ? &tuple_type->elements[i] : nullptr;
         uint32_t e = tuple_part(s, i, element);
         // Matched through `&mut` (`match &mut pair`, `iter_mut`) or bound
-        // `ref mut`: a name bound to a part writes back into the tuple.
+        // `ref mut`: a name bound to a part writes back into the tuple. A
+        // `&mut` tuple is the tuple's own address, so its type may not say
+        // it was borrowed: a part that is no reference itself still keeps
+        // its place, which `*n = ..` (written only of a reference) reaches.
         const uint32_t t = lower_pattern_test(tuple->elements[i], e, types.get(e));
         const auto* by_ref = tuple->elements[i].get_if<ast::UnaryOp>();
         const bool ref_mut = by_ref && by_ref->op == "ref mut";
         const ast::AstNode& named = ref_mut ? *by_ref->expr : tuple->elements[i];
-        if (const auto* var = named.get_if<ast::Var>(); (matching_by_reference_ || ref_mut) && var) {
+        const bool plain_part = types.get(e) && !value_type(e).is(ty::ValueType::Kind::Pointer);
+        if (const auto* var = named.get_if<ast::Var>(); (matching_by_reference_ || ref_mut || plain_part) && var) {
           auto local = locals.find(var->name);
           if (local != locals.end() && local->second == e) {
             uint32_t address = take_id();
             set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(static_cast<int64_t>(8 * i))}, ty::i64());
-            payload_cells_[e] = PayloadCell{make_slot(address, ty::i64()), true};
+            payload_cells_[e] = PayloadCell{make_slot(address, ty::i64()), matching_by_reference_ || ref_mut};
           }
         }
         return t;
@@ -259,6 +263,20 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
   // What the cell holds is typed by the cell's declared type.
   const std::optional<Type> payload = ty::cell_payload(types.get(s), variant == "Result::Err");
   tests.push_back([&] {
+    // Matched through `&mut` (`as_mut()`), a name bound to text or a
+    // vector reads and writes the cell's word, which a push that moves
+    // the value must reach.
+    const ast::AstNode& sub = sp.fields.front().second;
+    if (matching_by_reference_ && !is_result && sub.is<ast::Var>() && payload &&
+        (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
+      uint32_t address = take_id();
+      set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(8)}, ty::i64());
+      const uint32_t at = make_slot(address, ty::i64());
+      uint32_t through = take_id();
+      set(through, MirExpr::Deref{at, 8}, *payload);
+      captured_cells_[through] = at;
+      return lower_pattern_test(sub, through, &*payload);
+    }
     uint32_t b = take_id();
     emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
     set_slot(b, payload.value_or(ty::i64()));
@@ -266,6 +284,22 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
   });
   return all_of(tests);
 }
+
+namespace {
+
+// The index a positional field pattern names among `count` fields: "0",
+// "1", ... from the front; "-1", "-2", ... (written after `..`) from the end.
+std::optional<size_t> positional_field(std::string_view field, size_t count) {
+  const bool from_end = field.starts_with("-");
+  if (from_end) field.remove_prefix(1);
+  if (field.empty() || !std::all_of(field.begin(), field.end(), ::isdigit)) return std::nullopt;
+  const size_t n = std::stoul(std::string(field));
+  if (!from_end) return n;
+  if (n == 0 || n > count) return std::nullopt;
+  return count - n;
+}
+
+}  // namespace
 
 // `E::V(a, b)`, `E::V { f, .. }`, `V(a)` and `P { x, y: 0 }`.
 uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_t s, const Type* type) {
@@ -293,8 +327,8 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
       if (names && !names->empty()) {
         for (size_t i = 0; i < names->size(); ++i)
           if ((*names)[i] == field) k = i;
-      } else if (!field.empty() && std::all_of(field.begin(), field.end(), ::isdigit)) {
-        k = std::stoul(field);
+      } else if (const std::optional<size_t> at = positional_field(field, field_types.size())) {
+        k = at;
       }
       if (!k || *k >= field_types.size()) {
         report("E2028", fmt::format("Invalid enum variant: `{}` has no field `{}` ({} declared)", sp.variant, field,
@@ -317,7 +351,9 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
       sp.variant == "Self" && !self_type_.empty() ? self_type_ : sp.variant;
   if (const ast::Params* fields = declared_fields(struct_name)) {
     std::vector<std::function<uint32_t()>> tests;
-    for (const auto& [field, sub] : sp.fields) {
+    for (const auto& [written, sub] : sp.fields) {
+      const std::optional<size_t> at = written.starts_with("-") ? positional_field(written, fields->size()) : std::nullopt;
+      const std::string field = at ? std::to_string(*at) : written;
       const std::string* field_type = nullptr;
       for (const auto& [name, text] : *fields)
         if (name == field) field_type = &text;
@@ -325,7 +361,7 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
         report("E2012", fmt::format("Undefined field: struct `{}` has no field `{}`", struct_name, field));
         return bool_constant(false);
       }
-      tests.push_back([&, field_type] {
+      tests.push_back([&, field, field_type] {
         uint32_t access = take_id();
         std::optional<Type> declared = declared_type(*field_type);
         if (declared) {
@@ -460,6 +496,10 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
   uint32_t held = make_slot(next_id_with_lit(0), ty::boolean());
   uint32_t zero = next_id_with_lit(0);
   std::map<std::string, uint32_t> shared;
+  // A name bound to a variant's field in every alternative writes through
+  // to the field of whichever matched (`A { n, .. } | B { n, .. } => *n += 1`).
+  std::map<std::string, PayloadCell> shared_cells;
+  std::map<std::string, size_t> cell_count;
   for (const ast::AstNode& a : alt.alternatives) {
     uint32_t not_yet = take_id();
     set(not_yet, MirExpr::BinaryOp{held, "==", zero}, ty::boolean());
@@ -483,13 +523,26 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
             }
           }
           emit(MirStmt::Assign{it->second, id});
+          const auto cell = payload_cells_.find(id);
+          if (cell == payload_cells_.end()) continue;
+          auto [at, first] = shared_cells.try_emplace(name, PayloadCell{0, false});
+          if (first) {
+            at->second.address = take_id();
+            set_slot(at->second.address, ty::i64());
+          }
+          at->second.by_reference = at->second.by_reference || cell->second.by_reference;
+          emit(MirStmt::Assign{at->second.address, cell->second.address});
+          ++cell_count[name];
         }
       });
       emit(MirStmt::If{std::move(on_match), {}, std::nullopt, t});
     });
     emit(MirStmt::If{std::move(attempt), {}, std::nullopt, not_yet});
   }
-  for (const auto& [name, slot] : shared) bind_local(name, slot);
+  for (const auto& [name, slot] : shared) {
+    bind_local(name, slot);
+    if (cell_count[name] == alt.alternatives.size()) payload_cells_[slot] = shared_cells.at(name);
+  }
   return held;
 }
 

@@ -40,7 +40,37 @@ void CommonType::add(const Type* t) {
     type_ = Type{Type::F32{}};
     return;
   }
-  if (agreed_ && (t == nullptr || !(*t == *type_))) agreed_ = false;
+  if (!agreed_ || t == nullptr || *t == *type_) {
+    agreed_ = agreed_ && t != nullptr;
+    return;
+  }
+  agreed_ = merge_result_sides(*t);
+}
+
+// `Ok(x)` types only its own side and leaves the other a word (i64): one
+// branch's `Ok(1)` and another's `Err(text)` give the result with both
+// sides known. Two typed sides that differ have no common type.
+bool CommonType::merge_result_sides(const Type& t) {
+  const auto* mine = type_->as<Type::Named>();
+  const auto* theirs = t.as<Type::Named>();
+  if (!mine || !theirs || mine->name != "Result" || theirs->name != "Result" || mine->args.size() != 2 ||
+      theirs->args.size() != 2) {
+    return false;
+  }
+  std::vector<Type> sides;
+  for (size_t k = 0; k < 2; ++k) {
+    const Type& a = mine->args[k];
+    const Type& b = theirs->args[k];
+    if (a == b || b == ty::i64()) {
+      sides.push_back(a);
+    } else if (a == ty::i64()) {
+      sides.push_back(b);
+    } else {
+      return false;
+    }
+  }
+  type_ = Type::named("Result", std::move(sides));
+  return true;
 }
 
 const Type* CommonType::type() const {
@@ -236,6 +266,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   self_type_.clear();
   if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
     self_type_ = *self;
+  if (func && func->name == "main") refuse_drop_impls();
   if (!func) {
     lower_ast(item);
   } else {

@@ -125,6 +125,8 @@ class CommonType {
   } arrays;
 
  private:
+  bool merge_result_sides(const Type& t);
+
   bool first_ = true;
   bool agreed_ = false;
   bool none_ = false;
@@ -343,6 +345,7 @@ class MirGen {
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
   bool refuse_wide_integer(std::string_view type_text);
+  void refuse_drop_impls();
 
   // ---- trait objects (lower_trait_object.cpp) ---------------------------
   // The trait object a declared text names: `dyn Shape`, or `impl Shape`,
