@@ -261,7 +261,9 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         if (!var) {
           // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
           // vector of its elements; nothing is written back into it.
-          uint32_t value = lower_expr(*place);
+          // A literal reads the declared element: `&[&a, &b]` for a
+          // `&[&dyn Shape]` holds trait objects.
+          uint32_t value = place->is<ast::ArrayLit>() ? lower_typed_by(*place, text) : lower_expr(*place);
           const ty::ValueType given = value_type(value);
           if (given.is(ty::ValueType::Kind::Array) && given.length && given.element) {
             value = array_to_vector(value, *given.length, *given.element);
