@@ -547,26 +547,31 @@ class ChainLowering {
           MirBody round = g_.collect([&] {
             g_.in_scope([&] {
               check_stops(stops);
-              const std::string name = fmt::format("{{iterator {}}}", held);
-              g_.bind_local(name, held);
-              const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
-              const uint32_t cell = g_.lower_expr(call);
-              const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
-              g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt,
-                                  g_.negate_bool(g_.variant_test("Option::Some", cell))});
-              uint32_t data = g_.take_id();
-              g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
-              if (element) {
-                g_.set_slot(data, *element);
-              } else {
-                g_.set_unknown_slot(data);
-              }
-              sink(data);
+              sink(user_next(held, MirBody{MirStmt::Break{}}));
             });
           });
           g_.emit(MirStmt::While{std::move(round), g_.next_id_with_lit(1)});
         },
         false);
+  }
+
+  // One `next()` of the program's iterator in `held`: its element, after
+  // `at_end` has run when it gave `None`. Call inside a scope of its own.
+  uint32_t user_next(uint32_t held, MirBody at_end) {
+    const std::string name = fmt::format("{{iterator {}}}", held);
+    g_.bind_local(name, held);
+    const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
+    const uint32_t cell = g_.lower_expr(call);
+    const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
+    g_.emit(MirStmt::If{std::move(at_end), {}, std::nullopt, g_.negate_bool(g_.variant_test("Option::Some", cell))});
+    uint32_t data = g_.take_id();
+    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+    if (element) {
+      g_.set_slot(data, *element);
+    } else {
+      g_.set_unknown_slot(data);
+    }
+    return data;
   }
 
   // A closure argument of an adapter or end, lowered before the loop.
@@ -872,6 +877,19 @@ class ChainLowering {
     uint32_t sequence = 0;
     std::optional<ChainSyntax> syntax = read_chain(*inner, true);
     if (!syntax) syntax = user(g_, *inner, "zip");
+    // The program's own iterator is asked for one element per pair, as it
+    // may never end (`(1..=3).zip(Fib::new())`).
+    if (syntax && syntax->user_iterator && syntax->adapters.empty() && !syntax->producer) {
+      const uint32_t held = g_.make_slot_like(g_.lower_expr(*syntax->base));
+      p.stages.push_back([this, held, stop](uint32_t v, const Sink& next) {
+        g_.in_scope([&] {
+          const uint32_t mine =
+              user_next(held, MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}});
+          next(pair(v, mine));
+        });
+      });
+      return true;
+    }
     if (syntax) {
       std::optional<Pipeline> q = build(*syntax, "zip");
       if (!q) return false;
