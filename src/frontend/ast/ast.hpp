@@ -136,6 +136,9 @@ inline constexpr std::string_view kResultMain = "__kivo_result_main";
 struct ImplBlock {
   std::string concept_; Generics generics; Strings lifetimes; std::string ty;
   Nodes body; Strings attrs; std::string doc; WhereClauses where_clauses;
+  // `type Item = P;` of the block, as (name, type): the trait's default
+  // methods read `Self::Item` as P when they are written into the impl.
+  std::vector<std::pair<std::string, std::string>> associated_types;
 };
 struct Method {
   std::string name; Params params; std::string ret; Generics generics;

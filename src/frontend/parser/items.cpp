@@ -376,23 +376,21 @@ std::string last_path_segment(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 2);
 }
 
-// `text` with every `Self::NAME` of the alias, matched whole, read as the
-// type the alias names.
-std::string with_associated_type(std::string text, const ast::TypeAlias& alias) {
-  const std::string written = "Self::" + alias.name;
+}  // namespace
+
+std::string with_associated_type(std::string text, const std::string& name, const std::string& type) {
+  const std::string written = "Self::" + name;
   for (size_t at = text.find(written); at != std::string::npos; at = text.find(written, at)) {
     const size_t end = at + written.size();
     if ((at > 0 && support::is_word_char(text[at - 1])) || (end < text.size() && support::is_word_char(text[end]))) {
       at = end;
       continue;
     }
-    text.replace(at, written.size(), alias.ty);
-    at += alias.ty.size();
+    text.replace(at, written.size(), type);
+    at += type.size();
   }
   return text;
 }
-
-}  // namespace
 
 // impl_block = attrs "impl" generics? [ trait "for" ] type where? "{" ( func | type_alias )* "}"
 NodeResult parse_impl_block(std::string_view input) {
@@ -449,10 +447,12 @@ NodeResult parse_impl_block(std::string_view input) {
     if (!def) continue;
     for (const ast::TypeAlias& alias : associated) {
       // Also inside other types: `Option<Self::Item>`.
-      def->ret = with_associated_type(std::move(def->ret), alias);
-      for (auto& param : def->params) param.second = with_associated_type(std::move(param.second), alias);
+      def->ret = with_associated_type(std::move(def->ret), alias.name, alias.ty);
+      for (auto& param : def->params)
+        param.second = with_associated_type(std::move(param.second), alias.name, alias.ty);
     }
   }
+  for (const ast::TypeAlias& alias : associated) block.associated_types.emplace_back(alias.name, alias.ty);
   // A type may have both a Display and a Debug `fmt`: the Debug one is
   // known as `__debug_fmt`, the name `{:?}` calls.
   if (block.concept_ == "Debug") {

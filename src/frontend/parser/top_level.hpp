@@ -52,6 +52,8 @@ NodeResult parse_concept_def(std::string_view input);
 // impl = attributes "impl" [ generics ] ( ident "for" type | type ) [ where ]
 //        "{" { func | type_alias | const_def } "}"
 NodeResult parse_impl_block(std::string_view input);
+// `text` with every `Self::NAME`, matched whole, read as `type`.
+std::string with_associated_type(std::string text, const std::string& name, const std::string& type);
 // An item as the program's list holds it: an impl's constants come out of
 // it ahead of it, named `Type::NAME`, so paths and `Self::NAME` find them.
 ast::Nodes with_associated_consts(AstNode item);

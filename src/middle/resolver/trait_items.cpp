@@ -47,7 +47,15 @@ void add_defaults(ast::ImplBlock& impl, const ast::ConceptDef& trait) {
     if (const auto* def = node.get_if<ast::FuncDef>()) written.insert(def->name);
   for (const ast::AstNode& node : trait.methods) {
     const auto* m = node.get_if<ast::Method>();
-    if (m && m->body && !written.count(m->name)) impl.body.push_back(method_from_default(*m));
+    if (!m || !m->body || written.count(m->name)) continue;
+    ast::AstNode method = method_from_default(*m);
+    auto& def = method.as<ast::FuncDef>();
+    for (const auto& [name, type] : impl.associated_types) {
+      def.ret = frontend::parser::top_level::with_associated_type(std::move(def.ret), name, type);
+      for (auto& param : def.params)
+        param.second = frontend::parser::top_level::with_associated_type(std::move(param.second), name, type);
+    }
+    impl.body.push_back(std::move(method));
   }
 }
 

@@ -253,6 +253,21 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
   }
 }
 
+// An option, result or non-empty tuple whose parts are all known.
+bool is_written_compound(const Type& type) {
+  if (const auto* tuple = type.as<Type::Tuple>()) {
+    if (tuple->elements.empty()) return false;
+    for (const Type& e : tuple->elements)
+      if (ty::classify(&e).is(ty::ValueType::Kind::Unknown) && !is_written_compound(e)) return false;
+    return true;
+  }
+  const auto* named = type.as<Type::Named>();
+  if (!named || (named->name != "Option" && named->name != "Result") || named->args.empty()) return false;
+  for (const Type& a : named->args)
+    if (is_untyped(a) || (ty::classify(&a).is(ty::ValueType::Kind::Unknown) && !is_written_compound(a))) return false;
+  return true;
+}
+
 bool is_untyped(const Type& type) {
   const auto* named = type.as<Type::Named>();
   return named && named->name == kUntypedElement;
@@ -264,8 +279,11 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
   const ty::ValueType kind = ty::classify(given);
   auto known = [](const Type& type) -> std::optional<Type> {
     const ty::ValueType k = ty::classify(&type);
-    if (k.is(ty::ValueType::Kind::Unknown) || k.is(ty::ValueType::Kind::Pointer)) return std::nullopt;
-    if (is_untyped(type)) return std::nullopt;
+    if (k.is(ty::ValueType::Kind::Pointer) || is_untyped(type)) return std::nullopt;
+    // Options, results and tuples classify as Unknown, yet their type is
+    // written out: the instance must know it, or `{:?}` of a `T` holding one
+    // shows the word that points at it.
+    if (k.is(ty::ValueType::Kind::Unknown) && !is_written_compound(type)) return std::nullopt;
     return type;
   };
   if (t == name) {
@@ -374,11 +392,15 @@ std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string
   std::map<std::string, Type, std::less<>> bound;
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
   if (!def) return bound;
+  // Every argument declared with the parameter names the same type; one
+  // that reads a plain word (the element of an empty `&[]`) may only lack
+  // a type, so another argument's fuller answer wins.
   auto bind = [&](const std::string& name) {
     for (size_t k = 0; k < def->params.size() && k < args.size(); ++k) {
       if (auto found = bound_by(callable_bound(*def, def->params[k].second), name, types.get(args[k]))) {
-        bound.insert_or_assign(name, std::move(*found));
-        return;
+        const bool plain = found->is(types::TypeTag::I64);
+        if (!plain || !bound.contains(name)) bound.insert_or_assign(name, std::move(*found));
+        if (!plain) return;
       }
     }
   };

@@ -37,6 +37,18 @@ uint32_t MirGen::new_runtime_array(uint64_t n) {
 uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   const uint64_t n = lit.elements.size();
   mir::IdList ids;
+  // `[&circle, &square]` where `[&dyn Shape]` is declared: each element
+  // becomes a trait object, or a method call would read a bare address.
+  std::optional<Type> dyn_element;
+  if (const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+      (target.is(ty::ValueType::Kind::Array) || target.is(ty::ValueType::Kind::Vector)) && target.element &&
+      ty::classify(target.element).is(ty::ValueType::Kind::Dyn)) {
+    dyn_element = *target.element;
+  }
+  auto lower_element = [&](const ast::AstNode& e) {
+    const uint32_t v = this->lower_element(e);
+    return dyn_element ? to_trait_object(v, &*dyn_element) : v;
+  };
   // A literal of constants is one block copied in whole, whatever its length.
   const bool all_literals = std::all_of(lit.elements.begin(), lit.elements.end(),
                                         [](const ast::AstNode& e) { return e.is<ast::Lit>(); });

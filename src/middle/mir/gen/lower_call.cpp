@@ -298,7 +298,9 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         if (!var) {
           // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
           // vector of its elements; nothing is written back into it.
-          uint32_t value = lower_expr(*place);
+          // A literal reads the declared element: `&[&a, &b]` for a
+          // `&[&dyn Shape]` holds trait objects.
+          uint32_t value = place->is<ast::ArrayLit>() ? lower_typed_by(*place, text) : lower_expr(*place);
           const ty::ValueType given = value_type(value);
           if (given.is(ty::ValueType::Kind::Array) && given.length && given.element) {
             value = array_to_vector(value, *given.length, *given.element);
@@ -1948,9 +1950,7 @@ namespace kivo::middle::mir::gen {
 // (renamed "E::from$0", "E::from$1", ..): the one whose parameter has x's
 // type, else the only one of x's kind (an integer literal for an `i32`).
 // None fitting stops the compile: another impl's code would misread x.
-uint32_t MirGen::lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id) {
-  const uint32_t value = lower_expr(arg);
-  const Type given = type_or_i64(value);
+std::optional<std::string> MirGen::choose_overload(const std::string& name, size_t param, const Type& given) {
   const ty::ValueType given_kind = ty::classify(&given);
   std::vector<std::string> exact;
   std::vector<std::string> alike;
@@ -1958,27 +1958,39 @@ uint32_t MirGen::lower_overload_call(const std::string& name, const ast::AstNode
     const std::string candidate = fmt::format("{}${}", name, k);
     const ast::FuncDef* def = declarations_ ? declarations_->definition_of(candidate) : nullptr;
     if (!def) break;
-    const std::optional<Type> param = def->params.empty() ? std::nullopt : declared_type(without_borrow(def->params[0].second));
-    if (!param) continue;
-    if (*param == given) exact.push_back(candidate);
-    const ty::ValueType kind = ty::classify(&*param);
+    const std::optional<Type> declared =
+        def->params.size() <= param ? std::nullopt : declared_type(without_borrow(def->params[param].second));
+    // `impl Mul for V` takes a `Self`.
+    const std::optional<Type> wanted =
+        declared ? declared : (def->params.size() > param && without_borrow(def->params[param].second) == "Self"
+                                   ? declared_type(name.substr(0, name.rfind("::")))
+                                   : std::nullopt);
+    if (!wanted) continue;
+    if (*wanted == given) exact.push_back(candidate);
+    const ty::ValueType kind = ty::classify(&*wanted);
     if (kind.kind == given_kind.kind && kind.name == given_kind.name) alike.push_back(candidate);
   }
   if (exact.empty() && alike.size() == 1) exact = alike;
-  if (exact.size() != 1) {
-    // `impl From<&str>` and `impl From<String>` both take text: the value
-    // cannot tell which one is meant.
-    const std::string what = exact.empty() ? "no" : "more than one";
-    report("E2008", fmt::format("Argument type mismatch: {} `{}` takes a value of type `{}`{}", what, name,
-                                given.display_name(), exact.empty() ? "" : " (`&str` and `String` are both text)"));
-    return value;
-  }
+  if (exact.size() == 1) return exact.front();
+  // `impl From<&str>` and `impl From<String>` both take text: the value
+  // cannot tell which one is meant.
+  const std::string what = exact.empty() ? "no" : "more than one";
+  report("E2008", fmt::format("Argument type mismatch: {} `{}` takes a value of type `{}`{}", what, name,
+                              given.display_name(), exact.empty() ? "" : " (`&str` and `String` are both text)"));
+  return std::nullopt;
+}
+
+uint32_t MirGen::lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id) {
+  const uint32_t value = lower_expr(arg);
+  const Type given = type_or_i64(value);
+  const std::optional<std::string> chosen = choose_overload(name, 0, given);
+  if (!chosen) return value;
   const std::string hidden = fmt::format("\x01overload{}", id);
   locals[hidden] = make_slot(value, given);
   ast::Nodes args;
   args.emplace_back(ast::Var{hidden});
-  const size_t split = exact.front().rfind("::");
-  ast::PathCall call{{exact.front().substr(0, split)}, exact.front().substr(split + 2), std::move(args), {}};
+  const size_t split = chosen->rfind("::");
+  ast::PathCall call{{chosen->substr(0, split)}, chosen->substr(split + 2), std::move(args), {}};
   const uint32_t result = lower_path_call(call, id);
   locals.erase(hidden);
   return result;

@@ -602,26 +602,31 @@ class ChainLowering {
           MirBody round = g_.collect([&] {
             g_.in_scope([&] {
               check_stops(stops);
-              const std::string name = fmt::format("{{iterator {}}}", held);
-              g_.bind_local(name, held);
-              const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
-              const uint32_t cell = g_.lower_expr(call);
-              const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
-              g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt,
-                                  g_.negate_bool(g_.variant_test("Option::Some", cell))});
-              uint32_t data = g_.take_id();
-              g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
-              if (element) {
-                g_.set_slot(data, *element);
-              } else {
-                g_.set_unknown_slot(data);
-              }
-              sink(data);
+              sink(user_next(held, MirBody{MirStmt::Break{}}));
             });
           });
           g_.emit(MirStmt::While{std::move(round), g_.next_id_with_lit(1)});
         },
         false);
+  }
+
+  // One `next()` of the program's iterator in `held`: its element, after
+  // `at_end` has run when it gave `None`. Call inside a scope of its own.
+  uint32_t user_next(uint32_t held, MirBody at_end) {
+    const std::string name = fmt::format("{{iterator {}}}", held);
+    g_.bind_local(name, held);
+    const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
+    const uint32_t cell = g_.lower_expr(call);
+    const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
+    g_.emit(MirStmt::If{std::move(at_end), {}, std::nullopt, g_.negate_bool(g_.variant_test("Option::Some", cell))});
+    uint32_t data = g_.take_id();
+    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+    if (element) {
+      g_.set_slot(data, *element);
+    } else {
+      g_.set_unknown_slot(data);
+    }
+    return data;
   }
 
   // A closure argument of an adapter or end, lowered before the loop.
@@ -931,6 +936,19 @@ class ChainLowering {
     uint32_t sequence = 0;
     std::optional<ChainSyntax> syntax = read_chain(*inner, true);
     if (!syntax) syntax = user(g_, *inner, "zip");
+    // The program's own iterator is asked for one element per pair, as it
+    // may never end (`(1..=3).zip(Fib::new())`).
+    if (syntax && syntax->user_iterator && syntax->adapters.empty() && !syntax->producer) {
+      const uint32_t held = g_.make_slot_like(g_.lower_expr(*syntax->base));
+      p.stages.push_back([this, held, stop](uint32_t v, const Sink& next) {
+        g_.in_scope([&] {
+          const uint32_t mine =
+              user_next(held, MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}});
+          next(pair(v, mine));
+        });
+      });
+      return true;
+    }
     if (syntax) {
       std::optional<Pipeline> q = build(*syntax, "zip");
       if (!q) return false;
@@ -961,6 +979,7 @@ class ChainLowering {
   // Runs `p` into `end` (the method `call` names, or "collect" for a chain
   // that ends in an adapter) and gives what the end builds.
   uint32_t finish(Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id);
+  uint32_t struct_total(Pipeline& p, const std::string& end, const Type& element, uint32_t id);
   // `for pattern in chain { body }`: the body is the walk's sink.
   void for_each_element(Pipeline& p, const ast::For& loop);
 };
@@ -1188,6 +1207,8 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
       }
     });
   });
+  if ((end == "sum" || end == "product") && result_type && ty::classify(&*result_type).is(ty::ValueType::Kind::Struct))
+    return struct_total(p, end, *result_type, id);
   // The start of what the loop builds, before the loop.
   if (end == "collect") {
     g.emit(MirStmt::Call{"kivo_vec_new", {zero}, {}, result});
@@ -1233,6 +1254,35 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     return text;
   }
   return result;
+}
+
+// `.sum()` of structs is what the type's `impl Sum` makes of them: its
+// `sum` is given the elements, gathered, as the iterator it walks. Adding
+// the structs' addresses would be a wrong answer.
+uint32_t ChainLowering::struct_total(Pipeline& p, const std::string& end, const Type& element, uint32_t id) {
+  MirGen& g = g_;
+  const std::string owner = ty::classify(&element).name;
+  std::string method = end;
+  if (!g.program_defines(owner + "::" + method) && g.program_defines(owner + "::" + method + "$0")) method += "$0";
+  if (!g.program_defines(owner + "::" + method)) {
+    g.report("E2019", fmt::format("Invalid operator for type: `.{}()` of `{}` values needs `impl std::iter::{} for {}`",
+                                  end, owner, end == "sum" ? "Sum" : "Product", owner));
+    g.set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  const uint32_t gathered = g.take_id();
+  g.set_slot(gathered, ty::dynamic_array(element));
+  g.emit(MirStmt::Call{"kivo_vec_new", {g.next_id_with_lit(0)}, {}, gathered});
+  MirBody body = g.collect([&] { run(p, {}, [&](uint32_t value) { g.push_into(gathered, value); }); });
+  for (auto& s : body) g.emit(std::move(s));
+  g.types.insert_or_assign(gathered, ty::dynamic_array(element));
+  const std::string hidden = fmt::format("\x01gathered{}", id);
+  g.locals[hidden] = gathered;
+  ast::Nodes args;
+  args.emplace_back(ast::Var{hidden});
+  const uint32_t total = g.lower_path_call(ast::PathCall{{owner}, method, std::move(args), {}}, id);
+  g.locals.erase(hidden);
+  return total;
 }
 
 void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
@@ -1471,6 +1521,21 @@ std::optional<uint32_t> MirGen::lower_cursor_method(const std::string& m, const 
   return id;
 }
 
+// An iterator given to a parameter (`it: impl Iterator<Item = T>`, `iter: I`
+// of `I: Iterator`) arrives as a vector of its elements: its iterator
+// methods walk them. A method a vector has itself (`last`, `v.max(w)`) or
+// one that needs a place to go on from (`next`) is left to the vector.
+bool MirGen::walks_given_iterator(const ast::AstNode& base, const ast::Call& call) const {
+  const auto* var = base.get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (local == locals.end() || !value_type(local->second).is(ty::ValueType::Kind::Vector)) return false;
+  // A trait of the program may give vectors a method of the name.
+  if (program_defines(fmt::format("{}::{}", ty::display_name(*types.get(local->second)), call.method))) return false;
+  if (call.method == "next" || call.method == "last") return false;
+  if ((call.method == "max" || call.method == "min") && !call.args.empty()) return false;
+  return is_end(call.method) || is_adapter(call.method);
+}
+
 std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
   if (!call.receiver) return std::nullopt;
   if (auto collected = lower_collected_end(call, id)) return *collected;
@@ -1492,6 +1557,10 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   // `next` and `peek` of a held iterator are its own methods.
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
   if (!syntax && !start) syntax = ChainLowering::user(*this, **call.receiver, call.method);
+  if (!syntax && !start) {
+    std::optional<ChainSyntax> over = ChainLowering::adapters_over(**call.receiver);
+    if (over && walks_given_iterator(*over->base, call)) syntax = std::move(over);
+  }
   if (!syntax) return std::nullopt;
   if (!end && !start) syntax->adapters.push_back(&call);
   ChainLowering chain(*this);

@@ -26,7 +26,14 @@ constexpr OperatorMethod kOperatorMethods[] = {
 std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, const mir::IdList& operands) {
   const ty::ValueType held = value_type(operands.front());
   if (!held.is(ty::ValueType::Kind::Struct) || held.name == kFormatterType) return std::nullopt;
-  const std::string callee = held.name + "::" + std::string(method);
+  std::string callee = held.name + "::" + std::string(method);
+  // Several impls of the operator's trait (`impl Mul<f64>` beside `impl
+  // Mul`): the right side's type picks one.
+  if (!program_defines(callee) && operands.size() == 2 && program_defines(callee + "$0")) {
+    const std::optional<std::string> chosen = choose_overload(callee, 1, type_or_i64(operands[1]));
+    if (!chosen) return next_id_with_lit(0);
+    callee = *chosen;
+  }
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
   // The trait's shape: `add(self, rhs)`, `eq(&self, other)`,
   // `add_assign(&mut self, rhs)`; an inherent method of the name and
@@ -67,7 +74,8 @@ bool MirGen::lower_assign_operator(const ast::AssignOp& assign) {
     uint32_t target = lower_expr(*assign.target);
     if (!value_type(target).is(ty::ValueType::Kind::Struct)) return false;
     const std::string name = std::string(method) + "_assign";
-    if (!program_defines(value_type(target).name + "::" + name)) return false;
+    const std::string owned = value_type(target).name + "::" + name;
+    if (!program_defines(owned) && !program_defines(owned + "$0")) return false;
     uint32_t value = lower_expr(*assign.value);
     return lower_method_operator(name, {target, value}).has_value();
   }

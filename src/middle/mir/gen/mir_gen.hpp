@@ -558,6 +558,7 @@ class MirGen {
   // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
   // (lower_iterator.cpp); none when `call` is no such chain.
   std::optional<uint32_t> lower_iterator_chain(const ast::Call& call, uint32_t id);
+  bool walks_given_iterator(const ast::AstNode& base, const ast::Call& call) const;
   // `for x in chain { .. }` over a chain with adapters; false when the loop
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
@@ -761,6 +762,10 @@ class MirGen {
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
   uint32_t lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id);
+  // Of the functions `name$0`, `name$1`, .. that several impls of one trait
+  // define, the one whose parameter at `param` takes a `given`; none (and
+  // the compile stopped) when no one or several do.
+  std::optional<std::string> choose_overload(const std::string& name, size_t param, const Type& given);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
