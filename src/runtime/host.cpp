@@ -317,12 +317,13 @@ void host_free(void* p) noexcept { stdlib::std_free(p); }
 
 int64_t div_i64(int64_t a, int64_t b) noexcept {
   if (b == 0) fatal("attempt to divide by zero");
-  if (a == INT64_MIN && b == -1) return INT64_MIN;
+  if (a == INT64_MIN && b == -1) fatal("attempt to divide with overflow");
   return a / b;
 }
 
 int64_t mod_i64(int64_t a, int64_t b) noexcept {
   if (b == 0) fatal("attempt to calculate the remainder with a divisor of zero");
+  if (a == INT64_MIN && b == -1) fatal("attempt to calculate the remainder with overflow");
   if (b == -1) return 0;
   return a % b;
 }

@@ -86,8 +86,8 @@ TEST(CodegenOperators, call_names_expand_inline_with_their_meaning) {
       {">=", -1, 1, 0},
       {"/", 7, -2, -3},
       {"%", 7, -2, 1},
-      {"/", INT64_MIN, -1, INT64_MIN},     // wraps instead of trapping
-      {"%", INT64_MIN, -1, 0},
+      {"/", INT64_MIN, 1, INT64_MIN},      // MIN / -1 stops the program instead
+      {"%", INT64_MAX, -1, 0},
       {"mod_i64", 9, -1, 0},
       {"call_i64", 99, 5, 5},
   };
@@ -103,7 +103,7 @@ TEST(CodegenOperators, binary_expressions_are_signed) {
   };
   const Case cases[] = {
       {">>", -8, 1, -4}, {"<", -1, 1, 1},  {"/", 7, -2, -3},           {"%", 7, -2, 1},
-      {"!=", 3, 3, 0},   {"^", 6, 3, 5},   {"/", INT64_MIN, -1, INT64_MIN},
+      {"!=", 3, 3, 0},   {"^", 6, 3, 5},   {"/", INT64_MAX, -1, -INT64_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_binary(c.op, c.a, c.b), c.expected) << c.a << " " << c.op << " " << c.b;

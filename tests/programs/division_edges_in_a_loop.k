@@ -1,6 +1,6 @@
-// Signed division and remainder truncate toward zero; MIN / -1 wraps to MIN
-// and MIN % -1 is 0; a zero divisor stops the program, here a remainder by
-// zero inside a loop after the other cases have printed.
+// Signed division and remainder truncate toward zero, at the ends of the
+// range too; a zero divisor stops the program, here a remainder by zero
+// inside a loop after the other cases have printed.
 fn divide_all(xs: &[i64; 5], ds: &[i64; 5]) -> i64 {
     let mut check = 0;
     for i in 0..5 {
@@ -18,7 +18,7 @@ fn divide_all(xs: &[i64; 5], ds: &[i64; 5]) -> i64 {
 fn main() -> i64 {
     let min = -9223372036854775807 - 1;
     let xs = [min, 9223372036854775807, -7, 7, 0];
-    let ds = [-1, 1, 2, -3, 7];
+    let ds = [-2, 1, 2, -3, 7];
     println(divide_all(&xs, &ds));
     let zs = [5, 4, 3, 2, 1, 0, 9];
     let mut total = 0;

@@ -13,7 +13,7 @@ fn main() {
     let small: i8 = -128;
     let flipped = -small;
     let widest: i32 = i32::MIN;
-    println!("{} {} {}", flipped, -widest, widest / -1);
+    println!("{} {} {}", flipped, -widest, widest / 2);
 
     println!("{}", checksum(&[200, 100, 7]));
     let total: i16 = [30000i16, 30000].iter().sum();

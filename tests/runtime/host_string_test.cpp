@@ -91,8 +91,8 @@ TEST(RuntimeHostString, number_results) {
       {"isnumeric empty", [] { return host_str_isnumeric(""); }, 0},
       {"div truncates", [] { return div_i64(-7, 2); }, -3},
       {"mod sign of dividend", [] { return mod_i64(-7, 2); }, -1},
-      {"div min by -1 wraps", [] { return div_i64(INT64_MIN, -1); }, INT64_MIN},
-      {"mod min by -1", [] { return mod_i64(INT64_MIN, -1); }, 0},
+      {"div by -1 negates", [] { return div_i64(INT64_MAX, -1); }, -INT64_MAX},
+      {"mod by -1", [] { return mod_i64(INT64_MAX, -1); }, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), c.expected) << c.what;
@@ -108,10 +108,13 @@ TEST(RuntimeHostString, search_is_linear_on_adversarial_input) {
   EXPECT_EQ(host_str_count(text.c_str(), "aa"), 500'000);
 }
 
-TEST(RuntimeHostStringDeathTest, zero_divisor_ends_the_program) {
+TEST(RuntimeHostStringDeathTest, zero_divisor_or_overflow_ends_the_program) {
   EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "attempt to divide by zero");
   EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus),
               "attempt to calculate the remainder with a divisor of zero");
+  EXPECT_EXIT(div_i64(INT64_MIN, -1), testing::ExitedWithCode(kFatalExitStatus), "attempt to divide with overflow");
+  EXPECT_EXIT(mod_i64(INT64_MIN, -1), testing::ExitedWithCode(kFatalExitStatus),
+              "attempt to calculate the remainder with overflow");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <llvm-c/Analysis.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,11 +274,19 @@ LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remai
                                       Signedness sign) {
   a = to_i64(a, "to_i64");
   b = to_i64(b, "to_i64");
-  LLVMValueRef nonzero = LLVMBuildICmp(builder_, LLVMIntNE, b, i64(0), "div_nonzero");
-  LLVMBasicBlockRef zero = append_block("div.zero");
+  // A zero divisor stops the program, and so does MIN / -1 (or MIN % -1)
+  // of signed numbers, whose quotient is past the word.
+  LLVMValueRef fine = LLVMBuildICmp(builder_, LLVMIntNE, b, i64(0), "div_nonzero");
+  if (sign != Signedness::Unsigned) {
+    LLVMValueRef min = LLVMBuildICmp(builder_, LLVMIntEQ, a, i64(std::numeric_limits<int64_t>::min()), "div_min");
+    LLVMValueRef minus_one = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(-1), "div_m1");
+    LLVMValueRef overflow = LLVMBuildAnd(builder_, min, minus_one, "div_overflow");
+    fine = LLVMBuildAnd(builder_, fine, LLVMBuildNot(builder_, overflow, "div_in_range"), "div_fine");
+  }
+  LLVMBasicBlockRef stopped = append_block("div.stop");
   LLVMBasicBlockRef ok = append_block("div.ok");
-  expect_true(LLVMBuildCondBr(builder_, nonzero, ok, zero));
-  LLVMPositionBuilderAtEnd(builder_, zero);
+  expect_true(LLVMBuildCondBr(builder_, fine, ok, stopped));
+  LLVMPositionBuilderAtEnd(builder_, stopped);
   // The runtime's division stops the program with Rust's words for the operator.
   LLVMValueRef stop = lookup_module(remainder ? "mod_i64" : "div_i64");
   mark_never_returns(call(stop, {a, b}, "div_stop"));
@@ -286,12 +295,7 @@ LLVMValueRef LLVMCodegen::checked_div(LLVMValueRef a, LLVMValueRef b, bool remai
   if (sign == Signedness::Unsigned) {
     return remainder ? LLVMBuildURem(builder_, a, b, name) : LLVMBuildUDiv(builder_, a, b, name);
   }
-  // MIN / -1 would trap; x / -1 is -x (wrapping) and x % -1 is 0.
-  LLVMValueRef minus_one = LLVMBuildICmp(builder_, LLVMIntEQ, b, i64(-1), "div_m1");
-  LLVMValueRef safe_b = LLVMBuildSelect(builder_, minus_one, i64(1), b, "div_rhs");
-  LLVMValueRef q = remainder ? LLVMBuildSRem(builder_, a, safe_b, name) : LLVMBuildSDiv(builder_, a, safe_b, name);
-  LLVMValueRef m1 = remainder ? i64(0) : LLVMBuildSub(builder_, i64(0), a, "neg");
-  return LLVMBuildSelect(builder_, minus_one, m1, q, name);
+  return remainder ? LLVMBuildSRem(builder_, a, b, name) : LLVMBuildSDiv(builder_, a, b, name);
 }
 
 // ---- module generation ---------------------------------------------------------

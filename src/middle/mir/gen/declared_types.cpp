@@ -513,23 +513,37 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
   return text ? declared_type(*text) : std::nullopt;
 }
 
-// A 128-bit integer cannot live in a 64-bit value: any type text naming one
-// (alone or inside another type) stops the compile, once per function.
-// True when the text is that type alone: the caller then reads it as i64,
-// so the one message is not followed by others about the same value.
-bool MirGen::refuse_wide_integer(std::string_view type_text) {
+// Types no value here can be: a 128-bit integer does not fit in the 64-bit
+// value, and a binary heap is not built (`pop` would hand back the last
+// element pushed, not the greatest). Any type text naming one, alone or
+// inside another type, stops the compile, once per function. True when the
+// text is a 128-bit integer alone: the caller then reads it as i64, so the
+// one message is not followed by others about the same value.
+bool MirGen::refuse_unheld_type(std::string_view type_text) {
+  struct Unheld {
+    std::string_view word;
+    std::string_view code;
+    std::string_view why;
+  };
+  static constexpr Unheld kUnheld[] = {
+      {"u128", "E4005", "Unsupported type in codegen: `u128` is a 128-bit integer, and every value here is 64 bits"},
+      {"i128", "E4005", "Unsupported type in codegen: `i128` is a 128-bit integer, and every value here is 64 bits"},
+      {"BinaryHeap", "E4004",
+       "Unsupported feature: `BinaryHeap` is not built; keep a sorted `Vec` or a `BTreeMap` of counts instead"},
+  };
   const std::string_view alone = support::trim_white_space(type_text);
   const bool whole = alone == "u128" || alone == "i128";
-  for (std::string_view wide : {"u128", "i128"}) {
-    for (size_t at = type_text.find(wide); at != std::string_view::npos; at = type_text.find(wide, at + 1)) {
-      const size_t end = at + wide.size();
-      if ((at > 0 && support::is_word_char(type_text[at - 1])) || (end < type_text.size() && support::is_word_char(type_text[end]))) continue;
-      const std::string message = fmt::format(
-          "Unsupported type in codegen: `{}` is a 128-bit integer, and every value here is 64 bits", wide);
+  for (const Unheld& unheld : kUnheld) {
+    const std::string_view word = unheld.word;
+    for (size_t at = type_text.find(word); at != std::string_view::npos; at = type_text.find(word, at + 1)) {
+      const size_t end = at + word.size();
+      if ((at > 0 && support::is_word_char(type_text[at - 1])) ||
+          (end < type_text.size() && support::is_word_char(type_text[end])))
+        continue;
       for (const mir::LoweringError& seen : errors_) {
-        if (seen.message.starts_with(message)) return whole;
+        if (seen.message.starts_with(unheld.why)) return whole;
       }
-      report("E4005", message);
+      report(unheld.code, std::string(unheld.why));
       return whole;
     }
   }

@@ -401,6 +401,8 @@ std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
 }
 
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
+  // `collect::<BinaryHeap<_>>()`: a turbofish names a type as a `let` does.
+  for (const std::string& written : call.type_args) refuse_unheld_type(written);
   // A variable called: the closure it holds. A variable of another type
   // hides a function of its name only when it holds a callable.
   if (auto local = call.receiver ? locals.end() : locals.find(call.method); local != locals.end()) {

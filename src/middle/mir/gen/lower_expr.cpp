@@ -269,7 +269,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                           uint32_t v = borrow && raw && (borrow->op == "&" || borrow->op == "&mut")
                                            ? lower_borrow(*borrow, true)
                                            : lower_expr(*c.expr);
-                          Type target = refuse_wide_integer(c.ty) ? ty::i64() : ty::from_string(c.ty);
+                          Type target = refuse_unheld_type(c.ty) ? ty::i64() : ty::from_string(c.ty);
                           if (const ast::EnumDef* def = enum_of(v); def && !def->discriminants.empty())
                             v = discriminant_of(v, *def);
                           set(id, MirExpr::As{v, target}, target);
@@ -640,9 +640,16 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 // signed / can carry bits past it.
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
-  // i32::MIN / -1 is the one quotient past the width; it wraps as i64's does.
   if (!(op == "+" || op == "-" || op == "*" || op == "<<" || op == "/")) return value;
   const int64_t signed_bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+  if (signed_bits != 0 && op == "/") {
+    // i32::MIN / -1 is the one quotient past the width: the program stops
+    // there, as it does for i64::MIN / -1.
+    uint32_t fits = take_id();
+    emit(MirStmt::Call{"!=", {value, next_id_with_lit(int64_t{1} << (signed_bits - 1))}, {}, fits});
+    set_slot(fits, ty::boolean());
+    emit(MirStmt::InvariantCheck{"attempt to divide with overflow", fits});
+  }
   if (signed_bits != 0) {
     // Up to the word's top and back: the sign bit of the width fills above it.
     uint32_t up = take_id();

@@ -212,7 +212,7 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
 }
 
 void MirGen::lower_let(const ast::Let& let) {
-  if (let.ty && refuse_wide_integer(*let.ty)) {
+  if (let.ty && refuse_unheld_type(*let.ty)) {
     lower_let_pattern(*let.pattern, *let.expr, ty::i64());
     return;
   }
@@ -342,7 +342,7 @@ bool MirGen::fills_placeholders(const Type& declared, const Type& given) const {
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
                                std::optional<Type> declared) {
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    if (!declared) declared = refuse_wide_integer(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
+    if (!declared) declared = refuse_unheld_type(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
     refuse_foreign_trait_object(annotated->ty);
     box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
     borrow_declared_ = ty::is_shared_scalar_borrow(annotated->ty);

@@ -270,7 +270,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
-    refuse_wide_integer(func->ret);
+    refuse_unheld_type(func->ret);
     refuse_foreign_trait_object(func->ret);
     for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
     for (size_t k = 0; k < func->params.size(); ++k) {
@@ -279,7 +279,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
       locals[name] = p;
       // A parameter declared bool holds 0 or 1, which lets `!` on it be a
       // logical not; one declared an array knows its length.
-      if (refuse_wide_integer(type_text)) {
+      if (refuse_unheld_type(type_text)) {
         set_slot(p, ty::i64());
       } else if (auto declared = declared_type(type_text)) {
         // A receiver's type text is not the program's own: an instance of a

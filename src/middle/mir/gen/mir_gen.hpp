@@ -344,7 +344,7 @@ class MirGen {
   std::optional<int64_t> constant_text_value(std::string_view text) const;
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
-  bool refuse_wide_integer(std::string_view type_text);
+  bool refuse_unheld_type(std::string_view type_text);
   void refuse_drop_impls();
 
   // ---- trait objects (lower_trait_object.cpp) ---------------------------
