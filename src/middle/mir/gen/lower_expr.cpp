@@ -606,12 +606,34 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     set(n, MirExpr::SemiringFold{op, {l, r}}, kept.value_or(ty::i64()));
     if (kept) return wrapped_to_width(n, *kept, b.op);
   } else {
-    emit(MirStmt::Call{b.op, {l, r}, {}, n});
     const std::optional<Type> kept = unsigned_result(b.op, l, r);
+    if (kept && b.op == "%") stop_on_remainder_overflow(l, r, *kept);
+    emit(MirStmt::Call{b.op, {l, r}, {}, n});
     set_slot(n, kept.value_or(ty::i64()));
     if (kept) return wrapped_to_width(n, *kept, b.op);
   }
   return n;
+}
+
+// i32::MIN % -1 has no i32 quotient behind it: the program stops there, as
+// it does for i64::MIN % -1. (l - MIN) | (r + 1) is zero for that pair alone.
+void MirGen::stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type) {
+  using types::TypeTag;
+  const int64_t bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+  if (bits == 0) return;
+  auto op = [&](uint32_t a, std::string_view name, uint32_t b) {
+    uint32_t out = take_id();
+    emit(MirStmt::Call{std::string(name), {a, b}, {}, out});
+    set_slot(out, ty::i64());
+    return out;
+  };
+  const uint32_t off_min = op(l, "+", next_id_with_lit(int64_t{1} << (bits - 1)));
+  const uint32_t off_minus_one = op(r, "+", next_id_with_lit(1));
+  const uint32_t either = op(off_min, "|", off_minus_one);
+  uint32_t fits = take_id();
+  emit(MirStmt::Call{"!=", {either, next_id_with_lit(0)}, {}, fits});
+  set_slot(fits, ty::boolean());
+  emit(MirStmt::InvariantCheck{"attempt to calculate the remainder with overflow", fits});
 }
 
 // Arithmetic and bit operations on an unsigned operand give that unsigned
