@@ -238,12 +238,10 @@ void MirGen::type_by_parameter(const ast::FuncDef& def, std::string_view callee,
 // elements of `xs`).
 std::optional<Type> MirGen::bound_callable(const ast::FuncDef& def, std::string_view callee, std::string_view text,
                                            const mir::IdList& before, size_t position) const {
-  const std::string_view bound = callable_bound(def, text);
-  if (!ty::callable_texts(without_borrow(bound)) || !names_type_parameter(def, callee, bound) ||
-      before.size() < position)
-    return std::nullopt;
+  const std::optional<std::string_view> bound = generic_callable_bound(def, callee, text);
+  if (!bound || before.size() < position) return std::nullopt;
   const std::string written =
-      support::replace_words(std::string(bound), type_texts(type_bindings(std::string(callee), before)));
+      support::replace_words(std::string(*bound), type_texts(type_bindings(std::string(callee), before)));
   if (names_type_parameter(def, callee, written)) return std::nullopt;
   return callable_type(written);
 }
@@ -259,8 +257,17 @@ bool MirGen::waits_for_later_arguments(const ast::FuncDef& def, std::string_view
     if (changes_what_closure_reads(args[later], *closure)) return false;
   const bool unwritten = std::any_of(closure->params.begin(), closure->params.end(),
                                      [](const std::string& p) { return p.find(':') == std::string::npos; });
+  return unwritten && generic_callable_bound(def, callee, text).has_value();
+}
+
+// The callable type a parameter is bound by (`impl Fn(T) -> bool`, or `P`
+// with `P: Fn(T) -> bool`), when it names one of the callee's type
+// parameters: the closure given there is typed by what binds them.
+std::optional<std::string_view> MirGen::generic_callable_bound(const ast::FuncDef& def, std::string_view callee,
+                                                               std::string_view text) const {
   const std::string_view bound = callable_bound(def, text);
-  return unwritten && ty::callable_texts(without_borrow(bound)) && names_type_parameter(def, callee, bound);
+  if (!ty::callable_texts(without_borrow(bound)) || !names_type_parameter(def, callee, bound)) return std::nullopt;
+  return bound;
 }
 
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
@@ -1218,11 +1225,7 @@ std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const m
       set(id, MirExpr::Lit{0}, ty::i64());
       return id;
     }
-    uint32_t at = take_id();
-    emit(MirStmt::Call{"host_str_find", {ids[0], by}, {}, at});
-    set_slot(at, ty::i64());
-    uint32_t found = take_id();
-    set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
+    const auto [at, found] = searched_position("host_str_find", ids[0], by);
     return option_cell(found, Type{Type::Usize{}}, [&] { return at; });
   }
   if (m == "parse" && ids.size() == 1) {

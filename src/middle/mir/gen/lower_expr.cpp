@@ -615,11 +615,19 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   return n;
 }
 
+// The width of an i8, i16 or i32, where a result wraps or overflows before
+// the word does; 0 for every other type.
+namespace {
+int64_t narrow_signed_width(const Type& type) {
+  using types::TypeTag;
+  return type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+}
+}  // namespace
+
 // i32::MIN % -1 has no i32 quotient behind it: the program stops there, as
 // it does for i64::MIN % -1. (l - MIN) | (r + 1) is zero for that pair alone.
 void MirGen::stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type) {
-  using types::TypeTag;
-  const int64_t bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+  const int64_t bits = narrow_signed_width(type);
   if (bits == 0) return;
   auto op = [&](uint32_t a, std::string_view name, uint32_t b) {
     uint32_t out = take_id();
@@ -663,7 +671,7 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
   if (!(op == "+" || op == "-" || op == "*" || op == "<<" || op == "/")) return value;
-  const int64_t signed_bits = type.is(TypeTag::I8) ? 8 : type.is(TypeTag::I16) ? 16 : type.is(TypeTag::I32) ? 32 : 0;
+  const int64_t signed_bits = narrow_signed_width(type);
   if (signed_bits != 0 && op == "/") {
     // i32::MIN / -1 is the one quotient past the width: the program stops
     // there, as it does for i64::MIN / -1.

@@ -34,11 +34,7 @@ std::optional<uint32_t> MirGen::lower_text_search(const std::string& m, const mi
     set_slot(id, ty::str());
     return id;
   }
-  uint32_t at = take_id();
-  emit(MirStmt::Call{"kivo_str_rfind", {ids[0], pattern}, {}, at});
-  set_slot(at, ty::i64());
-  uint32_t found = take_id();
-  set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
+  const auto [at, found] = searched_position("kivo_str_rfind", ids[0], pattern);
   if (rfind) return option_cell(found, Type{Type::Usize{}}, [&] { return at; });
   // `rsplit_once`: the text before the last match and the text after it.
   auto slice = [&](uint32_t from, uint32_t to) {
@@ -62,6 +58,18 @@ std::optional<uint32_t> MirGen::lower_text_search(const std::string& m, const mi
     set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
     return make_slot(tuple, pair);
   });
+}
+
+// A host search gives the byte index of the match, or -1 where there is none:
+// that index, and whether there was a match.
+std::pair<uint32_t, uint32_t> MirGen::searched_position(std::string_view host_search, uint32_t text,
+                                                        uint32_t pattern) {
+  uint32_t at = take_id();
+  emit(MirStmt::Call{std::string(host_search), {text, pattern}, {}, at});
+  set_slot(at, ty::i64());
+  uint32_t found = take_id();
+  set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
+  return {at, found};
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -728,6 +728,8 @@ class MirGen {
                                      const mir::IdList& before, size_t position) const;
   bool waits_for_later_arguments(const ast::FuncDef& def, std::string_view callee, const ast::Nodes& args, size_t k,
                                  std::string_view text) const;
+  std::optional<std::string_view> generic_callable_bound(const ast::FuncDef& def, std::string_view callee,
+                                                         std::string_view text) const;
   // The arguments of a call of `def` (null: not the program's), appended to
   // `ids`; `skip`: parameters the receiver fills.
   // Returns the mark `finish_arguments` takes.
@@ -937,6 +939,7 @@ class MirGen {
   // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
+  std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
