@@ -1,7 +1,9 @@
-// `let` of a bare `None` would not learn its payload from a later store:
-// the type must be written.
+// `let` of a bare `None` that nothing of a known option type is ever stored
+// in: nothing says what it holds, so the type must be written.
 fn main() {
-    let mut label = None;
-    label = Some("ready".to_string());
-    println!("{:?}", label);
+    let label = None;
+    let ready = true;
+    if ready {
+        println!("{:?}", label);
+    }
 }

@@ -152,11 +152,21 @@ Mir Resolver::lower_to_mir(const ast::AstNode& definition) const {
   for (const auto& [name, value] : consts)
     if (!pending.count(name)) globals.insert_or_assign(name, value);
   ResolverDeclarations declarations(*this);
-  return mir::gen::MirGen::new_()
-      .with_global_consts(std::move(globals))
-      .with_const_exprs(std::move(pending))
-      .with_declarations(declarations)
-      .lower_to_mir(definition);
+  // Each lowering may learn the payload of a `let x = None;` from a later
+  // store (one learnt type can lead to the next); the last lowering, which
+  // learnt nothing new, is the function's.
+  mir::gen::MirGen::LetTypes let_types;
+  constexpr int kMostLowerings = 4;
+  for (int round = 1;; ++round) {
+    mir::gen::MirGen gen = mir::gen::MirGen::new_()
+                               .with_global_consts(globals)
+                               .with_const_exprs(pending)
+                               .with_declarations(declarations)
+                               .with_let_types(let_types);
+    Mir mir = gen.lower_to_mir(definition);
+    if (gen.learnt_let_types().empty() || round == kMostLowerings) return mir;
+    for (const auto& [let, type] : gen.learnt_let_types()) let_types.insert_or_assign(let, type);
+  }
 }
 
 std::optional<ast::Nodes> Resolver::resolve_impl(std::string_view concept_, std::string_view type) const {

@@ -244,7 +244,10 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
           field_text = text;
         }
     }
+    if (!callable) claim_into(value);
     uint32_t v = callable ? lower_expected(value, &*callable) : lower_stored(value, field_text);
+    if (std::optional<Type> type = callable ? std::nullopt : declared_type(field_text))
+      v = number_into(value, v, *type);
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;

@@ -651,6 +651,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       if (auto declared = declared_type(def->params[k].second)) {
         const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
         refuse_function_value(call.args[k], *declared, where);
+        ids[k] = number_into(call.args[k], ids[k], *declared);
         refuse_mismatched_struct(call.args[k], ids[k], *declared, where);
         ids[k] = to_declared_float(call.args[k], ids[k], *declared, where);
       }
@@ -743,6 +744,8 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   if (receiver_type && !method_owner) {
+    if (m == "into" && ids.size() == 1)
+      if (auto converted = into_number(call, ids.front())) return *converted;
     if (auto numeric = lower_numeric_method(m, ids, id)) return *numeric;
     if (auto cell = lower_cell_combinator(call, ids, id)) return *cell;
     if (auto element = lower_sequence_get(m, ids)) return *element;

@@ -27,6 +27,22 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// The `x.into()` a value is, or ends with as a block's last expression.
+const ast::Call* into_call(const ast::AstNode& node) {
+  const ast::AstNode* at = &node;
+  while (const auto* block = at->get_if<ast::Block>()) {
+    if (block->body.empty()) return nullptr;
+    at = &block->body.back();
+    if (const auto* statement = at->get_if<ast::ExprStmt>()) at = &*statement->expr;
+  }
+  const auto* call = at->get_if<ast::Call>();
+  return call && call->method == "into" && call->receiver && call->args.empty() ? call : nullptr;
+}
+
+}  // namespace
+
+namespace {
+
 // The name of a parameter written "name" or "name: type".
 std::string param_name(std::string_view text) {
   std::string_view name = support::trim_white_space(text.substr(0, text.find(':')));
@@ -278,6 +294,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
     // a closure lowered for the value of a typed place reads its type too.
     code->parse_target_ = parse_target_;
+    code->let_types_ = let_types_;
     return code;
   };
   std::unique_ptr<MirGen> code = generator();
@@ -321,6 +338,10 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   }
   for (auto& error : lowered.errors) errors_.push_back(std::move(error));
   lowered.errors.clear();
+  // The closure's own `let x = None;`s are typed with the function's.
+  learnt_lets_.insert(code->learnt_lets_.begin(), code->learnt_lets_.end());
+  for (const auto& [slot, let] : code->untyped_nones_) closure_nones_.insert(let);
+  closure_nones_.insert(code->closure_nones_.begin(), code->closure_nones_.end());
   lifted_.push_back(std::move(lowered));
 }
 
@@ -396,9 +417,58 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
     const ast::FuncDef* def = declarations_ ? declarations_->definition_of(var->name) : nullptr;
     if (def && def->generics.empty()) return lower_function_value(var->name, *def, callable ? expected : nullptr);
   }
+  if (expected) claim_into(node);
   uint32_t value = lower_expr(node);
   if (callable) give_callable_type(value, *expected);
-  return value;
+  return expected ? number_into(node, value, *expected) : value;
+}
+
+// `n.into()` of a number where another number type is wanted (`-> f64`,
+// `let x: f64`, beside an f64): Rust's lossless `From` between number types,
+// which changes the value as `as` does. Kept as it was, an integer's bits
+// would be read as a double.
+uint32_t MirGen::number_into(const ast::AstNode& node, uint32_t value, const Type& wanted) {
+  const ast::Call* call = into_call(node);
+  if (!call) return value;
+  into_wanted_.erase(call);
+  return number_as(value, wanted);
+}
+
+// `value` as the number type `wanted`, as `as` converts it; anything else
+// unchanged.
+uint32_t MirGen::number_as(uint32_t value, const Type& wanted) {
+  const Type* given = types.get(value);
+  using K = ty::ValueType::Kind;
+  auto number = [](const Type* t) {
+    return t && (ty::classify(t).is(K::Integer) || t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32));
+  };
+  if (!number(given) || !number(&wanted) || given->tag() == wanted.tag()) return value;
+  uint32_t converted = take_id();
+  set(converted, MirExpr::As{value, wanted}, wanted);
+  return converted;
+}
+
+// Marks `node`, when it is an `into()` call, as lowered where the type it
+// converts to is known: `number_into` then converts its value.
+void MirGen::claim_into(const ast::AstNode& node) {
+  if (const ast::Call* call = into_call(node)) into_wanted_.insert(call);
+}
+
+// A number's `into()`: converted here where it is a `let`'s value of a
+// declared number type; else by `number_into` where the caller claimed it.
+// An integer's `into()` whose target nothing states (`v.push(n.into())`,
+// `n.into() * 2.5`) would keep the integer, read as whatever the place
+// holds: a float place would read its bits. Rust asks for the type there too.
+std::optional<uint32_t> MirGen::into_number(const ast::Call& call, uint32_t receiver) {
+  const Type* given = types.get(receiver);
+  if (!given) return std::nullopt;
+  if (&call == target_call_ && parse_target_) return number_as(receiver, *parse_target_);
+  if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || into_wanted_.count(&call)) return std::nullopt;
+  const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
+  report("E2005", fmt::format("Missing type annotation: `{}.into()` converts an integer into a type nothing here "
+                              "names; write it, as in `let x: f64 = n.into();` or `f64::from(n)`",
+                              var ? var->name : std::string("n")));
+  return std::nullopt;
 }
 
 void MirGen::give_callable_type(uint32_t value, const Type& expected) {
@@ -516,7 +586,8 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
     // given to): the value is read for it as a typed place reads one.
     if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
     std::optional<Type> outer = std::exchange(parse_target_, closure_result_);
-    uint32_t v = to_trait_object(lower_expr(value), &*parse_target_);
+    claim_into(value);
+    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*parse_target_), *closure_result_);
     parse_target_ = std::move(outer);
     return v;
   }
@@ -525,7 +596,10 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   if (support::trim_white_space(declared_result_).starts_with("Option<")) return lower_scrutinee(value);
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
-  return lower_typed_by(value, declared_result_);
+  const std::optional<Type> declared = declared_type(declared_result_);
+  if (declared) claim_into(value);
+  const uint32_t v = lower_typed_by(value, declared_result_);
+  return declared ? number_into(value, v, *declared) : v;
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {

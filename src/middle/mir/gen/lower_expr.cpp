@@ -572,6 +572,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
   // `Rc`s, `Cell`s and `RefCell`s compare (and compute) by what they hold.
   uint32_t l = shared_value(lower_expr(*b.left));
+  if (is_float(types.get(l))) claim_into(*b.right);
   uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
@@ -705,6 +706,8 @@ uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_
 // A number of another type beside a double is refused, as `as` says which
 // conversion is meant.
 uint32_t MirGen::lower_float_binary(const ast::BinaryOp& b, uint32_t l, uint32_t r) {
+  if (is_float(types.get(l))) r = number_into(*b.right, r, *types.get(l));
+  if (is_float(types.get(r))) l = number_into(*b.left, l, *types.get(r));
   if (!is_float(types.get(l)) || !is_float(types.get(r))) {
     const bool left_float = is_float(types.get(l));
     const ast::AstNode& other = left_float ? *b.right : *b.left;

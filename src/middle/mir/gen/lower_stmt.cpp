@@ -216,15 +216,47 @@ void MirGen::lower_let(const ast::Let& let) {
     lower_let_pattern(*let.pattern, *let.expr, ty::i64());
     return;
   }
-  // `let x = None;` leaves the payload to what is stored later, which this
-  // binding would not learn: a `Some(text)` stored there would read as a number.
+  // `let x = None;` leaves the payload to what is stored later. This lowering
+  // holds it as an option of an unknown payload and learns the type from the
+  // first option of a known type stored in `x`; the function is then lowered
+  // again with that type, so every read of `x`, before the store too, knows it.
   const auto* none = let.expr->get_if<ast::Var>();
   const bool typed = let.ty || let.pattern->is<ast::TypeAnnotatedPattern>();
   if (!typed && none && (none->name == "None" || none->name == "Option::None")) {
-    report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
-                    "`let x: Option<i32> = None;`");
+    if (auto learnt = let_types_.find(&let); learnt != let_types_.end()) {
+      lower_let_pattern(*let.pattern, *let.expr, learnt->second);
+      return;
+    }
+    const auto* name = let.pattern->get_if<ast::Var>();
+    if (!name) {
+      report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
+                      "`let x: Option<i32> = None;`");
+    }
+    lower_let_pattern(*let.pattern, *let.expr, declared_type("Option<_>"));
+    if (name) untyped_nones_[locals.at(name->name)] = &let;
+    return;
   }
   lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
+}
+
+void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
+  const auto* var = target.get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  auto none = local == locals.end() ? untyped_nones_.end() : untyped_nones_.find(local->second);
+  if (none == untyped_nones_.end()) return;
+  const Type* stored = types.get(value);
+  const std::optional<Type> payload = ty::cell_payload(stored, false);
+  const auto* option = stored ? stored->as<Type::Named>() : nullptr;
+  if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
+  learnt_lets_.emplace(none->second, *stored);
+  untyped_nones_.erase(none);
+}
+
+// A `let x = None;` nothing of a known option type was stored in.
+void MirGen::refuse_unlearnt_nones() {
+  if ((untyped_nones_.empty() && closure_nones_.empty()) || !learnt_lets_.empty()) return;
+  report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
+                  "`let x: Option<i32> = None;`");
 }
 
 namespace {
@@ -381,7 +413,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);
       const ast::Call* outer_call = std::exchange(target_call_, value.get_if<ast::Call>());
-      v = to_trait_object(lower_value_copy(value), &*declared);
+      v = number_into(value, to_trait_object(lower_value_copy(value), &*declared), *declared);
       parse_target_ = std::move(outer);
       target_call_ = outer_call;
     }
@@ -477,6 +509,7 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     }
   }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
+  learn_none_type(target, v);
   lower_assign_id(target, v);
 }
 

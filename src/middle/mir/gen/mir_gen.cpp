@@ -27,6 +27,11 @@ MirGen MirGen::with_declarations(const Declarations& declarations) && {
   return std::move(*this);
 }
 
+MirGen MirGen::with_let_types(LetTypes types) && {
+  let_types_ = std::move(types);
+  return std::move(*this);
+}
+
 void CommonType::add(const Type* t) {
   if (first_) {
     first_ = false;
@@ -248,6 +253,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();
+  untyped_nones_.clear();
+  closure_nones_.clear();
+  learnt_lets_.clear();
   copy_back_.clear();
   closure_values_.clear();
   lifted_.clear();
@@ -335,6 +343,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     emit(MirStmt::Return{v ? *v : next_id_with_lit(0)});
   }
   finish_closures();
+  refuse_unlearnt_nones();
 
   Mir out;
   if (func) {

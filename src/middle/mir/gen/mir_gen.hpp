@@ -238,6 +238,12 @@ class MirGen {
   MirGen with_const_exprs(ConstExprTable exprs) &&;
   // The program's declarations; they must outlive the generator.
   MirGen with_declarations(const Declarations& declarations) &&;
+  // `let x = None;` takes its payload from the first value of a known option
+  // type stored in `x`, which is lowered after the `let`: a first lowering
+  // of the function learns those types and a second one is given them.
+  using LetTypes = std::map<const ast::Let*, Type>;
+  MirGen with_let_types(LetTypes types) &&;
+  const LetTypes& learnt_let_types() const { return learnt_lets_; }
 
   Mir lower_to_mir(const ast::AstNode& item);
   // Lowers one statement or item, appending to `stmts`.
@@ -549,6 +555,11 @@ class MirGen {
   // `expected` when that is callable: a closure stored where a callable
   // type is declared (a vector's or a map's elements).
   void give_callable_type(uint32_t value, const Type& expected);
+  uint32_t number_into(const ast::AstNode& node, uint32_t value, const Type& wanted);
+  uint32_t number_as(uint32_t value, const Type& wanted);
+  void claim_into(const ast::AstNode& node);
+  std::optional<uint32_t> into_number(const ast::Call& call, uint32_t receiver);
+  std::set<const ast::Call*> into_wanted_;
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
@@ -943,6 +954,14 @@ class MirGen {
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
+  LetTypes let_types_;
+  LetTypes learnt_lets_;
+  // The slot of each `let x = None;` whose payload is still to be learnt.
+  std::map<uint32_t, const ast::Let*> untyped_nones_;
+  // Those of the closures lowered here.
+  std::set<const ast::Let*> closure_nones_;
+  void learn_none_type(const ast::AstNode& target, uint32_t value);
+  void refuse_unlearnt_nones();
   // The call that is the whole value of the `let` that declares
   // `parse_target_`, if it is one.
   const ast::Call* target_call_ = nullptr;
