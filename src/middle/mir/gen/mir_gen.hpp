@@ -488,6 +488,7 @@ class MirGen {
   // `HashMap<_, _>` annotation leaves open.
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
+  void lower_assign_combined(const ast::AssignOp& assign);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   // `*t = v` of a borrowed tuple or array: v's cells stored into the
   // borrowed one's; false for any other value.
@@ -721,6 +722,8 @@ class MirGen {
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
   std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
+  // `(lo..hi).contains(&x)` of a range written in place.
+  std::optional<uint32_t> lower_range_contains(const ast::Call& call);
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   // The type of a closure given for a parameter declared with a type
   // parameter whose bound is callable, from the arguments before it.
