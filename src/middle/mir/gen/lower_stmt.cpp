@@ -57,6 +57,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    // return its value from the enclosing function.
                    if (lowering_function_) return;
                    lowering_function_ = true;
+                   learn_collect_targets(f);
                    const std::optional<Type> returned = callable_type(f.ret);
                    for (size_t k = 0; k < f.body.size(); ++k) {
                      // A closure or function name the function ends with is
@@ -354,6 +355,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
+    if (auto target = declared ? collect_targets_.end() : collect_targets_.find(&value); target != collect_targets_.end())
+      declared = target->second;
     // A function name bound to a variable, or a value given for a callable
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);

@@ -338,6 +338,10 @@ class MirGen {
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
+  // The types `let m = ...collect();` takes from where `m` goes, by the
+  // `let`'s value (declared_types.cpp).
+  void learn_collect_targets(const ast::FuncDef& f);
+  std::unordered_map<const ast::AstNode*, Type> collect_targets_;
   // The struct a function declared with this result text returns, if any.
   std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
