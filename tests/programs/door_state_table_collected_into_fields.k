@@ -87,8 +87,20 @@ fn profile() -> Profile {
     Profile { name, tags, idx }
 }
 
+fn has(s: &HashSet<i32>, x: i32) -> bool {
+    s.contains(&x)
+}
+
+fn shout(s: String) -> usize {
+    s.len()
+}
+
 fn main() {
     door();
+    let set = vec![5, 6, 7].into_iter().collect();
+    println!("{} {}", has(&set, 6), has(&set, 9));
+    let word = "abc".chars().map(|c| c.to_ascii_uppercase()).collect();
+    println!("{}", shout(word));
     let v = positions();
     println!("{:?} {}", v.get(&'z'), v.len());
     println!("{}", greeting());

@@ -620,6 +620,18 @@ void MirGen::learn_collect_targets(const ast::FuncDef& f) {
         for (const auto& [declared, text] : *fields)
           if (declared == field) learn(var->name, text);
       }
+    } else if (const auto* call = n.get_if<ast::Call>(); call && !call->receiver) {
+      // A function's argument, given or lent: its parameter's type.
+      const ast::FuncDef* callee = declarations_ ? declarations_->definition_of(call->method) : nullptr;
+      for (size_t k = 0; callee && k < call->args.size() && k < callee->params.size(); ++k) {
+        const ast::AstNode* arg = &call->args[k];
+        if (const auto* lent = arg->get_if<ast::UnaryOp>(); lent && (lent->op == "&" || lent->op == "&mut"))
+          arg = &*lent->expr;
+        std::string_view written = support::trim_white_space(callee->params[k].second);
+        if (written.starts_with("&")) written = support::trim_white_space(written.substr(1));
+        if (written.starts_with("mut ")) written = support::trim_white_space(written.substr(4));
+        if (const auto* var = arg->get_if<ast::Var>()) learn(var->name, std::string(written));
+      }
     } else if (const auto* ret = n.get_if<ast::Return>(); ret && ret->value->is<ast::Var>()) {
       learn(ret->value->as<ast::Var>().name, f.ret);
     }
