@@ -7,11 +7,13 @@
 // never fails; a text it cannot tell apart gives no type, and lowering
 // then does what it does for any value of unknown type.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "frontend/ast/children.hpp"
 #include "frontend/parser/expr.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
@@ -565,6 +567,81 @@ void MirGen::refuse_drop_impls() {
 void MirGen::report(std::string_view code, std::string message) {
   if (!function_.empty()) message += " (in function " + (function_ == ast::kResultMain ? "main" : function_) + ")";
   errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});
+}
+
+namespace {
+
+// `let m = ...collect();` with neither annotation nor turbofish.
+const std::string* collected_name(const ast::AstNode& node) {
+  const auto* let = node.get_if<ast::Let>();
+  if (!let || let->ty) return nullptr;
+  const auto* call = let->expr->get_if<ast::Call>();
+  const auto* var = let->pattern->get_if<ast::Var>();
+  if (!call || !var || call->method != "collect" || !call->type_args.empty()) return nullptr;
+  return &var->name;
+}
+
+void walk_all(const ast::AstNode& node, const std::function<void(const ast::AstNode&)>& visit) {
+  visit(node);
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { walk_all(child, visit); };
+  ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
+}
+
+}  // namespace
+
+// Rust types `let m = pairs.collect();` by where `m` goes: a struct field or
+// the function's result. Left to itself the collect builds a vector, which
+// a map field or a `String` result would then read as something else; so
+// a map, set or text that place declares is taken as the `let`'s annotation.
+void MirGen::learn_collect_targets(const ast::FuncDef& f) {
+  collect_targets_.clear();
+  std::unordered_map<std::string, const ast::AstNode*> lets;
+  auto visit_lets = [&](const ast::AstNode& n) {
+    if (const std::string* name = collected_name(n)) lets.emplace(*name, &*n.as<ast::Let>().expr);
+  };
+  for (const auto& s : f.body) walk_all(s, visit_lets);
+  if (lets.empty()) return;
+  auto learn = [&](const std::string& name, const std::string& written) {
+    auto let = lets.find(name);
+    if (let == lets.end() || collect_targets_.count(let->second) || written.empty()) return;
+    const std::optional<Type> target = declared_type(written);
+    if (!target) return;
+    if (ty::classify(&*target).is(ty::ValueType::Kind::Map) || target->is(types::TypeTag::Str))
+      collect_targets_.emplace(let->second, *target);
+  };
+  auto visit_uses = [&](const ast::AstNode& n) {
+    if (const auto* lit = n.get_if<ast::StructLit>()) {
+      const std::string owner = lit->variant == "Self" ? self_type_ : lit->variant;
+      const ast::Params* fields = declared_fields(owner);
+      for (const auto& [field, value] : lit->fields) {
+        const auto* var = value.get_if<ast::Var>();
+        if (!var || !fields) continue;
+        for (const auto& [declared, text] : *fields)
+          if (declared == field) learn(var->name, text);
+      }
+    } else if (const auto* call = n.get_if<ast::Call>(); call && !call->receiver) {
+      // A function's argument, given or lent: its parameter's type.
+      const ast::FuncDef* callee = declarations_ ? declarations_->definition_of(call->method) : nullptr;
+      for (size_t k = 0; callee && k < call->args.size() && k < callee->params.size(); ++k) {
+        const ast::AstNode* arg = &call->args[k];
+        if (const auto* lent = arg->get_if<ast::UnaryOp>(); lent && (lent->op == "&" || lent->op == "&mut"))
+          arg = &*lent->expr;
+        std::string_view written = support::trim_white_space(callee->params[k].second);
+        if (written.starts_with("&")) written = support::trim_white_space(written.substr(1));
+        if (written.starts_with("mut ")) written = support::trim_white_space(written.substr(4));
+        if (const auto* var = arg->get_if<ast::Var>()) learn(var->name, std::string(written));
+      }
+    } else if (const auto* ret = n.get_if<ast::Return>(); ret && ret->value->is<ast::Var>()) {
+      learn(ret->value->as<ast::Var>().name, f.ret);
+    }
+  };
+  for (const auto& s : f.body) walk_all(s, visit_uses);
+  const ast::AstNode* tail = f.ret_expr ? &**f.ret_expr : nullptr;
+  if (!tail && !f.body.empty())
+    if (const auto* last = f.body.back().get_if<ast::ExprStmt>()) tail = &*last->expr;
+  if (tail) walk_all(*tail, visit_uses);
+  if (const auto* var = tail ? tail->get_if<ast::Var>() : nullptr) learn(var->name, f.ret);
 }
 
 }  // namespace kivo::middle::mir::gen

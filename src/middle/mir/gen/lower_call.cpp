@@ -421,11 +421,16 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
   // `f.call(x)`, and a closure called where it is written: `(|x| x + 1)(41)`.
   if (call.method == "call" && call.receiver) {
     const auto* var = (*call.receiver)->get_if<ast::Var>();
-    if (!var || locals.count(var->name)) {
+    // A struct or enum with a method named `call` is not a closure.
+    const auto local = var ? locals.find(var->name) : locals.end();
+    const std::string owner = local != locals.end() ? value_type(local->second).name : std::string();
+    const bool own_method = !owner.empty() && program_defines(owner + "::call");
+    if (!own_method && (!var || local != locals.end())) {
       uint32_t callee = lower_expr(**call.receiver);
       return lower_closure_call(callee, var ? var->name : std::string("the closure"), call.args, id);
     }
   }
+  if (auto contained = lower_range_contains(call)) return *contained;
   if (auto recognised = lower_recognised_call(call, id)) return *recognised;
   return lower_ordinary_call(call, id);
 }
@@ -535,7 +540,8 @@ std::optional<uint32_t> MirGen::lower_recognised_call(const ast::Call& call, uin
     return unit_result();
   }
   if (plain && std::string_view(m).substr(0, 7) == "trait::") return lower_trait_answer(call, id);
-  if (m == "call" && call.receiver && (*call.receiver)->is<ast::Var>()) {
+  if (m == "call" && call.receiver && (*call.receiver)->is<ast::Var>() &&
+      !locals.count((*call.receiver)->as<ast::Var>().name)) {
     mir::IdList ids;
     for (const auto& a : call.args) ids.push_back(lower_expr(a));
     emit(MirStmt::Call{(*call.receiver)->as<ast::Var>().name, std::move(ids), lower_type_args(call.type_args),

@@ -479,4 +479,29 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   return id;
 }
 
+// The range is never built: its bounds are compared with the value, named
+// so that it is read once. Either bound may be left open (`..=9`, `3..`), and
+// chars and floats compare as they do in `<=`.
+std::optional<uint32_t> MirGen::lower_range_contains(const ast::Call& call) {
+  if (call.method != "contains" || call.args.size() != 1 || !call.receiver) return std::nullopt;
+  const auto* range = (*call.receiver)->get_if<ast::Range>();
+  if (!range) return std::nullopt;
+  const ast::AstNode& arg = call.args[0];
+  const auto* borrow = arg.get_if<ast::UnaryOp>();
+  const ast::AstNode value = borrow && borrow->op == "&" ? *borrow->expr : ast::AstNode(ast::UnaryOp{"*", arg});
+  const uint32_t x = lower_expr(value);
+  const std::string name = fmt::format("\x01contained{}", x);
+  locals[name] = x;
+  std::optional<ast::AstNode> test;
+  if (!range->start->is<ast::Ignore>()) test = ast::BinaryOp{"<=", *range->start, ast::Var{name}};
+  if (!range->end->is<ast::Ignore>()) {
+    ast::AstNode below = ast::BinaryOp{range->inclusive ? "<=" : "<", ast::Var{name}, *range->end};
+    test = test ? ast::AstNode(ast::BinaryOp{"&&", std::move(*test), std::move(below)}) : std::move(below);
+  }
+  const uint32_t result = test ? lower_expr(*test) : next_id_with_lit(1);
+  if (!test) set_slot(result, ty::boolean());
+  locals.erase(name);
+  return result;
+}
+
 }  // namespace kivo::middle::mir::gen

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -56,6 +57,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    // return its value from the enclosing function.
                    if (lowering_function_) return;
                    lowering_function_ = true;
+                   learn_collect_targets(f);
                    const std::optional<Type> returned = callable_type(f.ret);
                    for (size_t k = 0; k < f.body.size(); ++k) {
                      // A closure or function name the function ends with is
@@ -101,8 +103,7 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                  [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
                  [&](const ast::AssignOp& a) {
                    if (lower_assign_operator(a)) return;
-                   ast::AstNode combined = ast::BinaryOp{a.op, *a.target, *a.value};
-                   lower_assign(*a.target, combined);
+                   lower_assign_combined(a);
                  },
                  [&](const ast::If& i) {
                    uint32_t c = lower_expr(*i.cond);
@@ -386,6 +387,8 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
+    if (auto target = declared ? collect_targets_.end() : collect_targets_.find(&value); target != collect_targets_.end())
+      declared = target->second;
     // A function name bound to a variable, or a value given for a callable
     // type, is a closure value.
     const bool callable = declared && declared->is(types::TypeTag::Function);
@@ -484,6 +487,56 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     return;
   }
   lower_pattern_test(pattern, s, types.get(s));
+}
+
+namespace {
+
+// Reading it twice computes the same and does nothing else.
+bool reads_without_effects(const ast::AstNode& node) {
+  if (node.is<ast::Var>() || node.is<ast::Lit>() || node.is<ast::Bool>() || node.is<ast::FloatLit>()) return true;
+  if (const auto* field = node.get_if<ast::FieldAccess>()) return reads_without_effects(*field->base);
+  if (const auto* sub = node.get_if<ast::Subscript>())
+    return reads_without_effects(*sub->base) && reads_without_effects(*sub->index);
+  if (const auto* bin = node.get_if<ast::BinaryOp>())
+    return reads_without_effects(*bin->left) && reads_without_effects(*bin->right);
+  if (const auto* un = node.get_if<ast::UnaryOp>()) return reads_without_effects(*un->expr);
+  if (const auto* cast = node.get_if<ast::Cast>()) return reads_without_effects(*cast->expr);
+  return false;
+}
+
+}  // namespace
+
+// `a op= b` is `a = a op b` with the place read once: an index or a borrow
+// computed by a call (`counts[roll()] += 1`, `*it.next().unwrap() *= 2`) is
+// computed first and named, so the read and the write see the same place
+// and the call runs once.
+void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
+  std::vector<std::string> hidden;
+  auto name_value = [&](const ast::AstNode& part) -> ast::AstNode {
+    if (reads_without_effects(part)) return part;
+    const uint32_t value = lower_expr(part);
+    std::string name = fmt::format("\x01place{}", value);
+    locals[name] = value;
+    hidden.push_back(name);
+    return ast::Var{std::move(name)};
+  };
+  std::function<ast::AstNode(const ast::AstNode&)> place = [&](const ast::AstNode& node) -> ast::AstNode {
+    if (const auto* field = node.get_if<ast::FieldAccess>())
+      return ast::FieldAccess{place(*field->base), field->field};
+    if (const auto* sub = node.get_if<ast::Subscript>()) {
+      ast::AstNode base = place(*sub->base);
+      return ast::Subscript{std::move(base), name_value(*sub->index)};
+    }
+    if (const auto* un = node.get_if<ast::UnaryOp>(); un && un->op == "*") {
+      const bool is_place = un->expr->is<ast::FieldAccess>() || un->expr->is<ast::Subscript>();
+      return ast::UnaryOp{"*", is_place ? place(*un->expr) : name_value(*un->expr)};
+    }
+    return name_value(node);
+  };
+  const ast::AstNode target = place(*assign.target);
+  ast::AstNode combined = ast::BinaryOp{assign.op, target, *assign.value};
+  lower_assign(target, combined);
+  for (const std::string& name : hidden) locals.erase(name);
 }
 
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {

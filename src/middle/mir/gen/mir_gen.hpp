@@ -344,6 +344,10 @@ class MirGen {
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
+  // The types `let m = ...collect();` takes from where `m` goes, by the
+  // `let`'s value (declared_types.cpp).
+  void learn_collect_targets(const ast::FuncDef& f);
+  std::unordered_map<const ast::AstNode*, Type> collect_targets_;
   // The struct a function declared with this result text returns, if any.
   std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
@@ -494,6 +498,7 @@ class MirGen {
   // `HashMap<_, _>` annotation leaves open.
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
+  void lower_assign_combined(const ast::AssignOp& assign);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   // `*t = v` of a borrowed tuple or array: v's cells stored into the
   // borrowed one's; false for any other value.
@@ -732,6 +737,8 @@ class MirGen {
   // calls (lower_call.cpp)
   uint32_t lower_call(const ast::Call& call, uint32_t id);
   std::optional<uint32_t> lower_recognised_call(const ast::Call& call, uint32_t id);
+  // `(lo..hi).contains(&x)` of a range written in place.
+  std::optional<uint32_t> lower_range_contains(const ast::Call& call);
   uint32_t lower_ordinary_call(const ast::Call& call, uint32_t id);
   // The type of a closure given for a parameter declared with a type
   // parameter whose bound is callable, from the arguments before it.
