@@ -996,9 +996,14 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
       if (head(owner) == type.name || owner == type.name) return owner;
     return std::nullopt;
   }
-  if (const Type* known = types.get(receiver); known && !type.is(ty::ValueType::Kind::Unknown)) {
+  // An option, a result or a tuple has methods of its own (`cmp`, `map`)
+  // that no struct's method of that name stands in for.
+  const Type* known = types.get(receiver);
+  const auto* cell = known ? known->as<Type::Named>() : nullptr;
+  const bool own_methods = (cell && (cell->name == "Option" || cell->name == "Result")) ||
+                           (known && known->as<Type::Tuple>());
+  if (known && (!type.is(ty::ValueType::Kind::Unknown) || own_methods))
     return builtin_type_owner(owners, *known);
-  }
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
   if (generic_function_) {
