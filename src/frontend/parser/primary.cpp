@@ -554,7 +554,11 @@ NodeResult parse_path_expr(std::string_view input) {
     if (args.ok()) {
       if (eat(s, ")")) {
         AstNode node;
-        if (member) {
+        if (member && !segments.empty()) {
+          // `Vec::<i32>::new()`, `Grid::<f64>::new(2)`: the type's arguments
+          // ride on the call of its function.
+          node = ast::PathCall{std::move(segments), std::move(*member), std::move(args).value(), std::move(type_args)};
+        } else if (member) {
           node = ast::Call{std::nullopt, std::move(*member), std::move(args).value(), std::move(type_args), false};
         } else if (one_segment) {
           node = ast::Call{std::nullopt, std::move(name), std::move(args).value(), std::move(type_args), false};

@@ -253,6 +253,11 @@ ast::AstNode Resolver::monomorphize(MonoKey key, const ast::AstNode& definition)
   // type as its one argument.
   if (!key.type_args.empty() && !map.contains("Self")) map["Self"] = key.type_args.front();
   substitute(copy, map);
+  // `Self::new()` or `Grid::new()` in a method of `impl<T> Grid<T>` runs
+  // the instance of the same type arguments: lowering reads them here.
+  if (auto* def = copy.get_if<ast::FuncDef>(); def && map.contains("Self") && self_types_.contains(def->name) &&
+                                              !mir::gen::ty::argument_texts(self_types_.find(def->name)->second).empty())
+    def->attrs.push_back(std::string(mir::gen::kInstanceOfAttr) + map["Self"]);
   return copy;
 }
 

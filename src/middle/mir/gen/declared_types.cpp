@@ -452,6 +452,26 @@ std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const
   return from_target ? out : std::vector<Type>{};
 }
 
+namespace {
+
+// Whether `node` reaches through one of `params` as a path (`T::default()`,
+// `T::LIMIT`): only an instance knows what that names.
+bool reads_through_parameter(const ast::AstNode& node, const std::vector<std::string>& params) {
+  auto named = [&](std::string_view head) { return std::ranges::find(params, head) != params.end(); };
+  if (const auto* call = node.get_if<ast::PathCall>(); call && call->path.size() == 1 && named(call->path.front()))
+    return true;
+  if (const auto* var = node.get_if<ast::Var>(); var && var->name.find("::") != std::string::npos &&
+                                                  named(std::string_view(var->name).substr(0, var->name.find("::"))))
+    return true;
+  bool found = false;
+  ctfe::visitor::for_each_child(node, [&](const ast::AstNode& child) {
+    if (!found) found = reads_through_parameter(child, params);
+  });
+  return found;
+}
+
+}  // namespace
+
 std::vector<Type> MirGen::instance_type_args(const std::string& callee, const mir::IdList& args) const {
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
   if (!def) return {};
@@ -461,14 +481,62 @@ std::vector<Type> MirGen::instance_type_args(const std::string& callee, const mi
     if (std::holds_alternative<ast::GenericParam::Type>(g)) params.push_back(g.name());
   const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
   std::vector<Type> out;
-  bool plain = true;
   for (const std::string& param : params) {
     auto found = bound.find(param);
     if (found == bound.end()) return {};
-    if (!found->second.is(types::TypeTag::I64)) plain = false;
     out.push_back(found->second);
   }
-  return plain ? std::vector<Type>{} : out;
+  return serves_every_i64_call(*def, params, out) ? std::vector<Type>{} : out;
+}
+
+// The generic itself serves every all-`i64` call, unless its body names a
+// type parameter's own function or constant.
+bool MirGen::serves_every_i64_call(const ast::FuncDef& def, const std::vector<std::string>& params,
+                                   const std::vector<Type>& args) const {
+  if (!std::ranges::all_of(args, [](const Type& t) { return t.is(types::TypeTag::I64); })) return false;
+  // `Self::new()` or `Grid::new()` in a method of `impl<T> Grid<T>` runs
+  // the same instance, which may read through `T` in turn.
+  std::vector<std::string> heads = params;
+  if (const std::string* owner = declarations_->self_type_of(def.name)) {
+    heads.push_back("Self");
+    heads.emplace_back(generic_head(*owner));
+  }
+  if (args.empty()) return true;
+  if (def.ret_expr && reads_through_parameter(**def.ret_expr, heads)) return false;
+  return std::ranges::none_of(def.body, [&](const ast::AstNode& n) { return reads_through_parameter(n, heads); });
+}
+
+// A function of `impl<T> Grid<T>` with no type parameters of its own.
+bool MirGen::is_plain_generic_impl_method(const std::string& callee) const {
+  const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
+  const std::string* owner = def ? declarations_->self_type_of(callee) : nullptr;
+  return owner && !ty::argument_texts(*owner).empty() &&
+         std::ranges::none_of(def->generics, [](const ast::GenericParam& g) {
+           return std::holds_alternative<ast::GenericParam::Type>(g);
+         });
+}
+
+// `Grid::new(3)` of `impl<T> Grid<T>`: the type arguments of the instance
+// it runs, from the place it is written for (`let g: Grid<f64> = ..`) or,
+// inside a method of an instance, the same ones (`Self::new`). A method
+// with type parameters of its own is left to its arguments.
+std::vector<Type> MirGen::impl_args_of_path_call(const std::string& callee, const ast::PathCall& call) const {
+  if (!call.type_args.empty() || call.path.size() != 1 || !is_plain_generic_impl_method(callee)) return {};
+  const ast::FuncDef* def = declarations_->definition_of(callee);
+  const std::string* owner = declarations_->self_type_of(callee);
+  const std::vector<std::string> params = ty::argument_texts(*owner);
+  const std::string_view head = generic_head(*owner);
+  auto args_of = [&](const Type* t) -> std::vector<Type> {
+    const auto* named = t ? t->as<Type::Named>() : nullptr;
+    if (!named || named->name != head || named->args.size() != params.size() ||
+        std::ranges::any_of(named->args, is_untyped))
+      return {};
+    return named->args;
+  };
+  std::vector<Type> out = args_of(parse_target_ ? &*parse_target_ : nullptr);
+  if (out.empty() && *owner == self_type_ && (call.path.front() == "Self" || call.path.front() == head))
+    out = args_of(instance_self_ ? &*instance_self_ : nullptr);
+  return serves_every_i64_call(*def, params, out) ? std::vector<Type>{} : out;
 }
 
 const ast::Params* MirGen::declared_fields(const std::string& name) const {

@@ -120,3 +120,12 @@ struct CallableTexts {
 std::optional<CallableTexts> callable_texts(std::string_view text);
 
 }  // namespace kivo::middle::mir::gen::ty
+
+namespace kivo::middle::mir::gen {
+
+// Marks a method of a generic impl specialised to one type: the attribute
+// holds that type's text after this prefix (`Grid<f64>`). No source
+// attribute can start so, as a space never follows a name there.
+inline constexpr std::string_view kInstanceOfAttr = "instance of ";
+
+}  // namespace kivo::middle::mir::gen

@@ -362,11 +362,14 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         element = ty::cell_payload(&*parse_target_, error);
       std::optional<Type> outer = parse_target_;
       const ast::Call* outer_call = target_call_;
-      if (element && element->as<Type::Named>()) {
+      const bool object = element && element->as<Type::TraitObject>();
+      if (element && (element->as<Type::Named>() || object)) {
         parse_target_ = *element;
         target_call_ = args[k].get_if<ast::Call>();
       }
-      ids.push_back(lower_value_copy(args[k]));
+      // `Some(Box::new(Circle { .. }))` where an `Option<Box<dyn Shape>>`
+      // is expected holds the trait object, not the bare struct.
+      ids.push_back(object ? to_trait_object(lower_value_copy(args[k]), &*element) : lower_value_copy(args[k]));
       parse_target_ = std::move(outer);
       target_call_ = outer_call;
       continue;
@@ -1009,9 +1012,14 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
       if (head(owner) == type.name || owner == type.name) return owner;
     return std::nullopt;
   }
-  if (const Type* known = types.get(receiver); known && !type.is(ty::ValueType::Kind::Unknown)) {
+  // An option, a result or a tuple has methods of its own (`cmp`, `map`)
+  // that no struct's method of that name stands in for.
+  const Type* known = types.get(receiver);
+  const auto* cell = known ? known->as<Type::Named>() : nullptr;
+  const bool own_methods = (cell && (cell->name == "Option" || cell->name == "Result")) ||
+                           (known && known->as<Type::Tuple>());
+  if (known && (!type.is(ty::ValueType::Kind::Unknown) || own_methods))
     return builtin_type_owner(owners, *known);
-  }
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
   if (generic_function_) {
@@ -1711,10 +1719,23 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, known, call.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name, ids.size());
   std::vector<Type> type_args = lower_type_args(call.type_args);
-  std::optional<Type> declared = result_type(name, ids, type_args);
+  // `Grid::<f64>::new(2)`: arguments written on a generic impl's type are
+  // its own, not the method's.
+  const bool generic_impl_path = !type_args.empty() && is_plain_generic_impl_method(name) &&
+                                 type_args.size() == ty::argument_texts(*declarations_->self_type_of(name)).size();
+  std::optional<Type> declared = result_type(name, ids, generic_impl_path ? std::vector<Type>{} : type_args);
   if (!declared && known != name) declared = result_type(known, ids, type_args);
   if (!declared && !defined) declared = constructed_cell(name, *this, ids);
   if (type_args.empty()) type_args = instance_type_args(name, ids);
+  if (type_args.empty() || generic_impl_path) {
+    if (!generic_impl_path) type_args = impl_args_of_path_call(name, call);
+    // `-> Self` of that instance is its own type.
+    const std::string* owner = declarations_ ? declarations_->self_type_of(name) : nullptr;
+    if (auto* made = declared ? declared->as<Type::Named>() : nullptr;
+        made && owner && !type_args.empty() && owner->starts_with(made->name + "<") &&
+        made->args.size() == type_args.size())
+      made->args = type_args;
+  }
   emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
   finish_arguments(written_back);
   if (declared) {

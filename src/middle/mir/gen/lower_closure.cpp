@@ -580,6 +580,12 @@ uint32_t MirGen::lower_closure_body(const ast::AstNode& body) {
   return lower_returned(*tail);
 }
 
+bool MirGen::holds_trait_object(std::string_view declared) {
+  const std::optional<Type> type = declared_type(declared);
+  const std::optional<Type> payload = type ? ty::cell_payload(&*type, false) : std::nullopt;
+  return payload && payload->as<Type::TraitObject>();
+}
+
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   if (declared_result_.empty() && closure_result_) {
     // A closure's result known only as a type (from the callable it is
@@ -594,7 +600,10 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   const std::optional<Type> returned = callable_type(declared_result_);
   if (returned) return lower_expected(value, &*returned);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
-  if (support::trim_white_space(declared_result_).starts_with("Option<")) return lower_scrutinee(value);
+  // An option of a trait object is typed by it, so a boxed struct inside
+  // becomes the object.
+  if (support::trim_white_space(declared_result_).starts_with("Option<") && !holds_trait_object(declared_result_))
+    return lower_scrutinee(value);
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
   const std::optional<Type> declared = declared_type(declared_result_);
   if (declared) claim_into(value);

@@ -92,7 +92,13 @@ std::optional<std::string> MirGen::user_format_function(uint32_t value, support:
   std::string function;
   if (style == support::FormatStyle::Display) function = held.name + "::fmt";
   if (style == support::FormatStyle::Debug) function = held.name + "::" + std::string(ast::kDebugFmt);
-  const ast::FuncDef* def = function.empty() || !declarations_ ? nullptr : declarations_->definition_of(function);
+  if (function.empty() || !declarations_) return std::nullopt;
+  // `impl<T: Display> Display for Pair<T>` defines `Pair<T>::fmt`.
+  if (!declarations_->definition_of(function)) {
+    const std::string m = function.substr(function.rfind("::") + 2);
+    if (std::optional<std::string> owner = generic_impl_owner(function, m)) function = *owner + "::" + m;
+  }
+  const ast::FuncDef* def = declarations_->definition_of(function);
   // An inherent `fmt` of another shape (`fn fmt(&self) -> String`) is no
   // Display: only one that takes a formatter is called.
   if (!def || def->params.size() != 2) return std::nullopt;
@@ -115,7 +121,7 @@ std::optional<uint32_t> MirGen::lower_user_format(uint32_t value, const FormatOp
   set(formatter, MirExpr::StackArray{kCells, std::move(cells)}, ty::named(std::string(kFormatterType)));
   formatter = make_slot_like(formatter);
   uint32_t written = take_id();
-  emit(MirStmt::Call{*function + "_2", {value, formatter}, {}, written});
+  emit(MirStmt::Call{*function + "_2", {value, formatter}, instance_type_args(*function, {value, formatter}), written});
   set_unknown_slot(written);
   uint32_t text = formatter_cell(formatter, kText);
   if (!print) return text;

@@ -27,6 +27,10 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   const ty::ValueType held = value_type(operands.front());
   if (!held.is(ty::ValueType::Kind::Struct) || held.name == kFormatterType) return std::nullopt;
   std::string callee = held.name + "::" + std::string(method);
+  // `impl<T: Neg<Output = T>> Neg for Pair<T>` defines `Pair<T>::neg`.
+  if (!program_defines(callee)) {
+    if (auto owner = generic_impl_owner(callee, std::string(method))) callee = *owner + "::" + std::string(method);
+  }
   // Several impls of the operator's trait (`impl Mul<f64>` beside `impl
   // Mul`): the right side's type picks one.
   if (!program_defines(callee) && operands.size() == 2 && program_defines(callee + "$0")) {
@@ -43,7 +47,8 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   if ((def->params.front().first == "&mut self") != assigns) return std::nullopt;
   uint32_t result = take_id();
   std::optional<Type> declared = result_type(callee, operands);
-  emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, {}, result});
+  emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, instance_type_args(callee, operands),
+                     result});
   if (declared) {
     set_slot(result, std::move(*declared));
   } else {

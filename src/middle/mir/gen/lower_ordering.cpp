@@ -171,6 +171,18 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
       return std::pair{tuple_part(a, k, &parts[k]), tuple_part(b, k, &parts[k])};
     });
   }
+  if (const auto* cell = type ? type->as<Type::Named>() : nullptr; cell && cell->name == "Option") {
+    // None orders before Some, and two Somes by what they hold; only a
+    // Some's content is ever read.
+    const uint32_t a_some = make_slot(variant_test("Option::Some", a), ty::boolean());
+    const uint32_t b_some = make_slot(variant_test("Option::Some", b), ty::boolean());
+    const uint32_t result = make_slot(compare_values(a_some, b_some), ordering);
+    uint32_t both = take_id();
+    set(both, MirExpr::BinaryOp{a_some, "&", b_some}, ty::boolean());
+    MirBody held = collect([&] { emit(MirStmt::Assign{result, compare_values(cell_content(a, false), cell_content(b, false))}); });
+    emit(MirStmt::If{std::move(held), {}, std::nullopt, both});
+    return result;
+  }
   const ty::ValueType kind = ty::classify(type);
   if (kind.is(ty::ValueType::Kind::Str)) {
     uint32_t sign = take_id();
@@ -212,7 +224,8 @@ bool MirGen::ordered_by_parts(uint32_t id) const {
   const ty::ValueType kind = value_type(id);
   const bool own = kind.is(ty::ValueType::Kind::Struct) && kind.name != kFormatterType &&
                    (enum_named(kind.name) || (declarations_ && declarations_->fields_of(kind.name)));
-  return (tuple && !tuple->elements.empty()) || own;
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  return (tuple && !tuple->elements.empty()) || own || (named && named->name == "Option");
 }
 
 uint32_t MirGen::choose_by_order(bool max, uint32_t a, uint32_t b) {

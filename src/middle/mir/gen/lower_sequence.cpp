@@ -359,6 +359,9 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
         if (m == "dedup_by") {
           // Rust hands the later element first, then the one kept before it.
           equal = call_closure(ids[1], m, {e, last}, take_id());
+        } else if (auto own = lower_method_operator("eq", {a, b})) {
+          // A hand-written `PartialEq` decides what counts as a repeat.
+          equal = *own;
         } else if (auto typed = lower_typed_equality(a, b, true)) {
           equal = *typed;
         } else {

@@ -274,6 +274,9 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   self_type_.clear();
   if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
     self_type_ = *self;
+  instance_self_.reset();
+  for (const std::string& attr : func ? func->attrs : std::vector<std::string>{})
+    if (attr.starts_with(kInstanceOfAttr)) instance_self_ = ty::from_string(attr.substr(kInstanceOfAttr.size()));
   if (func && func->name == "main") refuse_drop_impls();
   if (!func) {
     lower_ast(item);

@@ -417,6 +417,9 @@ class MirGen {
   // The function being lowered, and the type `Self` stands for in it.
   std::string function_;
   std::string self_type_;
+  // In an instance of a generic impl's method, the type `Self` is there
+  // (`Grid<f64>` where `self_type_` is `Grid<T>`).
+  std::optional<Type> instance_self_;
   // What `uncounted_handles` found, once looked for; and whether a value
   // holding handles was cloned, which copies them without counting.
   std::optional<std::string> handle_scan_;
@@ -975,6 +978,11 @@ class MirGen {
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
   uint32_t lower_typed_by(const ast::AstNode& node, std::string_view declared);
+  bool holds_trait_object(std::string_view declared);
+  std::vector<Type> impl_args_of_path_call(const std::string& callee, const ast::PathCall& call) const;
+  bool is_plain_generic_impl_method(const std::string& callee) const;
+  bool serves_every_i64_call(const ast::FuncDef& def, const std::vector<std::string>& params,
+                             const std::vector<Type>& args) const;
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;

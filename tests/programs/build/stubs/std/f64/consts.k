@@ -1,0 +1,2 @@
+//! Stub for std::f64::consts
+pub struct Stub;
