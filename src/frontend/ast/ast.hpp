@@ -129,6 +129,9 @@ struct ConceptDef {
 };
 // The name the `fmt` of an `impl Debug` block is known by.
 inline constexpr std::string_view kDebugFmt = "__debug_fmt";
+// The attribute a function declared `-> !` carries; its result type is
+// `()`, and a call to it ends a branch without giving the branch's value.
+inline constexpr std::string_view kNeverReturns = "kivo::never_returns";
 // The name a `fn main() -> Result<(), E>` is given when a `main` returning
 // its status is written around it (middle/resolver/result_main.cpp);
 // messages name it `main`.

@@ -63,6 +63,7 @@ void items::prepend(ast::Nodes& body, ast::Nodes copies) {
 ParseResult<std::string> items::read_return_type(std::string_view s) {
   std::string_view t = ws(s);
   if (eat(t, "->")) {
+    if (std::string_view u = ws(t); eat(u, "!") && !starts_with(ws(u), "=")) return success(ws(u), std::string("!"));
     auto ty = parser::parse_type(ws(t));
     if (ty.ok()) return success(ws(ty.rest()), std::move(ty).value());
     if (!ty.failure().recoverable()) return ty.failure();
@@ -242,6 +243,7 @@ NodeResult parse_concept_member(std::string_view input) {
   auto ret = items::read_return_type(params.rest());
   if (!ret.ok()) return ret.failure();
   m.ret = std::move(ret).value();
+  if (m.ret == "!") m.ret = "()";
   auto w = items::read_where(ret.rest(), m.where_clauses);
   if (!w.ok()) return w.failure();
   s = ws(w.rest());

@@ -468,6 +468,17 @@ ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
     if (s.empty() || starts_with(s, "}") || starts_with(s, ")") || starts_with(s, ",")) {
       return success(s, std::move(statements));
     }
+    // A body's `use` may import several names; the file's reader moves them
+    // all to the module's items.
+    if (at_word(s, "use")) {
+      auto uses = top_level::parse_use(s);
+      if (!uses.ok() && !uses.failure().recoverable()) return uses.failure();
+      if (uses.ok()) {
+        for (AstNode& use : uses.value()) statements.push_back(std::move(use));
+        s = uses.rest();
+        continue;
+      }
+    }
     auto st = parse_stmt(s);
     if (!st.ok() || st.rest().size() == s.size()) {
       ParseFailure f = st.ok() || st.failure().recoverable() ? error(s, ErrorKind::Many0) : st.failure();

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "frontend/ast/children.hpp"
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/items_common.hpp"
 #include "frontend/parser/rule_kit.hpp"
@@ -35,6 +36,42 @@ size_t stack_bytes() {
   }
   return size;
 }
+
+namespace {
+
+void take_uses(ast::Nodes& list, ast::Nodes& out);
+
+void take_uses_below(AstNode& node, ast::Nodes& out) {
+  ast::for_each_child_mut(node, {[&](AstNode& child) { take_uses_below(child, out); },
+                                 [&](ast::Nodes& list) { take_uses(list, out); }});
+}
+
+void take_uses(ast::Nodes& list, ast::Nodes& out) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->is<ast::Use>()) {
+      out.push_back(std::move(*it));
+      it = list.erase(it);
+      continue;
+    }
+    take_uses_below(*it, out);
+    ++it;
+  }
+}
+
+// Names are resolved per module, not per block: a `use` written in a
+// function body imports for the function's whole module. A Rust program
+// that compiles means the same under the wider scope, short of one that
+// binds a name some other function's `use` brings in.
+void hoist_body_uses(ast::Nodes& items) {
+  ast::Nodes found;
+  for (AstNode& item : items) {
+    if (auto* mod = item.get_if<ast::ModDef>()) hoist_body_uses(mod->items);
+    else take_uses_below(item, found);
+  }
+  for (AstNode& use : found) items.push_back(std::move(use));
+}
+
+}  // namespace
 
 ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_t>* furthest_failure) {
   ParseSession session(input);
@@ -78,6 +115,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
   if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
+  hoist_body_uses(items);
   return success(at, std::move(items));
 }
 
@@ -168,6 +206,12 @@ NodeResult func(std::string_view input) {
   auto ret = items::read_return_type(s);
   if (!ret.ok()) return ret.failure();
   f.ret = std::move(ret).value();
+  // A function that never returns ends the program or loops: its calls
+  // stand as statements, which `()` serves, or end a branch.
+  if (f.ret == "!") {
+    f.ret = "()";
+    f.attrs.emplace_back(ast::kNeverReturns);
+  }
   s = ret.rest();
   if (auto w = items::read_where(s, f.where_clauses); !w.ok()) return w.failure();
   else s = ws(w.rest());

@@ -1,11 +1,14 @@
 // Lowering of the forms that carry statements or choose between values:
 // blocks, `if` and `if let` used as values, `match` with its pattern tests,
 // loops with their labels and values, and `await`.
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -47,6 +50,20 @@ bool diverges(const ast::AstNode& n) {
 
 }  // namespace
 
+// `diverges`, or a call of the program's own `-> !` function.
+bool MirGen::ends_without_value(const ast::AstNode& n) const {
+  if (diverges(n)) return true;
+  if (const auto* stmt = n.get_if<ast::ExprStmt>()) return ends_without_value(*stmt->expr);
+  if (const auto* block = n.get_if<ast::Block>()) return !block->body.empty() && ends_without_value(block->body.back());
+  std::string callee;
+  if (const auto* call = n.get_if<ast::Call>(); call && !call->receiver) callee = call->method;
+  if (const auto* path = n.get_if<ast::PathCall>()) {
+    callee = path->path.empty() ? path->method : support::join(path->path, "::") + "::" + path->method;
+  }
+  const ast::FuncDef* def = declarations_ && !callee.empty() ? declarations_->definition_of(callee) : nullptr;
+  return def && std::find(def->attrs.begin(), def->attrs.end(), ast::kNeverReturns) != def->attrs.end();
+}
+
 uint32_t MirGen::lower_block_expr(const ast::Nodes& body, uint32_t id) {
   if (body.empty()) {
     set(id, MirExpr::Lit{0}, ty::i64());
@@ -76,6 +93,7 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
     }
     uint32_t v = lower_block_value(body);
     if (!stmts.empty() && is_jump(stmts.back())) return;
+    if (ends_without_value(body.back())) return;
     emit(MirStmt::Assign{result, v});
     if (common && is_bare_none(body.back())) {
       common->add_none();
@@ -200,7 +218,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
         return collect([&] {
           uint32_t v = lower_value(*arm.body);
           if (!stmts.empty() && is_jump(stmts.back())) return;
-          if (diverges(*arm.body)) return;
+          if (ends_without_value(*arm.body)) return;
           emit(MirStmt::Assign{id, v});
           if (is_bare_none(*arm.body)) {
             common.add_none();

@@ -1106,6 +1106,7 @@ class MirGen {
   // `common`, when given, is narrowed to the stored value's type.
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   void note_branch_value(uint32_t value, CommonType& common);
+  bool ends_without_value(const ast::AstNode& n) const;
   void mend_array_branches(uint32_t result, CommonType& common);
   void round_mixed_float_branches(uint32_t result, const CommonType& common);
   uint32_t lower_match(const ast::Match& match, uint32_t id);
