@@ -1617,6 +1617,12 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
     }
+    // Strings grow as they are written; the capacity is only evaluated.
+    if (name == "String::with_capacity" && call.args.size() == 1) {
+      lower_expr(call.args[0]);
+      set(id, MirExpr::StringLit{""}, ty::str());
+      return id;
+    }
     if ((name == "HashMap::new" || name == "BTreeMap::new") && call.args.empty()) {
       return new_map(name == "BTreeMap::new", id);
     }

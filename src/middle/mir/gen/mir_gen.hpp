@@ -125,7 +125,7 @@ class CommonType {
   } arrays;
 
  private:
-  bool merge_result_sides(const Type& t);
+  bool merge_known_parts(const Type& t);
 
   bool first_ = true;
   bool agreed_ = false;
