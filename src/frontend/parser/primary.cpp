@@ -77,17 +77,23 @@ NodeResult parse_paren(std::string_view input) {
   return success(ws(s), AstNode(ast::Tuple{std::move(elements)}));
 }
 
+// raw_string = "r" { "#" } '"' chars '"' { "#" }   as many closing as opening hashes
 NodeResult parse_raw_string(std::string_view input) {
   std::string_view s = input;
-  if (!eat(s, "r\"")) return tag_error(input);
-  size_t close = s.find('"');
+  if (!eat(s, "r")) return tag_error(input);
+  size_t hashes = 0;
+  while (hashes < s.size() && s[hashes] == '#') ++hashes;
+  s.remove_prefix(hashes);
+  if (!eat(s, "\"")) return tag_error(input);
+  const std::string closing = "\"" + std::string(hashes, '#');
+  size_t close = s.find(closing);
   // Unterminated: the failure names the opening quote, where the reader can
   // see what went wrong, not the end of the file.
   if (close == std::string_view::npos) {
     note_end_seen(input);
     return tag_error(input);
   }
-  return success(s.substr(close + 1), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
+  return success(s.substr(close + closing.size()), AstNode(ast::StringLit{std::string(s.substr(0, close))}));
 }
 
 NodeResult parse_triple_string(std::string_view input, std::string_view quotes) {

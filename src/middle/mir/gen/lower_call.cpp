@@ -714,12 +714,18 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
                                                  "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
                                                  "is_numeric", "isnumeric"};
     static const std::set<std::string> numbers = {"len", "length", "index", "count"};
+    if (m == "extend" && ids.size() == 2 && call.receiver) return lower_text_extend(**call.receiver, ids, id);
     for (size_t k = 1; k < ids.size(); ++k) {
+      const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
+      if (trim && ids.size() == 2 && text_pattern_kind(ids[1]) == TextPattern::Closure) {
+        return lower_text_trim_predicate(m, ids[0], ids[1], id);
+      }
       if (m != "split" && m != "find" && refuse_text_pattern(m, ids[k])) {
         set(id, MirExpr::Lit{0}, ty::i64());
         return id;
       }
     }
+    if (auto mapped = lower_case_mapping_use(call, ids, id)) return *mapped;
     if (auto taken = lower_text_method(call, ids, id)) return *taken;
     if (auto option = lower_text_option(m, ids)) return *option;
     if (auto changed = lower_text_mutation(call, ids, id)) return *changed;
@@ -1634,6 +1640,12 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       if (auto made = lower_default(name.substr(0, name.size() - 9), id)) return *made;
     }
     if (name == "String::new" && call.args.empty()) {
+      set(id, MirExpr::StringLit{""}, ty::str());
+      return id;
+    }
+    // Strings grow as they are written; the capacity is only evaluated.
+    if (name == "String::with_capacity" && call.args.size() == 1) {
+      lower_expr(call.args[0]);
       set(id, MirExpr::StringLit{""}, ty::str());
       return id;
     }

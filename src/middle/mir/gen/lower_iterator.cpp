@@ -1538,6 +1538,7 @@ bool MirGen::walks_given_iterator(const ast::AstNode& base, const ast::Call& cal
 
 std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
   if (!call.receiver) return std::nullopt;
+  if (auto same = lower_iterator_equality(call, id)) return *same;
   if (auto collected = lower_collected_end(call, id)) return *collected;
   const bool end = is_end(call.method);
   // `xs.iter()` alone: the elements, in a vector of their own.
@@ -1570,6 +1571,26 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
     return id;
   }
   return chain.finish(*pipeline, call, end ? call.method : "collect", id);
+}
+
+// `a.eq(b)` / `a.ne(b)` of two iterators: equal when they give equal
+// elements in the same order and run out together, which is what their
+// elements gathered into vectors compare as.
+std::optional<uint32_t> MirGen::lower_iterator_equality(const ast::Call& call, uint32_t id) {
+  if ((call.method != "eq" && call.method != "ne") || call.args.size() != 1) return std::nullopt;
+  auto is_walk = [&](const ast::AstNode& side) {
+    const auto* walk = side.get_if<ast::Call>();
+    return walk && walk->receiver && (is_start(walk->method) || is_adapter(walk->method) || is_producer(walk->method)) &&
+           walk->args.size() <= 1 && read_chain(side, false);
+  };
+  if (!is_walk(**call.receiver) || !is_walk(call.args[0])) return std::nullopt;
+  auto gathered = [](const ast::AstNode& side) {
+    return ast::AstNode(ast::Call{side, "collect", {}, {"Vec<_>"}, false});
+  };
+  const ast::AstNode compared =
+      ast::BinaryOp{call.method == "eq" ? "==" : "!=", gathered(**call.receiver), gathered(call.args[0])};
+  (void)id;
+  return lower_expr(compared);
 }
 
 bool MirGen::lower_for_chain(const ast::For& loop) {

@@ -109,6 +109,14 @@ std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mi
     set(id, value_of(ids[0]), Type{Type::Char{}});
     return id;
   }
+  // Rust gives an iterator of the mapped characters ('ß' is "SS"); it is
+  // the text they make, which prints and collects as the iterator does.
+  if ((m == "to_uppercase" || m == "to_lowercase") && ids.size() == 1) {
+    const uint32_t text = text_of_char(ids[0]);
+    emit(MirStmt::Call{m == "to_uppercase" ? "host_str_to_uppercase" : "host_str_to_lowercase", {text}, {}, id});
+    set_slot(id, ty::str());
+    return id;
+  }
   if (auto answer = lower_ascii_class(m, ids, id)) return answer;
   if (m == "len_utf8" && ids.size() == 1) {
     set(id, value_of(utf8_width(ids[0])), Type{Type::Usize{}});

@@ -813,6 +813,15 @@ void MirGen::lower_for(const ast::For& loop) {
     lower_for_range(loop, range->second.first, range->second.second, false);
     return;
   }
+  // `for u in c.to_uppercase()`: the characters of the mapped text.
+  if (const auto* mapping = it->get_if<ast::Call>(); mapping && mapping->args.empty() &&
+      (mapping->method == "to_uppercase" || mapping->method == "to_lowercase") &&
+      value_type(x).is(ty::ValueType::Kind::Str)) {
+    uint32_t chars = take_id();
+    emit(MirStmt::Call{"kivo_str_chars", {x}, {}, chars});
+    set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+    x = chars;
+  }
   ty::ValueType t = value_type(x);
   using K = ty::ValueType::Kind;
   if (t.is(K::Map)) {

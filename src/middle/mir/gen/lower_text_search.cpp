@@ -1,10 +1,12 @@
 // Text methods that search from the end or stop after some matches:
-// `rfind`, `rsplit_once`, `replacen` and `eq_ignore_ascii_case`.
+// `rfind`, `rsplit_once`, `replacen` and `eq_ignore_ascii_case`; and the
+// trims whose pattern is a closure over the characters; and the uses of a
+// character's case mapping.
 //
 // Needs: the receiver lowered as text, a `char` argument still a character
 // (it is made the text of that character here).
-// Guarantees: byte indices and pieces as Rust's gives them; a closure or a
-// set of characters as the pattern is refused, never read as text.
+// Guarantees: byte indices and pieces as Rust's gives them; a set of
+// characters as the pattern is refused, never read as text.
 #include <fmt/format.h>
 
 #include "middle/mir/gen/gen_types.hpp"
@@ -70,6 +72,122 @@ std::pair<uint32_t, uint32_t> MirGen::searched_position(std::string_view host_se
   uint32_t found = take_id();
   set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
   return {at, found};
+}
+
+// `s.trim_matches(f)` (and the `_start_`/`_end_` forms) of a closure `f`
+// over the characters: the front ends at the first character `f` refuses,
+// the back after the last one it refuses; text `f` takes whole trims to "".
+uint32_t MirGen::lower_text_trim_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id) {
+  const bool front = m != "trim_end_matches";
+  const bool back = m != "trim_start_matches";
+  const uint32_t chars = take_id();
+  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
+  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
+  set_slot(n, ty::i64());
+  uint32_t bytes = take_id();
+  emit(MirStmt::Call{"host_str_len", {text}, {}, bytes});
+  set_slot(bytes, ty::i64());
+  const uint32_t at = make_slot(next_id_with_lit(0), ty::i64());
+  const uint32_t start = make_slot(front ? bytes : next_id_with_lit(0), ty::i64());
+  const uint32_t end = make_slot(back ? next_id_with_lit(0) : bytes, ty::i64());
+  count_loop(n, [&](uint32_t i) {
+    uint32_t c = take_id();
+    emit(MirStmt::Call{"kivo_vec_get", {chars, i}, {}, c});
+    set_slot(c, Type{Type::Char{}});
+    const uint32_t width = utf8_width(c);
+    const uint32_t hit = make_slot(call_closure(test, m, {c}, take_id()), ty::boolean());
+    uint32_t after = take_id();
+    set(after, MirExpr::BinaryOp{at, "+", width}, ty::i64());
+    MirBody kept = collect([&] {
+      if (front) {
+        uint32_t earlier = take_id();
+        set(earlier, MirExpr::BinaryOp{at, "<", start}, ty::boolean());
+        emit(MirStmt::If{collect([&] { emit(MirStmt::Assign{start, at}); }), {}, std::nullopt, earlier});
+      }
+      if (back) emit(MirStmt::Assign{end, after});
+    });
+    emit(MirStmt::If{{}, std::move(kept), std::nullopt, hit});
+    emit(MirStmt::Assign{at, after});
+  });
+  // Nothing kept: the front passed the back, and the text is empty.
+  uint32_t crossed = take_id();
+  set(crossed, MirExpr::BinaryOp{end, "<", start}, ty::boolean());
+  emit(MirStmt::If{collect([&] { emit(MirStmt::Assign{end, start}); }), {}, std::nullopt, crossed});
+  emit(MirStmt::Call{"kivo_str_slice", {text, start, end}, {}, id});
+  set_slot(id, ty::str());
+  return id;
+}
+
+// What a character's `to_uppercase()` / `to_lowercase()` is used as: the
+// mapped text stands for the iterator of its characters, so `collect`
+// gives the text, `next` its first character and `count` their number.
+std::optional<uint32_t> MirGen::lower_case_mapping_use(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  const auto* mapping = call.receiver ? (*call.receiver)->get_if<ast::Call>() : nullptr;
+  if (!mapping || !mapping->args.empty() || (mapping->method != "to_uppercase" && mapping->method != "to_lowercase") ||
+      ids.size() != 1) {
+    return std::nullopt;
+  }
+  const std::string& m = call.method;
+  if (m == "collect") {
+    set(id, value_of(ids[0]), ty::str());
+    return id;
+  }
+  if (m != "next" && m != "count") return std::nullopt;
+  const uint32_t chars = take_id();
+  emit(MirStmt::Call{"kivo_str_chars", {ids[0]}, {}, chars});
+  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
+  set_slot(n, Type{Type::Usize{}});
+  if (m == "count") return n;
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
+  return option_cell(present, Type{Type::Char{}}, [&] {
+    uint32_t first = take_id();
+    emit(MirStmt::Call{"kivo_vec_get", {chars, next_id_with_lit(0)}, {}, first});
+    set_slot(first, Type{Type::Char{}});
+    return first;
+  });
+}
+
+// `s.extend(items)`: each character or text the items give is appended,
+// and the variable holds the joined text, as `push_str` leaves it.
+uint32_t MirGen::lower_text_extend(const ast::AstNode& receiver, const mir::IdList& ids, uint32_t id) {
+  const uint32_t joined = make_slot(ids[0], ty::str());
+  auto append = [&](uint32_t piece) {
+    uint32_t longer = take_id();
+    emit(MirStmt::Call{"host_str_concat", {joined, text_of_char(piece)}, {}, longer});
+    set_slot(longer, ty::str());
+    emit(MirStmt::Assign{joined, longer});
+  };
+  const ty::ValueType items = value_type(ids[1]);
+  auto is_text = [](const Type* t) {
+    return t && (t->is(types::TypeTag::Char) || ty::classify(t).is(ty::ValueType::Kind::Str));
+  };
+  const bool array = items.is(ty::ValueType::Kind::Array) && items.length;
+  if (items.is(ty::ValueType::Kind::Str)) {
+    append(ids[1]);
+  } else if ((items.is(ty::ValueType::Kind::Vector) || array) && items.element && is_text(&*items.element)) {
+    const Type element = *items.element;
+    const uint32_t vector = array ? array_to_vector(ids[1], *items.length, element) : ids[1];
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"kivo_vec_len", {vector}, {}, n});
+    set_slot(n, ty::i64());
+    count_loop(n, [&](uint32_t i) {
+      uint32_t item = take_id();
+      emit(MirStmt::Call{"kivo_vec_get", {vector, i}, {}, item});
+      set_slot(item, element);
+      append(item);
+    });
+  } else {
+    report("E2008", "Argument type mismatch: a text's `extend` takes characters or texts here; push each with "
+                    "`push` or `push_str`");
+  }
+  lower_assign_id(receiver, joined);
+  set(id, MirExpr::Lit{0}, ty::unit());
+  return id;
 }
 
 }  // namespace kivo::middle::mir::gen

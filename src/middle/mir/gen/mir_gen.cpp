@@ -49,32 +49,63 @@ void CommonType::add(const Type* t) {
     agreed_ = agreed_ && t != nullptr;
     return;
   }
-  agreed_ = merge_result_sides(*t);
+  agreed_ = merge_known_parts(*t);
 }
 
+namespace {
+
+bool is_named(const Type& t, std::string_view name) {
+  const auto* named = t.as<Type::Named>();
+  return named && named->name == name;
+}
+
+// The type two branches' values share when each knows only part of it.
 // `Ok(x)` types only its own side and leaves the other a word (i64): one
 // branch's `Ok(1)` and another's `Err(text)` give the result with both
-// sides known. Two typed sides that differ have no common type.
-bool CommonType::merge_result_sides(const Type& t) {
-  const auto* mine = type_->as<Type::Named>();
-  const auto* theirs = t.as<Type::Named>();
-  if (!mine || !theirs || mine->name != "Result" || theirs->name != "Result" || mine->args.size() != 2 ||
-      theirs->args.size() != 2) {
-    return false;
+// sides known. A `None` inside a tuple is a word too, so `(k, Some(v))` and
+// `(k, None)` give the tuple of an option. Typed parts that differ have no
+// common type.
+std::optional<Type> merge_typed_parts(const Type& a, const Type& b, bool inside) {
+  if (a == b) return a;
+  if (inside && b == ty::i64() && (is_named(a, "Result") || is_named(a, "Option"))) return a;
+  if (inside && a == ty::i64() && (is_named(b, "Result") || is_named(b, "Option"))) return b;
+  const auto* ta = a.as<Type::Tuple>();
+  const auto* tb = b.as<Type::Tuple>();
+  if (ta && tb && ta->elements.size() == tb->elements.size()) {
+    std::vector<Type> parts;
+    for (size_t k = 0; k < ta->elements.size(); ++k) {
+      std::optional<Type> part = merge_typed_parts(ta->elements[k], tb->elements[k], true);
+      if (!part) return std::nullopt;
+      parts.push_back(std::move(*part));
+    }
+    return Type::tuple(std::move(parts));
+  }
+  const auto* na = a.as<Type::Named>();
+  const auto* nb = b.as<Type::Named>();
+  if (!na || !nb || na->name != "Result" || nb->name != "Result" || na->args.size() != 2 || nb->args.size() != 2) {
+    return std::nullopt;
   }
   std::vector<Type> sides;
   for (size_t k = 0; k < 2; ++k) {
-    const Type& a = mine->args[k];
-    const Type& b = theirs->args[k];
-    if (a == b || b == ty::i64()) {
-      sides.push_back(a);
-    } else if (a == ty::i64()) {
-      sides.push_back(b);
+    const Type& x = na->args[k];
+    const Type& y = nb->args[k];
+    if (x == y || y == ty::i64()) {
+      sides.push_back(x);
+    } else if (x == ty::i64()) {
+      sides.push_back(y);
     } else {
-      return false;
+      return std::nullopt;
     }
   }
-  type_ = Type::named("Result", std::move(sides));
+  return Type::named("Result", std::move(sides));
+}
+
+}  // namespace
+
+bool CommonType::merge_known_parts(const Type& t) {
+  std::optional<Type> merged = merge_typed_parts(*type_, t, false);
+  if (!merged) return false;
+  type_ = std::move(*merged);
   return true;
 }
 

@@ -125,7 +125,7 @@ class CommonType {
   } arrays;
 
  private:
-  bool merge_result_sides(const Type& t);
+  bool merge_known_parts(const Type& t);
 
   bool first_ = true;
   bool agreed_ = false;
@@ -577,6 +577,8 @@ class MirGen {
   // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
   // (lower_iterator.cpp); none when `call` is no such chain.
   std::optional<uint32_t> lower_iterator_chain(const ast::Call& call, uint32_t id);
+  // `a.eq(b)` / `a.ne(b)` of two iterator chains.
+  std::optional<uint32_t> lower_iterator_equality(const ast::Call& call, uint32_t id);
   bool walks_given_iterator(const ast::AstNode& base, const ast::Call& call) const;
   // `for x in chain { .. }` over a chain with adapters; false when the loop
   // walks no such chain.
@@ -1026,6 +1028,12 @@ class MirGen {
   bool refuse_text_pattern(const std::string& m, uint32_t pattern);
   // `s.split(f)` / `s.find(f)` of a closure `f` over the characters.
   uint32_t lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
+  // `s.trim_matches(f)`, `trim_start_matches`, `trim_end_matches` of a closure.
+  uint32_t lower_text_trim_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
+  // `c.to_uppercase().collect()`, `.next()`, `.count()` of a character `c`.
+  std::optional<uint32_t> lower_case_mapping_use(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // `s.extend(items)` of characters or texts.
+  uint32_t lower_text_extend(const ast::AstNode& receiver, const mir::IdList& ids, uint32_t id);
   // The UTF-8 length in bytes of the character `c`.
   uint32_t utf8_width(uint32_t c);
   // `s.insert(i, c)`, `insert_str`, `remove`, `pop`, `truncate` of a text variable.
