@@ -478,7 +478,11 @@ const ast::Params* MirGen::declared_fields(const std::string& name) const {
 }
 
 std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) const {
-  ty::ValueType owner = value_type(base);
+  return field_type_of(types.get(base), field);
+}
+
+std::optional<Type> MirGen::field_type_of(const Type* base_type, const std::string& field) const {
+  ty::ValueType owner = ty::classify(base_type);
   const ast::Params* fields = nullptr;
   if (owner.is(ty::ValueType::Kind::Struct)) {
     if (declarations_) fields = declarations_->fields_of(owner.name);
@@ -493,7 +497,6 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
       // A field declared with a type parameter has the type the value's
       // own type argument gives it.
       const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(owner.name) : nullptr;
-      const Type* base_type = types.get(base);
       const auto* named = base_type ? base_type->as<Type::Named>() : nullptr;
       if (params && named && named->args.size() == params->size()) {
         for (size_t k = 0; k < params->size(); ++k)
