@@ -176,7 +176,11 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     std::vector<std::string> args = ty::argument_texts(t);
     return ty::dynamic_array(args.size() == 1 ? declared_type(args[0]).value_or(ty::i64()) : ty::i64());
   }
-  if (head == "HashMap" || head == "Map" || head == "BTreeMap") {
+  // `Map` is a map only when the program declares no struct of the name
+  // (`struct Map` of a game level): read as a map, its methods would be a
+  // map's and its fields would be read from a map's block.
+  const bool own_map = head == "Map" && declared_fields("Map") != nullptr;
+  if (!own_map && (head == "HashMap" || head == "Map" || head == "BTreeMap")) {
     // The key and value types, when written.
     std::vector<Type> args;
     if (t.size() > head.size() + 1) {
