@@ -220,15 +220,19 @@ static ast::Nodes nested_functions(const ast::FuncDef& def) {
   return found;
 }
 
+void Resolver::register_nested_functions(const ast::FuncDef& def) {
+  for (ast::AstNode& nested : nested_functions(def)) {
+    // Each carries its own nested ones, which the walk has found already.
+    auto& inner = nested.as<ast::FuncDef>();
+    enter_signature(inner.name, inner.params, inner.ret, inner.async_);
+    std::string key = inner.name;
+    functions.insert_or_assign(std::move(key), std::move(nested));
+  }
+}
+
 void Resolver::register_(ast::AstNode item) {
   if (auto* def = item.get_if<ast::FuncDef>()) {
-    for (ast::AstNode& nested : nested_functions(*def)) {
-      // Each carries its own nested ones, which the walk has found already.
-      auto& inner = nested.as<ast::FuncDef>();
-      enter_signature(inner.name, inner.params, inner.ret, inner.async_);
-      std::string key = inner.name;
-      functions.insert_or_assign(std::move(key), std::move(nested));
-    }
+    register_nested_functions(*def);
     enter_signature(def->name, def->params, def->ret, def->async_);
     host_declared_.erase(def->name);
     std::string key = def->name;
@@ -244,6 +248,9 @@ void Resolver::register_(ast::AstNode item) {
     impls.insert_or_assign({impl->concept_, impl->ty}, impl->body);
     for (ast::AstNode& node : impl->body) {
       if (const auto* def = node.get_if<ast::FuncDef>()) {
+        // A helper written inside a method is a function of its own, as
+        // one inside a free function is.
+        register_nested_functions(*def);
         // Calls through the type ("Circle::size") find the renamed copy; the
         // node itself is registered too, because method calls are lowered to
         // the bare name.

@@ -123,6 +123,7 @@ class Resolver {
 
   // Enters one top-level item into the tables (registration.cpp).
   void register_(ast::AstNode item);
+  void register_nested_functions(const ast::FuncDef& def);
   // Enters the `fmt` that `#[derive(Debug)]` gives the type, if it has one.
   void register_derived_debug(const std::string& name, const ast::Generics& generics, const ast::Strings& attrs);
 

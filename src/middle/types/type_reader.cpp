@@ -29,8 +29,9 @@ struct PrimitiveWord {
   std::string_view text;
   TypeTag tag;
 };
-constexpr std::array<PrimitiveWord, 18> kPrimitiveWords = {{
-    {"i8", TypeTag::I8}, {"i16", TypeTag::I16}, {"i32", TypeTag::I32}, {"i64", TypeTag::I64},
+// Every value is 64 bits wide, so `isize` is `i64` on every target.
+constexpr std::array<PrimitiveWord, 19> kPrimitiveWords = {{
+    {"i8", TypeTag::I8}, {"i16", TypeTag::I16}, {"i32", TypeTag::I32}, {"i64", TypeTag::I64}, {"isize", TypeTag::I64},
     {"u8", TypeTag::U8}, {"u16", TypeTag::U16}, {"u32", TypeTag::U32}, {"u64", TypeTag::U64},
     {"usize", TypeTag::Usize}, {"f32", TypeTag::F32}, {"f64", TypeTag::F64},
     {"i32x4", TypeTag::I32x4}, {"i64x2", TypeTag::I64x2}, {"f32x4", TypeTag::F32x4}, {"v4i64", TypeTag::V4I64},

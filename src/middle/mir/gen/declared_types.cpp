@@ -178,7 +178,11 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     std::vector<std::string> args = ty::argument_texts(t);
     return ty::dynamic_array(args.size() == 1 ? declared_type(args[0]).value_or(ty::i64()) : ty::i64());
   }
-  if (head == "HashMap" || head == "Map" || head == "BTreeMap") {
+  // `Map` is a map only when the program declares no struct of the name
+  // (`struct Map` of a game level): read as a map, its methods would be a
+  // map's and its fields would be read from a map's block.
+  const bool own_map = head == "Map" && declared_fields("Map") != nullptr;
+  if (!own_map && (head == "HashMap" || head == "Map" || head == "BTreeMap")) {
     // The key and value types, when written.
     std::vector<Type> args;
     if (t.size() > head.size() + 1) {
@@ -548,7 +552,11 @@ const ast::Params* MirGen::declared_fields(const std::string& name) const {
 }
 
 std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) const {
-  ty::ValueType owner = value_type(base);
+  return field_type_of(types.get(base), field);
+}
+
+std::optional<Type> MirGen::field_type_of(const Type* base_type, const std::string& field) const {
+  ty::ValueType owner = ty::classify(base_type);
   const ast::Params* fields = nullptr;
   if (owner.is(ty::ValueType::Kind::Struct)) {
     if (declarations_) fields = declarations_->fields_of(owner.name);
@@ -563,7 +571,6 @@ std::optional<Type> MirGen::field_type(uint32_t base, const std::string& field) 
       // A field declared with a type parameter has the type the value's
       // own type argument gives it.
       const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(owner.name) : nullptr;
-      const Type* base_type = types.get(base);
       const auto* named = base_type ? base_type->as<Type::Named>() : nullptr;
       if (params && named && named->args.size() == params->size()) {
         for (size_t k = 0; k < params->size(); ++k)

@@ -121,6 +121,9 @@ std::string size_text(const ast::AstNode& node) {
 uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   uint32_t v = lower_expr(*rep.value);
   Type element = type_or_i64(v);
+  // `[None; n]`: options whose payload the first `a[i] = Some(x)` types.
+  if (const auto* none = rep.value->get_if<ast::Var>(); none && (none->name == "None" || none->name == "Option::None"))
+    element = Type::named("Option", {ty::named(std::string(kUntypedElement))});
   std::optional<int64_t> count = constant_count(*rep.size);
   if (!count) {
     // An array of nothing would make every later index a wrong answer.

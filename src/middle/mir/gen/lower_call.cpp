@@ -172,13 +172,15 @@ namespace {
 // A vector or map whose element, key or value type nothing has fixed yet.
 bool holds_untyped(const Type& type) {
   const ty::ValueType kind = ty::classify(&type);
-  if (kind.is(ty::ValueType::Kind::Vector)) return kind.element && is_untyped(*kind.element);
+  // `vec![None; n]` holds options of a payload not yet known.
+  if (kind.is(ty::ValueType::Kind::Vector)) return kind.element && (is_untyped(*kind.element) || holds_untyped(*kind.element));
   const auto* named = type.as<Type::Named>();
   if (!named) return false;
   // A map or set as `HashMap::new()` made it has no arguments until its
   // first insert.
   if (named->args.empty()) return ty::is_keyed_name(named->name);
-  return std::any_of(named->args.begin(), named->args.end(), is_untyped);
+  return std::any_of(named->args.begin(), named->args.end(),
+                     [](const Type& arg) { return is_untyped(arg) || holds_untyped(arg); });
 }
 
 // Whether `text` names one of the type parameters of `def` or of the
@@ -1541,6 +1543,8 @@ uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNo
       push_into(vector, v);
     });
   });
+  // `vec![None; n]`: options whose payload the first `v[i] = Some(x)` types.
+  if (is_lone_none(value)) element = Type::named("Option", {ty::named(std::string(kUntypedElement))});
   const Type type = ty::dynamic_array(element.value_or(ty::i64()));
   types.insert_or_assign(vector, type);
   set(id, MirExpr::Var{vector}, type);

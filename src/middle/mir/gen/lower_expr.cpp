@@ -72,6 +72,8 @@ constexpr IntLimit kIntLimits[] = {
     {"i32::MIN", -2147483647 - 1},
     {"i64::MAX", std::numeric_limits<int64_t>::max()},
     {"i64::MIN", std::numeric_limits<int64_t>::min()},
+    {"isize::MAX", std::numeric_limits<int64_t>::max()},
+    {"isize::MIN", std::numeric_limits<int64_t>::min()},
     {"u8::MAX", 255},
     {"u8::MIN", 0},
     {"u16::MAX", 65535},

@@ -1346,10 +1346,38 @@ bool MirGen::holds_cursor(const std::string& name) const {
   return slot != locals.end() && holds_cursor_value(slot->second);
 }
 
+// `tree.keys()`, `self.index.lines()`: a method the receiver's own type
+// defines, which returns what its definition says rather than an iterator of
+// a standard collection. Read from the locals, so nothing is lowered.
+bool MirGen::calls_own_method(const ast::Call& call) const {
+  if (!call.receiver) return false;
+  const ast::AstNode* base = &**call.receiver;
+  std::vector<std::string> fields;
+  while (const auto* access = base->get_if<ast::FieldAccess>()) {
+    fields.push_back(access->field);
+    base = &*access->base;
+  }
+  const auto* var = base->get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (local == locals.end()) return false;
+  const Type* held = types.get(local->second);
+  std::optional<Type> type = held ? std::optional<Type>(*held) : std::nullopt;
+  for (auto field = fields.rbegin(); field != fields.rend() && type; ++field) {
+    held = &*type;
+    while (const auto* ref = held->as<Type::Ref>()) held = &*ref->referent;
+    type = field_type_of(held, *field);
+  }
+  if (!type) return false;
+  ty::ValueType owner = ty::classify(&*type);
+  while (owner.is(ty::ValueType::Kind::Pointer) && owner.element) owner = ty::classify(owner.element);
+  return owner.is(ty::ValueType::Kind::Struct) && program_defines(owner.name + "::" + call.method);
+}
+
 // `let it = v.iter();`: the elements collected, walked by a cursor.
 std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
   const auto* call = value.get_if<ast::Call>();
   if (!call || !call->receiver || is_end(call->method) || call->method == "peekable") return std::nullopt;
+  if (is_producer(call->method) && calls_own_method(*call)) return std::nullopt;
   if (!read_chain(value, false) && !ChainLowering::held(*this, value)) return std::nullopt;
   const ast::Call* start = call;
   while (is_adapter(start->method) && (*start->receiver)->is<ast::Call>() && (*start->receiver)->as<ast::Call>().receiver)

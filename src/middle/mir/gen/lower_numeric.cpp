@@ -410,6 +410,14 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
       return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
     }
+    if (const auto width = integer_width(type); m == "unsigned_abs" && argc == 0 && width) {
+      // The distance from zero, as `abs_diff` measures it: `i32::MIN` gives
+      // 2^31 in a u32, where `abs` would wrap.
+      const uint32_t code = next_id_with_lit(support::int_width_code(width->first, width->second));
+      emit(MirStmt::Call{"kivo_int_abs_diff", {ids[0], zero, code}, {}, id});
+      set_slot(id, unsigned_of(width->first));
+      return id;
+    }
     if (m == "signum" && argc == 0) {
       uint32_t positive = binary(ids[0], ">", zero, ty::boolean());
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());

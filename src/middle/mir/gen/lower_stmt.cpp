@@ -589,8 +589,60 @@ void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, 
   emit(MirStmt::PtrStore{address, v, 8});
 }
 
+namespace {
+
+// `held` with each part nothing has fixed yet taken from the same part of
+// `given`: the payload of `vec![None; n]` from a `Some(x)` stored in it.
+Type fill_untyped(const Type& held, const Type& given) {
+  if (is_untyped(held)) return given;
+  if (const auto* h = held.as<Type::DynamicArray>()) {
+    const auto* g = given.as<Type::DynamicArray>();
+    return g ? Type::dynamic_array(fill_untyped(*h->element, *g->element)) : held;
+  }
+  if (const auto* h = held.as<Type::Array>()) {
+    const auto* g = given.as<Type::Array>();
+    return g ? Type::array(fill_untyped(*h->element, *g->element), h->size) : held;
+  }
+  const auto* h = held.as<Type::Named>();
+  const auto* g = given.as<Type::Named>();
+  if (!h || !g || h->name != g->name || h->args.size() != g->args.size()) return held;
+  std::vector<Type> args;
+  for (size_t k = 0; k < h->args.size(); ++k) args.push_back(fill_untyped(h->args[k], g->args[k]));
+  return Type::named(h->name, std::move(args));
+}
+
+// `held` with the element `depth` indexings down filled from `given`.
+Type fill_untyped_element(const Type& held, size_t depth, const Type& given) {
+  if (depth == 0) return fill_untyped(held, given);
+  if (const auto* h = held.as<Type::DynamicArray>())
+    return Type::dynamic_array(fill_untyped_element(*h->element, depth - 1, given));
+  if (const auto* h = held.as<Type::Array>())
+    return Type::array(fill_untyped_element(*h->element, depth - 1, given), h->size);
+  return held;
+}
+
+}  // namespace
+
+// `dist[v] = Some(d)` into `let mut dist = vec![None; n]`: the variable
+// learns the payload, so later reads of its elements know what they hold.
+void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
+  size_t depth = 1;
+  const ast::AstNode* root = &*sub.base;
+  while (const auto* inner = root->get_if<ast::Subscript>()) {
+    root = &*inner->base;
+    ++depth;
+  }
+  const auto* var = root->get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  const Type* held = local == locals.end() ? nullptr : types.get(local->second);
+  const Type* given = types.get(v);
+  if (!held || !given || held->display_name().find(kUntypedElement) == std::string::npos) return;
+  types.insert_or_assign(local->second, fill_untyped_element(*held, depth, *given));
+}
+
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto sub = target.get_if<ast::Subscript>()) {
+    type_element_by_store(*sub, v);
     uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub->base)));
     uint32_t i = lower_expr(*sub->index);
     if (value_type(b).is(ty::ValueType::Kind::Map)) {

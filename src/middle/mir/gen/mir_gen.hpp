@@ -341,6 +341,7 @@ class MirGen {
   std::vector<Type> instance_type_args(const std::string& callee, const mir::IdList& args) const;
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
+  std::optional<Type> field_type_of(const Type* base_type, const std::string& field) const;
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
@@ -503,6 +504,7 @@ class MirGen {
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_combined(const ast::AssignOp& assign);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
+  void type_element_by_store(const ast::Subscript& sub, uint32_t v);
   // `*t = v` of a borrowed tuple or array: v's cells stored into the
   // borrowed one's; false for any other value.
   bool store_cells_through(uint32_t place, uint32_t v);
@@ -596,6 +598,7 @@ class MirGen {
   // result. None for anything else.
   std::optional<std::string> user_iterator_type(const ast::AstNode& node) const;
   bool holds_cursor_value(uint32_t value) const;
+  bool calls_own_method(const ast::Call& call) const;
   // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
   // chain ending in an adapter); none when `value` is no such iterator.
   std::optional<uint32_t> lower_held_iterator(const ast::AstNode& value);
