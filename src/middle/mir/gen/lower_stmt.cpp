@@ -237,7 +237,28 @@ void MirGen::lower_let(const ast::Let& let) {
     if (name) untyped_nones_[locals.at(name->name)] = &let;
     return;
   }
+  if (auto learnt = let_types_.find(&let); !typed && learnt != let_types_.end()) {
+    lower_let_pattern(*let.pattern, *let.expr, learnt->second);
+    return;
+  }
   lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
+  // `vec![None; n]` learns its payload from the first `v[i] = Some(x)`; the
+  // next lowering gives it that type from the start, for reads before it.
+  const auto* name = let.pattern->get_if<ast::Var>();
+  auto local = !typed && name ? locals.find(name->name) : locals.end();
+  const Type* held = local == locals.end() ? nullptr : types.get(local->second);
+  if (held && held->display_name().find(fmt::format("Option<{}>", kUntypedElement)) != std::string::npos)
+    untyped_option_elements_[local->second] = &let;
+}
+
+void MirGen::learn_element_type(uint32_t slot) {
+  auto element = untyped_option_elements_.find(slot);
+  const Type* held = types.get(slot);
+  if (element == untyped_option_elements_.end() || !held ||
+      held->display_name().find(kUntypedElement) != std::string::npos)
+    return;
+  learnt_lets_.emplace(element->second, *held);
+  untyped_option_elements_.erase(element);
 }
 
 void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
@@ -638,6 +659,7 @@ void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
   const Type* given = types.get(v);
   if (!held || !given || held->display_name().find(kUntypedElement) == std::string::npos) return;
   types.insert_or_assign(local->second, fill_untyped_element(*held, depth, *given));
+  learn_element_type(local->second);
 }
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {

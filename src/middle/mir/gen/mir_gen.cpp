@@ -286,6 +286,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   closures_.clear();
   untyped_nones_.clear();
   closure_nones_.clear();
+  untyped_option_elements_.clear();
   learnt_lets_.clear();
   copy_back_.clear();
   closure_values_.clear();

@@ -973,6 +973,9 @@ class MirGen {
   LetTypes learnt_lets_;
   // The slot of each `let x = None;` whose payload is still to be learnt.
   std::map<uint32_t, const ast::Let*> untyped_nones_;
+  // Each `vec![None; n]` (or `[None; N]`) whose payload is still to be learnt.
+  std::map<uint32_t, const ast::Let*> untyped_option_elements_;
+  void learn_element_type(uint32_t slot);
   // Those of the closures lowered here.
   std::set<const ast::Let*> closure_nones_;
   void learn_none_type(const ast::AstNode& target, uint32_t value);
