@@ -279,6 +279,34 @@ bool is_untyped(const Type& type) {
   return named && named->name == kUntypedElement;
 }
 
+bool holds_part(const Type& type, const std::function<bool(const Type&)>& test) {
+  if (test(type)) return true;
+  const auto any_of = [&](const std::vector<Type>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](const Type& part) { return holds_part(part, test); });
+  };
+  return std::visit(
+      [&](const auto& payload) {
+        using P = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<P, Type::Named> || std::is_same_v<P, Type::Constructor>) {
+          return any_of(payload.args);
+        } else if constexpr (std::is_same_v<P, Type::Tuple>) {
+          return any_of(payload.elements);
+        } else if constexpr (std::is_same_v<P, Type::Array> || std::is_same_v<P, Type::Slice> ||
+                             std::is_same_v<P, Type::DynamicArray> || std::is_same_v<P, Type::Vector>) {
+          return holds_part(*payload.element, test);
+        } else if constexpr (std::is_same_v<P, Type::Ref>) {
+          return holds_part(*payload.referent, test);
+        } else if constexpr (std::is_same_v<P, Type::Ptr>) {
+          return holds_part(*payload.pointee, test);
+        } else {
+          return false;
+        }
+      },
+      type.v);
+}
+
+bool holds_untyped_part(const Type& type) { return holds_part(type, is_untyped); }
+
 std::optional<Type> bound_by(std::string_view declared, std::string_view name, const Type* given) {
   if (!given) return std::nullopt;
   const std::string_view t = without_borrow(declared);

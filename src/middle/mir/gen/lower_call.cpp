@@ -72,12 +72,6 @@ std::optional<Type> host_result_type(std::string_view name) {
   return std::nullopt;
 }
 
-// A `None` written alone: its value says nothing of the payload, but it is
-// an option all the same, shown as `None` rather than as the word 0.
-bool is_lone_none(const ast::AstNode& node) {
-  const auto* var = node.get_if<ast::Var>();
-  return var != nullptr && (var->name == "None" || var->name == "Option::None");
-}
 
 int64_t literal_of(const ast::AstNode& node) {
   const auto* lit = node.get_if<ast::Lit>();
@@ -1861,12 +1855,6 @@ uint32_t MirGen::lower_text_predicate(const std::string& m, uint32_t text, uint3
   // Walks the characters with the byte offset of each: `split` cuts the
   // text around those the test holds for, `find` stops at the first.
   const bool split = m == "split";
-  const uint32_t chars = take_id();
-  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
-  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
-  uint32_t n = take_id();
-  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
-  set_slot(n, ty::i64());
   const uint32_t start = make_slot(next_id_with_lit(0), ty::i64());
   const uint32_t at = make_slot(next_id_with_lit(0), ty::i64());
   const uint32_t found = make_slot(next_id_with_lit(-1), ty::i64());
@@ -1879,11 +1867,7 @@ uint32_t MirGen::lower_text_predicate(const std::string& m, uint32_t text, uint3
     set_slot(cut, ty::str());
     push_into(pieces, cut);
   };
-  count_loop(n, [&](uint32_t i) {
-    uint32_t c = take_id();
-    emit(MirStmt::Call{"kivo_vec_get", {chars, i}, {}, c});
-    set_slot(c, Type{Type::Char{}});
-    const uint32_t width = utf8_width(c);
+  walk_text_chars(text, at, [&](uint32_t c, uint32_t width) {
     const uint32_t hit = call_closure(test, m, {c}, take_id());
     uint32_t unfound = take_id();
     set(unfound, MirExpr::BinaryOp{found, "<", next_id_with_lit(0)}, ty::boolean());
@@ -1897,9 +1881,6 @@ uint32_t MirGen::lower_text_predicate(const std::string& m, uint32_t text, uint3
       emit(MirStmt::Assign{found, at});
     });
     emit(MirStmt::If{std::move(on_hit), {}, std::nullopt, take});
-    uint32_t next = take_id();
-    set(next, MirExpr::BinaryOp{at, "+", width}, ty::i64());
-    emit(MirStmt::Assign{at, next});
   });
   if (split) {
     piece(start, at);

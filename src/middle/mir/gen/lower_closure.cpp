@@ -340,8 +340,8 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   lowered.errors.clear();
   // The closure's own `let x = None;`s are typed with the function's.
   learnt_lets_.insert(code->learnt_lets_.begin(), code->learnt_lets_.end());
-  for (const auto& [slot, let] : code->untyped_nones_) closure_nones_.insert(let);
-  closure_nones_.insert(code->closure_nones_.begin(), code->closure_nones_.end());
+  for (const auto& [slot, let] : code->unlearnt_lets_) closure_unlearnt_.insert(let);
+  closure_unlearnt_.insert(code->closure_unlearnt_.begin(), code->closure_unlearnt_.end());
   lifted_.push_back(std::move(lowered));
 }
 

@@ -212,73 +212,84 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
 }
 
+bool is_lone_none(const ast::AstNode& node) {
+  const auto* var = node.get_if<ast::Var>();
+  return var != nullptr && (var->name == "None" || var->name == "Option::None");
+}
+
+namespace {
+
+constexpr std::string_view kBareNoneNeedsType =
+    "Missing type annotation: `let` of a bare `None` needs its type written, as in "
+    "`let x: Option<i32> = None;`";
+
+bool is_untyped_option(const Type& type) {
+  const auto* named = type.as<Type::Named>();
+  return named && named->name == "Option" && named->args.size() == 1 && is_untyped(named->args[0]);
+}
+
+}  // namespace
+
 void MirGen::lower_let(const ast::Let& let) {
   if (let.ty && refuse_unheld_type(*let.ty)) {
     lower_let_pattern(*let.pattern, *let.expr, ty::i64());
     return;
   }
-  // `let x = None;` leaves the payload to what is stored later. This lowering
-  // holds it as an option of an unknown payload and learns the type from the
-  // first option of a known type stored in `x`; the function is then lowered
-  // again with that type, so every read of `x`, before the store too, knows it.
-  const auto* none = let.expr->get_if<ast::Var>();
   const bool typed = let.ty || let.pattern->is<ast::TypeAnnotatedPattern>();
-  if (!typed && none && (none->name == "None" || none->name == "Option::None")) {
-    if (auto learnt = let_types_.find(&let); learnt != let_types_.end()) {
-      lower_let_pattern(*let.pattern, *let.expr, learnt->second);
-      return;
-    }
-    const auto* name = let.pattern->get_if<ast::Var>();
-    if (!name) {
-      report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
-                      "`let x: Option<i32> = None;`");
-    }
-    lower_let_pattern(*let.pattern, *let.expr, declared_type("Option<_>"));
-    if (name) untyped_nones_[locals.at(name->name)] = &let;
+  if (typed) {
+    lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
     return;
   }
-  if (auto learnt = let_types_.find(&let); !typed && learnt != let_types_.end()) {
+  // `let x = None;` leaves the payload to what is stored later, and so does
+  // `vec![None; n]`. This lowering holds an option of an unknown payload and
+  // learns the type from the first known option stored; the function is then
+  // lowered again with that type, so every read, before the store too, knows it.
+  if (auto learnt = let_types_.find(&let); learnt != let_types_.end()) {
     lower_let_pattern(*let.pattern, *let.expr, learnt->second);
     return;
   }
-  lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
-  // `vec![None; n]` learns its payload from the first `v[i] = Some(x)`; the
-  // next lowering gives it that type from the start, for reads before it.
   const auto* name = let.pattern->get_if<ast::Var>();
-  auto local = !typed && name ? locals.find(name->name) : locals.end();
+  if (is_lone_none(*let.expr)) {
+    if (!name) report("E2005", std::string(kBareNoneNeedsType));
+    lower_let_pattern(*let.pattern, *let.expr, declared_type("Option<_>"));
+    if (name) unlearnt_lets_[locals.at(name->name)] = &let;
+    return;
+  }
+  lower_let_pattern(*let.pattern, *let.expr, std::nullopt);
+  auto local = name ? locals.find(name->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
-  if (held && held->display_name().find(fmt::format("Option<{}>", kUntypedElement)) != std::string::npos)
-    untyped_option_elements_[local->second] = &let;
+  if (held && holds_part(*held, is_untyped_option)) unlearnt_lets_[local->second] = &let;
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
-  auto element = untyped_option_elements_.find(slot);
+  auto element = unlearnt_lets_.find(slot);
   const Type* held = types.get(slot);
-  if (element == untyped_option_elements_.end() || !held ||
-      held->display_name().find(kUntypedElement) != std::string::npos)
-    return;
+  if (element == unlearnt_lets_.end() || !held || holds_untyped_part(*held)) return;
   learnt_lets_.emplace(element->second, *held);
-  untyped_option_elements_.erase(element);
+  unlearnt_lets_.erase(element);
 }
 
 void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
   const auto* var = target.get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  auto none = local == locals.end() ? untyped_nones_.end() : untyped_nones_.find(local->second);
-  if (none == untyped_nones_.end()) return;
+  auto none = local == locals.end() ? unlearnt_lets_.end() : unlearnt_lets_.find(local->second);
+  if (none == unlearnt_lets_.end() || !is_lone_none(*none->second->expr)) return;
   const Type* stored = types.get(value);
   const std::optional<Type> payload = ty::cell_payload(stored, false);
   const auto* option = stored ? stored->as<Type::Named>() : nullptr;
   if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
   learnt_lets_.emplace(none->second, *stored);
-  untyped_nones_.erase(none);
+  unlearnt_lets_.erase(none);
 }
 
 // A `let x = None;` nothing of a known option type was stored in.
 void MirGen::refuse_unlearnt_nones() {
-  if ((untyped_nones_.empty() && closure_nones_.empty()) || !learnt_lets_.empty()) return;
-  report("E2005", "Missing type annotation: `let` of a bare `None` needs its type written, as in "
-                  "`let x: Option<i32> = None;`");
+  if (!learnt_lets_.empty()) return;
+  const auto bare_none = [](const ast::Let* let) { return is_lone_none(*let->expr); };
+  const bool unlearnt =
+      std::any_of(unlearnt_lets_.begin(), unlearnt_lets_.end(), [&](const auto& e) { return bare_none(e.second); }) ||
+      std::any_of(closure_unlearnt_.begin(), closure_unlearnt_.end(), bare_none);
+  if (unlearnt) report("E2005", std::string(kBareNoneNeedsType));
 }
 
 namespace {
@@ -657,7 +668,7 @@ void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
   auto local = var ? locals.find(var->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
   const Type* given = types.get(v);
-  if (!held || !given || held->display_name().find(kUntypedElement) == std::string::npos) return;
+  if (!held || !given || !holds_untyped_part(*held)) return;
   types.insert_or_assign(local->second, fill_untyped_element(*held, depth, *given));
   learn_element_type(local->second);
 }

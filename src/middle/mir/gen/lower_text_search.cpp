@@ -80,36 +80,26 @@ std::pair<uint32_t, uint32_t> MirGen::searched_position(std::string_view host_se
 uint32_t MirGen::lower_text_trim_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id) {
   const bool front = m != "trim_end_matches";
   const bool back = m != "trim_start_matches";
-  const uint32_t chars = take_id();
-  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
-  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
-  uint32_t n = take_id();
-  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
-  set_slot(n, ty::i64());
   uint32_t bytes = take_id();
   emit(MirStmt::Call{"host_str_len", {text}, {}, bytes});
   set_slot(bytes, ty::i64());
   const uint32_t at = make_slot(next_id_with_lit(0), ty::i64());
   const uint32_t start = make_slot(front ? bytes : next_id_with_lit(0), ty::i64());
   const uint32_t end = make_slot(back ? next_id_with_lit(0) : bytes, ty::i64());
-  count_loop(n, [&](uint32_t i) {
-    uint32_t c = take_id();
-    emit(MirStmt::Call{"kivo_vec_get", {chars, i}, {}, c});
-    set_slot(c, Type{Type::Char{}});
-    const uint32_t width = utf8_width(c);
+  walk_text_chars(text, at, [&](uint32_t c, uint32_t width) {
     const uint32_t hit = make_slot(call_closure(test, m, {c}, take_id()), ty::boolean());
-    uint32_t after = take_id();
-    set(after, MirExpr::BinaryOp{at, "+", width}, ty::i64());
     MirBody kept = collect([&] {
       if (front) {
         uint32_t earlier = take_id();
         set(earlier, MirExpr::BinaryOp{at, "<", start}, ty::boolean());
         emit(MirStmt::If{collect([&] { emit(MirStmt::Assign{start, at}); }), {}, std::nullopt, earlier});
       }
-      if (back) emit(MirStmt::Assign{end, after});
+      if (!back) return;
+      uint32_t after = take_id();
+      set(after, MirExpr::BinaryOp{at, "+", width}, ty::i64());
+      emit(MirStmt::Assign{end, after});
     });
     emit(MirStmt::If{{}, std::move(kept), std::nullopt, hit});
-    emit(MirStmt::Assign{at, after});
   });
   // Nothing kept: the front passed the back, and the text is empty.
   uint32_t crossed = take_id();
@@ -118,6 +108,25 @@ uint32_t MirGen::lower_text_trim_predicate(const std::string& m, uint32_t text, 
   emit(MirStmt::Call{"kivo_str_slice", {text, start, end}, {}, id});
   set_slot(id, ty::str());
   return id;
+}
+
+void MirGen::walk_text_chars(uint32_t text, uint32_t at, const std::function<void(uint32_t, uint32_t)>& visit) {
+  const uint32_t chars = take_id();
+  emit(MirStmt::Call{"kivo_str_chars", {text}, {}, chars});
+  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  uint32_t n = take_id();
+  emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
+  set_slot(n, ty::i64());
+  count_loop(n, [&](uint32_t i) {
+    uint32_t c = take_id();
+    emit(MirStmt::Call{"kivo_vec_get", {chars, i}, {}, c});
+    set_slot(c, Type{Type::Char{}});
+    const uint32_t width = utf8_width(c);
+    visit(c, width);
+    uint32_t next = take_id();
+    set(next, MirExpr::BinaryOp{at, "+", width}, ty::i64());
+    emit(MirStmt::Assign{at, next});
+  });
 }
 
 // What a character's `to_uppercase()` / `to_lowercase()` is used as: the

@@ -284,9 +284,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();
-  untyped_nones_.clear();
-  closure_nones_.clear();
-  untyped_option_elements_.clear();
+  unlearnt_lets_.clear();
+  closure_unlearnt_.clear();
   learnt_lets_.clear();
   copy_back_.clear();
   closure_values_.clear();

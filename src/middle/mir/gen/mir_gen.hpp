@@ -186,6 +186,13 @@ std::string_view callable_bound(const ast::FuncDef& def, std::string_view declar
 // Whether a type is the stand-in for an element or type argument that the
 // first use decides (`Vec::new()`, `Stack::new()`).
 bool is_untyped(const Type& type);
+// Whether `type` or a type inside it (an argument, element, referent)
+// passes `test`; whether one is still untyped.
+bool holds_part(const Type& type, const std::function<bool(const Type&)>& test);
+bool holds_untyped_part(const Type& type);
+// A `None` written alone: its value says nothing of the payload, but it is
+// an option all the same, shown as `None` rather than as the word 0.
+bool is_lone_none(const ast::AstNode& node);
 // The bound types as the texts that replace their parameters' names.
 std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound);
 
@@ -971,13 +978,13 @@ class MirGen {
   std::optional<Type> parse_target_;
   LetTypes let_types_;
   LetTypes learnt_lets_;
-  // The slot of each `let x = None;` whose payload is still to be learnt.
-  std::map<uint32_t, const ast::Let*> untyped_nones_;
-  // Each `vec![None; n]` (or `[None; N]`) whose payload is still to be learnt.
-  std::map<uint32_t, const ast::Let*> untyped_option_elements_;
+  // The slot of each `let x = None;` or `let v = vec![None; n];` whose
+  // payload is still to be learnt, from the option stored in `x` or the
+  // first element stored in `v`.
+  std::map<uint32_t, const ast::Let*> unlearnt_lets_;
   void learn_element_type(uint32_t slot);
   // Those of the closures lowered here.
-  std::set<const ast::Let*> closure_nones_;
+  std::set<const ast::Let*> closure_unlearnt_;
   void learn_none_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
   // The call that is the whole value of the `let` that declares
@@ -1036,6 +1043,9 @@ class MirGen {
   uint32_t lower_text_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
   // `s.trim_matches(f)`, `trim_start_matches`, `trim_end_matches` of a closure.
   uint32_t lower_text_trim_predicate(const std::string& m, uint32_t text, uint32_t test, uint32_t id);
+  // Walks the characters of `text`, `visit` seeing each with its width in
+  // bytes while `at` holds its byte offset.
+  void walk_text_chars(uint32_t text, uint32_t at, const std::function<void(uint32_t, uint32_t)>& visit);
   // `c.to_uppercase().collect()`, `.next()`, `.count()` of a character `c`.
   std::optional<uint32_t> lower_case_mapping_use(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   // `s.extend(items)` of characters or texts.
