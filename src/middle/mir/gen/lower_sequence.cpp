@@ -23,7 +23,7 @@ bool sorts_by(std::string_view m) {
 bool is_vector_method(std::string_view m) {
   static constexpr std::string_view kMethods[] = {
       "retain", "dedup", "insert",     "remove", "swap_remove", "truncate", "clear", "swap", "first",
-      "last",   "extend", "extend_from_slice", "append", "binary_search", "join", "concat", "fill",
+      "last",   "extend", "extend_from_slice", "append", "binary_search", "binary_search_by", "binary_search_by_key", "join", "concat", "fill",
       "sort",   "sort_unstable", "drain", "dedup_by_key", "dedup_by", "split_off", "rotate_left", "rotate_right"};
   for (std::string_view k : kMethods)
     if (m == k) return true;
@@ -491,9 +491,18 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     store_back(grown);
     return unit();
   }
-  if (m == "binary_search") {
-    if (!arity(1)) return refuse();
-    const uint32_t wanted = argument(0);
+  if (m == "binary_search" || m == "binary_search_by" || m == "binary_search_by_key") {
+    const bool by_key = m == "binary_search_by_key";
+    if (!arity(by_key ? 2 : 1)) return refuse();
+    // How the element at `mid` orders against what is sought: by its own
+    // order, by the closure's `Ordering`, or by the key the closure gives.
+    auto order_at = [&](uint32_t mid) {
+      const uint32_t e = sequence_get(v, mid);
+      if (m == "binary_search") return compare_values(e, argument(0));
+      const uint32_t f = ids[by_key ? 2 : 1];
+      const uint32_t given = call_closure(f, m, {e}, take_id());
+      return by_key ? compare_values(given, argument(0)) : given;
+    };
     // Rust's answer: Ok(index) of a match, or Err(where it would go).
     const uint32_t lo = make_slot(next_id_with_lit(0), ty::i64());
     const uint32_t hi = make_slot(sequence_length(v), ty::i64());
@@ -504,7 +513,7 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
       emit(MirStmt::Call{"/", {span, next_id_with_lit(2)}, {}, half});
       set_slot(half, ty::i64());
       uint32_t mid = make_slot(binary(lo, "+", half, ty::i64()), ty::i64());
-      uint32_t order = compare_values(sequence_get(v, mid), wanted);
+      uint32_t order = order_at(mid);
       MirBody less{MirStmt::Assign{lo, binary(mid, "+", next_id_with_lit(1), ty::i64())}};
       MirBody not_less = collect([&] {
         MirBody greater{MirStmt::Assign{hi, mid}};
