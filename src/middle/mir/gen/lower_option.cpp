@@ -441,6 +441,7 @@ uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t pres
 
 std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mir::IdList& ids) {
   if (m == "char_indices" && ids.size() == 1) return lower_char_indices(ids[0]);
+  if (m == "split_at" && ids.size() == 2) return lower_text_split_at(ids[0], ids[1]);
   const bool prefix = m == "strip_prefix";
   const bool suffix = m == "strip_suffix";
   const bool split = m == "split_once";
@@ -490,6 +491,25 @@ std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mi
     set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
     return make_slot(tuple, pair);
   });
+}
+
+// `s.split_at(n)`: the text before byte `n` and from it on; a cut outside
+// the text or inside a character stops the program, as Rust panics.
+uint32_t MirGen::lower_text_split_at(uint32_t text, uint32_t at) {
+  uint32_t whole = take_id();
+  emit(MirStmt::Call{"host_str_len", {text}, {}, whole});
+  set_slot(whole, ty::i64());
+  auto slice = [&](uint32_t from, uint32_t to) {
+    uint32_t s = take_id();
+    emit(MirStmt::Call{"kivo_str_slice", {text, from, to}, {}, s});
+    set_slot(s, ty::str());
+    return s;
+  };
+  const Type pair = Type::tuple({ty::str(), ty::str()});
+  mir::IdList parts{slice(next_id_with_lit(0), at), slice(at, whole)};
+  uint32_t tuple = take_id();
+  set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
+  return make_slot(tuple, pair);
 }
 
 uint32_t MirGen::lower_char_indices(uint32_t text) {

@@ -662,6 +662,7 @@ class MirGen {
   uint32_t option_elements(uint32_t cell, const Type& held);
   // (byte offset, character) of each character of `text`, in a vector.
   uint32_t lower_char_indices(uint32_t text);
+  uint32_t lower_text_split_at(uint32_t text, uint32_t at);
   // Lowers the code of closure `k` with these parameter types.
   void lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params);
   // A closure value given to a host function, which runs code by its
