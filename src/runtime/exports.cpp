@@ -48,6 +48,8 @@ std::span<const HostSymbol> strings_symbols() {
       KIVO_HOST(host, host_str_concat),
       KIVO_HOST(host, kivo_str_chars),
       KIVO_HOST(host, kivo_str_slice),
+      KIVO_HOST(host, kivo_bytes_utf8_error),
+      KIVO_HOST(host, kivo_bytes_to_str),
       KIVO_HOST(host, kivo_str_split),
       KIVO_HOST(host, kivo_str_splitn),
       KIVO_HOST(host, kivo_str_split_whitespace),

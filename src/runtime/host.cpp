@@ -339,6 +339,45 @@ int64_t* kivo_str_chars(const char* s) noexcept {
   return out;
 }
 
+namespace {
+
+// A vector of `u8` cells as the bytes they hold; a NUL among them stops the
+// program, since text here ends at its first NUL.
+std::string bytes_of(const int64_t* cells) {
+  const int64_t n = cells == nullptr ? 0 : kivo::stdlib::collections::kivo_vec_len(const_cast<int64_t*>(cells));
+  std::string out;
+  out.reserve(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    if (cells[i] < 0 || cells[i] > 255) fatal(fmt::format("{} is out of range for a byte", cells[i]));
+    const auto b = static_cast<unsigned char>(cells[i]);
+    if (b == 0) fatal("the byte 0 cannot be put into a String");
+    out.push_back(static_cast<char>(b));
+  }
+  return out;
+}
+
+}  // namespace
+
+char* kivo_bytes_utf8_error(const int64_t* cells) noexcept {
+  const std::string bytes = bytes_of(cells);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t start = at;
+    if (support::next_scalar(bytes, at)) continue;
+    // A sequence cut off by the end of the bytes is incomplete rather than
+    // invalid: its lead byte could have begun a well-formed one.
+    const auto lead = static_cast<unsigned char>(bytes[start]);
+    if (at == bytes.size() && lead >= 0xC2 && lead <= 0xF4)
+      return new_host_string(fmt::format("incomplete utf-8 byte sequence from index {}", start));
+    return new_host_string(fmt::format("invalid utf-8 sequence of {} bytes from index {}", at - start, start));
+  }
+  return nullptr;
+}
+
+char* kivo_bytes_to_str(const int64_t* cells) noexcept {
+  return new_host_string(support::utf8_lossy(bytes_of(cells)));
+}
+
 // `&text[start..end]`: a new text of those bytes. A range outside the
 // text, reversed, or cutting a character stops the program as Rust panics.
 char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept {

@@ -253,6 +253,11 @@ int64_t host_str_len(const char* s) noexcept;
 char* host_str_concat(const char* a, const char* b) noexcept;
 int64_t* kivo_str_chars(const char* s) noexcept;
 char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept;
+// `String::from_utf8(bytes)`: why the bytes (a vector of `u8` cells) are not
+// UTF-8, in Rust's words, or null when they are.
+char* kivo_bytes_utf8_error(const int64_t* cells) noexcept;
+// The bytes as text, each ill-formed sequence read as U+FFFD.
+char* kivo_bytes_to_str(const int64_t* cells) noexcept;
 int64_t* kivo_str_split(const char* s, const char* sep) noexcept;
 int64_t* kivo_str_splitn(const char* s, const char* sep, int64_t limit, int64_t from_end) noexcept;
 int64_t* kivo_str_split_whitespace(const char* s) noexcept;

@@ -243,9 +243,9 @@ Str element_first_array(std::string_view input) {
   auto open = punct(input, "[");
   if (!open.ok()) return open.failure();
   auto elem = parse_non_array_type(open.rest());
-  // Elements may be tuples or arrays themselves: `&[(i32, i32)]`, `[[u8; 3]; 3]`.
-  if (!elem.ok() && elem.failure().recoverable()) elem = parse_tuple_type(open.rest());
-  if (!elem.ok() && elem.failure().recoverable()) elem = parse_array_type(open.rest());
+  // Elements may be tuples, arrays or borrowed slices themselves:
+  // `&[(i32, i32)]`, `[[u8; 3]; 3]`, `&[&[u8]]`.
+  if (!elem.ok() && elem.failure().recoverable()) elem = parse_type(open.rest());
   if (!elem.ok()) return elem;
   std::string_view at = skip(elem.rest());
   std::optional<std::string> length;

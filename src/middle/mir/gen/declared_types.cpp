@@ -111,6 +111,11 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
       return ty::parse_error(error == "ParseFloatError");
     }
   }
+  for (std::string_view error : {ty::kFromUtf8Error, ty::kUtf8Error}) {
+    const std::string_view bare = error.substr(error.rfind("::") + 2);
+    if ((t == error || t == bare || t == error.substr(5)) && !declared_fields(std::string(t)))
+      return Type::named(std::string(error));
+  }
   // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).
   for (std::string_view kind : {"Rc", "Cell", "RefCell"}) {
     std::string_view bare = generic_head(t);

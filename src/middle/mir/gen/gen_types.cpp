@@ -138,7 +138,7 @@ ValueType classify(const Type* t) {
       const auto* n = t->as<Type::Named>();
       if (is_keyed_name(n->name)) {
         out.kind = K::Map;
-      } else if (is_parse_error(*t)) {
+      } else if (is_parse_error(*t) || is_utf8_error(*t)) {
         out.kind = K::Str;
       } else if (n->name == "Option" || n->name == "Result") {
         // The runtime's cells; their type arguments type what they hold.
@@ -158,6 +158,11 @@ Type parse_error(bool floating) { return Type::named(std::string(floating ? kPar
 bool is_parse_error(const Type& t) {
   const auto* named = t.as<Type::Named>();
   return named && (named->name == kParseIntError || named->name == kParseFloatError);
+}
+
+bool is_utf8_error(const Type& t) {
+  const auto* named = t.as<Type::Named>();
+  return named && (named->name == kFromUtf8Error || named->name == kUtf8Error);
 }
 
 std::vector<std::string_view> split_type_list(std::string_view text) {

@@ -77,6 +77,11 @@ inline constexpr std::string_view kParseIntError = "std::num::ParseIntError";
 inline constexpr std::string_view kParseFloatError = "std::num::ParseFloatError";
 Type parse_error(bool floating);
 bool is_parse_error(const Type& t);
+// The error of `String::from_utf8` and `std::str::from_utf8`, held as its
+// message in the same way.
+inline constexpr std::string_view kFromUtf8Error = "std::string::FromUtf8Error";
+inline constexpr std::string_view kUtf8Error = "std::str::Utf8Error";
+bool is_utf8_error(const Type& t);
 bool is_set_type(const Type* t);
 bool is_sorted_keyed(const Type* t);
 

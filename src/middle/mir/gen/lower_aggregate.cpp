@@ -40,10 +40,11 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   // `[&circle, &square]` where `[&dyn Shape]` is declared: each element
   // becomes a trait object, or a method call would read a bare address.
   std::optional<Type> dyn_element;
+  std::optional<Type> declared_element;
   if (const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
-      (target.is(ty::ValueType::Kind::Array) || target.is(ty::ValueType::Kind::Vector)) && target.element &&
-      ty::classify(target.element).is(ty::ValueType::Kind::Dyn)) {
-    dyn_element = *target.element;
+      (target.is(ty::ValueType::Kind::Array) || target.is(ty::ValueType::Kind::Vector)) && target.element) {
+    declared_element = *target.element;
+    if (ty::classify(target.element).is(ty::ValueType::Kind::Dyn)) dyn_element = *target.element;
   }
   auto lower_element = [&](const ast::AstNode& e) {
     const uint32_t v = this->lower_element(e);
@@ -54,7 +55,7 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
                                         [](const ast::AstNode& e) { return e.is<ast::Lit>(); });
   for (const auto& e : lit.elements) ids.push_back(lower_element(e));
   round_single_elements(lit.elements, ids);
-  Type element = get_common_element_type(ids);
+  Type element = arrays_as_slices(ids, declared_element) ? *declared_element : get_common_element_type(ids);
   if (n <= kInlineLimit || all_literals) {
     set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
@@ -209,6 +210,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
     values.push_back(v);
   }
   round_single_elements(lit.elements, values);
+  if (arrays_as_slices(values, declared_element) && !element) element = *declared_element;
   for (uint32_t v : values) {
     if (!element) {
       element = type_or_i64(v);
@@ -221,6 +223,25 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   }
   set(id, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   return a;
+}
+
+// `vec![&[1, 2], &[3, 4, 5]]` of a declared `Vec<&[T]>`, or of arrays of
+// different lengths: each array becomes a vector of its elements, as a
+// slice parameter takes it, so that each keeps its own length.
+bool MirGen::arrays_as_slices(mir::IdList& values, const std::optional<Type>& declared_element) {
+  const bool slices = declared_element && declared_element->as<Type::DynamicArray>();
+  std::set<uint64_t> lengths;
+  for (uint32_t v : values) {
+    const ty::ValueType held = value_type(v);
+    if (!held.is(ty::ValueType::Kind::Array) || !held.length || !held.element) return false;
+    lengths.insert(*held.length);
+  }
+  if (values.empty() || (!slices && lengths.size() < 2)) return false;
+  for (uint32_t& v : values) {
+    const ty::ValueType held = value_type(v);
+    v = array_to_vector(v, *held.length, *held.element);
+  }
+  return slices;
 }
 
 // A bare name that a struct declares is that struct, though an enum has a

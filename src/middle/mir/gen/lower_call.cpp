@@ -1596,6 +1596,7 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   if (!program_defines(name) && call.args.size() == 1 && program_defines(name + "$0")) {
     return lower_overload_call(name, call.args[0], id);
   }
+  if (auto text = lower_text_from_bytes(name, call, id)) return *text;
   // Text needs no owning copy in this value model: `String::from(s)` and
   // `String::new()` are the text itself.
   if (!program_defines(name)) {

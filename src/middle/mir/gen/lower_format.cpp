@@ -485,6 +485,14 @@ uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, b
   }
   if (spec.style == FormatStyle::Debug && type && ty::is_parse_error(*type))
     return lower_parse_error_debug(value, *type, print, id);
+  if (spec.style == FormatStyle::Debug && type && ty::is_utf8_error(*type)) {
+    // Rust's form holds the bytes and the offsets of the fault, which the
+    // error, held as its message, no longer has.
+    report("E4004", "Unsupported feature: `{:?}` of a UTF-8 error is not shown here; `{}` shows its message");
+    FormatOptions plain = options;
+    plain.spec.style = FormatStyle::Display;
+    return lower_formatted(value, plain, print, id);
+  }
   const std::optional<FormatKind> kind = format_kind(type);
   if (!kind && spec.style == FormatStyle::Debug) {
     if (auto shown = lower_debug_parts(value, options, print, id)) return *shown;

@@ -199,4 +199,62 @@ uint32_t MirGen::lower_text_extend(const ast::AstNode& receiver, const mir::IdLi
   return id;
 }
 
+// `String::from_utf8(bytes)`, `std::str::from_utf8(&bytes)` and
+// `String::from_utf8_lossy(&bytes)`: text made of a sequence of `u8`s. The
+// error of the first two is its message, as Rust's `Display` shows it.
+std::optional<uint32_t> MirGen::lower_text_from_bytes(const std::string& name, const ast::PathCall& call,
+                                                      uint32_t id) {
+  const bool owned = name == "String::from_utf8";
+  const bool lossy = name == "String::from_utf8_lossy";
+  const bool borrowed = name == "std::str::from_utf8" || name == "str::from_utf8" || name == "core::str::from_utf8";
+  if ((!owned && !lossy && !borrowed) || call.args.size() != 1 || program_defines(name)) return std::nullopt;
+  uint32_t given = lower_typed_by(call.args[0], owned ? "Vec<u8>" : "&[u8]");
+  if (const ty::ValueType seen = value_type(given); seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
+    uint32_t pointee = take_id();
+    set(pointee, MirExpr::Deref{given, 8}, *seen.element);
+    given = pointee;
+  }
+  const ty::ValueType held = value_type(given);
+  const bool sequence = held.is(ty::ValueType::Kind::Vector) || held.is(ty::ValueType::Kind::Array);
+  // `&[0x68, 0x69]` may still hold its literals as i64; the host stops the
+  // program on a value that is no byte.
+  const auto tag = held.element ? held.element->tag() : types::TypeTag::Str;
+  const bool integers = tag >= types::TypeTag::I8 && tag <= types::TypeTag::Usize;
+  if (!sequence || !integers) {
+    report("E2008", fmt::format("Argument type mismatch: `{}` takes the bytes of the text, a `Vec<u8>` or a "
+                                "`&[u8]`",
+                                name));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  // The host reads a vector; an array's bytes are copied into one.
+  const uint32_t source = make_slot_like(given);
+  const uint32_t bytes = take_id();
+  const uint32_t n = sequence_length(source);
+  emit(MirStmt::Call{"kivo_vec_new", {n}, {}, bytes});
+  set_slot(bytes, ty::dynamic_array(Type{Type::U8{}}));
+  count_loop(n, [&](uint32_t i) { push_into(bytes, sequence_get(source, i)); });
+  auto text = [&] {
+    uint32_t made = take_id();
+    emit(MirStmt::Call{"kivo_bytes_to_str", {bytes}, {}, made});
+    set_slot(made, ty::str());
+    return made;
+  };
+  if (lossy) {
+    set(id, MirExpr::Var{text()}, ty::str());
+    return id;
+  }
+  // The message's address, or 0 for bytes that are UTF-8.
+  const uint32_t error = take_id();
+  emit(MirStmt::Call{"kivo_bytes_utf8_error", {bytes}, {}, error});
+  set_slot(error, ty::i64());
+  uint32_t valid = take_id();
+  set(valid, MirExpr::BinaryOp{error, "==", next_id_with_lit(0)}, ty::boolean());
+  const Type error_type = Type::named(std::string(owned ? ty::kFromUtf8Error : ty::kUtf8Error));
+  const Type cell_type = Type::named("Result", {ty::str(), error_type});
+  const uint32_t cell = result_cell(valid, cell_type, text, [&] { return make_slot(error, error_type); });
+  set(id, MirExpr::Var{cell}, cell_type);
+  return id;
+}
+
 }  // namespace kivo::middle::mir::gen

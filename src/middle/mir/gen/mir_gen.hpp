@@ -663,6 +663,7 @@ class MirGen {
   // (byte offset, character) of each character of `text`, in a vector.
   uint32_t lower_char_indices(uint32_t text);
   uint32_t lower_text_split_at(uint32_t text, uint32_t at);
+  std::optional<uint32_t> lower_text_from_bytes(const std::string& name, const ast::PathCall& call, uint32_t id);
   // Lowers the code of closure `k` with these parameter types.
   void lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params);
   // A closure value given to a host function, which runs code by its
@@ -1008,6 +1009,7 @@ class MirGen {
   uint32_t lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id);
   uint32_t lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t id);
   void round_single_elements(const ast::Nodes& elements, mir::IdList& ids);
+  bool arrays_as_slices(mir::IdList& values, const std::optional<Type>& declared_element);
   bool names_declared_struct(const std::string& name) const;
   uint32_t lower_struct_lit(const ast::StructLit& lit, uint32_t id);
   // A struct is a value: a copy of its fields (structs inside copied too),

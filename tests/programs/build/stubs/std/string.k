@@ -1,0 +1,2 @@
+//! Stub for std::string
+pub struct Stub;
