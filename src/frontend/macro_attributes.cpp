@@ -6,6 +6,7 @@
 // with the warnings filed before it kept.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "diagnostics/reporter.hpp"
@@ -26,7 +27,11 @@ constexpr std::string_view kUnsupportedDerive = "Unsupported derive trait: ";
 constexpr std::string_view kDeriveOnOther = "derive attribute can only be used on struct or enum";
 
 // Attributes that mean something elsewhere or nothing at all here.
+// The attribute the parser gives an enum for its `#[default]` variant.
+constexpr std::string_view kDefaultVariantAttr = "default_variant=";
+
 bool is_passive(std::string_view attr) {
+  if (starts_with(attr, kDefaultVariantAttr)) return true;
   static constexpr std::array<std::string_view, 5> kPrefixes = {"cfg(", "allow(", "deny(", "warn(", "repr("};
   if (attr == "inline" || attr == "must_use") return true;
   for (std::string_view prefix : kPrefixes) {
@@ -62,12 +67,46 @@ support::Result<ast::AstNode> default_of(std::string_view text) {
   return ast::AstNode(ast::PathCall{{std::string(head)}, "default", {}, {}});
 }
 
-// `impl Default for S { fn default() -> S { S { field: default, .. } } }`.
+// `impl Default for T { fn default() -> T { value } }`.
+ast::AstNode default_impl(const std::string& type, ast::AstNode value) {
+  ast::FuncDef function;
+  function.name = "default";
+  function.ret = type;
+  function.body.push_back(ast::Return{std::move(value)});
+  ast::ImplBlock impl;
+  impl.concept_ = "Default";
+  impl.ty = type;
+  impl.body.push_back(std::move(function));
+  return ast::AstNode(std::move(impl));
+}
+
+// An enum's default is its unit variant marked `#[default]`.
+support::Result<ast::AstNode> derived_enum_default(const ast::EnumDef& e) {
+  auto marked = std::find_if(e.attrs.begin(), e.attrs.end(),
+                             [](const std::string& attr) { return starts_with(attr, kDefaultVariantAttr); });
+  if (marked == e.attrs.end() || !e.generics.empty()) {
+    return fail(fmt::format("{}Default, on the {}enum `{}`{} (mark a unit variant `#[default]`, or write "
+                            "`impl Default`)",
+                            kUnsupportedDerive, e.generics.empty() ? "" : "generic ", e.name,
+                            e.generics.empty() ? ", which marks no variant `#[default]`" : ""));
+  }
+  const std::string variant = marked->substr(kDefaultVariantAttr.size());
+  for (const auto& [name, payload] : e.variants) {
+    if (name == variant && !payload.empty()) {
+      return fail(fmt::format("{}Default, with `#[default]` on `{}::{}`, which holds values (only a unit variant "
+                              "can be the default)",
+                              kUnsupportedDerive, e.name, variant));
+    }
+  }
+  return default_impl(e.name, ast::AstNode(ast::Var{e.name + "::" + variant}));
+}
+
+// A struct's default holds each field's own.
 support::Result<ast::AstNode> derived_default(const ast::AstNode& item) {
+  if (const auto* e = item.get_if<ast::EnumDef>()) return derived_enum_default(*e);
   const auto* s = item.get_if<ast::StructDef>();
   if (!s || !s->generics.empty()) {
-    return fail(fmt::format("{}Default, on {} (write `impl Default` by hand)", kUnsupportedDerive,
-                            s ? "a generic struct" : "an enum"));
+    return fail(fmt::format("{}Default, on a generic struct (write `impl Default` by hand)", kUnsupportedDerive));
   }
   ast::StructLit value{s->name, {}};
   for (const auto& [field, text] : s->fields) {
@@ -75,15 +114,7 @@ support::Result<ast::AstNode> derived_default(const ast::AstNode& item) {
     if (!v) return fail(v.error());
     value.fields.emplace_back(field, std::move(v).value());
   }
-  ast::FuncDef function;
-  function.name = "default";
-  function.ret = s->name;
-  function.body.push_back(ast::Return{std::move(value)});
-  ast::ImplBlock impl;
-  impl.concept_ = "Default";
-  impl.ty = s->name;
-  impl.body.push_back(std::move(function));
-  return ast::AstNode(std::move(impl));
+  return default_impl(s->name, ast::AstNode(std::move(value)));
 }
 
 const std::string* type_name(const ast::AstNode& item) {

@@ -1,4 +1,4 @@
-// An enum's default names a variant, which derive cannot choose here.
+// An enum's default names a variant: one that marks none is refused.
 #[derive(Debug, Default)]
 enum Mode { Fast, Slow }
 

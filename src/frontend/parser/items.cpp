@@ -127,8 +127,14 @@ struct EnumVariantRead {
   std::pair<std::string, ast::Strings> variant;
   ast::Strings field_names;
   std::optional<int64_t> discriminant;
+  // Marked `#[default]`: the value a derived `Default` gives.
+  bool default_ = false;
 };
 ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input);
+ParseResult<EnumVariantRead> parse_enum_variant_body(std::string_view input);
+// The attribute an enum carries naming its `#[default]` variant, read by a
+// derived `Default` (frontend/macro_attributes.cpp).
+constexpr std::string_view kDefaultVariantAttr = "default_variant=";
 
 // Struct and enum definitions share their head and differ in the braced list:
 // `[attrs] [pub] keyword Name <generics> [where ...] { element, ... }`.
@@ -212,6 +218,7 @@ NodeResult parse_enum_def(std::string_view input) {
                                  });
                                  int64_t next = 0;
                                  for (auto& v : read) {
+                                   if (v.default_) def.attrs.push_back(std::string(kDefaultVariantAttr) + v.variant.first);
                                    if (given) def.discriminants.push_back(next = v.discriminant.value_or(next));
                                    ++next;
                                    def.variants.push_back(std::move(v.variant));
@@ -624,7 +631,17 @@ NodeResult parse_macro_def(std::string_view input) {
 namespace {
 
 // enum_variant = ident [ "(" type,* ")" | "{" struct_field,* "}" ]
+// enum_variant = attrs ident [ "(" type,* ")" | "{" struct_field,* "}" | "=" integer ]
 ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input) {
+  auto attrs = parser::parse_attributes(input);
+  if (!attrs.ok()) return attrs.failure();
+  const bool marked_default = std::find(attrs.value().begin(), attrs.value().end(), "default") != attrs.value().end();
+  auto read = parse_enum_variant_body(attrs.rest());
+  if (read.ok()) read.value().default_ = marked_default;
+  return read;
+}
+
+ParseResult<EnumVariantRead> parse_enum_variant_body(std::string_view input) {
   auto name = parser::parse_ident(ws(input));
   if (!name.ok()) return name.failure();
   std::string_view s = ws(name.rest());

@@ -479,6 +479,19 @@ ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
         continue;
       }
     }
+    // A type, trait or impl declared in a body: the file's reader moves it
+    // to the module's items too.
+    if (at_word(s, "struct") || at_word(s, "enum") || at_word(s, "impl") || at_word(s, "trait") ||
+        starts_with(s, "#[")) {
+      auto item = alt(s, top_level::parse_struct_def, top_level::parse_enum_def, top_level::parse_impl_block,
+                      top_level::parse_concept_def);
+      if (!item.ok() && !item.failure().recoverable()) return item.failure();
+      if (item.ok()) {
+        s = item.rest();
+        statements.push_back(std::move(item).value());
+        continue;
+      }
+    }
     auto st = parse_stmt(s);
     if (!st.ok() || st.rest().size() == s.size()) {
       ParseFailure f = st.ok() || st.failure().recoverable() ? error(s, ErrorKind::Many0) : st.failure();

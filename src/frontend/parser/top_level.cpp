@@ -8,6 +8,9 @@
 
 #include <pthread.h>
 
+#include <cctype>
+#include <set>
+
 #include "frontend/ast/children.hpp"
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/items_common.hpp"
@@ -39,36 +42,78 @@ size_t stack_bytes() {
 
 namespace {
 
-void take_uses(ast::Nodes& list, ast::Nodes& out);
-
-void take_uses_below(AstNode& node, ast::Nodes& out) {
-  ast::for_each_child_mut(node, {[&](AstNode& child) { take_uses_below(child, out); },
-                                 [&](ast::Nodes& list) { take_uses(list, out); }});
+// What a function body may declare for its whole module.
+bool is_body_item(const AstNode& node) {
+  return node.is<ast::Use>() || node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
+         node.is<ast::ConceptDef>();
 }
 
-void take_uses(ast::Nodes& list, ast::Nodes& out) {
+void take_body_items(ast::Nodes& list, ast::Nodes& out);
+
+void take_body_items_below(AstNode& node, ast::Nodes& out) {
+  ast::for_each_child_mut(node, {[&](AstNode& child) { take_body_items_below(child, out); },
+                                 [&](ast::Nodes& list) { take_body_items(list, out); }});
+}
+
+void take_body_items(ast::Nodes& list, ast::Nodes& out) {
   for (auto it = list.begin(); it != list.end();) {
-    if (it->is<ast::Use>()) {
+    if (is_body_item(*it)) {
+      // An impl inside the moved item (in a method's body) moves too.
+      take_body_items_below(*it, out);
       out.push_back(std::move(*it));
       it = list.erase(it);
       continue;
     }
-    take_uses_below(*it, out);
+    take_body_items_below(*it, out);
     ++it;
   }
 }
 
-// Names are resolved per module, not per block: a `use` written in a
-// function body imports for the function's whole module. A Rust program
-// that compiles means the same under the wider scope, short of one that
-// binds a name some other function's `use` brings in.
-void hoist_body_uses(ast::Nodes& items) {
-  ast::Nodes found;
-  for (AstNode& item : items) {
-    if (auto* mod = item.get_if<ast::ModDef>()) hoist_body_uses(mod->items);
-    else take_uses_below(item, found);
+const std::string* declared_type_name(const AstNode& node) {
+  if (const auto* s = node.get_if<ast::StructDef>()) return &s->name;
+  if (const auto* e = node.get_if<ast::EnumDef>()) return &e->name;
+  if (const auto* c = node.get_if<ast::ConceptDef>()) return &c->name;
+  return nullptr;
+}
+
+// Where `name` is declared a second time in `text`, for the refusal.
+std::string_view second_declaration(std::string_view text, const std::string& name) {
+  size_t seen = 0;
+  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;
+    std::string_view before = text.substr(0, at);
+    while (!before.empty() && std::isspace(static_cast<unsigned char>(before.back()))) before.remove_suffix(1);
+    for (std::string_view keyword : {"struct", "enum", "trait"}) {
+      if (before.ends_with(keyword) && ++seen == 2) return text.substr(before.size() - keyword.size());
+    }
   }
-  for (AstNode& use : found) items.push_back(std::move(use));
+  return text;
+}
+
+// Names are resolved per module, not per block: a `use`, type, trait or
+// impl written in a function body serves its function's whole module. A
+// Rust program that compiles means the same under the wider scope, short of
+// one that binds a name some other function's `use` brings in, or declares
+// one type name in two bodies, which is refused: one of the two would be
+// read as the other.
+std::optional<ParseFailure> hoist_body_items(ast::Nodes& items, std::string_view text) {
+  ast::Nodes found;
+  std::set<std::string> names;
+  for (AstNode& item : items) {
+    if (auto* mod = item.get_if<ast::ModDef>()) {
+      if (auto failed = hoist_body_items(mod->items, text)) return failed;
+    } else {
+      if (const std::string* name = declared_type_name(item)) names.insert(*name);
+      take_body_items_below(item, found);
+    }
+  }
+  for (AstNode& item : found) {
+    const std::string* name = declared_type_name(item);
+    if (name && !names.insert(*name).second) return error(second_declaration(text, *name), ErrorKind::Verify);
+    items.push_back(std::move(item));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,7 +160,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
   if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
-  hoist_body_uses(items);
+  if (auto failed = hoist_body_items(items, input)) return *failed;
   return success(at, std::move(items));
 }
 

@@ -465,7 +465,7 @@ uint32_t MirGen::copy_value(uint32_t value, int depth) {
 
 uint32_t MirGen::lower_value_copy(const ast::AstNode& node) {
   uint32_t value = lower_expr(node);
-  return is_place(node) ? copy_of_place(value) : value;
+  return is_place(node) && !holds_mut_ref(node) ? copy_of_place(value) : value;
 }
 
 uint32_t MirGen::lower_stored(const ast::AstNode& node, std::string_view declared) {

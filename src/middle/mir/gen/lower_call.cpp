@@ -1459,10 +1459,7 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
   bool by_reference = false;
   if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
   if (const auto* call = node.get_if<ast::Call>()) by_reference = call->method == "as_mut" && call->args.empty();
-  if (const auto* var = node.get_if<ast::Var>()) {
-    auto local = locals.find(var->name);
-    by_reference = local != locals.end() && mut_ref_params_.count(local->second);
-  }
+  if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
   if (by_reference) mut_ref_scrutinees_.insert(s);
   return s;
 }

@@ -238,6 +238,7 @@ void MirGen::lower_let(const ast::Let& let) {
   const bool typed = let.ty || let.pattern->is<ast::TypeAnnotatedPattern>();
   if (typed) {
     lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
+    note_mut_ref_local(let);
     return;
   }
   // `let x = None;` leaves the payload to what is stored later, and so does
@@ -256,9 +257,40 @@ void MirGen::lower_let(const ast::Let& let) {
     return;
   }
   lower_let_pattern(*let.pattern, *let.expr, std::nullopt);
+  note_mut_ref_local(let);
   auto local = name ? locals.find(name->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
   if (held && holds_part(*held, is_untyped_option)) unlearnt_lets_[local->second] = &let;
+}
+
+// A `&mut` copied to another name is the same borrow, not a new value: a
+// `&mut` parameter or local, or a name bound to a payload matched through one.
+bool MirGen::holds_mut_ref(const ast::AstNode& value) const {
+  const auto* name = value.get_if<ast::Var>();
+  auto local = name ? locals.find(name->name) : locals.end();
+  if (local == locals.end()) return false;
+  if (mut_ref_params_.count(local->second) != 0) return true;
+  auto cell = payload_cells_.find(local->second);
+  return cell != payload_cells_.end() && cell->second.by_reference;
+}
+
+// A local holding a `&mut` (`let mut cur = list;` of a `&mut List`, `let r =
+// &mut x;`) is matched as the parameter it copies is: a name bound to a
+// payload writes through to the value matched, as a cursor walking a list
+// and changing each node needs.
+void MirGen::note_mut_ref_local(const ast::Let& let) {
+  const ast::AstNode* pattern = &*let.pattern;
+  std::optional<std::string> written = let.ty;
+  if (const auto* annotated = pattern->get_if<ast::TypeAnnotatedPattern>()) {
+    written = annotated->ty;
+    pattern = &*annotated->pattern;
+  }
+  const auto* name = pattern->get_if<ast::Var>();
+  auto local = name ? locals.find(name->name) : locals.end();
+  if (local == locals.end()) return;
+  bool by_reference = written && support::trim_white_space(*written).starts_with("&mut ");
+  if (const auto* borrow = let.expr->get_if<ast::UnaryOp>()) by_reference = by_reference || borrow->op == "&mut";
+  if (by_reference || holds_mut_ref(*let.expr)) mut_ref_params_.insert(local->second);
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
@@ -443,7 +475,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       v = lower_expected(value, &*declared);
     } else if (!declared) {
       v = lower_expected(value, nullptr);
-      if (is_place(value)) v = copy_of_place(v);
+      if (is_place(value) && !holds_mut_ref(value)) v = copy_of_place(v);
     } else {
       // `let n: i64 = s.parse().unwrap();` reads an i64.
       std::optional<Type> outer = std::exchange(parse_target_, declared);

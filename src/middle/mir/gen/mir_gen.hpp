@@ -480,7 +480,8 @@ class MirGen {
   // parameter, `&mut self`), and whether the pattern being tested is one.
   std::set<uint32_t> mut_ref_scrutinees_;
   bool matching_by_reference_ = false;
-  // Parameters declared `&mut T` and a `&mut self` receiver.
+  // Parameters declared `&mut T`, a `&mut self` receiver, and locals
+  // holding a `&mut`.
   std::set<uint32_t> mut_ref_params_;
   // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
   // variables bound to them and what unwrapping them gives: a borrow, which
@@ -503,6 +504,8 @@ class MirGen {
 
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
+  void note_mut_ref_local(const ast::Let& let);
+  bool holds_mut_ref(const ast::AstNode& value) const;
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
   Type with_value_arguments(const Type& declared, uint32_t value) const;
   // Whether `given`, the type of a value, says what a `Vec<_>` or
