@@ -2,6 +2,7 @@
 // methods are the runtime's maths functions; an integer's are computed in
 // place. A method no table here knows is refused: called by its name it
 // would reach a C library function of that name with integer registers.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string_view>
@@ -493,6 +494,30 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
                               type.display_name(), argc, argc == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, type);
   return id;
+}
+
+// `f64::sqrt(x)`, `i32::max(a, b)`, `u32::pow(2, 5)`: a method of a number,
+// `char` or `bool` called by its path takes its receiver as the first
+// argument. The receiver is bound with the path's type, so a literal is read
+// as that type and a float given to an integer's method is refused.
+std::optional<uint32_t> MirGen::lower_scalar_method_path(const ast::PathCall& call) {
+  static constexpr std::string_view kScalars[] = {"i8",  "i16", "i32",   "i64", "isize", "u8",   "u16",
+                                                  "u32", "u64", "usize", "f32", "f64",   "char", "bool"};
+  // The associated functions that take no receiver.
+  static constexpr std::string_view kAssociated[] = {"from",     "try_from",  "from_str_radix", "min_value",
+                                                     "max_value", "default",  "from_u32",       "from_digit",
+                                                     "from_bits", "from_str", "new"};
+  std::vector<std::string> path = call.path;
+  if (path.size() == 2 && path.front() == "std") path.erase(path.begin());
+  if (path.size() != 1 || call.args.empty() || !call.type_args.empty()) return std::nullopt;
+  if (std::ranges::find(kScalars, path.front()) == std::end(kScalars)) return std::nullopt;
+  if (std::ranges::find(kAssociated, call.method) != std::end(kAssociated)) return std::nullopt;
+  const std::string receiver = fmt::format("{}::{}(self)", path.front(), call.method);
+  ast::Nodes rest(call.args.begin() + 1, call.args.end());
+  ast::Nodes body;
+  body.push_back(ast::Let{false, ast::AstNode(ast::Var{receiver}), path.front(), call.args.front()});
+  body.push_back(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{receiver})), call.method, std::move(rest), {}, false});
+  return lower_expr(ast::AstNode(ast::Block{std::move(body)}));
 }
 
 // The range is never built: its bounds are compared with the value, named
