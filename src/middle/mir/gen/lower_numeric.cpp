@@ -368,6 +368,11 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         if (f == m) return call(fmt::format("math_{}", f), {ids[0]});
       }
       if (m == "signum") return call("math_signum", {ids[0]});
+      if (m == "recip") {
+        uint32_t one = take_id();
+        set(one, MirExpr::Lit{std::bit_cast<int64_t>(1.0)}, ty::f64());
+        return single_result(binary(one, "/", ids[0], single ? type : ty::f64()));
+      }
       if (m == "is_nan") return binary(ids[0], "!=", ids[0], ty::boolean());
       if (m == "is_finite" || m == "is_infinite") {
         // x - x is 0 for every finite x and NaN for an infinity or a NaN.
@@ -390,6 +395,14 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         return single_result(product);
       }
     }
+    if (m == "rem_euclid" && argc == 1 && !single && operand_matches(ids[1])) {
+      // The remainder made positive by the divisor's size: never below zero.
+      uint32_t zero = take_id();
+      set(zero, MirExpr::Lit{std::bit_cast<int64_t>(0.0)}, ty::f64());
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      uint32_t size = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
+      return pick(binary(r, "<", zero, ty::boolean()), binary(r, "+", size, type), r, type);
+    }
     if (argc == 1) {
       for (const FloatPair& p : kFloatPairs) {
         if (p.method != m) continue;
@@ -406,10 +419,42 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     }
   } else {
     uint32_t zero = next_id_with_lit(0);
-    if (m == "abs" && argc == 0) {
+    if ((m == "abs" || m == "wrapping_abs") && argc == 0) {
       // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
       return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
+    }
+    if (const auto width = integer_width(type); m == "checked_abs" && argc == 0 && width && width->second) {
+      // Only the type's least value has no positive counterpart.
+      const uint32_t least = next_id_with_lit(width->first == 64 ? INT64_MIN : -(int64_t{1} << (width->first - 1)));
+      const uint32_t receiver = make_slot(ids[0], type);
+      return option_cell(binary(receiver, "!=", least, ty::boolean()), type, [&] {
+        return pick(binary(receiver, "<", zero, ty::boolean()), binary(zero, "-", receiver, type), receiver, type);
+      });
+    }
+    if (const auto width = integer_width(type); m == "div_ceil" && argc == 1 && width && !width->second) {
+      // An unsigned quotient rounded up: one more when anything remains.
+      uint32_t q = binary(ids[0], "/", ids[1], type);
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      return pick(binary(r, "!=", zero, ty::boolean()), binary(q, "+", next_id_with_lit(1), type), q, type);
+    }
+    if (const auto width = integer_width(type); m == "next_power_of_two" && argc == 0 && width && !width->second) {
+      // Doubled until it reaches the receiver; past the type's largest power
+      // of two it wraps to 0, as release Rust's does.
+      uint32_t power = make_slot(next_id_with_lit(1), type);
+      uint32_t receiver = make_slot(ids[0], type);
+      auto more = [&] {
+        uint32_t below = binary(power, "<", receiver, ty::boolean());
+        return binary(below, "&", binary(power, "!=", zero, ty::boolean()), ty::boolean());
+      };
+      uint32_t go = make_slot(more(), ty::boolean());
+      uint32_t going = binary(go, "!=", zero, ty::boolean());
+      MirBody body = collect([&] {
+        emit(MirStmt::Assign{power, wrapped_to_width(binary(power, "*", next_id_with_lit(2), type), type, "*")});
+        emit(MirStmt::Assign{go, more()});
+      });
+      emit(MirStmt::While{std::move(body), going});
+      return power;
     }
     if (const auto width = integer_width(type); m == "unsigned_abs" && argc == 0 && width) {
       // The distance from zero, as `abs_diff` measures it: `i32::MIN` gives
@@ -459,7 +504,7 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       uint32_t magnitude = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
       return pick(negative, binary(r, "+", magnitude, type), r, type);
     }
-    if (m == "pow" && argc == 1) {
+    if ((m == "pow" || m == "wrapping_pow") && argc == 1) {
       // Square and multiply: result, base and exponent in slots of their own.
       uint32_t result = make_slot(next_id_with_lit(1), type);
       uint32_t base = make_slot(ids[0], type);
