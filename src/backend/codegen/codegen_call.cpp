@@ -18,7 +18,7 @@ using middle::types::TypeTag;
 int64_t element_size(const std::vector<Type>& type_args) {
   if (type_args.empty()) return 8;
   switch (type_args[0].tag()) {
-    case TypeTag::I8: case TypeTag::U8: return 1;
+    case TypeTag::I8: case TypeTag::U8: case TypeTag::Bool: return 1;
     case TypeTag::I16: case TypeTag::U16: return 2;
     case TypeTag::I32: case TypeTag::U32: case TypeTag::F32: return 4;
     default: return 8;

@@ -570,6 +570,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       return lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call.receiver}, {}}));
     }
   }
+  if (auto size = call.receiver ? std::nullopt : lower_size_of(m, call.type_args, call.args.size())) return *size;
   if (auto chain = lower_iterator_chain(call, id)) return *chain;
   if (auto entry = lower_map_entry(call, id)) return *entry;
   if (auto order = lower_then_with(call, id)) return *order;
@@ -1660,6 +1661,8 @@ uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
       return lower_call(ast::Call{std::nullopt, "kivo_process_exit", call.args, {}, false}, id);
     }
     if (auto exchanged = lower_mem_exchange(name, call.args)) return *exchanged;
+    if (auto method = lower_scalar_method_path(call)) return *method;
+    if (auto size = lower_size_of(name, call.type_args, call.args.size())) return *size;
     if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {
       return char_from_digit(lower_expr(call.args[0]), lower_expr(call.args[1]));
     }

@@ -2,6 +2,7 @@
 // methods are the runtime's maths functions; an integer's are computed in
 // place. A method no table here knows is refused: called by its name it
 // would reach a C library function of that name with integer registers.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string_view>
@@ -367,6 +368,11 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         if (f == m) return call(fmt::format("math_{}", f), {ids[0]});
       }
       if (m == "signum") return call("math_signum", {ids[0]});
+      if (m == "recip") {
+        uint32_t one = take_id();
+        set(one, MirExpr::Lit{std::bit_cast<int64_t>(1.0)}, ty::f64());
+        return single_result(binary(one, "/", ids[0], single ? type : ty::f64()));
+      }
       if (m == "is_nan") return binary(ids[0], "!=", ids[0], ty::boolean());
       if (m == "is_finite" || m == "is_infinite") {
         // x - x is 0 for every finite x and NaN for an infinity or a NaN.
@@ -389,6 +395,14 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
         return single_result(product);
       }
     }
+    if (m == "rem_euclid" && argc == 1 && !single && operand_matches(ids[1])) {
+      // The remainder made positive by the divisor's size: never below zero.
+      uint32_t zero = take_id();
+      set(zero, MirExpr::Lit{std::bit_cast<int64_t>(0.0)}, ty::f64());
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      uint32_t size = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
+      return pick(binary(r, "<", zero, ty::boolean()), binary(r, "+", size, type), r, type);
+    }
     if (argc == 1) {
       for (const FloatPair& p : kFloatPairs) {
         if (p.method != m) continue;
@@ -405,10 +419,42 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     }
   } else {
     uint32_t zero = next_id_with_lit(0);
-    if (m == "abs" && argc == 0) {
+    if ((m == "abs" || m == "wrapping_abs") && argc == 0) {
       // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
       uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
       return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
+    }
+    if (const auto width = integer_width(type); m == "checked_abs" && argc == 0 && width && width->second) {
+      // Only the type's least value has no positive counterpart.
+      const uint32_t least = next_id_with_lit(width->first == 64 ? INT64_MIN : -(int64_t{1} << (width->first - 1)));
+      const uint32_t receiver = make_slot(ids[0], type);
+      return option_cell(binary(receiver, "!=", least, ty::boolean()), type, [&] {
+        return pick(binary(receiver, "<", zero, ty::boolean()), binary(zero, "-", receiver, type), receiver, type);
+      });
+    }
+    if (const auto width = integer_width(type); m == "div_ceil" && argc == 1 && width && !width->second) {
+      // An unsigned quotient rounded up: one more when anything remains.
+      uint32_t q = binary(ids[0], "/", ids[1], type);
+      uint32_t r = binary(ids[0], "%", ids[1], type);
+      return pick(binary(r, "!=", zero, ty::boolean()), binary(q, "+", next_id_with_lit(1), type), q, type);
+    }
+    if (const auto width = integer_width(type); m == "next_power_of_two" && argc == 0 && width && !width->second) {
+      // Doubled until it reaches the receiver; past the type's largest power
+      // of two it wraps to 0, as release Rust's does.
+      uint32_t power = make_slot(next_id_with_lit(1), type);
+      uint32_t receiver = make_slot(ids[0], type);
+      auto more = [&] {
+        uint32_t below = binary(power, "<", receiver, ty::boolean());
+        return binary(below, "&", binary(power, "!=", zero, ty::boolean()), ty::boolean());
+      };
+      uint32_t go = make_slot(more(), ty::boolean());
+      uint32_t going = binary(go, "!=", zero, ty::boolean());
+      MirBody body = collect([&] {
+        emit(MirStmt::Assign{power, wrapped_to_width(binary(power, "*", next_id_with_lit(2), type), type, "*")});
+        emit(MirStmt::Assign{go, more()});
+      });
+      emit(MirStmt::While{std::move(body), going});
+      return power;
     }
     if (const auto width = integer_width(type); m == "unsigned_abs" && argc == 0 && width) {
       // The distance from zero, as `abs_diff` measures it: `i32::MIN` gives
@@ -458,7 +504,7 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
       uint32_t magnitude = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
       return pick(negative, binary(r, "+", magnitude, type), r, type);
     }
-    if (m == "pow" && argc == 1) {
+    if ((m == "pow" || m == "wrapping_pow") && argc == 1) {
       // Square and multiply: result, base and exponent in slots of their own.
       uint32_t result = make_slot(next_id_with_lit(1), type);
       uint32_t base = make_slot(ids[0], type);
@@ -493,6 +539,30 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
                               type.display_name(), argc, argc == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, type);
   return id;
+}
+
+// `f64::sqrt(x)`, `i32::max(a, b)`, `u32::pow(2, 5)`: a method of a number,
+// `char` or `bool` called by its path takes its receiver as the first
+// argument. The receiver is bound with the path's type, so a literal is read
+// as that type and a float given to an integer's method is refused.
+std::optional<uint32_t> MirGen::lower_scalar_method_path(const ast::PathCall& call) {
+  static constexpr std::string_view kScalars[] = {"i8",  "i16", "i32",   "i64", "isize", "u8",   "u16",
+                                                  "u32", "u64", "usize", "f32", "f64",   "char", "bool"};
+  // The associated functions that take no receiver.
+  static constexpr std::string_view kAssociated[] = {"from",     "try_from",  "from_str_radix", "min_value",
+                                                     "max_value", "default",  "from_u32",       "from_digit",
+                                                     "from_bits", "from_str", "new"};
+  std::vector<std::string> path = call.path;
+  if (path.size() == 2 && path.front() == "std") path.erase(path.begin());
+  if (path.size() != 1 || call.args.empty() || !call.type_args.empty()) return std::nullopt;
+  if (std::ranges::find(kScalars, path.front()) == std::end(kScalars)) return std::nullopt;
+  if (std::ranges::find(kAssociated, call.method) != std::end(kAssociated)) return std::nullopt;
+  const std::string receiver = fmt::format("{}::{}(self)", path.front(), call.method);
+  ast::Nodes rest(call.args.begin() + 1, call.args.end());
+  ast::Nodes body;
+  body.push_back(ast::Let{false, ast::AstNode(ast::Var{receiver}), path.front(), call.args.front()});
+  body.push_back(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{receiver})), call.method, std::move(rest), {}, false});
+  return lower_expr(ast::AstNode(ast::Block{std::move(body)}));
 }
 
 // The range is never built: its bounds are compared with the value, named

@@ -811,6 +811,11 @@ class MirGen {
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  std::optional<uint32_t> lower_scalar_method_path(const ast::PathCall& call);
+  // `size_of::<T>()` / `align_of::<T>()` under any of their paths.
+  std::optional<uint32_t> lower_size_of(std::string_view name, const ast::Strings& type_args, size_t argc);
+  // The (size, alignment) of a value of `type`; none, with `why` filled, when not known.
+  std::optional<std::pair<int64_t, int64_t>> layout_of(const Type& type, std::string& why, int depth) const;
   // `checked_*`, `saturating_*`, `overflowing_*` and `abs_diff` of an
   // integer, at the receiver's width; none for other methods.
   std::optional<uint32_t> lower_width_arithmetic(const std::string& m, const mir::IdList& ids, uint32_t id);
