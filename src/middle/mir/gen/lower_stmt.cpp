@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
 #include "middle/ctfe/evaluator.hpp"
@@ -296,6 +298,18 @@ bool is_plain_place(const ast::AstNode& node) {
   return sub && is_plain_place(*sub->base) && is_plain_place(*sub->index);
 }
 
+// `s.parse()` without its type, as it is or through `?`, `unwrap`, `expect`,
+// `unwrap_or` or `map_err`.
+bool reads_untyped_parse(const ast::AstNode& node) {
+  if (const auto* t = node.get_if<ast::TryProp>()) return reads_untyped_parse(*t->expr);
+  const auto* call = node.get_if<ast::Call>();
+  if (!call || !call->receiver) return false;
+  if (call->method == "parse") return call->type_args.empty() && call->args.empty();
+  static const std::set<std::string> kPassing = {"unwrap", "expect", "unwrap_or", "unwrap_or_default", "map_err",
+                                                 "unwrap_or_else"};
+  return kPassing.contains(call->method) && reads_untyped_parse(**call->receiver);
+}
+
 bool single_precision_literals(const Type& declared, const ast::AstNode& value) {
   if (declared.is(types::TypeTag::F32)) return is_float_literal_tree(value);
   const ty::ValueType shape = ty::classify(&declared);
@@ -573,7 +587,15 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
+  // `cfg.workers = text.parse()?;`: the place's type is the number read.
+  std::optional<Type> outer;
+  const bool typed_by_place = reads_untyped_parse(value) && is_plain_place(target);
+  if (typed_by_place) {
+    const Type* held = types.get(lower_expr(target));
+    outer = std::exchange(parse_target_, held ? std::optional<Type>(*held) : std::nullopt);
+  }
   uint32_t v = lower_value_copy(value);
+  if (typed_by_place) parse_target_ = std::move(outer);
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {
