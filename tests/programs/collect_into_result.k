@@ -115,4 +115,10 @@ fn main() {
         .map(|s| if s.is_empty() { Err("empty name".to_string()) } else { Ok(s.to_uppercase()) })
         .collect();
     println!("{:?}", names);
+
+    // Walking results one by one keeps the Ok values and passes the rest.
+    let kept: Vec<i32> = ["1", "2", "x", "4"].iter().flat_map(|s| s.parse::<i32>()).collect();
+    let results: Vec<Result<i32, String>> = vec![Ok(5), Err("no".to_string()), Ok(7)];
+    let flat: Vec<i32> = results.into_iter().flatten().collect();
+    println!("{:?} {:?}", kept, flat);
 }

@@ -889,8 +889,15 @@ class ChainLowering {
     return false;
   }
 
-  // Each element of an option (when Some), vector or array in `inner`.
+  // Each element of an option (when Some), a result (when Ok), a vector or
+  // an array in `inner`.
   void walk_inner(uint32_t inner, const std::string& what, const Sink& next) {
+    const auto* named = g_.types.get(inner) ? g_.types.get(inner)->as<Type::Named>() : nullptr;
+    if (named && named->name == "Result" && ty::cell_payload(g_.types.get(inner), false)) {
+      skip_unless(g_.variant_test("Result::Ok", inner));
+      next(g_.cell_content(inner, false));
+      return;
+    }
     if (ty::cell_payload(g_.types.get(inner), false)) {
       if (some_payload(inner, what)) next(last_payload_);
       return;
