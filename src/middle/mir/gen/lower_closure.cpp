@@ -12,6 +12,7 @@
 // types of the callable the closure is given to, or of its first call; its
 // code is lowered then (or, never called, when the function ends).
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -127,9 +128,37 @@ void collect_returned(const mir::MirBody& body, const Mir& code, std::vector<con
   }
 }
 
-std::optional<Type> disagreeing_cell_result(const Mir& code) {
+// `|l| { let v = l.parse()?; let n = check(v)?; Ok(n) }` whose `?`s fail
+// with different errors: the result is Ok of what the last value holds and
+// Err of the one error type the program converts the others into (its
+// `impl From`), as the closure's use in Rust decides. None unless exactly
+// one such error type is found.
+std::optional<Type> converted_error_result(const std::vector<const Type*>& returned,
+                                           const std::function<bool(const Type&)>& converts_into) {
+  const auto* last = returned.empty() || !returned.back() ? nullptr : returned.back()->as<Type::Named>();
+  if (!last || last->name != "Result" || last->args.size() != 2 || is_untyped(last->args[0])) return std::nullopt;
+  std::vector<Type> errors;
+  for (const Type* t : returned) {
+    const auto* named = t ? t->as<Type::Named>() : nullptr;
+    if (!named || named->name != "Result" || named->args.size() != 2) return std::nullopt;
+    if (!is_untyped(named->args[1]) && std::find(errors.begin(), errors.end(), named->args[1]) == errors.end())
+      errors.push_back(named->args[1]);
+  }
+  if (errors.size() < 2) return std::nullopt;
+  std::optional<Type> chosen;
+  for (const Type& e : errors) {
+    if (!converts_into(e)) continue;
+    if (chosen) return std::nullopt;
+    chosen = e;
+  }
+  if (!chosen) return std::nullopt;
+  return Type::named("Result", {last->args[0], *chosen});
+}
+
+std::optional<Type> disagreeing_cell_result(const Mir& code, const std::function<bool(const Type&)>& converts_into) {
   std::vector<const Type*> returned;
   collect_returned(code.stmts, code, returned);
+  if (std::optional<Type> converted = converted_error_result(returned, converts_into)) return converted;
   const Type* cell = nullptr;
   for (const Type* t : returned)
     if (!cell && t && ty::cell_payload(t, false)) cell = t;
@@ -302,7 +331,11 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   if (!code->closure_result_) {
     // `|n| { if n > 0 { return Some(n); } None }`: every return gives the
     // option one of them gives, so the code is lowered again for it.
-    if (auto result = disagreeing_cell_result(lowered)) {
+    auto converts_into = [&](const Type& error) {
+      const auto* owner = error.as<Type::Named>();
+      return owner && (program_defines(owner->name + "::from") || program_defines(owner->name + "::from$0"));
+    };
+    if (auto result = disagreeing_cell_result(lowered, converts_into)) {
       closures_[k].expected_result = std::move(result);
       code = generator();
       lowered = code->lower_lifted(closures_[k], params);

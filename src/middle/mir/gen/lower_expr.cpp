@@ -1339,8 +1339,15 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
 // error through `impl From<..> for E`, `Err(E::from(e))`. Returning the cell
 // as it is would hand the caller an error of another type to read as an E.
 uint32_t MirGen::error_to_return(uint32_t cell) {
-  if (!declarations_ || !support::trim_white_space(declared_result_).starts_with("Result<")) return cell;
-  const std::optional<Type> declared = declared_type(declared_result_);
+  if (!declarations_) return cell;
+  // A closure written without its result type has the one its use gives.
+  const auto* known = declared_result_.empty() && closure_result_ ? closure_result_->as<Type::Named>() : nullptr;
+  std::optional<Type> declared;
+  if (support::trim_white_space(declared_result_).starts_with("Result<")) {
+    declared = declared_type(declared_result_);
+  } else if (known && known->name == "Result") {
+    declared = *closure_result_;
+  }
   const std::optional<Type> want = declared ? ty::cell_payload(&*declared, true) : std::nullopt;
   const std::optional<Type> have = ty::cell_payload(types.get(cell), true);
   const auto* owner = want ? want->as<Type::Named>() : nullptr;

@@ -299,6 +299,17 @@ class ChainLowering {
   // `let v: Vec<String> = rows.iter().map(|r| r.iter().collect()).collect()`
   // gathers each row into text.
   const ast::Call* last_map_ = nullptr;
+  // A `collect` into a `Result<C, E>` or an `Option<C>`: C is gathered from
+  // the payloads, and the first `Err` or `None` ends the walk and is the
+  // whole.
+  struct Gather {
+    bool option = false;
+    std::optional<Type::Named> declared;  // the cell type written, if any
+    uint32_t failed = 0;
+    uint32_t error = 0;
+    std::optional<Type> error_type;
+  };
+  std::optional<Gather> gather_;
 
   static const ast::Call* last_map(const ChainSyntax& syntax) {
     static const std::set<std::string_view> kKeepElements = {"filter", "take", "skip", "rev", "take_while",
@@ -310,10 +321,16 @@ class ChainLowering {
     return nullptr;
   }
 
-  // The element type of the vector the `let` being lowered declares.
+  // The element type of the vector the `let` being lowered declares; when
+  // the vector is gathered into a `Result` or an `Option`, each element is
+  // such a cell of it (`.map(|s| s.parse())` reads `Result<i32, E>`).
   std::optional<Type> element_target() const {
     const auto* vector = g_.parse_target_ ? g_.parse_target_->as<Type::DynamicArray>() : nullptr;
-    return vector ? std::optional<Type>(*vector->element) : std::nullopt;
+    if (!vector) return std::nullopt;
+    if (!gather_ || !gather_->declared) return *vector->element;
+    std::vector<Type> args = gather_->declared->args;
+    args.front() = *vector->element;
+    return Type::named(gather_->declared->name, std::move(args));
   }
 
   uint32_t new_flag() { return g_.make_slot(g_.next_id_with_lit(0), ty::boolean()); }
@@ -872,8 +889,15 @@ class ChainLowering {
     return false;
   }
 
-  // Each element of an option (when Some), vector or array in `inner`.
+  // Each element of an option (when Some), a result (when Ok), a vector or
+  // an array in `inner`.
   void walk_inner(uint32_t inner, const std::string& what, const Sink& next) {
+    const auto* named = g_.types.get(inner) ? g_.types.get(inner)->as<Type::Named>() : nullptr;
+    if (named && named->name == "Result" && ty::cell_payload(g_.types.get(inner), false)) {
+      skip_unless(g_.variant_test("Result::Ok", inner));
+      next(g_.cell_content(inner, false));
+      return;
+    }
     if (ty::cell_payload(g_.types.get(inner), false)) {
       if (some_payload(inner, what)) next(last_payload_);
       return;
@@ -979,6 +1003,15 @@ class ChainLowering {
   // Runs `p` into `end` (the method `call` names, or "collect" for a chain
   // that ends in an adapter) and gives what the end builds.
   uint32_t finish(Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id);
+  // `collect` into a `Result` or an `Option`; none when `call` gathers into
+  // neither.
+  std::optional<uint32_t> finish_into_cell(Pipeline& p, const ast::Call& call, uint32_t id);
+  // The payload of the cell `value`, or the walk ends with the cell's `Err`
+  // or `None` kept; none (after a refusal) when `value` is no such cell.
+  std::optional<uint32_t> gathered_payload(Pipeline& p, uint32_t value);
+  // The error of the failed cell `cell` as the gathered `Result` holds it;
+  // none (after a refusal) when it cannot be.
+  std::optional<uint32_t> gathered_error(uint32_t cell);
   uint32_t struct_total(Pipeline& p, const std::string& end, const Type& element, uint32_t id);
   // `for pattern in chain { body }`: the body is the walk's sink.
   void for_each_element(Pipeline& p, const ast::For& loop);
@@ -1012,21 +1045,8 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  // Gathering into a `Result` or an `Option` stops at the first `Err` or
-  // `None`; the loop below only builds vectors, whose address would then be
-  // read as the cell.
-  if (end == "collect") {
-    const bool written = !call.type_args.empty();
-    const std::string_view text = written ? std::string_view(call.type_args.front()) : std::string_view();
-    const auto* target = !written && g.parse_target_ ? g.parse_target_->as<Type::Named>() : nullptr;
-    if (text.starts_with("Result") || text.starts_with("Option") ||
-        (target && (target->name == "Result" || target->name == "Option"))) {
-      g.report("E2008", "Argument type mismatch: `collect` into a `Result` or an `Option` is not supported; collect "
-                        "into a `Vec` and test each element");
-      g.set(id, MirExpr::Lit{0}, ty::i64());
-      return id;
-    }
-  }
+  if (end == "collect" && !gather_)
+    if (std::optional<uint32_t> cell = finish_into_cell(p, call, id)) return *cell;
   // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
   // elements are gathered as for a vector, then keyed.
   std::optional<Type> keyed;
@@ -1087,6 +1107,11 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
   MirBody body = g.collect([&] {
     run(p, {}, [&](uint32_t value) {
       if (end == "collect") {
+        if (gather_) {
+          const std::optional<uint32_t> payload = gathered_payload(p, value);
+          if (!payload) return;
+          value = *payload;
+        }
         learn(value);
         g.push_into(result, value);
       } else if (end == "sum" || end == "product") {
@@ -1254,6 +1279,110 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     return text;
   }
   return result;
+}
+
+std::optional<uint32_t> ChainLowering::finish_into_cell(Pipeline& p, const ast::Call& call, uint32_t id) {
+  MirGen& g = g_;
+  const bool written = !call.type_args.empty();
+  std::optional<Type> outer = written ? g.declared_type(call.type_args.front()) : g.parse_target_;
+  const auto* named = outer ? outer->as<Type::Named>() : nullptr;
+  if (!named || (named->name != "Result" && named->name != "Option")) return std::nullopt;
+  const bool option = named->name == "Option";
+  const Type inner = named->args.empty() ? ty::dynamic_array(ty::named(std::string(kUntypedElement))) : named->args[0];
+  const ty::ValueType kind = ty::classify(&inner);
+  if (!inner.as<Type::DynamicArray>() && !inner.is(types::TypeTag::Str) && !kind.is(ty::ValueType::Kind::Map)) {
+    g.report("E2008", fmt::format("Argument type mismatch: `collect` into `{}` gathers a `Vec`, a `String`, a map or "
+                                  "a set inside the `{}`",
+                                  ty::display_name(*outer), named->name));
+    g.set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  Gather gather;
+  gather.option = option;
+  if (named->args.size() == (option ? 1u : 2u)) gather.declared = *named;
+  if (!option && named->args.size() == 2 && !is_untyped(named->args[1])) gather.error_type = named->args[1];
+  gather.failed = g.make_slot(g.next_id_with_lit(0), ty::boolean());
+  if (!option) {
+    gather.error = g.take_id();
+    g.set_slot(gather.error, gather.error_type.value_or(ty::i64()));
+    g.emit(MirStmt::Assign{gather.error, g.next_id_with_lit(0)});
+  }
+  gather_ = gather;
+  // The gathering itself is a `collect` into the inner collection, as if
+  // the `let` had declared it.
+  ast::Call bare;
+  bare.method = call.method;
+  std::optional<Type> saved = std::exchange(g.parse_target_, inner);
+  const uint32_t collected = finish(p, bare, "collect", g.take_id());
+  g.parse_target_ = std::move(saved);
+  gather = *gather_;
+  gather_.reset();
+  const uint32_t whole = g.negate_bool(gather.failed);
+  const Type made = g.type_or_i64(collected);
+  if (option) return g.option_cell(whole, made, [&] { return collected; });
+  const Type error = gather.error_type.value_or(ty::i64());
+  g.types.insert_or_assign(gather.error, error);
+  return g.result_cell(whole, Type::named("Result", {made, error}), [&] { return collected; },
+                       [&] { return gather.error; });
+}
+
+std::optional<uint32_t> ChainLowering::gathered_payload(Pipeline& p, uint32_t value) {
+  MirGen& g = g_;
+  const Type* type = g.types.get(value);
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  const char* wanted = gather_->option ? "Option" : "Result";
+  if (!named || named->name != wanted) {
+    g.report("E2008", fmt::format("Argument type mismatch: `collect` into a `{}` gathers `{}` elements, not `{}`",
+                                  wanted, wanted, type ? ty::display_name(*type) : std::string("an unknown value")));
+    return std::nullopt;
+  }
+  const uint32_t held = g.variant_test(gather_->option ? "Option::Some" : "Result::Ok", value);
+  bool refused = false;
+  MirBody fail = g.collect([&] {
+    if (!gather_->option) {
+      const std::optional<uint32_t> error = gathered_error(value);
+      if (!error) {
+        refused = true;
+        return;
+      }
+      g.emit(MirStmt::Assign{gather_->error, *error});
+    }
+    g.emit(MirStmt::Assign{gather_->failed, g.next_id_with_lit(1)});
+    stop_here(p);
+  });
+  if (refused) return std::nullopt;
+  g.emit(MirStmt::If{std::move(fail), {}, std::nullopt, g.negate_bool(held)});
+  return g.cell_content(value, false);
+}
+
+std::optional<uint32_t> ChainLowering::gathered_error(uint32_t cell) {
+  MirGen& g = g_;
+  const uint32_t error = g.cell_content(cell, true);
+  const Type* have = g.types.get(error);
+  if (!gather_->error_type || !have || is_untyped(*have)) {
+    if (!gather_->error_type && have && !is_untyped(*have)) gather_->error_type = *have;
+    return error;
+  }
+  if (*have == *gather_->error_type) return error;
+  // `Result<Vec<_>, AppError>` of `Result<_, ParseIntError>` elements: Rust
+  // converts nothing here, but an element whose `?` gave the other error
+  // went through the closure's `impl From` there; read as the declared type,
+  // its value would be another type's.
+  const auto* owner = gather_->error_type->as<Type::Named>();
+  const std::string from = owner ? owner->name + "::from" : std::string();
+  if (!owner || (!g.program_defines(from) && !g.program_defines(from + "$0"))) {
+    g.report("E2008", fmt::format("Argument type mismatch: `collect` into a `Result` with errors of `{}` is given "
+                                  "errors of `{}`",
+                                  ty::display_name(*gather_->error_type), ty::display_name(*have)));
+    return std::nullopt;
+  }
+  const std::string name = fmt::format("\x01gathered_error{}", error);
+  g.locals[name] = error;
+  ast::Nodes args;
+  args.emplace_back(ast::Var{name});
+  const uint32_t converted = g.lower_expr(ast::AstNode(ast::PathCall{{owner->name}, "from", std::move(args), {}}));
+  g.locals.erase(name);
+  return converted;
 }
 
 // `.sum()` of structs is what the type's `impl Sum` makes of them: its

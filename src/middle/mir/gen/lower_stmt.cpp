@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
 #include "middle/ctfe/evaluator.hpp"
@@ -339,6 +341,46 @@ bool is_plain_place(const ast::AstNode& node) {
   return sub && is_plain_place(*sub->base) && is_plain_place(*sub->index);
 }
 
+// The error type of the result `given` when it is not the one `declared`
+// names and either is a type of the program: `let r: Result<i64, AppError>
+// = f(x)` of a closure whose `?` gave a ParseIntError would read that
+// error as an AppError.
+std::optional<std::string> other_error_type(const Type* given, const Type& declared,
+                                            const std::function<bool(const std::string&)>& own_type) {
+  const auto* want = declared.as<Type::Named>();
+  const auto* have = given ? given->as<Type::Named>() : nullptr;
+  if (!want || !have || want->name != "Result" || have->name != "Result") return std::nullopt;
+  if (want->args.size() != 2 || have->args.size() != 2) return std::nullopt;
+  const Type& wanted = want->args[1];
+  const Type& held = have->args[1];
+  if (is_untyped(wanted) || is_untyped(held) || wanted == held) return std::nullopt;
+  // Only types told apart for certain: the program's own, text, and the
+  // parse errors; a type parameter's name says nothing yet.
+  auto known = [&](const Type& t) {
+    const auto* named = t.as<Type::Named>();
+    if (!named) return t.is(types::TypeTag::Str);
+    return own_type(named->name) || named->name.ends_with("ParseIntError") || named->name.ends_with("ParseFloatError");
+  };
+  auto own = [&](const Type& t) {
+    const auto* named = t.as<Type::Named>();
+    return named && own_type(named->name);
+  };
+  if (!known(wanted) || !known(held) || (!own(wanted) && !own(held))) return std::nullopt;
+  return ty::display_name(held);
+}
+
+// `s.parse()` without its type, as it is or through `?`, `unwrap`, `expect`,
+// `unwrap_or` or `map_err`.
+bool reads_untyped_parse(const ast::AstNode& node) {
+  if (const auto* t = node.get_if<ast::TryProp>()) return reads_untyped_parse(*t->expr);
+  const auto* call = node.get_if<ast::Call>();
+  if (!call || !call->receiver) return false;
+  if (call->method == "parse") return call->type_args.empty() && call->args.empty();
+  static const std::set<std::string> kPassing = {"unwrap", "expect", "unwrap_or", "unwrap_or_default", "map_err",
+                                                 "unwrap_or_else"};
+  return kPassing.contains(call->method) && reads_untyped_parse(**call->receiver);
+}
+
 bool single_precision_literals(const Type& declared, const ast::AstNode& value) {
   if (declared.is(types::TypeTag::F32)) return is_float_literal_tree(value);
   const ty::ValueType shape = ty::classify(&declared);
@@ -494,6 +536,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     if (declared) {
       refuse_function_value(value, *declared, "`" + var->name + "`");
       refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
+      auto own_type = [&](const std::string& name) { return enum_named(name) || declared_fields(name) != nullptr; };
+      if (std::optional<std::string> other = other_error_type(types.get(v), *declared, own_type))
+        report("E2008", fmt::format("Argument type mismatch: `{}` is declared `{}`, but its value fails with `{}`",
+                                    var->name, ty::display_name(*declared), *other));
       v = to_declared_float(value, v, *declared, "`" + var->name + "`");
       // A value computed in 64 bits (`1 << 31`, a sum) takes the declared width.
       if (integer) v = wrapped_to_width(v, *declared, "+");
@@ -616,7 +662,15 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
+  // `cfg.workers = text.parse()?;`: the place's type is the number read.
+  std::optional<Type> outer;
+  const bool typed_by_place = reads_untyped_parse(value) && is_plain_place(target);
+  if (typed_by_place) {
+    const Type* held = types.get(lower_expr(target));
+    outer = std::exchange(parse_target_, held ? std::optional<Type>(*held) : std::nullopt);
+  }
   uint32_t v = lower_value_copy(value);
+  if (typed_by_place) parse_target_ = std::move(outer);
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {
