@@ -342,7 +342,8 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
-      ids.push_back(lower_typed_by(args[k], text));
+      const uint32_t given = lower_typed_by(args[k], text);
+      ids.push_back(takes_iterator(*def, text) ? range_as_vector(given, "given for an iterator") : given);
       continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,

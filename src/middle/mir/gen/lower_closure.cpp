@@ -599,6 +599,7 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   }
   const std::optional<Type> returned = callable_type(declared_result_);
   if (returned) return lower_expected(value, &*returned);
+  if (ty::iterator_item_text(declared_result_)) return lower_returned_iterator(value);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   // An option of a trait object is typed by it, so a boxed struct inside
   // becomes the object.

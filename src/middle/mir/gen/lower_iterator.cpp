@@ -17,6 +17,8 @@
 // keeps elements in order one for one; otherwise what comes before it is
 // collected first and walked backwards.
 #include <algorithm>
+#include <limits>
+#include <tuple>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -204,14 +206,16 @@ class ChainLowering {
 
   // The adapters (and `by_ref()`s) of `node` over what they are called on,
   // which is the base; none when a method in between is neither.
-  static std::optional<ChainSyntax> adapters_over(const ast::AstNode& node) {
+  // With `g`, a method call returning an iterator (`graph.edges(n)`) is a
+  // base too.
+  static std::optional<ChainSyntax> adapters_over(const ast::AstNode& node, const MirGen* g = nullptr) {
     ChainSyntax out;
     const ast::AstNode* at = &node;
     if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
       at = &*borrow->expr;
     for (;;) {
       const auto* call = at->get_if<ast::Call>();
-      if (!call || !call->receiver) break;
+      if (!call || !call->receiver || (g && g->returns_iterator(*at))) break;
       if (is_adapter(call->method)) {
         out.adapters.push_back(call);
       } else if (call->method != "by_ref" || !call->args.empty()) {
@@ -1350,7 +1354,12 @@ bool MirGen::holds_cursor(const std::string& name) const {
 // defines, which returns what its definition says rather than an iterator of
 // a standard collection. Read from the locals, so nothing is lowered.
 bool MirGen::calls_own_method(const ast::Call& call) const {
-  if (!call.receiver) return false;
+  const std::optional<std::string> owner = own_method_owner(call);
+  return owner && program_defines(*owner + "::" + call.method);
+}
+
+std::optional<std::string> MirGen::own_method_owner(const ast::Call& call) const {
+  if (!call.receiver) return std::nullopt;
   const ast::AstNode* base = &**call.receiver;
   std::vector<std::string> fields;
   while (const auto* access = base->get_if<ast::FieldAccess>()) {
@@ -1359,7 +1368,7 @@ bool MirGen::calls_own_method(const ast::Call& call) const {
   }
   const auto* var = base->get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  if (local == locals.end()) return false;
+  if (local == locals.end()) return std::nullopt;
   const Type* held = types.get(local->second);
   std::optional<Type> type = held ? std::optional<Type>(*held) : std::nullopt;
   for (auto field = fields.rbegin(); field != fields.rend() && type; ++field) {
@@ -1367,15 +1376,110 @@ bool MirGen::calls_own_method(const ast::Call& call) const {
     while (const auto* ref = held->as<Type::Ref>()) held = &*ref->referent;
     type = field_type_of(held, *field);
   }
-  if (!type) return false;
+  if (!type) return std::nullopt;
   ty::ValueType owner = ty::classify(&*type);
   while (owner.is(ty::ValueType::Kind::Pointer) && owner.element) owner = ty::classify(owner.element);
-  return owner.is(ty::ValueType::Kind::Struct) && program_defines(owner.name + "::" + call.method);
+  if (!owner.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  return owner.name;
+}
+
+bool MirGen::returns_iterator(const ast::AstNode& node) const {
+  if (declarations_ == nullptr) return false;
+  std::string callee;
+  if (const auto* path = node.get_if<ast::PathCall>()) {
+    callee = support::join(path->path, "::") + "::" + path->method;
+  } else if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
+    callee = call->method;
+  } else if (call) {
+    if (const std::optional<std::string> owner = own_method_owner(*call)) callee = *owner + "::" + call->method;
+  }
+  const std::string* result = callee.empty() ? nullptr : declarations_->result_of(callee);
+  return result != nullptr && ty::iterator_item_text(*result).has_value();
+}
+
+bool MirGen::takes_iterator(const ast::FuncDef& def, std::string_view text) const {
+  auto iterator_bound = [](std::string_view bound) {
+    bound = support::trim_white_space(bound);
+    return bound.starts_with("Iterator") || bound.starts_with("IntoIterator") ||
+           bound.starts_with("DoubleEndedIterator") || bound.starts_with("ExactSizeIterator");
+  };
+  text = support::trim_white_space(text);
+  if (text.starts_with("impl ")) return iterator_bound(text.substr(5));
+  for (const ast::GenericParam& g : def.generics) {
+    const auto* param = std::get_if<ast::GenericParam::Type>(&g);
+    if (param && param->name == text && std::any_of(param->bounds.begin(), param->bounds.end(), iterator_bound))
+      return true;
+  }
+  for (const auto& [bounded, bounds] : def.where_clauses)
+    if (bounded == text && std::any_of(bounds.begin(), bounds.end(), iterator_bound)) return true;
+  return false;
+}
+
+uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
+  uint32_t first = 0;
+  uint32_t past = 0;
+  if (const MirExpr* e = exprs.get(value); e && e->is<MirExpr::Range>()) {
+    first = e->as<MirExpr::Range>()->start;
+    past = e->as<MirExpr::Range>()->end;
+  } else if (auto kept = range_locals_.find(value); kept != range_locals_.end()) {
+    std::tie(first, past) = kept->second;
+  } else {
+    return value;
+  }
+  // The elements are gathered before anything reads them: an endless
+  // range would never finish.
+  const MirExpr* end = exprs.get(past);
+  if (end && end->is<MirExpr::Lit>() && end->as<MirExpr::Lit>()->value == std::numeric_limits<int64_t>::max()) {
+    report("E4004", fmt::format("Unsupported feature: an endless range ({}): its elements are gathered first; give "
+                                "it an end or `take` what is needed",
+                                what));
+    return next_id_with_lit(0);
+  }
+  const Type element = type_or_i64(first);
+  uint32_t vector = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, vector});
+  set_slot(vector, ty::dynamic_array(element));
+  uint32_t count = take_id();
+  set(count, MirExpr::BinaryOp{past, "-", first}, ty::i64());
+  count_loop(count, [&](uint32_t i) {
+    uint32_t e = take_id();
+    set(e, MirExpr::BinaryOp{first, "+", i}, element);
+    push_into(vector, make_slot(e, element));
+  });
+  return vector;
+}
+
+uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {
+  const ast::AstNode* inner = &value;
+  while (const auto* call = inner->get_if<ast::PathCall>()) {
+    if (call->method != "new" || call->path.size() != 1 || call->path[0] != "Box" || call->args.size() != 1) break;
+    inner = &call->args[0];
+  }
+  if (const std::optional<std::string> own = user_iterator_type(*inner)) {
+    report("E4004", fmt::format("Unsupported feature: `{}` returned as an `impl Iterator`: the elements of a "
+                                "returned iterator are gathered as it returns, which an iterator of the program's "
+                                "own may never finish; declare the function to return `{}`",
+                                *own, *own));
+    return next_id_with_lit(0);
+  }
+  // `(1..).map(f)` without a `take` never ends.
+  if (std::optional<ChainSyntax> chain = read_chain(*inner, true)) {
+    const ast::AstNode* start = nullptr;
+    const ast::AstNode* end = nullptr;
+    bool inclusive = false;
+    const bool endless = range_parts(*chain->base, &start, &end, &inclusive) && end->is<ast::Ignore>();
+    const bool bounded = std::any_of(chain->adapters.begin(), chain->adapters.end(), [](const ast::Call* a) {
+      return a->method == "take" || a->method == "take_while" || a->method == "zip";
+    });
+    if (endless && !bounded) return range_as_vector(lower_expr(*chain->base), "returned as an `impl Iterator`");
+  }
+  return range_as_vector(lower_expr(value), "returned as an `impl Iterator`");
 }
 
 // `let it = v.iter();`: the elements collected, walked by a cursor.
 std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
   const auto* call = value.get_if<ast::Call>();
+  if (returns_iterator(value)) return cursor_over(make_slot_like(lower_expr(value)));
   if (!call || !call->receiver || is_end(call->method) || call->method == "peekable") return std::nullopt;
   if (is_producer(call->method) && calls_own_method(*call)) return std::nullopt;
   if (!read_chain(value, false) && !ChainLowering::held(*this, value)) return std::nullopt;
@@ -1389,7 +1493,10 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
                                 start->method, start->method));
     return next_id_with_lit(0);
   }
-  const uint32_t items = make_slot_like(lower_expr(value));
+  return cursor_over(make_slot_like(lower_expr(value)));
+}
+
+uint32_t MirGen::cursor_over(uint32_t items) {
   const ty::ValueType held = value_type(items);
   if (!held.is(ty::ValueType::Kind::Vector)) return items;
   const Type cursor = Type::named(std::string(kCursorType), {held.element ? *held.element : ty::i64()});
@@ -1587,8 +1694,8 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
   if (!syntax && !start) syntax = ChainLowering::user(*this, **call.receiver, call.method);
   if (!syntax && !start) {
-    std::optional<ChainSyntax> over = ChainLowering::adapters_over(**call.receiver);
-    if (over && walks_given_iterator(*over->base, call)) syntax = std::move(over);
+    std::optional<ChainSyntax> over = ChainLowering::adapters_over(**call.receiver, this);
+    if (over && (walks_given_iterator(*over->base, call) || returns_iterator(*over->base))) syntax = std::move(over);
   }
   if (!syntax) return std::nullopt;
   if (!end && !start) syntax->adapters.push_back(&call);
