@@ -103,6 +103,18 @@ bool is_refused(std::string_view m) {
 
 bool is_float_type(const Type& t) { return t.is(types::TypeTag::F64) || t.is(types::TypeTag::F32); }
 
+// `std::iter::once(x)`, `iter::successors(first, f)`, …: a call that makes
+// an iterator from nothing but its arguments. Its name, or empty.
+std::string_view iter_source(const ast::AstNode& node) {
+  static constexpr std::pair<std::string_view, size_t> kSources[] = {
+      {"once", 1}, {"repeat", 1}, {"from_fn", 1}, {"successors", 2}};
+  const auto* call = node.get_if<ast::PathCall>();
+  if (!call || call->path.empty() || call->path.back() != "iter") return {};
+  for (const auto& [name, arity] : kSources)
+    if (call->method == name && call->args.size() == arity) return name;
+  return {};
+}
+
 // The syntax of a chain: its base (what the walk starts from) and the
 // adapter calls after it, innermost first.
 struct ChainSyntax {
@@ -163,7 +175,7 @@ std::optional<ChainSyntax> read_chain(const ast::AstNode& node, bool bare) {
       out.base = at;
       break;
     }
-    if (is_range(*at) && (bare || !out.adapters.empty())) {
+    if ((is_range(*at) || !iter_source(*at).empty()) && (bare || !out.adapters.empty())) {
       out.base = at;
       break;
     }
@@ -585,6 +597,7 @@ class ChainLowering {
       return slices(*syntax.producer);
     }
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
+    if (!syntax.producer && !iter_source(*syntax.base).empty()) return made_from(syntax.base->as<ast::PathCall>());
     // `v[1..]` is a copy of those elements, which writes would not reach.
     if (const auto* sub = syntax.base->get_if<ast::Subscript>(); syntax.changes && sub && sub->index->is<ast::Range>()) {
       g_.report("E2034", fmt::format("Array index must be integer: `iter_mut` on a range of elements followed by "
@@ -594,6 +607,76 @@ class ChainLowering {
     uint32_t value = g_.lower_expr(*syntax.base);
     if (syntax.user_iterator) return user_iterator(value);
     return collection(value, what, syntax.changes);
+  }
+
+  // The elements of `std::iter::once`, `repeat`, `from_fn` and
+  // `successors`. The closures run only when the walk asks for the next
+  // element, so a `take` in front of an endless one ends it.
+  std::optional<Pipeline> made_from(const ast::PathCall& call) {
+    const std::string_view kind = iter_source(ast::AstNode(call));
+    if (kind == "once" || kind == "repeat") {
+      const uint32_t value = g_.make_slot_like(g_.lower_expr(call.args[0]));
+      const bool once = kind == "once";
+      return fresh(
+          [this, value, once](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+            if (once) return index_loop(g_.next_id_with_lit(0), g_.next_id_with_lit(1), ty::i64(), false, stops,
+                                        [&](uint32_t) { sink(value); });
+            forever(stops, [&] { sink(value); });
+          },
+          once);
+    }
+    const bool from_fn = kind == "from_fn";
+    const uint32_t first = from_fn ? 0 : g_.make_slot_like(g_.lower_expr(call.args[0]));
+    const uint32_t step = g_.make_slot_like(g_.lower_expected(call.args[from_fn ? 0 : 1], nullptr));
+    const std::string what(kind);
+    return fresh(
+        [this, first, step, from_fn, what](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+          // `successors`: the option the next element comes from, and
+          // whether the walk has taken the first one yet.
+          const uint32_t current = from_fn ? 0 : g_.make_slot_like(first);
+          const uint32_t started = from_fn ? 0 : new_flag();
+          forever(stops, [&] {
+            uint32_t cell = current;
+            if (from_fn) {
+              cell = g_.call_closure(step, what, {}, g_.take_id());
+            } else {
+              MirBody next = g_.collect([&] {
+                const uint32_t made = g_.call_closure(step, what, {payload(current)}, g_.take_id());
+                g_.emit(MirStmt::Assign{current, made});
+              });
+              g_.emit(MirStmt::If{std::move(next), {}, std::nullopt, started});
+              g_.emit(MirStmt::Assign{started, g_.next_id_with_lit(1)});
+            }
+            g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt,
+                                g_.negate_bool(g_.variant_test("Option::Some", cell))});
+            sink(payload(cell));
+          });
+        },
+        false);
+  }
+
+  // A loop that only a stop or a `break` ends.
+  void forever(const std::vector<uint32_t>& stops, const std::function<void()>& body) {
+    MirBody round = g_.collect([&] {
+      g_.in_scope([&] {
+        check_stops(stops);
+        body();
+      });
+    });
+    g_.emit(MirStmt::While{std::move(round), g_.next_id_with_lit(1)});
+  }
+
+  // The `Some` value of an option cell, typed as the cell says.
+  uint32_t payload(uint32_t cell) {
+    const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
+    uint32_t data = g_.take_id();
+    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+    if (element) {
+      g_.set_slot(data, *element);
+    } else {
+      g_.set_unknown_slot(data);
+    }
+    return data;
   }
 
   // `next` of the value called until it gives `None`. The value is the
@@ -1749,7 +1832,7 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
       return true;
     }
   }
-  std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
+  std::optional<ChainSyntax> syntax = read_chain(*loop.expr, !iter_source(*loop.expr).empty());
   if (!syntax) {
     // A held iterator walks on from where `next` left it.
     std::optional<ChainSyntax> held = ChainLowering::held(*this, *loop.expr);
@@ -1763,7 +1846,7 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   }
   const bool slices =
       syntax && syntax->producer && (syntax->producer->method == "windows" || syntax->producer->method == "chunks");
-  if (!syntax || (syntax->adapters.empty() && !slices)) return false;
+  if (!syntax || (syntax->adapters.empty() && !slices && iter_source(*syntax->base).empty())) return false;
   ChainLowering chain(*this);
   std::optional<ChainLowering::Pipeline> pipeline = chain.build(*syntax, "for");
   if (pipeline) chain.for_each_element(*pipeline, loop);
