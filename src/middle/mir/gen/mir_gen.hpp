@@ -618,6 +618,9 @@ class MirGen {
   // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
   // chain ending in an adapter); none when `value` is no such iterator.
   std::optional<uint32_t> lower_held_iterator(const ast::AstNode& value);
+  // `Reverse(k)` / `std::cmp::Reverse(k)`: k, typed to order the other way
+  // round; none for any other call.
+  std::optional<uint32_t> lower_reverse(std::string_view name, const ast::Nodes& args);
   // The elements of the vector `items` walked by a cursor from the first.
   uint32_t cursor_over(uint32_t items);
   // `next`, `peek`, `next_if` and `next_if_eq` of a peekable iterator.
