@@ -66,7 +66,7 @@ TEST(TypeSyntax, CanonicalStrings) {
       {"Foo<i64", R"~(ok Foo rest="<i64")~"},
       {"Vec</* element */ i64>", R"~(ok Vec<i64> rest="")~"},
       {"Vec<i64 junk>", R"~(ok Vec<i64> rest="")~"},
-      {"Iterator<Item = i64>", R"~(ok Iterator<Item> rest="")~"},
+      {"Iterator<Item = i64>", R"~(ok Iterator<Item = i64> rest="")~"},
       // The ">" of an arrow closes no argument list.
       {"Wrap<fn(i64) -> i64>", R"~(ok Wrap<fn(i64) -> i64> rest="")~"},
       {"Box<dyn Fn(i64) -> i64>", R"~(ok Box<fn(i64) -> i64> rest="")~"},

@@ -42,6 +42,19 @@ ParseResult<std::vector<std::string>> type_list(std::string_view input) {
   return separated_list0(input, ",", parse_type);
 }
 
+// type_or_binding = type [ "=" type ]
+// `Iterator<Item = T>` keeps what the item is: a function returning one
+// gives elements of that type.
+Str type_or_binding(std::string_view input) {
+  auto t = parse_type(input);
+  if (!t.ok()) return t;
+  std::string_view at = skip(t.rest());
+  if (!starts_with(at, "=") || starts_with(at, "==") || starts_with(at, "=>")) return t;
+  auto bound = parse_type(skip(at.substr(1)));
+  if (!bound.ok()) return t;
+  return success(bound.rest(), t.value() + " = " + bound.value());
+}
+
 // [ "," ] with blanks on both sides; never fails.
 std::string_view optional_comma(std::string_view input) {
   std::string_view at = skip(input);
@@ -330,7 +343,7 @@ ParseResult<std::vector<std::string>> parse_type_args(std::string_view input) {
   size_t close = angle_close(skip(input).substr(1), body);
   if (close == std::string_view::npos) return error(body, ErrorKind::TakeUntil);
   std::string_view rest = skip(body.substr(close + 1));
-  auto list = type_list(body.substr(0, close));
+  auto list = separated_list0(body.substr(0, close), ",", type_or_binding);
   if (!list.ok()) {
     if (!list.failure().recoverable()) return widen_to(list.failure(), input);
     return success(rest, std::vector<std::string>{});

@@ -104,6 +104,10 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     return ty::pointer_to(std::move(*referent));
   }
   if (is_text_type(t)) return ty::str();
+  // `-> impl Iterator<Item = T>`: the elements, gathered as the function
+  // returns (`lower_returned_iterator`).
+  if (std::optional<std::string> item = ty::iterator_item_text(t))
+    return ty::dynamic_array(declared_type(*item).value_or(ty::i64()));
   // The error of a failed `parse` is its message.
   for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
     if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&

@@ -208,4 +208,33 @@ std::optional<CallableTexts> callable_texts(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> iterator_item_text(std::string_view text) {
+  text = support::trim_white_space(text);
+  if (text.starts_with("Box<") && text.ends_with(">")) text = support::trim_white_space(text.substr(4, text.size() - 5));
+  if (text.starts_with("impl ") || text.starts_with("dyn ")) {
+    text = text.substr(text.find(' ') + 1);
+  } else {
+    return std::nullopt;
+  }
+  // `+ '_`, `+ Send`: bounds that change nothing of the elements.
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<') ++depth;
+    if (text[i] == '>' && (i == 0 || text[i - 1] != '-')) --depth;
+    if (text[i] == '+' && depth == 0) {
+      text = support::trim_white_space(text.substr(0, i));
+      break;
+    }
+  }
+  const size_t open = text.find('<');
+  const std::string_view trait = text.substr(0, open);
+  if (trait != "Iterator" && trait != "DoubleEndedIterator" && trait != "ExactSizeIterator") return std::nullopt;
+  const std::vector<std::string> args = argument_texts(text);
+  if (args.size() != 1) return std::nullopt;
+  const std::string_view item = args[0];
+  const size_t equals = item.find('=');
+  if (equals == std::string_view::npos || support::trim_white_space(item.substr(0, equals)) != "Item") return std::nullopt;
+  return std::string(support::trim_white_space(item.substr(equals + 1)));
+}
+
 }  // namespace kivo::middle::mir::gen::ty

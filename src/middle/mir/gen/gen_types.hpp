@@ -123,6 +123,9 @@ struct CallableTexts {
   std::string_view result;
 };
 std::optional<CallableTexts> callable_texts(std::string_view text);
+// The element text of a written iterator type, `impl Iterator<Item = T> + '_`
+// or `Box<dyn Iterator<Item = T> + 'a>` ("T"); none for any other text.
+std::optional<std::string> iterator_item_text(std::string_view text);
 
 }  // namespace kivo::middle::mir::gen::ty
 

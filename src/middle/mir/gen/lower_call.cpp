@@ -336,7 +336,8 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
-      ids.push_back(lower_typed_by(args[k], text));
+      const uint32_t given = lower_typed_by(args[k], text);
+      ids.push_back(takes_iterator(*def, text) ? range_as_vector(given, "given for an iterator") : given);
       continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,
@@ -417,6 +418,8 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
     if (callable || (!program_defines(call.method) && runtime::host_signature(call.method).empty()))
       return lower_closure_call(local->second, call.method, call.args, id);
   }
+  if (!call.receiver)
+    if (auto reversed = lower_reverse(call.method, call.args)) return *reversed;
   // `f.call(x)`, and a closure called where it is written: `(|x| x + 1)(41)`.
   if (call.method == "call" && call.receiver) {
     const auto* var = (*call.receiver)->get_if<ast::Var>();
@@ -1573,6 +1576,7 @@ uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
 uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
   std::string name = call.method;
   if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
+  if (auto reversed = lower_reverse(name, call.args)) return *reversed;
   if (!call.path.empty() && call.path.front() == "Self" && !self_type_.empty())
     name = fmt::format("{}::{}", self_type_, call.method);
   // `geometry::shapes::unit()`: a nested module's items are known by the

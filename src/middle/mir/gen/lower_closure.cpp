@@ -632,6 +632,7 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   }
   const std::optional<Type> returned = callable_type(declared_result_);
   if (returned) return lower_expected(value, &*returned);
+  if (ty::iterator_item_text(declared_result_)) return lower_returned_iterator(value);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   // An option of a trait object is typed by it, so a boxed struct inside
   // becomes the object.
@@ -651,6 +652,14 @@ uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, co
 }
 
 uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mir::IdList& values, uint32_t id) {
+  // `for f in fns.iter_mut() { f() }`: the place of a closure holds the
+  // closure, whose captured state lives in its own block.
+  if (const ty::ValueType place = value_type(callee);
+      place.is(ty::ValueType::Kind::Pointer) && place.element && place.element->is(types::TypeTag::Function)) {
+    uint32_t held = take_id();
+    set(held, MirExpr::Deref{callee, 8}, *place.element);
+    callee = held;
+  }
   mir::IdList ids{callee};
   std::vector<std::optional<Type>> given;
   for (uint32_t v : values) {

@@ -234,6 +234,11 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
                         [&](const ast::FieldAccess& f) {
                           uint32_t b = see_through_rc(lower_expr(*f.base));
+                          // `Reverse(k).0` is k: the wrapper is only a type.
+                          if (const auto* named = types.get(b) ? types.get(b)->as<Type::Named>() : nullptr;
+                              named && named->name == "Reverse" && named->args.size() == 1 && f.field == "0") {
+                            return make_slot(b, named->args[0]);
+                          }
                           // `.0` of a tuple; of a tuple struct it is a field like any other.
                           if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
                               !value_type(b).is(ty::ValueType::Kind::Struct)) {
@@ -578,6 +583,11 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   if (b.op == "==" || b.op == "!=") {
+    // `Reverse(a) == Reverse(b)` is whether a == b.
+    for (uint32_t* side : {&l, &r}) {
+      const auto* named = types.get(*side) ? types.get(*side)->as<Type::Named>() : nullptr;
+      if (named && named->name == "Reverse" && named->args.size() == 1) *side = make_slot(*side, named->args[0]);
+    }
     if (auto typed = lower_typed_equality(l, r, b.op == "==")) return *typed;
   }
   if (auto ordered = lower_ordered_comparison(b.op, l, r)) return *ordered;

@@ -17,6 +17,8 @@
 // keeps elements in order one for one; otherwise what comes before it is
 // collected first and walked backwards.
 #include <algorithm>
+#include <limits>
+#include <tuple>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -101,6 +103,18 @@ bool is_refused(std::string_view m) {
 
 bool is_float_type(const Type& t) { return t.is(types::TypeTag::F64) || t.is(types::TypeTag::F32); }
 
+// `std::iter::once(x)`, `iter::successors(first, f)`, …: a call that makes
+// an iterator from nothing but its arguments. Its name, or empty.
+std::string_view iter_source(const ast::AstNode& node) {
+  static constexpr std::pair<std::string_view, size_t> kSources[] = {
+      {"once", 1}, {"repeat", 1}, {"from_fn", 1}, {"successors", 2}};
+  const auto* call = node.get_if<ast::PathCall>();
+  if (!call || call->path.empty() || call->path.back() != "iter") return {};
+  for (const auto& [name, arity] : kSources)
+    if (call->method == name && call->args.size() == arity) return name;
+  return {};
+}
+
 // The syntax of a chain: its base (what the walk starts from) and the
 // adapter calls after it, innermost first.
 struct ChainSyntax {
@@ -161,7 +175,7 @@ std::optional<ChainSyntax> read_chain(const ast::AstNode& node, bool bare) {
       out.base = at;
       break;
     }
-    if (is_range(*at) && (bare || !out.adapters.empty())) {
+    if ((is_range(*at) || !iter_source(*at).empty()) && (bare || !out.adapters.empty())) {
       out.base = at;
       break;
     }
@@ -204,14 +218,16 @@ class ChainLowering {
 
   // The adapters (and `by_ref()`s) of `node` over what they are called on,
   // which is the base; none when a method in between is neither.
-  static std::optional<ChainSyntax> adapters_over(const ast::AstNode& node) {
+  // With `g`, a method call returning an iterator (`graph.edges(n)`) is a
+  // base too.
+  static std::optional<ChainSyntax> adapters_over(const ast::AstNode& node, const MirGen* g = nullptr) {
     ChainSyntax out;
     const ast::AstNode* at = &node;
     if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
       at = &*borrow->expr;
     for (;;) {
       const auto* call = at->get_if<ast::Call>();
-      if (!call || !call->receiver) break;
+      if (!call || !call->receiver || (g && g->returns_iterator(*at))) break;
       if (is_adapter(call->method)) {
         out.adapters.push_back(call);
       } else if (call->method != "by_ref" || !call->args.empty()) {
@@ -598,6 +614,7 @@ class ChainLowering {
       return slices(*syntax.producer);
     }
     if (!syntax.producer && is_range(*syntax.base)) return range(*syntax.base);
+    if (!syntax.producer && !iter_source(*syntax.base).empty()) return made_from(syntax.base->as<ast::PathCall>());
     // `v[1..]` is a copy of those elements, which writes would not reach.
     if (const auto* sub = syntax.base->get_if<ast::Subscript>(); syntax.changes && sub && sub->index->is<ast::Range>()) {
       g_.report("E2034", fmt::format("Array index must be integer: `iter_mut` on a range of elements followed by "
@@ -607,6 +624,76 @@ class ChainLowering {
     uint32_t value = g_.lower_expr(*syntax.base);
     if (syntax.user_iterator) return user_iterator(value);
     return collection(value, what, syntax.changes);
+  }
+
+  // The elements of `std::iter::once`, `repeat`, `from_fn` and
+  // `successors`. The closures run only when the walk asks for the next
+  // element, so a `take` in front of an endless one ends it.
+  std::optional<Pipeline> made_from(const ast::PathCall& call) {
+    const std::string_view kind = iter_source(ast::AstNode(call));
+    if (kind == "once" || kind == "repeat") {
+      const uint32_t value = g_.make_slot_like(g_.lower_expr(call.args[0]));
+      const bool once = kind == "once";
+      return fresh(
+          [this, value, once](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+            if (once) return index_loop(g_.next_id_with_lit(0), g_.next_id_with_lit(1), ty::i64(), false, stops,
+                                        [&](uint32_t) { sink(value); });
+            forever(stops, [&] { sink(value); });
+          },
+          once);
+    }
+    const bool from_fn = kind == "from_fn";
+    const uint32_t first = from_fn ? 0 : g_.make_slot_like(g_.lower_expr(call.args[0]));
+    const uint32_t step = g_.make_slot_like(g_.lower_expected(call.args[from_fn ? 0 : 1], nullptr));
+    const std::string what(kind);
+    return fresh(
+        [this, first, step, from_fn, what](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+          // `successors`: the option the next element comes from, and
+          // whether the walk has taken the first one yet.
+          const uint32_t current = from_fn ? 0 : g_.make_slot_like(first);
+          const uint32_t started = from_fn ? 0 : new_flag();
+          forever(stops, [&] {
+            uint32_t cell = current;
+            if (from_fn) {
+              cell = g_.call_closure(step, what, {}, g_.take_id());
+            } else {
+              MirBody next = g_.collect([&] {
+                const uint32_t made = g_.call_closure(step, what, {payload(current)}, g_.take_id());
+                g_.emit(MirStmt::Assign{current, made});
+              });
+              g_.emit(MirStmt::If{std::move(next), {}, std::nullopt, started});
+              g_.emit(MirStmt::Assign{started, g_.next_id_with_lit(1)});
+            }
+            g_.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt,
+                                g_.negate_bool(g_.variant_test("Option::Some", cell))});
+            sink(payload(cell));
+          });
+        },
+        false);
+  }
+
+  // A loop that only a stop or a `break` ends.
+  void forever(const std::vector<uint32_t>& stops, const std::function<void()>& body) {
+    MirBody round = g_.collect([&] {
+      g_.in_scope([&] {
+        check_stops(stops);
+        body();
+      });
+    });
+    g_.emit(MirStmt::While{std::move(round), g_.next_id_with_lit(1)});
+  }
+
+  // The `Some` value of an option cell, typed as the cell says.
+  uint32_t payload(uint32_t cell) {
+    const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
+    uint32_t data = g_.take_id();
+    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
+    if (element) {
+      g_.set_slot(data, *element);
+    } else {
+      g_.set_unknown_slot(data);
+    }
+    return data;
   }
 
   // `next` of the value called until it gives `None`. The value is the
@@ -1479,7 +1566,12 @@ bool MirGen::holds_cursor(const std::string& name) const {
 // defines, which returns what its definition says rather than an iterator of
 // a standard collection. Read from the locals, so nothing is lowered.
 bool MirGen::calls_own_method(const ast::Call& call) const {
-  if (!call.receiver) return false;
+  const std::optional<std::string> owner = own_method_owner(call);
+  return owner && program_defines(*owner + "::" + call.method);
+}
+
+std::optional<std::string> MirGen::own_method_owner(const ast::Call& call) const {
+  if (!call.receiver) return std::nullopt;
   const ast::AstNode* base = &**call.receiver;
   std::vector<std::string> fields;
   while (const auto* access = base->get_if<ast::FieldAccess>()) {
@@ -1488,7 +1580,7 @@ bool MirGen::calls_own_method(const ast::Call& call) const {
   }
   const auto* var = base->get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  if (local == locals.end()) return false;
+  if (local == locals.end()) return std::nullopt;
   const Type* held = types.get(local->second);
   std::optional<Type> type = held ? std::optional<Type>(*held) : std::nullopt;
   for (auto field = fields.rbegin(); field != fields.rend() && type; ++field) {
@@ -1496,15 +1588,110 @@ bool MirGen::calls_own_method(const ast::Call& call) const {
     while (const auto* ref = held->as<Type::Ref>()) held = &*ref->referent;
     type = field_type_of(held, *field);
   }
-  if (!type) return false;
+  if (!type) return std::nullopt;
   ty::ValueType owner = ty::classify(&*type);
   while (owner.is(ty::ValueType::Kind::Pointer) && owner.element) owner = ty::classify(owner.element);
-  return owner.is(ty::ValueType::Kind::Struct) && program_defines(owner.name + "::" + call.method);
+  if (!owner.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  return owner.name;
+}
+
+bool MirGen::returns_iterator(const ast::AstNode& node) const {
+  if (declarations_ == nullptr) return false;
+  std::string callee;
+  if (const auto* path = node.get_if<ast::PathCall>()) {
+    callee = support::join(path->path, "::") + "::" + path->method;
+  } else if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
+    callee = call->method;
+  } else if (call) {
+    if (const std::optional<std::string> owner = own_method_owner(*call)) callee = *owner + "::" + call->method;
+  }
+  const std::string* result = callee.empty() ? nullptr : declarations_->result_of(callee);
+  return result != nullptr && ty::iterator_item_text(*result).has_value();
+}
+
+bool MirGen::takes_iterator(const ast::FuncDef& def, std::string_view text) const {
+  auto iterator_bound = [](std::string_view bound) {
+    bound = support::trim_white_space(bound);
+    return bound.starts_with("Iterator") || bound.starts_with("IntoIterator") ||
+           bound.starts_with("DoubleEndedIterator") || bound.starts_with("ExactSizeIterator");
+  };
+  text = support::trim_white_space(text);
+  if (text.starts_with("impl ")) return iterator_bound(text.substr(5));
+  for (const ast::GenericParam& g : def.generics) {
+    const auto* param = std::get_if<ast::GenericParam::Type>(&g);
+    if (param && param->name == text && std::any_of(param->bounds.begin(), param->bounds.end(), iterator_bound))
+      return true;
+  }
+  for (const auto& [bounded, bounds] : def.where_clauses)
+    if (bounded == text && std::any_of(bounds.begin(), bounds.end(), iterator_bound)) return true;
+  return false;
+}
+
+uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
+  uint32_t first = 0;
+  uint32_t past = 0;
+  if (const MirExpr* e = exprs.get(value); e && e->is<MirExpr::Range>()) {
+    first = e->as<MirExpr::Range>()->start;
+    past = e->as<MirExpr::Range>()->end;
+  } else if (auto kept = range_locals_.find(value); kept != range_locals_.end()) {
+    std::tie(first, past) = kept->second;
+  } else {
+    return value;
+  }
+  // The elements are gathered before anything reads them: an endless
+  // range would never finish.
+  const MirExpr* end = exprs.get(past);
+  if (end && end->is<MirExpr::Lit>() && end->as<MirExpr::Lit>()->value == std::numeric_limits<int64_t>::max()) {
+    report("E4004", fmt::format("Unsupported feature: an endless range ({}): its elements are gathered first; give "
+                                "it an end or `take` what is needed",
+                                what));
+    return next_id_with_lit(0);
+  }
+  const Type element = type_or_i64(first);
+  uint32_t vector = take_id();
+  emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, vector});
+  set_slot(vector, ty::dynamic_array(element));
+  uint32_t count = take_id();
+  set(count, MirExpr::BinaryOp{past, "-", first}, ty::i64());
+  count_loop(count, [&](uint32_t i) {
+    uint32_t e = take_id();
+    set(e, MirExpr::BinaryOp{first, "+", i}, element);
+    push_into(vector, make_slot(e, element));
+  });
+  return vector;
+}
+
+uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {
+  const ast::AstNode* inner = &value;
+  while (const auto* call = inner->get_if<ast::PathCall>()) {
+    if (call->method != "new" || call->path.size() != 1 || call->path[0] != "Box" || call->args.size() != 1) break;
+    inner = &call->args[0];
+  }
+  if (const std::optional<std::string> own = user_iterator_type(*inner)) {
+    report("E4004", fmt::format("Unsupported feature: `{}` returned as an `impl Iterator`: the elements of a "
+                                "returned iterator are gathered as it returns, which an iterator of the program's "
+                                "own may never finish; declare the function to return `{}`",
+                                *own, *own));
+    return next_id_with_lit(0);
+  }
+  // `(1..).map(f)` without a `take` never ends.
+  if (std::optional<ChainSyntax> chain = read_chain(*inner, true)) {
+    const ast::AstNode* start = nullptr;
+    const ast::AstNode* end = nullptr;
+    bool inclusive = false;
+    const bool endless = range_parts(*chain->base, &start, &end, &inclusive) && end->is<ast::Ignore>();
+    const bool bounded = std::any_of(chain->adapters.begin(), chain->adapters.end(), [](const ast::Call* a) {
+      return a->method == "take" || a->method == "take_while" || a->method == "zip";
+    });
+    if (endless && !bounded) return range_as_vector(lower_expr(*chain->base), "returned as an `impl Iterator`");
+  }
+  return range_as_vector(lower_expr(value), "returned as an `impl Iterator`");
 }
 
 // `let it = v.iter();`: the elements collected, walked by a cursor.
 std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
   const auto* call = value.get_if<ast::Call>();
+  if (returns_iterator(value)) return cursor_over(make_slot_like(lower_expr(value)));
   if (!call || !call->receiver || is_end(call->method) || call->method == "peekable") return std::nullopt;
   if (is_producer(call->method) && calls_own_method(*call)) return std::nullopt;
   if (!read_chain(value, false) && !ChainLowering::held(*this, value)) return std::nullopt;
@@ -1518,7 +1705,10 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
                                 start->method, start->method));
     return next_id_with_lit(0);
   }
-  const uint32_t items = make_slot_like(lower_expr(value));
+  return cursor_over(make_slot_like(lower_expr(value)));
+}
+
+uint32_t MirGen::cursor_over(uint32_t items) {
   const ty::ValueType held = value_type(items);
   if (!held.is(ty::ValueType::Kind::Vector)) return items;
   const Type cursor = Type::named(std::string(kCursorType), {held.element ? *held.element : ty::i64()});
@@ -1716,8 +1906,8 @@ std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint
   if (!syntax && call.method != "next") syntax = ChainLowering::held(*this, **call.receiver);
   if (!syntax && !start) syntax = ChainLowering::user(*this, **call.receiver, call.method);
   if (!syntax && !start) {
-    std::optional<ChainSyntax> over = ChainLowering::adapters_over(**call.receiver);
-    if (over && walks_given_iterator(*over->base, call)) syntax = std::move(over);
+    std::optional<ChainSyntax> over = ChainLowering::adapters_over(**call.receiver, this);
+    if (over && (walks_given_iterator(*over->base, call) || returns_iterator(*over->base))) syntax = std::move(over);
   }
   if (!syntax) return std::nullopt;
   if (!end && !start) syntax->adapters.push_back(&call);
@@ -1771,7 +1961,7 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
       return true;
     }
   }
-  std::optional<ChainSyntax> syntax = read_chain(*loop.expr, false);
+  std::optional<ChainSyntax> syntax = read_chain(*loop.expr, !iter_source(*loop.expr).empty());
   if (!syntax) {
     // A held iterator walks on from where `next` left it.
     std::optional<ChainSyntax> held = ChainLowering::held(*this, *loop.expr);
@@ -1785,7 +1975,7 @@ bool MirGen::lower_for_chain(const ast::For& loop) {
   }
   const bool slices =
       syntax && syntax->producer && (syntax->producer->method == "windows" || syntax->producer->method == "chunks");
-  if (!syntax || (syntax->adapters.empty() && !slices)) return false;
+  if (!syntax || (syntax->adapters.empty() && !slices && iter_source(*syntax->base).empty())) return false;
   ChainLowering chain(*this);
   std::optional<ChainLowering::Pipeline> pipeline = chain.build(*syntax, "for");
   if (pipeline) chain.for_each_element(*pipeline, loop);

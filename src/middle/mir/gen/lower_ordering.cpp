@@ -153,6 +153,14 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
   });
 }
 
+std::optional<uint32_t> MirGen::lower_reverse(std::string_view name, const ast::Nodes& args) {
+  const bool named = name == "Reverse" || name == "cmp::Reverse" || name == "std::cmp::Reverse";
+  if (!named || args.size() != 1 || program_defines("Reverse") || declared_fields("Reverse") != nullptr)
+    return std::nullopt;
+  const uint32_t held = make_slot_like(lower_expr(args[0]));
+  return make_slot(held, Type::named("Reverse", {type_or_i64(held)}));
+}
+
 uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   for (uint32_t* side : {&a, &b}) {
     const ty::ValueType seen = value_type(*side);
@@ -164,6 +172,12 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   }
   const Type* type = types.get(a);
   if (type == nullptr) type = types.get(b);
+  // `Reverse(k)` holds k itself and orders the other way round.
+  if (const auto* reverse = type ? type->as<Type::Named>() : nullptr;
+      reverse && reverse->name == "Reverse" && reverse->args.size() == 1) {
+    const Type held = reverse->args[0];
+    return compare_values(make_slot(b, held), make_slot(a, held));
+  }
   const Type ordering = ty::named("Ordering");
   if (const auto* tuple = type ? type->as<Type::Tuple>() : nullptr; tuple && !tuple->elements.empty()) {
     const std::vector<Type> parts = tuple->elements;

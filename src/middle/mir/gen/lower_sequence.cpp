@@ -23,8 +23,9 @@ bool sorts_by(std::string_view m) {
 bool is_vector_method(std::string_view m) {
   static constexpr std::string_view kMethods[] = {
       "retain", "dedup", "insert",     "remove", "swap_remove", "truncate", "clear", "swap", "first",
-      "last",   "extend", "extend_from_slice", "append", "binary_search", "binary_search_by", "binary_search_by_key", "join", "concat", "fill",
-      "sort",   "sort_unstable", "drain", "dedup_by_key", "dedup_by", "split_off", "rotate_left", "rotate_right"};
+      "last",   "extend", "extend_from_slice", "append", "binary_search", "binary_search_by",
+      "binary_search_by_key", "join", "concat", "fill", "sort", "sort_unstable", "drain", "dedup_by_key",
+      "dedup_by", "split_off", "rotate_left", "rotate_right", "split_at", "split_first", "split_last", "split"};
   for (std::string_view k : kMethods)
     if (m == k) return true;
   return sorts_by(m);
@@ -390,6 +391,66 @@ std::optional<uint32_t> MirGen::lower_sequence_call(const ast::Call& call, const
     count_loop(count, [&](uint32_t k) { push_into(id, sequence_get(v, binary(at, "+", k, ty::i64()))); });
     set_vector_length(v, at);
     return id;
+  }
+  // The sides are copies: a slice borrowed from the vector is read only.
+  auto copy_of = [&](uint32_t from, uint32_t count) {
+    uint32_t side = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {count}, {}, side});
+    set_slot(side, ty::dynamic_array(element));
+    count_loop(count, [&](uint32_t k) { push_into(side, sequence_get(v, binary(from, "+", k, ty::i64()))); });
+    return side;
+  };
+  auto both = [&](uint32_t a, uint32_t b) {
+    const Type type = Type::tuple({type_or_i64(a), type_or_i64(b)});
+    uint32_t made = take_id();
+    set(made, MirExpr::StackArray{2, {a, b}}, type);
+    return make_slot(made, type);
+  };
+  if (m == "split_at") {
+    if (!arity(1)) return refuse();
+    const uint32_t at = make_slot(ids[1], ty::i64());
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    index_check(at, binary(n, "+", next_id_with_lit(1), ty::i64()), "<", "mid > len");
+    return both(copy_of(next_id_with_lit(0), at), copy_of(at, binary(n, "-", at, ty::i64())));
+  }
+  if (m == "split") {
+    // The runs between the elements the closure picks, each copied; an
+    // element picked at either end leaves an empty run there.
+    if (!arity(1)) return refuse();
+    const Type run = ty::dynamic_array(element);
+    auto fresh_run = [&] {
+      uint32_t made = take_id();
+      emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, made});
+      set_slot(made, run);
+      return made;
+    };
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, id});
+    set_slot(id, ty::dynamic_array(run));
+    const uint32_t current = make_slot(fresh_run(), run);
+    const uint32_t pick = ids[1];
+    count_loop(sequence_length(v), [&](uint32_t k) {
+      const uint32_t e = make_slot_like(sequence_get(v, k));
+      const uint32_t picked = call_closure(pick, "split", {e}, take_id());
+      MirBody cut = collect([&] {
+        push_into(id, current);
+        emit(MirStmt::Assign{current, fresh_run()});
+      });
+      MirBody keep = collect([&] { push_into(current, e); });
+      emit(MirStmt::If{std::move(cut), std::move(keep), std::nullopt, picked});
+    });
+    push_into(id, current);
+    return id;
+  }
+  if (m == "split_first" || m == "split_last") {
+    if (!arity(0)) return refuse();
+    const uint32_t n = make_slot(sequence_length(v), ty::i64());
+    const uint32_t rest = make_slot(binary(n, "-", next_id_with_lit(1), ty::i64()), ty::i64());
+    const bool first = m == "split_first";
+    return option_cell(binary(n, ">", next_id_with_lit(0), ty::boolean()),
+                       Type::tuple({element, ty::dynamic_array(element)}), [&] {
+                         const uint32_t end = sequence_get(v, first ? next_id_with_lit(0) : rest);
+                         return both(end, copy_of(first ? next_id_with_lit(1) : next_id_with_lit(0), rest));
+                       });
   }
   if (m == "rotate_left" || m == "rotate_right") {
     if (!arity(1)) return refuse();

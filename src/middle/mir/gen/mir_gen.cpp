@@ -313,7 +313,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   } else {
     refuse_unheld_type(func->ret);
-    refuse_foreign_trait_object(func->ret);
+    // A returned iterator is the vector of its elements (`declared_type`).
+    if (!ty::iterator_item_text(func->ret)) refuse_foreign_trait_object(func->ret);
     for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
     for (size_t k = 0; k < func->params.size(); ++k) {
       const auto& [name, type_text] = func->params[k];

@@ -609,9 +609,30 @@ class MirGen {
   std::optional<std::string> user_iterator_type(const ast::AstNode& node) const;
   bool holds_cursor_value(uint32_t value) const;
   bool calls_own_method(const ast::Call& call) const;
+  // The struct whose own method `call` runs, read from the locals; none for
+  // a call of anything else.
+  std::optional<std::string> own_method_owner(const ast::Call& call) const;
+  // A call of a function or method of the program declared to return an
+  // iterator (`-> impl Iterator<Item = T>`), which gives its elements
+  // gathered in a vector.
+  bool returns_iterator(const ast::AstNode& node) const;
+  // The value of a function declared to return an iterator: the elements,
+  // gathered as it returns.
+  uint32_t lower_returned_iterator(const ast::AstNode& value);
+  // Whether a parameter declared `text` of `def` takes an iterator
+  // (`impl Iterator<..>`, `I` of `I: Iterator`).
+  bool takes_iterator(const ast::FuncDef& def, std::string_view text) const;
+  // A range's elements in a vector of their own (what a walk over an
+  // iterator given or returned reads); any other value as it is.
+  uint32_t range_as_vector(uint32_t value, std::string_view what);
   // The cursor a `let` keeps for an iterator (`v.iter()`, `s.chars()`, a
   // chain ending in an adapter); none when `value` is no such iterator.
   std::optional<uint32_t> lower_held_iterator(const ast::AstNode& value);
+  // `Reverse(k)` / `std::cmp::Reverse(k)`: k, typed to order the other way
+  // round; none for any other call.
+  std::optional<uint32_t> lower_reverse(std::string_view name, const ast::Nodes& args);
+  // The elements of the vector `items` walked by a cursor from the first.
+  uint32_t cursor_over(uint32_t items);
   // `next`, `peek`, `next_if` and `next_if_eq` of a peekable iterator.
   std::optional<uint32_t> lower_cursor_method(const std::string& m, const mir::IdList& ids, uint32_t id);
   // A result cell of `cell_type`: Ok of what `good` computes when `ok`
