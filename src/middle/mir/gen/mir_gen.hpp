@@ -785,6 +785,7 @@ class MirGen {
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   std::optional<std::string> generic_impl_owner(const std::string& path, const std::string& m) const;
   void type_generic_receiver(const ast::Call& call, const std::string& owner, const std::string& m, mir::IdList& ids);
+  std::optional<std::string> number_operator_owner(std::string_view method, const mir::IdList& operands);
   std::optional<std::string> builtin_type_owner(const std::vector<std::string>& owners, const Type& type);
   uint32_t call_impl_method(const std::string& owner, const std::string& m, mir::IdList ids, std::vector<Type> type_args,
                             uint32_t id);
