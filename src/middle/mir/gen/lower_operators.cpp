@@ -89,6 +89,9 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
     const std::string owner = callee.substr(0, callee.rfind("::"));
     const std::optional<Type> wanted = declared_type(param == "Self" ? std::string_view(owner) : param);
     if (!operand_fits(wanted, types.get(operands[1]))) {
+      // `impl PartialEq<i64> for Money` beside a derived `PartialEq`:
+      // `a == b` of two moneys compares their fields.
+      if (method == "eq") return std::nullopt;
       report("E2019", fmt::format("Invalid operator for type: `{}` takes a right side of type `{}`, not `{}`",
                                   callee, def->params[1].second, type_or_i64(operands[1]).display_name()));
       return next_id_with_lit(0);
