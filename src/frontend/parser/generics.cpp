@@ -134,13 +134,24 @@ ParseResult<ast::Generics> parse_generic_params_as_enum(std::string_view input) 
   return success(rest, std::move(params).value());
 }
 
+// where_predicate = ident { "::" ident } trait_bounds
+// A bound on an associated type (`S::Val: Display`) names no parameter of
+// the item: it is kept under its path and constrains nothing here.
 ParseResult<std::pair<std::string, std::vector<std::string>>> parse_where_predicate(
     std::string_view input) {
   auto name = parse_ident(input);
   if (!name.ok()) return name.failure();
-  auto bounds = parse_trait_bounds(name.rest());
+  std::string bounded = name.value();
+  std::string_view rest = name.rest();
+  while (starts_with(skip(rest), "::")) {
+    auto part = parse_ident(skip(skip(rest).substr(2)));
+    if (!part.ok()) break;
+    bounded += "::" + part.value();
+    rest = part.rest();
+  }
+  auto bounds = parse_trait_bounds(rest);
   if (!bounds.ok()) return bounds.failure();
-  return success(bounds.rest(), std::make_pair(name.value(), std::move(bounds).value()));
+  return success(bounds.rest(), std::make_pair(std::move(bounded), std::move(bounds).value()));
 }
 
 ParseResult<ast::WhereClauses> parse_where_clause(std::string_view input) {

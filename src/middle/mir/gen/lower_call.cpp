@@ -652,6 +652,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     }
     if (auto on_map = lower_map_method(call, ids, id)) return *on_map;
   }
+  // `use std::cmp::{max, min};` then `max(a, b)`: no function of the
+  // program has the name, so it is the standard one.
+  if (!call.receiver && (m == "max" || m == "min") && ids.size() == 2 && !program_defines(m) && !locals.count(m) &&
+      !in_own_module(m)) {
+    return choose_by_order(m == "max", make_slot_like(ids[0]), make_slot_like(ids[1]));
+  }
   if (!call.receiver && !program_defines(m) && !closure_values_.empty()) {
     for (uint32_t& arg : ids) arg = host_argument(arg, m);
   }

@@ -474,6 +474,7 @@ uint32_t MirGen::lower_formatted(uint32_t value, const FormatOptions& options, b
     if (auto shown = lower_shared_debug(value, options, print, id)) return *shown;
   }
   if (auto shown = lower_user_format(value, options, print, id)) return *shown;
+  if (auto shown = lower_trait_object_format(value, options, print, id)) return *shown;
   const Type* type = types.get(value);
   if (spec.style == FormatStyle::Debug && ty::classify(type).is(ty::ValueType::Kind::Unit)) {
     // `()`, what `Ok(())` holds, reads as itself.

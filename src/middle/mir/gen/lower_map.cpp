@@ -110,6 +110,26 @@ uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
   const bool word = type == nullptr || kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool) ||
                     kind.is(ty::ValueType::Kind::Unknown) || type->is(types::TypeTag::Char);
   if (word && !(type && (type->as<Type::Tuple>() || type->as<Type::Named>()))) return next_id_with_lit(0);
+  // The runtime orders and matches keys by their fields in declaration
+  // order. A key type with a hand-written `Ord` (a job ordered by priority
+  // first, highest first) would be walked in another order than the
+  // program's, and one with a hand-written `Hash` matched by more than it
+  // hashes: both are refused rather than walked or matched wrongly.
+  if (kind.is(ty::ValueType::Kind::Struct) && declarations_) {
+    const bool sorted = ty::is_sorted_keyed(types.get(map));
+    for (std::string_view method : {"cmp", "partial_cmp", "hash"}) {
+      if (method != "hash" && !sorted) continue;
+      if (!declarations_->definition_of(kind.name + "::" + std::string(method))) continue;
+      const std::string why = fmt::format(
+          "Unsupported feature: `{}` as a key of a {}: keys are {} by their fields in order, not by its own `{}`",
+          kind.name, sorted ? "sorted map or set" : "map or set", method == "hash" ? "matched" : "ordered",
+          method == "hash" ? "Hash" : "Ord");
+      if (std::none_of(errors_.begin(), errors_.end(),
+                       [&](const mir::LoweringError& seen) { return seen.message.starts_with(why); }))
+        report("E4004", why);
+      return next_id_with_lit(0);
+    }
+  }
   std::optional<std::string> shape = key_shape(*type);
   if (!shape) {
     report("E2008", fmt::format("Argument type mismatch: values of type `{}` cannot be map or set keys (numbers, "

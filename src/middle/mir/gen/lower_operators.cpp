@@ -21,19 +21,56 @@ constexpr OperatorMethod kOperatorMethods[] = {
     {"+", "add"}, {"-", "sub"}, {"*", "mul"}, {"/", "div"}, {"%", "rem"}, {"==", "eq"}, {"!=", "eq"},
 };
 
+bool is_float_type(const Type* t) { return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32)); }
+
+// Whether the right side can be the operator method's parameter: a struct
+// for that struct, a float for a float, an integer for an integer. What
+// either side leaves unknown (a generic `T`) is let through.
+bool operand_fits(const std::optional<Type>& wanted, const Type* given) {
+  using K = ty::ValueType::Kind;
+  if (!wanted || !given) return true;
+  const ty::ValueType want = ty::classify(&*wanted);
+  const ty::ValueType have = ty::classify(given);
+  if (want.is(K::Unknown) || have.is(K::Unknown)) return true;
+  if (want.is(K::Struct) || have.is(K::Struct)) return want.kind == have.kind && want.name == have.name;
+  if (want.is(K::Integer) && have.is(K::Integer)) return is_float_type(&*wanted) == is_float_type(given);
+  return true;
+}
+
 }  // namespace
+
+// `2.0 * v` with `impl Mul<V2> for f64`: the number's own impl of the
+// operator's trait, whose right side is the program's type.
+std::optional<std::string> MirGen::number_operator_owner(std::string_view method, const mir::IdList& operands) {
+  if (operands.size() != 2 || !declarations_) return std::nullopt;
+  if (!value_type(operands[1]).is(ty::ValueType::Kind::Struct)) return std::nullopt;
+  const Type* left = types.get(operands[0]);
+  if (!left) return std::nullopt;
+  // Several such impls for one number (`Mul<V2>` and `Mul<V3>` for f64)
+  // name their methods `mul$0`, `mul$1`, ..
+  std::vector<std::string> owners = declarations_->method_owners(std::string(method));
+  for (const std::string& renamed : declarations_->method_owners(std::string(method) + "$0")) owners.push_back(renamed);
+  return builtin_type_owner(owners, *left);
+}
 
 std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, const mir::IdList& operands) {
   const ty::ValueType held = value_type(operands.front());
-  if (!held.is(ty::ValueType::Kind::Struct) || held.name == kFormatterType) return std::nullopt;
-  std::string callee = held.name + "::" + std::string(method);
+  std::string callee;
+  if (held.is(ty::ValueType::Kind::Struct) && held.name != kFormatterType) {
+    callee = held.name + "::" + std::string(method);
+  } else if (auto number = number_operator_owner(method, operands)) {
+    callee = *number + "::" + std::string(method);
+  } else {
+    return std::nullopt;
+  }
   // `impl<T: Neg<Output = T>> Neg for Pair<T>` defines `Pair<T>::neg`.
   if (!program_defines(callee)) {
     if (auto owner = generic_impl_owner(callee, std::string(method))) callee = *owner + "::" + std::string(method);
   }
   // Several impls of the operator's trait (`impl Mul<f64>` beside `impl
   // Mul`): the right side's type picks one.
-  if (!program_defines(callee) && operands.size() == 2 && program_defines(callee + "$0")) {
+  const bool overloaded = !program_defines(callee) && operands.size() == 2 && program_defines(callee + "$0");
+  if (overloaded) {
     const std::optional<std::string> chosen = choose_overload(callee, 1, type_or_i64(operands[1]));
     if (!chosen) return next_id_with_lit(0);
     callee = *chosen;
@@ -45,6 +82,21 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   if (!def || def->params.size() != operands.size()) return std::nullopt;
   const bool assigns = method.ends_with("_assign");
   if ((def->params.front().first == "&mut self") != assigns) return std::nullopt;
+  // The one impl there is must take the right side: `v * w` with only `impl
+  // Mul<f64> for V` would read w's address as a float.
+  if (operands.size() == 2 && !overloaded) {
+    const std::string_view param = without_borrow(def->params[1].second);
+    const std::string owner = callee.substr(0, callee.rfind("::"));
+    const std::optional<Type> wanted = declared_type(param == "Self" ? std::string_view(owner) : param);
+    if (!operand_fits(wanted, types.get(operands[1]))) {
+      // `impl PartialEq<i64> for Money` beside a derived `PartialEq`:
+      // `a == b` of two moneys compares their fields.
+      if (method == "eq") return std::nullopt;
+      report("E2019", fmt::format("Invalid operator for type: `{}` takes a right side of type `{}`, not `{}`",
+                                  callee, def->params[1].second, type_or_i64(operands[1]).display_name()));
+      return next_id_with_lit(0);
+    }
+  }
   uint32_t result = take_id();
   std::optional<Type> declared = result_type(callee, operands);
   emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, instance_type_args(callee, operands),

@@ -11,6 +11,7 @@
 // word that carries no known number stops the program, never calling some
 // type's method on it.
 #include <cctype>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -31,6 +32,19 @@ const ast::Method* trait_method(const Declarations& decls, const std::string& tr
   for (const std::string& super : def->supertraits)
     if (const ast::Method* found = trait_method(decls, super, m, depth + 1)) return found;
   return nullptr;
+}
+
+// Whether `trait` has `wanted` (`Display`, `fmt::Display`, ..) among the
+// traits above it.
+bool has_supertrait(const Declarations& decls, const std::string& trait, std::string_view wanted, int depth = 0) {
+  const ast::ConceptDef* def = decls.trait_named(trait);
+  if (!def || depth > 16) return false;
+  for (const std::string& super : def->supertraits) {
+    const std::string_view name = support::trim_white_space(super);
+    if (name == wanted || name.ends_with("::" + std::string(wanted))) return true;
+    if (has_supertrait(decls, std::string(name), wanted, depth + 1)) return true;
+  }
+  return false;
 }
 
 bool implements(const Declarations& decls, const std::string& type, const std::string& trait) {
@@ -104,6 +118,58 @@ uint32_t MirGen::to_trait_object(uint32_t value, const Type* target) {
   return marked;
 }
 
+void MirGen::on_held_type(uint32_t object, const std::vector<std::string>& types_held, std::string_view reached,
+                          const std::function<void(const std::string&, uint32_t)>& run) {
+  const std::string trait = value_type(object).name;
+  const uint32_t sixteen = next_id_with_lit(64 - ty::kTraitTagShift);
+  uint32_t raised = take_id();
+  set(raised, MirExpr::BinaryOp{object, "<<", sixteen}, ty::i64());
+  uint32_t tag = take_id();
+  set(tag, MirExpr::BinaryOp{object, ">>", next_id_with_lit(ty::kTraitTagShift)}, ty::i64());
+  // Innermost first: a word no type's number matches stops the program.
+  MirBody chain{MirStmt::PreCheck{fmt::format("a `dyn {}` whose value has no known type reached {}", trait, reached),
+                                  next_id_with_lit(0)}};
+  for (auto type = types_held.rbegin(); type != types_held.rend(); ++type) {
+    MirBody call = collect([&] {
+      uint32_t payload = take_id();
+      set(payload, MirExpr::BinaryOp{raised, ">>", sixteen}, declared_type(*type).value_or(ty::named(*type)));
+      run(*type, payload);
+    });
+    uint32_t same = take_id();
+    set(same, MirExpr::BinaryOp{tag, "==", next_id_with_lit(declarations_->trait_object_tag(*type))},
+        ty::boolean());
+    MirBody test{MirStmt::If{std::move(call), std::move(chain), std::nullopt, same}};
+    chain = std::move(test);
+  }
+  for (MirStmt& stmt : chain) emit(std::move(stmt));
+}
+
+// `{}` (or `.to_string()`) of a `dyn Named` where `trait Named: Display`,
+// and `{:?}` where the trait has `Debug` above it: the text of the value the
+// object holds, shown as that value's own type shows it. None when the value
+// is no trait object or its trait promises no such text.
+std::optional<uint32_t> MirGen::lower_trait_object_format(uint32_t value, const FormatOptions& options, bool print,
+                                                          uint32_t id) {
+  const ty::ValueType object = value_type(value);
+  if (!object.is(ty::ValueType::Kind::Dyn) || !declarations_) return std::nullopt;
+  const bool debug = options.spec.style == support::FormatStyle::Debug;
+  if (!debug && options.spec.style != support::FormatStyle::Display) return std::nullopt;
+  if (!has_supertrait(*declarations_, object.name, debug ? "Debug" : "Display")) return std::nullopt;
+  std::vector<std::string> held;
+  for (const std::string& type : declarations_->implementors(object.name))
+    if (declarations_->trait_object_tag(type) != 0) held.push_back(type);
+  const uint32_t text = take_id();
+  emit(MirStmt::Assign{text, next_id_with_lit(0)});
+  set_slot(text, ty::str());
+  on_held_type(value, held, debug ? "`{:?}`" : "`{}`", [&](const std::string&, uint32_t payload) {
+    emit(MirStmt::Assign{text, lower_formatted(payload, options, false, take_id())});
+  });
+  if (!print) return text;
+  emit(MirStmt::VoidCall{"print_str", {text}});
+  set(id, MirExpr::Lit{0}, ty::unit());
+  return id;
+}
+
 std::optional<uint32_t> MirGen::lower_trait_object_call(const std::string& m, const mir::IdList& ids, uint32_t id) {
   if (ids.empty() || !declarations_) return std::nullopt;
   const ty::ValueType object = value_type(ids.front());
@@ -112,6 +178,9 @@ std::optional<uint32_t> MirGen::lower_trait_object_call(const std::string& m, co
   if (!method) {
     // A box's and a borrow's own conversions give the object itself.
     if ((m == "as_ref" || m == "as_mut" || m == "borrow" || m == "borrow_mut") && ids.size() == 1) return ids.front();
+    if (m == "to_string" && ids.size() == 1) {
+      if (auto text = lower_trait_object_format(ids.front(), {}, false, id)) return text;
+    }
     report("E4004", fmt::format("Unsupported feature: `.{}()` on a `dyn {}`: the trait declares no method `{}`", m,
                                 object.name, m));
     set(id, MirExpr::Lit{0}, ty::i64());
@@ -124,31 +193,12 @@ std::optional<uint32_t> MirGen::lower_trait_object_call(const std::string& m, co
   const uint32_t out = take_id();
   emit(MirStmt::Assign{out, next_id_with_lit(0)});
   set_slot(out, result.value_or(ty::i64()));
-  const uint32_t sixteen = next_id_with_lit(64 - ty::kTraitTagShift);
-  uint32_t raised = take_id();
-  set(raised, MirExpr::BinaryOp{ids.front(), "<<", sixteen}, ty::i64());
-  uint32_t tag = take_id();
-  set(tag, MirExpr::BinaryOp{ids.front(), ">>", next_id_with_lit(ty::kTraitTagShift)}, ty::i64());
-  // Innermost first: a word no type's number matches stops the program.
-  MirBody chain{MirStmt::PreCheck{fmt::format("a `dyn {}` whose value has no known type reached `.{}()`",
-                                              object.name, m),
-                                  next_id_with_lit(0)}};
-  for (auto type = owners.rbegin(); type != owners.rend(); ++type) {
-    MirBody call = collect([&] {
-      uint32_t payload = take_id();
-      set(payload, MirExpr::BinaryOp{raised, ">>", sixteen}, declared_type(*type).value_or(ty::named(*type)));
-      mir::IdList args = ids;
-      args.front() = payload;
-      uint32_t r = call_impl_method(*type, m, std::move(args), {}, take_id());
-      emit(MirStmt::Assign{out, r});
-    });
-    uint32_t same = take_id();
-    set(same, MirExpr::BinaryOp{tag, "==", next_id_with_lit(declarations_->trait_object_tag(*type))},
-        ty::boolean());
-    MirBody test{MirStmt::If{std::move(call), std::move(chain), std::nullopt, same}};
-    chain = std::move(test);
-  }
-  for (MirStmt& stmt : chain) emit(std::move(stmt));
+  on_held_type(ids.front(), owners, fmt::format("`.{}()`", m), [&](const std::string& type, uint32_t payload) {
+    mir::IdList args = ids;
+    args.front() = payload;
+    uint32_t r = call_impl_method(type, m, std::move(args), {}, take_id());
+    emit(MirStmt::Assign{out, r});
+  });
   return out;
 }
 

@@ -378,6 +378,14 @@ class MirGen {
   // `recv.m(args)` on a trait object (the receiver first in `ids`): the
   // method of the type the object holds; none for another receiver.
   std::optional<uint32_t> lower_trait_object_call(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // Runs `run` with the value a trait object holds, typed as its type, on
+  // the branch of each of `types_held`; any other word stops the program.
+  void on_held_type(uint32_t object, const std::vector<std::string>& types_held, std::string_view reached,
+                    const std::function<void(const std::string&, uint32_t)>& run);
+  // `{}`, `{:?}` or `.to_string()` of a trait object whose trait has
+  // `Display` (`Debug`) above it; none for any other value.
+  std::optional<uint32_t> lower_trait_object_format(uint32_t value, const FormatOptions& options, bool print,
+                                                    uint32_t id);
 
   // ---- scopes (mir_gen.cpp) ---------------------------------------------
   // Binds `name` to the value in `id` until the innermost open scope ends;
@@ -818,6 +826,7 @@ class MirGen {
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
   std::optional<std::string> generic_impl_owner(const std::string& path, const std::string& m) const;
   void type_generic_receiver(const ast::Call& call, const std::string& owner, const std::string& m, mir::IdList& ids);
+  std::optional<std::string> number_operator_owner(std::string_view method, const mir::IdList& operands);
   std::optional<std::string> builtin_type_owner(const std::vector<std::string>& owners, const Type& type);
   uint32_t call_impl_method(const std::string& owner, const std::string& m, mir::IdList ids, std::vector<Type> type_args,
                             uint32_t id);
