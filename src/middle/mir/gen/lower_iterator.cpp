@@ -721,16 +721,8 @@ class ChainLowering {
     g_.bind_local(name, held);
     const ast::AstNode call(ast::Call{ast::NodeBox(ast::AstNode(ast::Var{name})), "next", {}, {}});
     const uint32_t cell = g_.lower_expr(call);
-    const std::optional<Type> element = ty::cell_payload(g_.types.get(cell), false);
     g_.emit(MirStmt::If{std::move(at_end), {}, std::nullopt, g_.negate_bool(g_.variant_test("Option::Some", cell))});
-    uint32_t data = g_.take_id();
-    g_.emit(MirStmt::Call{"option_get_data", {cell}, {}, data});
-    if (element) {
-      g_.set_slot(data, *element);
-    } else {
-      g_.set_unknown_slot(data);
-    }
-    return data;
+    return payload(cell);
   }
 
   // A closure argument of an adapter or end, lowered before the loop.
