@@ -7,6 +7,7 @@
 
 #include "frontend/parser/items_common.hpp"
 #include "frontend/parser/parser.hpp"
+#include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/stmt.hpp"
 #include "frontend/parser/top_level.hpp"
@@ -37,8 +38,26 @@ ParseResult<Unit> items::read_generics(std::string_view s, ast::Generics& generi
 ParseResult<ast::Params> items::read_params(std::string_view s, ast::Nodes* copies) {
   s = ws(s);
   if (!eat(s, "(")) return tag_error(s);
-  auto params = separated_list0(ws(s), ",", top_level::parse_param);
+  // `fn index(&self, (r, c): (usize, usize))`: a tuple pattern takes a
+  // parameter of a hidden name, and a `let` of the pattern before the body
+  // binds its parts.
+  size_t index = 0;
+  ast::Nodes destructured;
+  auto param = [&](std::string_view in) -> ParseResult<std::pair<std::string, std::string>> {
+    auto plain = top_level::parse_param(in);
+    const size_t k = index++;
+    if (plain.ok() || !plain.failure().recoverable() || !starts_with(ws(in), "(")) return plain;
+    // The pattern reader takes the `: T` after it as part of the pattern.
+    auto pattern = pattern::parse_pattern(ws(in));
+    const auto* annotated = pattern.ok() ? pattern.value().get_if<ast::TypeAnnotatedPattern>() : nullptr;
+    if (!annotated) return plain;
+    std::string name = "{parameter " + std::to_string(k) + "}";
+    destructured.push_back(ast::Let{false, *annotated->pattern, annotated->ty, ast::AstNode(ast::Var{name})});
+    return success(ws(pattern.rest()), std::pair{std::move(name), annotated->ty});
+  };
+  auto params = separated_list0(ws(s), ",", param);
   if (!params.ok()) return params.failure();
+  if (copies) copies->insert(copies->end(), destructured.begin(), destructured.end());
   s = ws(params.rest());
   if (eat(s, ",")) s = ws(s);
   if (!eat(s, ")")) return tag_error(s);
