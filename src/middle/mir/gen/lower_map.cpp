@@ -628,10 +628,10 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
     MirBody change = collect([&] {
       uint32_t slot = take_id();
       emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, slot});
-      const Type* value = map_arg(types.get(map), 1);
-      set_slot(slot, ty::pointer_to(value ? *value : ty::i64()));
+      // The closure's `&mut V` is what `get_mut` gives: a struct or tuple
+      // by its own address, anything else by the slot that holds it.
       uint32_t ignored = take_id();
-      call_closure(changer, "and_modify", {slot}, ignored);
+      call_closure(changer, "and_modify", {changeable_value(map, slot)}, ignored);
     });
     emit(MirStmt::If{std::move(change), {}, std::nullopt, existed});
   }
