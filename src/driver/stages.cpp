@@ -206,6 +206,7 @@ Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
     program->engine = std::move(engine).value();
     if (const uint64_t main_address = program->engine->function_address("main"); main_address != 0) {
       runtime::install_crash_guard();
+      runtime::watch_line_ends();
       run.print_result(call_program_main(main_address));
     } else {
       outcome = run.missing_main();
