@@ -486,9 +486,12 @@ extern "C" {
 int64_t kivo_rt_channel_new() noexcept;
 int64_t kivo_rt_channel_send(int64_t id, int64_t value) noexcept;
 int64_t kivo_rt_channel_recv(int64_t id) noexcept;
-// Forwarders of the JIT names "host_mpsc_send" and "host_mpsc_recv"/"host_mpsc_try_recv".
+// Forwarders of the JIT names "host_mpsc_send" and "host_mpsc_recv".
 int64_t kivo_rt_actor_mpsc_send(int64_t id, int64_t value) noexcept;
 int64_t kivo_rt_actor_mpsc_recv(int64_t id) noexcept;
+// The JIT's "host_mpsc_try_recv": the next value, or at once 0 when the
+// channel is empty.
+int64_t kivo_rt_actor_mpsc_try_recv(int64_t id) noexcept;
 }
 }  // namespace kivo::runtime::actor::channel
 

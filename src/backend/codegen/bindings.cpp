@@ -75,7 +75,7 @@ std::vector<HostBinding> fixed_list() {
       bind("host_mpsc_channel", &channel::kivo_rt_channel_new),
       bind("host_mpsc_send", &channel::kivo_rt_actor_mpsc_send),
       bind("host_mpsc_recv", &channel::kivo_rt_actor_mpsc_recv),
-      bind("host_mpsc_try_recv", &channel::kivo_rt_actor_mpsc_recv),
+      bind("host_mpsc_try_recv", &channel::kivo_rt_actor_mpsc_try_recv),
       bind("create_waker", &reactor::waker_create),
       bind("wake_waker", &reactor::waker_wake),
       bind("spawn", &scheduler::kivo_rt_host_spawn),
