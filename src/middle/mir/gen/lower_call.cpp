@@ -713,7 +713,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
+  // `offset` is pointer arithmetic whatever the receiver (a text's bytes are
+  // read through it), unless the program defines its own.
+  const bool offset = m == "offset" && call.receiver && ids.size() >= 2;
+  if (receiver_type && !method_owner && !offset && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     // Text methods are the runtime's string functions ("len_str" is
     // host_str_len); what each gives back is text, a truth value or a number.
     static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
