@@ -298,6 +298,15 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
           }
           continue;
         }
+        if (const auto* sub = place->get_if<ast::Subscript>();
+            sub && sub->index->is<ast::Range>() && changes_vector(text)) {
+          // A range of elements is read as a copy, which the callee's
+          // writes would not reach.
+          report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the "
+                          "elements one by one");
+          ids.push_back(next_id_with_lit(0));
+          continue;
+        }
         if (!var) {
           // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
           // vector of its elements; nothing is written back into it.
