@@ -1477,7 +1477,13 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
   const uint32_t s = make_slot_like(lower_matched(node, patterns));
   bool by_reference = false;
   if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
-  if (const auto* call = node.get_if<ast::Call>()) by_reference = call->method == "as_mut" && call->args.empty();
+  // `v.get_mut(i)`, `m.get_mut(&k)`, `v.last_mut()`: the names bound in
+  // the Some are places in the container.
+  if (const auto* call = node.get_if<ast::Call>()) {
+    static const std::set<std::string_view> kPlaceGetters = {"as_mut", "get_mut", "first_mut", "last_mut"};
+    by_reference = kPlaceGetters.contains(call->method) &&
+                   call->args.size() == (call->method == "get_mut" ? 1u : 0u);
+  }
   if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
   if (by_reference) mut_ref_scrutinees_.insert(s);
   return s;
