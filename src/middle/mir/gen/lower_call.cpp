@@ -20,6 +20,7 @@
 #include "support/debug_text.hpp"
 #include "support/format_spec.hpp"
 #include "support/text.hpp"
+#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -723,12 +724,6 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   }
 
   if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
-    // Text methods are the runtime's string functions ("len_str" is
-    // host_str_len); what each gives back is text, a truth value or a number.
-    static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
-                                                 "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
-                                                 "is_numeric", "isnumeric"};
-    static const std::set<std::string> numbers = {"len", "length", "index", "count"};
     if (m == "extend" && ids.size() == 2 && call.receiver) return lower_text_extend(**call.receiver, ids, id);
     for (size_t k = 1; k < ids.size(); ++k) {
       const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
@@ -766,10 +761,20 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, value_of(ids.front()), ty::str());
       return id;
     }
+    // The rest are one call of the runtime's string functions each.
+    const support::TextMethod* method = support::find_text_method(m);
+    if (!method) {
+      report("E2006", fmt::format("Undefined function: no method `{}` of text taking {} argument{}", m,
+                                  ids.size() - 1, ids.size() == 2 ? "" : "s"));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
     // A character argument is the text of that character.
     for (size_t k = 1; k < ids.size(); ++k) ids[k] = text_of_char(ids[k]);
-    emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
-    set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
+    emit(MirStmt::Call{std::string(method->runtime), std::move(ids), {}, id});
+    set_slot(id, method->result == support::TextResult::Truth    ? ty::boolean()
+                 : method->result == support::TextResult::Number ? ty::i64()
+                                                                 : ty::str());
     return id;
   }
 
