@@ -723,7 +723,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
+  // `offset` is pointer arithmetic whatever the receiver (a text's bytes are
+  // read through it), unless the program defines its own.
+  const bool offset = m == "offset" && call.receiver && ids.size() >= 2;
+  if (receiver_type && !method_owner && !offset && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     if (m == "extend" && ids.size() == 2 && call.receiver) return lower_text_extend(**call.receiver, ids, id);
     for (size_t k = 1; k < ids.size(); ++k) {
       const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
