@@ -47,7 +47,7 @@ ast::AstNode panic_with(ast::AstNode message) { return ast::ExprStmt{call("panic
 ast::AstNode checked(ast::AstNode left, ast::AstNode right, std::string op, std::string failing,
                      ast::Nodes message = {}) {
   ast::Nodes parts = std::move(message);
-  parts.push_back(lit((parts.empty() ? "assertion `left " + op + " right` failed" : "") + "\n  left: "));
+  parts.push_back(lit((parts.empty() ? "Assertion failed: `left " + op + " right`" : "") + "\n  left: "));
   auto debug = [](std::string local) {
     const kivo::support::FormatSpec spec{.style = kivo::support::FormatStyle::Debug};
     return call(std::string(kTextByType), {ast::Var{std::move(local)}, ast::Lit{spec.pack()}, ast::Lit{-1}, ast::Lit{-1}});
@@ -123,17 +123,17 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
       {"println", {"x"}, "fails: println! needs a string literal as its format"},
       {"panic", {"\"bad {}\"", "n"}, nodes({panic_with(ast::FString{{lit("bad "), text(expr("n"))}})})},
       {"assert", {"c"},
-       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}}, {panic_with(lit("assertion failed"))}, {}}})},
+       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}}, {panic_with(lit("Assertion failed"))}, {}}})},
       {"assert", {"c", "\"bad {}\"", "n"},
        nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}},
-                      {panic_with(ast::FString{{lit("bad "), text(expr("n"))}})},
+                      {panic_with(ast::FString{{lit("Assertion failed: "), ast::FString{{lit("bad "), text(expr("n"))}}}})},
                       {}}})},
       {"assert", {"a < b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "<", ">=")})},
       {"assert", {"a", "b"}, "fails: assert! needs a string literal as its format"},
       {"assert", {}, "fails: assert! requires a condition"},
       {"assert_eq", {"a", "b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "==", "!=")})},
       {"assert_eq", {"a", "b", "\"why\""},
-       nodes({checked(expr("a"), expr("b"), "==", "!=", {lit("assertion `left == right` failed: "), lit("why")})})},
+       nodes({checked(expr("a"), expr("b"), "==", "!=", {lit("Assertion failed: `left == right`: "), lit("why")})})},
       {"assert_eq", {"a"}, "fails: assert_eq! requires at least 2 arguments"},
       {"foo", {}, "fails: Unknown macro: foo"},
       {"m", {"1"}, "fails: No matching pattern found for macro: m with 1 arguments"},
