@@ -442,6 +442,7 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
       return lower_closure_call(callee, var ? var->name : std::string("the closure"), call.args, id);
     }
   }
+  if (auto lazy = lower_lazy_call(call, id)) return *lazy;
   if (auto contained = lower_range_contains(call)) return *contained;
   if (auto recognised = lower_recognised_call(call, id)) return *recognised;
   return lower_ordinary_call(call, id);

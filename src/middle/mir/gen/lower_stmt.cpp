@@ -657,7 +657,10 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
+    // A chain walked one element at a time lives in its own variable.
+    refuse_lazy_read(var->name, locals.at(var->name));
     std::optional<uint32_t> cursor = lower_held_iterator(value);
+    if (cursor && lazy_chains_.count(*cursor)) refuse_lazy_read(var->name, *cursor);
     if (!cursor || !holds_cursor_value(*cursor)) {
       report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
                                   "iterator",

@@ -179,6 +179,10 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
 // Whether lowering `value` changes a variable the closure's body reads
 // (assigns it, lends it out as `&mut`, or calls a changing method on it).
 bool changes_what_closure_reads(const ast::AstNode& value, const ast::Closure& closure);
+// Whether the closure (or the program's function named) given to an
+// adapter may print, stop the program or change a value it does not own,
+// so that running it early or out of turn would show (chain_effects.cpp).
+bool may_act(const ast::AstNode& callable, const Declarations* declarations);
 // The callable bound of a parameter declared with a type parameter
 // (`f: F` with `F: Fn(A) -> B`, in the list or a where clause), as the
 // parser writes it; else `declared` itself.
@@ -202,6 +206,7 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+struct LazyChain;
 
 // While alive, `name` is in `names`; `fresh` is false when it was there
 // already: a type whose fields hold it again, which would unfold forever.
@@ -456,6 +461,12 @@ class MirGen {
   bool placeholder_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
+  // Variables holding a chain walked one element at a time (its closures
+  // act, or its source is too long to gather), by the variable's slot
+  // (lower_iterator.cpp). Only `next`, `peek`, `for` and further adapters
+  // read such a variable; `lazy_reads_` is set while one of them does.
+  std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_chains_;
+  int lazy_reads_ = 0;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
@@ -604,6 +615,12 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
+  // chain walked one element at a time; none for any other call.
+  std::optional<uint32_t> lower_lazy_call(const ast::Call& call, uint32_t id);
+  // Refuses a read of a variable holding such a chain other than the ones
+  // that walk it in turn.
+  void refuse_lazy_read(const std::string& name, uint32_t slot);
   // An option cell of `element`: Some of what `held` computes (only when
   // `present` holds) or None.
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
