@@ -69,4 +69,22 @@ fn main() {
     let before = std::mem::replace(&mut count, 0);
     let text = take(&mut name);
     println!("{} {} [{}] [{}]", before, count, text, name);
+
+    // Floats, options, tuples, chars and bools.
+    let mut fl = 2.5f64;
+    let had = take(&mut fl);
+    println!("{} {}", had, fl);
+    let mut o: Option<i32> = Some(3);
+    let p = take(&mut o);
+    println!("{:?} {:?}", p, o);
+    let mut t = (1, "a");
+    let mut u = (2, "b");
+    swap(&mut t, &mut u);
+    println!("{:?} {:?}", t, u);
+    let mut c = 'x';
+    let d = replace(&mut c, 'y');
+    println!("{} {}", c, d);
+    let mut flag = true;
+    let was_set = take(&mut flag);
+    println!("{} {}", was_set, flag);
 }

@@ -673,6 +673,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     for (uint32_t& arg : ids) arg = host_argument(arg, m);
   }
   if (const ast::FuncDef* def = !call.receiver && declarations_ ? declarations_->definition_of(m) : nullptr) {
+    refuse_unwritten_constants(*def, call);
     for (size_t k = 0; k < def->params.size() && k < call.args.size(); ++k) {
       if (auto declared = declared_type(def->params[k].second)) {
         const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
@@ -1818,6 +1819,25 @@ std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32
     return next_id_with_lit(0);
   }
   return std::nullopt;
+}
+
+// A function with a constant parameter runs only as the instances its calls
+// ask for with a number in that place (`size::<4>()`); a call that leaves
+// the number to be inferred from an argument is refused.
+void MirGen::refuse_unwritten_constants(const ast::FuncDef& def, const ast::Call& call) {
+  size_t at = 0;
+  for (const ast::GenericParam& param : def.generics) {
+    if (std::holds_alternative<ast::GenericParam::Lifetime>(param)) continue;
+    const size_t place = at++;
+    if (!std::holds_alternative<ast::GenericParam::Const>(param)) continue;
+    const bool written = place < call.type_args.size() && !call.type_args[place].empty() &&
+                         call.type_args[place].find_first_not_of("0123456789") == std::string::npos;
+    if (written) continue;
+    report("E4004", fmt::format("Unsupported feature: the call of `{}` must write out the number its constant parameter "
+                                "`{}` stands for (`{}::<..>(..)`); it is not inferred from the arguments",
+                                call.method, param.name(), call.method));
+    return;
+  }
 }
 
 namespace {

@@ -493,6 +493,12 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
                                          "known where `{}` was called",
                                          var.name, function_),
                              next_id_with_lit(0)});
+    } else if (const_generics_.count(var.name)) {
+      // Only an instance asked for with a number (`size::<4>()`) knows the
+      // value; a constant inferred from an argument's type does not.
+      report("E4004", fmt::format("Unsupported feature: the constant generic parameter `{}` is read here, but its value is "
+                                  "only known when the call writes it out (`::<4>`)",
+                                  var.name));
     } else if (!is_known_name(var.name)) {
       report("E2009", "Undefined variable: " + var.name);
     }

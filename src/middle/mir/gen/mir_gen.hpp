@@ -967,6 +967,7 @@ class MirGen {
   // `sort_by`, `retain`, `insert`, `join` and the other methods of vectors
   // and arrays that take closures or reshape them; none for other receivers.
   std::optional<uint32_t> lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  void refuse_unwritten_constants(const ast::FuncDef& def, const ast::Call& call);
   // `std::mem::swap`, `std::mem::replace` and `std::mem::take`; none for
   // other names.
   std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);
