@@ -345,7 +345,7 @@ class ChainLowering {
     const ast::Params* declared = g.declarations_->fields_of(owner.name);
     if (declared == nullptr) return std::nullopt;
     for (const auto& [name, text] : *declared) {
-      if (name != access->field) continue;
+      if (name != access->field || g.iterator_field_type(text)) continue;
       if (text.find("dyn Iterator") != std::string::npos || text.find("impl Iterator") != std::string::npos)
         return text;
       std::string_view head = support::trim_white_space(text);

@@ -354,6 +354,10 @@ class MirGen {
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   std::optional<Type> field_type_of(const Type* base_type, const std::string& field) const;
+  // A struct field declared as a standard iterator over a sequence
+  // (`Chars<'a>`, `Range<i64>`, `vec::IntoIter<T>`, `slice::Iter<'a, T>`)
+  // holds a cursor over the elements: its type; none for other type texts.
+  std::optional<Type> iterator_field_type(std::string_view text) const;
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
