@@ -336,8 +336,10 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
+      const bool iterator = takes_iterator(*def, text);
+      if (iterator) refuse_acting_chain(args[k], fmt::format("given to `{}` for an iterator", callee));
       const uint32_t given = lower_typed_by(args[k], text);
-      ids.push_back(takes_iterator(*def, text) ? range_as_vector(given, "given for an iterator") : given);
+      ids.push_back(iterator ? range_as_vector(given, "given for an iterator") : given);
       continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,

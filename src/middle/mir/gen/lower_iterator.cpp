@@ -2053,6 +2053,14 @@ uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
   return vector;
 }
 
+void MirGen::refuse_acting_chain(const ast::AstNode& node, std::string_view what) {
+  if (!read_chain(node, false) || !ChainLowering::acts(*this, node)) return;
+  report("E4004", fmt::format("Unsupported feature: a chain whose closures print or change state {}: its elements "
+                              "are gathered first, so its closures would run before they are asked for; collect it "
+                              "into a vector first",
+                              what));
+}
+
 uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {
   const ast::AstNode* inner = &value;
   while (const auto* call = inner->get_if<ast::PathCall>()) {

@@ -651,6 +651,9 @@ class MirGen {
   // Whether a parameter declared `text` of `def` takes an iterator
   // (`impl Iterator<..>`, `I` of `I: Iterator`).
   bool takes_iterator(const ast::FuncDef& def, std::string_view text) const;
+  // Refuses a chain whose closures print or change state given where its
+  // elements are gathered ahead of their use (`what`: that place).
+  void refuse_acting_chain(const ast::AstNode& node, std::string_view what);
   // A range's elements in a vector of their own (what a walk over an
   // iterator given or returned reads); any other value as it is.
   uint32_t range_as_vector(uint32_t value, std::string_view what);
