@@ -198,14 +198,12 @@ Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
       outcome = write_and_link(codegen, *run.output_name, run.target);
     }
   } else if (auto engine = codegen.finalize_and_jit(run.target); !engine) {
-    constexpr std::string_view kUndefined = "Undefined function: ";
-    const std::string& message = engine.error();
-    outcome = message.starts_with(kUndefined) ? failure(refuse_undefined_callee(message.substr(kUndefined.size())))
-                                              : failure(Error::message(message));
+    outcome = failure(refuse_generated(engine.error()));
   } else {
     program->engine = std::move(engine).value();
     if (const uint64_t main_address = program->engine->function_address("main"); main_address != 0) {
       runtime::install_crash_guard();
+      runtime::watch_line_ends();
       run.print_result(call_program_main(main_address));
     } else {
       outcome = run.missing_main();

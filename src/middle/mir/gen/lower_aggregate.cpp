@@ -26,7 +26,9 @@ uint32_t MirGen::new_runtime_array(uint64_t n) {
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(n)});
-  emit(MirStmt::Call{"array_new", {s}, {}, a});
+  uint32_t unused = take_id();
+  set_expr(unused, MirExpr::Lit{0});
+  emit(MirStmt::Call{"array_new", {s, unused}, {}, a});
   set_expr(a, MirExpr::Var{a});
   uint32_t w = take_id();
   set_expr(w, MirExpr::Lit{static_cast<int64_t>(n)});

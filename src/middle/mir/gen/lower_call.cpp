@@ -20,6 +20,7 @@
 #include "support/debug_text.hpp"
 #include "support/format_spec.hpp"
 #include "support/text.hpp"
+#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -296,6 +297,15 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
           } else {
             ids.push_back(vector);
           }
+          continue;
+        }
+        if (const auto* sub = place->get_if<ast::Subscript>();
+            sub && sub->index->is<ast::Range>() && changes_vector(text)) {
+          // A range of elements is read as a copy, which the callee's
+          // writes would not reach.
+          report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the "
+                          "elements one by one");
+          ids.push_back(next_id_with_lit(0));
           continue;
         }
         if (!var) {
@@ -716,13 +726,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
-    // Text methods are the runtime's string functions ("len_str" is
-    // host_str_len); what each gives back is text, a truth value or a number.
-    static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
-                                                 "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
-                                                 "is_numeric", "isnumeric"};
-    static const std::set<std::string> numbers = {"len", "length", "index", "count"};
+  // `offset` is pointer arithmetic whatever the receiver (a text's bytes are
+  // read through it), unless the program defines its own.
+  const bool offset = m == "offset" && call.receiver && ids.size() >= 2;
+  if (receiver_type && !method_owner && !offset && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     if (m == "extend" && ids.size() == 2 && call.receiver) return lower_text_extend(**call.receiver, ids, id);
     for (size_t k = 1; k < ids.size(); ++k) {
       const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
@@ -760,10 +767,20 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, value_of(ids.front()), ty::str());
       return id;
     }
+    // The rest are one call of the runtime's string functions each.
+    const support::TextMethod* method = support::find_text_method(m);
+    if (!method) {
+      report("E2006", fmt::format("Undefined function: no method `{}` of text taking {} argument{}", m,
+                                  ids.size() - 1, ids.size() == 2 ? "" : "s"));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
     // A character argument is the text of that character.
     for (size_t k = 1; k < ids.size(); ++k) ids[k] = text_of_char(ids[k]);
-    emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
-    set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
+    emit(MirStmt::Call{std::string(method->runtime), std::move(ids), {}, id});
+    set_slot(id, method->result == support::TextResult::Truth    ? ty::boolean()
+                 : method->result == support::TextResult::Number ? ty::i64()
+                                                                 : ty::str());
     return id;
   }
 
@@ -1471,7 +1488,13 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
   const uint32_t s = make_slot_like(lower_matched(node, patterns));
   bool by_reference = false;
   if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
-  if (const auto* call = node.get_if<ast::Call>()) by_reference = call->method == "as_mut" && call->args.empty();
+  // `v.get_mut(i)`, `m.get_mut(&k)`, `v.last_mut()`: the names bound in
+  // the Some are places in the container.
+  if (const auto* call = node.get_if<ast::Call>()) {
+    static const std::set<std::string_view> kPlaceGetters = {"as_mut", "get_mut", "first_mut", "last_mut"};
+    by_reference = kPlaceGetters.contains(call->method) &&
+                   call->args.size() == (call->method == "get_mut" ? 1u : 0u);
+  }
   if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
   if (by_reference) mut_ref_scrutinees_.insert(s);
   return s;

@@ -938,6 +938,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
       return v;
     }
+    // Pointer arithmetic (`p.offset(i)`, `p.add(i)`) gives an address.
+    if (pointer_widths.count(v) != 0) return lower_deref(v);
     // A shared borrow of a number, `bool` or `char` is the value itself.
     if (const Type* held = types.get(v); held && ty::is_scalar(*held)) return v;
     return lower_deref(v);

@@ -596,7 +596,12 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                     "or `let .. else`");
     return;
   }
+  // `let (n, name) = &mut pair;`: the names are places in the value, so
+  // `name.push(..)` writes the changed text back into it.
+  const auto* borrow = value.get_if<ast::UnaryOp>();
+  const bool outer = std::exchange(matching_by_reference_, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
   lower_pattern_test(pattern, s, types.get(s));
+  matching_by_reference_ = outer;
 }
 
 namespace {
