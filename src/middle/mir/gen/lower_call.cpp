@@ -620,6 +620,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    // `v.push(x)` is the vector's own method even where the program has a
+    // free function named `push`: a function without `self` is never called
+    // on a receiver.
+    if (def && call.receiver && !method_owner &&
+        (def->params.empty() || def->params.front().first.find("self") == std::string::npos))
+      def = nullptr;
     // On a trait object, the parameters of any type's method are the trait's.
     if (const ty::ValueType object = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
         declarations_ && object.is(ty::ValueType::Kind::Dyn)) {
