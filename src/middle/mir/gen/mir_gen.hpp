@@ -723,6 +723,12 @@ class MirGen {
   std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
+  // The type a closure's parameter declared with this text is given as: a
+  // parameter that `changes_vector` takes the address of the caller's
+  // variable, a pointer to the text or vector.
+  std::optional<Type> closure_param_type(std::string_view text) const;
+  // Whether a closure's parameter of type `t` is such an address.
+  static bool is_vector_place(const std::optional<Type>& t);
 
   // Closures made in this function, the ids holding each (copies included),
   // and the functions their code became.
