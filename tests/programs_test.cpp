@@ -183,6 +183,27 @@ std::string tree_of(const fs::path& dir, const std::string& expected) {
   return out;
 }
 
+// Whether an expected-stderr text asks for a line holding `text` (not a
+// "! TEXT" line, which forbids it).
+bool expects_line_with(const std::string& expected, std::string_view text) {
+  for (const std::string& line : split_lines(expected)) {
+    if (!line.starts_with("! ") && line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// What kivoc's line for a type check with findings says.
+constexpr std::string_view kTypecheckFailed = "Typecheck failed";
+
+// The type check's lines of a stderr text: its line and the notes under it.
+std::string finding_lines(const std::string& err) {
+  std::string out;
+  for (const std::string& line : split_lines(err)) {
+    if (line.find(kTypecheckFailed) != std::string::npos || line.starts_with("note: ")) out += line + "\n";
+  }
+  return out;
+}
+
 class Programs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Programs, RunsAsExpected) {
@@ -218,6 +239,12 @@ TEST_P(Programs, RunsAsExpected) {
                     << "stderr lines (- expected, + got):\n"
                     << diff_lines(*expected_err, got.err);
     }
+  }
+  // A program that runs clean is well typed: the type check finds nothing
+  // in it, unless the program was written to show a finding.
+  if (expected_status == 0 && !expects_line_with(expected_err.value_or(""), kTypecheckFailed)) {
+    EXPECT_EQ(got.err.find(kTypecheckFailed), std::string::npos)
+        << context << "a valid program raised a type-check finding:\n" << finding_lines(got.err);
   }
   // A sanitized kivoc carries the tool's shadow memory, hundreds of MiB
   // whatever the program does, so the limit only means something unsanitized.

@@ -1,21 +1,21 @@
-struct Letters<'a> {
-    inner: std::str::Chars<'a>,
+struct Sums<'a> {
+    items: std::slice::Iter<'a, i64>,
+    total: i64,
 }
 
-impl<'a> Iterator for Letters<'a> {
-    type Item = char;
-    fn next(&mut self) -> Option<char> {
-        loop {
-            let c = self.inner.next()?;
-            if c.is_alphabetic() {
-                return Some(c);
-            }
-        }
+impl<'a> Iterator for Sums<'a> {
+    type Item = i64;
+    fn next(&mut self) -> Option<i64> {
+        let x = self.items.next()?;
+        self.total += *x;
+        Some(self.total)
     }
 }
 
 fn main() {
-    let l = Letters { inner: "a1b2c".chars() };
-    let s: String = l.collect();
-    println!("{}", s);
+    let data = vec![5, 10, 20];
+    let mut sums = Sums { items: data.iter(), total: 0 };
+    println!("{:?}", sums.next());
+    let rest: Vec<i64> = sums.collect();
+    println!("{:?}", rest);
 }

@@ -346,8 +346,10 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
+      const bool iterator = takes_iterator(*def, text);
+      if (iterator) refuse_acting_chain(args[k], fmt::format("given to `{}` for an iterator", callee));
       const uint32_t given = lower_typed_by(args[k], text);
-      ids.push_back(takes_iterator(*def, text) ? range_as_vector(given, "given for an iterator") : given);
+      ids.push_back(iterator ? range_as_vector(given, "given for an iterator") : given);
       continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,
@@ -631,6 +633,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    // `v.push(x)` is the vector's own method even where the program has a
+    // free function named `push`: a function without `self` is never called
+    // on a receiver.
+    if (def && call.receiver && !method_owner &&
+        (def->params.empty() || def->params.front().first.find("self") == std::string::npos))
+      def = nullptr;
     // On a trait object, the parameters of any type's method are the trait's.
     if (const ty::ValueType object = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
         declarations_ && object.is(ty::ValueType::Kind::Dyn)) {

@@ -345,7 +345,7 @@ class ChainLowering {
     const ast::Params* declared = g.declarations_->fields_of(owner.name);
     if (declared == nullptr) return std::nullopt;
     for (const auto& [name, text] : *declared) {
-      if (name != access->field) continue;
+      if (name != access->field || g.iterator_field_type(text)) continue;
       if (text.find("dyn Iterator") != std::string::npos || text.find("impl Iterator") != std::string::npos)
         return text;
       std::string_view head = support::trim_white_space(text);
@@ -2051,6 +2051,14 @@ uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
     push_into(vector, make_slot(e, element));
   });
   return vector;
+}
+
+void MirGen::refuse_acting_chain(const ast::AstNode& node, std::string_view what) {
+  if (!read_chain(node, false) || !ChainLowering::acts(*this, node)) return;
+  report("E4004", fmt::format("Unsupported feature: a chain whose closures print or change state {}: its elements "
+                              "are gathered first, so its closures would run before they are asked for; collect it "
+                              "into a vector first",
+                              what));
 }
 
 uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {

@@ -61,6 +61,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    lowering_function_ = true;
                    learn_collect_targets(f);
                    const std::optional<Type> returned = callable_type(f.ret);
+                   // `fn main()` declared to return nothing ends the program
+                   // with status 0, whatever its last statement computes.
+                   const bool unit_main = f.name == "main" && (f.ret.empty() || f.ret == "()");
+                   auto give_back = [&](uint32_t value) {
+                     emit(MirStmt::Return{unit_main ? next_id_with_lit(0) : value});
+                   };
                    for (size_t k = 0; k < f.body.size(); ++k) {
                      // A closure or function name the function ends with is
                      // typed by the callable it is declared to return.
@@ -69,12 +75,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                        make_slot_like(lower_expected(*tail->expr, &*returned));
                      } else if (k + 1 == f.body.size() && !f.ret_expr && f.body[k].is<ast::Loop>()) {
                        // A function ending in `loop` gives what `break v` leaves.
-                       emit(MirStmt::Return{lower_returned(f.body[k])});
+                       give_back(lower_returned(f.body[k]));
                      } else {
                        lower_ast(f.body[k]);
                      }
                    }
-                   if (f.ret_expr) emit(MirStmt::Return{lower_returned(**f.ret_expr)});
+                   if (f.ret_expr) give_back(lower_returned(**f.ret_expr));
                    lowering_function_ = false;
                  },
                  [&](const ast::Method& m) {

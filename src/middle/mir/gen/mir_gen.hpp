@@ -354,6 +354,10 @@ class MirGen {
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   std::optional<Type> field_type_of(const Type* base_type, const std::string& field) const;
+  // A struct field declared as a standard iterator over a sequence
+  // (`Chars<'a>`, `Range<i64>`, `vec::IntoIter<T>`, `slice::Iter<'a, T>`)
+  // holds a cursor over the elements: its type; none for other type texts.
+  std::optional<Type> iterator_field_type(std::string_view text) const;
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
@@ -647,6 +651,9 @@ class MirGen {
   // Whether a parameter declared `text` of `def` takes an iterator
   // (`impl Iterator<..>`, `I` of `I: Iterator`).
   bool takes_iterator(const ast::FuncDef& def, std::string_view text) const;
+  // Refuses a chain whose closures print or change state given where its
+  // elements are gathered ahead of their use (`what`: that place).
+  void refuse_acting_chain(const ast::AstNode& node, std::string_view what);
   // A range's elements in a vector of their own (what a walk over an
   // iterator given or returned reads); any other value as it is.
   uint32_t range_as_vector(uint32_t value, std::string_view what);
@@ -740,6 +747,12 @@ class MirGen {
   std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
+  // The type a closure's parameter declared with this text is given as: a
+  // parameter that `changes_vector` takes the address of the caller's
+  // variable, a pointer to the text or vector.
+  std::optional<Type> closure_param_type(std::string_view text) const;
+  // Whether a closure's parameter of type `t` is such an address.
+  static bool is_vector_place(const std::optional<Type>& t);
 
   // Closures made in this function, the ids holding each (copies included),
   // and the functions their code became.
