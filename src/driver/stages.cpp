@@ -49,7 +49,15 @@ ast::Nodes without_comptime_functions(ast::Nodes items) {
 FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const Definitions& registered) {
   FunctionTable table;
   for (const ast::AstNode* item : registered) {
-    if (const auto* def = item->get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(*item));
+    const auto* def = item->get_if<ast::FuncDef>();
+    // A function with a constant parameter runs only as the instances its
+    // calls ask for with a number (lowering refuses the other calls).
+    if (!def || std::ranges::any_of(def->generics, [](const ast::GenericParam& g) {
+          return std::holds_alternative<ast::GenericParam::Const>(g);
+        })) {
+      continue;
+    }
+    table.insert_or_assign(def->name, resolver.lower_to_mir(*item));
   }
   return table;
 }

@@ -274,6 +274,10 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     uint32_t v = callable ? lower_expected(value, &*callable) : lower_stored(value, field_text);
     if (std::optional<Type> type = callable ? std::nullopt : declared_type(field_text))
       v = number_into(value, v, *type);
+    // A field declared a standard iterator (`inner: Chars<'a>`) holds a
+    // cursor over the elements the value gives, walked by its `next`.
+    if (!field_text.empty() && iterator_field_type(field_text) && !holds_cursor_value(v))
+      v = cursor_over(make_slot_like(range_as_vector(v, "kept in a struct's field")));
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
