@@ -15,7 +15,9 @@
 //                "file" or "file BYTES" for a file)
 //   NAME.linked  also compile with "-o NAME" beside a copy of the runtime
 //                object and run the executable: it must print NAME.stdout
-//                without the JIT's final "Result: N" line and exit with N
+//                without the JIT's final "Result: N" line (and without the
+//                newline the JIT writes before it when the output ended
+//                inside a line) and exit with N
 //                modulo 256 (NAME.status when there is no such line); the
 //                file holds the executable's stderr lines, in the NAME.stderr
 //                form. A program the JIT run refuses before it runs (status
@@ -333,8 +335,12 @@ TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
                                                         std::stoi(read_file(sibling(".status")).value_or("0")));
   ASSERT_FALSE(got.hung) << context << "the program did not finish; stderr so far:\n" << got.err;
   EXPECT_EQ(got.status, expected.status) << context << "stderr:\n" << got.err;
-  EXPECT_TRUE(got.out == expected.out) << context << "stdout differs (- expected, + got):\n"
-                                       << diff_lines(expected.out, got.out);
+  // The JIT ends a last unfinished line before its "Result:" line.
+  const std::string got_out = got.out.empty() || got.out.back() == '\n' || expected.out == got.out
+                                  ? got.out
+                                  : got.out + "\n";
+  EXPECT_TRUE(got_out == expected.out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected.out, got_out);
   const std::string expected_err = read_file(sibling(".linked")).value_or("");
   if (auto wrong = stderr_mismatch(expected_err, got.err)) {
     ADD_FAILURE() << context << *wrong << "\n"
