@@ -4,8 +4,10 @@
 // Guarantees: a file that cannot be read ends the run with its OS error; a
 // file the parser cannot read whole ends with E1001 and "Parse failed"; a
 // macro that does not expand ends with E3001 (E3002 for an unsupported
-// derive); failed constant evaluation or type check never stop the build; a fault that lowering finds (E2009 for a name nothing binds, among
-// others) ends with its code and status 1 before any code is generated; a
+// derive); failed constant evaluation never stops the build; a fault that
+// lowering finds (E2009 for a name nothing binds, among others) ends with
+// its code and status 1 before any code is generated, and so does a type
+// check with findings, with E2001 and each finding under it; a
 // program without `main` ends with E4001 and status 1. Functions
 // reach code generation in registration order, then the instances.
 #include <fmt/format.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -178,6 +181,8 @@ void register_bodies(Resolver& resolver, ast::Nodes& items, const std::vector<si
 struct LoweredProgram {
   std::vector<Mir> mirs;
   std::string available;
+  // Why the type check failed; none when it passed.
+  std::optional<std::vector<std::string>> typecheck_findings;
 };
 
 // Expansion, registration, the type check and lowering. The resolver ends
@@ -194,14 +199,13 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
   if (!expanded_items) return failure(expanded_items.error());
   std::set<std::string> own;
   middle::resolver::UsedSpecializations requests;
+  LoweredProgram lowered;
   {
     ast::Nodes expanded = std::move(*expanded_items);
     const std::vector<size_t> bodies_later = register_declarations(resolver, expanded);
-    if (!resolver.typecheck(expanded)) {
-      print_diagnostic(error_codes::diagnostic_from_code(
-          "W0003", "Typecheck failed (non-fatal) — proceeding with unresolved types."));
-      print_typecheck_findings(resolver.typecheck_findings());
-    }
+    // Lowering still runs, so a fault it names more precisely is the one
+    // shown; the findings stop the compile before any code is generated.
+    if (!resolver.typecheck(expanded)) lowered.typecheck_findings = resolver.typecheck_findings();
     for (const ast::AstNode& item : expanded) {
       if (const auto* def = item.get_if<ast::FuncDef>()) own.insert(def->name);
     }
@@ -212,7 +216,6 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
   FunctionTable functions = lower_functions(resolver, registered);
   build_instances(resolver, registered, std::move(requests));
   build_requested_instances(resolver, registered, functions);
-  LoweredProgram lowered;
   lowered.available = available_names(functions, builtins, own);
   lowered.mirs = merged_mirs(std::move(functions), named_instances(std::move(resolver.mono_mirs)));
   return lowered;
@@ -232,6 +235,12 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   if (!lowered) return failure(lowered.error());
   if (std::optional<Error> fault = lowering_faults(lowered->mirs)) {  // E2009 and the like
     return failure(std::move(*fault));
+  }
+  // An ill-typed program that ran would report its failure as success.
+  if (lowered->typecheck_findings) {
+    print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));
+    print_typecheck_findings(*lowered->typecheck_findings);
+    return failure(Error::message("Typecheck failed"));
   }
   ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
   run.print_result = runtime::print_result_line;

@@ -10,7 +10,7 @@ void print_diagnostic(const diagnostics::Diagnostic& diagnostic) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Each note is one line, under the W0003 or E2001 line it explains.
+// Each note is one line, under the E2001 line it explains.
 void print_typecheck_findings(const std::vector<std::string>& findings) {
   std::string text;
   for (const std::string& finding : findings) {

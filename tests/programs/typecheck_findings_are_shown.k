@@ -1,5 +1,5 @@
-// Real type errors do not stop the run, but each one is shown under the
-// W0003 line: the function it is in, the expected and the found type.
+// Real type errors stop the compile, and each one is shown under the E2001
+// line: the function it is in, the expected and the found type.
 struct Account { id: i64, owner: str }
 
 fn double(x: i64) -> i64 { x * 2 }

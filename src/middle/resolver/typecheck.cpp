@@ -176,22 +176,12 @@ bool is_plain(const Type& t) {
   }
 }
 
-bool is_integer_tag(const Type& t) {
-  switch (t.tag()) {
-    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
-    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether a value of the sure type `actual`, computed by `expr`, fits where
 // `expected` is wanted: a literal takes the integer or float type its place
 // declares.
 bool sure_fit(const ast::AstNode& expr, const Type& actual, const Type& expected) {
   if (!is_plain(expected) || actual == expected) return true;
-  if (expr.is<ast::Lit>() && is_integer_tag(expected)) return true;
+  if (expr.is<ast::Lit>() && Resolver::types_compatible(type_of(TypeTag::I64), expected)) return true;
   if (expr.is<ast::FloatLit>() && (expected.is(TypeTag::F32) || expected.is(TypeTag::F64))) return true;
   return false;
 }
