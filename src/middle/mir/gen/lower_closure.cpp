@@ -237,6 +237,7 @@ uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected
   for (const std::string& name : all) {
     auto local = locals.find(name);
     if (params.count(name) || local == locals.end()) continue;
+    refuse_lazy_read(name, local->second);
     record.captured.push_back(name);
     record.by_address.push_back(!closure.move_ && names.changed.count(name) != 0);
     record.captured_types.push_back(type_or_i64(local->second));

@@ -602,7 +602,12 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                     "or `let .. else`");
     return;
   }
+  // `let (n, name) = &mut pair;`: the names are places in the value, so
+  // `name.push(..)` writes the changed text back into it.
+  const auto* borrow = value.get_if<ast::UnaryOp>();
+  const bool outer = std::exchange(matching_by_reference_, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
   lower_pattern_test(pattern, s, types.get(s));
+  matching_by_reference_ = outer;
 }
 
 namespace {
@@ -658,7 +663,10 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
+    // A chain walked one element at a time lives in its own variable.
+    refuse_lazy_read(var->name, locals.at(var->name));
     std::optional<uint32_t> cursor = lower_held_iterator(value);
+    if (cursor && lazy_chains_.count(*cursor)) refuse_lazy_read(var->name, *cursor);
     if (!cursor || !holds_cursor_value(*cursor)) {
       report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
                                   "iterator",
