@@ -337,6 +337,9 @@ support::Result<Type> InferContext::infer_unary(const ast::UnaryOp& op) {
     // On an integer it flips the bits.
     Type operand = now(*t);
     if (is_integer_type(operand)) return operand;
+    // A struct or enum of the program's: its `impl Not`, whose output is
+    // taken to be the operand's type as arithmetic takes it.
+    if (operand.as<Type::Named>()) return operand;
     if (!operand.as<Type::Variable>()) constrain_eq(bool_type(), operand);
     return bool_type();
   }

@@ -239,8 +239,17 @@ std::optional<Type> MirGen::bound_callable(const ast::FuncDef& def, std::string_
   if (!bound || before.size() < position) return std::nullopt;
   const std::string written =
       support::replace_words(std::string(*bound), type_texts(type_bindings(std::string(callee), before)));
-  if (names_type_parameter(def, callee, written)) return std::nullopt;
-  return callable_type(written);
+  if (!names_type_parameter(def, callee, written)) return callable_type(written);
+  // `F: Fn(&T) -> U` with T bound and U left to the closure: the
+  // parameters are known, the result is the closure body's own.
+  const std::optional<ty::CallableTexts> parts = ty::callable_texts(without_borrow(written));
+  if (!parts) return std::nullopt;
+  std::vector<Type> params;
+  for (std::string_view p : parts->params) {
+    if (names_type_parameter(def, callee, p)) return std::nullopt;
+    params.push_back(closure_param_type(p).value_or(ty::i64()));
+  }
+  return Type::function(std::move(params), ty::i64());
 }
 
 // Whether `args[k]` is a closure with a parameter left unwritten, given for
@@ -654,7 +663,9 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       // A function named for an option's or result's closure is one.
       for (const auto& a : call.args) ids.push_back(lower_expected(a, nullptr));
     } else {
-      written_back = lower_arguments(def, m, call.args, skip ? 1 : 0, ids);
+      // A method's own name: `impl<T> W<T>`'s T is bound by the receiver.
+      const std::string callee = def && method_owner ? *method_owner + "::" + m : m;
+      written_back = lower_arguments(def, callee, call.args, skip ? 1 : 0, ids);
     }
     // `&rc` given for `&T` is the value the `Rc` holds.
     const size_t first = ids.size() >= call.args.size() ? ids.size() - call.args.size() : 0;

@@ -923,6 +923,23 @@ bool unwraps_element_reference(const ast::AstNode& node) {
 
 }  // namespace
 
+// `*n` of `n: &T` in a generic function's own body, which runs for a
+// number T: the caller lends a number as its value, as it does for a
+// parameter declared `&i64`. An instance for another T reads its own text.
+namespace {
+
+bool reads_type_parameter_borrow(const ast::AstNode& operand, const std::string* param_text, const ast::FuncDef* def,
+                                 bool pointer) {
+  if (!operand.is<ast::Var>() || !param_text || !def || pointer) return false;
+  const std::optional<ty::BorrowText> borrow = ty::read_borrow(*param_text);
+  if (!borrow || borrow->unique) return false;
+  return std::any_of(def->generics.begin(), def->generics.end(), [&](const auto& g) {
+    return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == borrow->referent;
+  });
+}
+
+}  // namespace
+
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
   uint32_t v = lower_expr(*u.expr);
@@ -932,6 +949,12 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (boxes_.count(v)) return v;
+    if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
+        reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,
+                                    declarations_->definition_of(function_),
+                                    value_type(v).is(ty::ValueType::Kind::Pointer))) {
+      return v;
+    }
     if (unwraps_element_reference(*u.expr) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     // A method of a number, `bool` or `char` (`impl Double for i64`) is
     // given its receiver's value, so `*self` is that value.
@@ -950,8 +973,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     if (const Type* held = types.get(v); held && ty::is_scalar(*held)) return v;
     return lower_deref(v);
   }
-  if (u.op == "-") {
-    if (auto called = lower_method_operator("neg", {v})) return *called;
+  if (u.op == "-" || u.op == "!") {
+    if (auto called = lower_method_operator(u.op == "-" ? "neg" : "not", {v})) return *called;
   }
   uint32_t n = take_id();
   if (u.op == "-" && is_float(types.get(v))) {
