@@ -163,7 +163,10 @@ Outcome link_wasm(const std::string& object_path, const std::string& output_name
 Outcome write_object(backend::codegen::LLVMCodegen& codegen, const std::string& object_path,
                      const std::string& target) {
   if (auto written = backend::codegen::finalize_and_aot(codegen, object_path, target); !written) {
-    return failure(Error::message(written.error()));
+    constexpr std::string_view kUndefined = "Undefined function: ";
+    const std::string& message = written.error();
+    if (message.starts_with(kUndefined)) return failure(refuse_undefined_callee(message.substr(kUndefined.size())));
+    return failure(Error::message(message));
   }
   return success();
 }
