@@ -24,9 +24,9 @@
 //                1, no output) must be refused by that build alike.
 //   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
 //                copy of the WebAssembly runtime object (and of NAME.files/)
-//                and run NAME.wasm
-//                under node (tests/tools/run_wasm.mjs): it must print
-//                NAME.stdout, exit with NAME.status and import nothing from
+//                and run NAME.wasm under node (tests/tools/run_wasm.mjs)
+//                three times: each run must print NAME.stdout and exit
+//                with NAME.status; the module must import nothing from
 //                the runtime's portable families; the file holds its stderr
 //                lines, in the NAME.stderr form. A program the JIT run
 //                refuses before it runs (status 1, such as one without
@@ -430,17 +430,24 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
 
   const fs::path runner = fs::path(KIVO_SOURCE_DIR) / "tests" / "tools" / "run_wasm.mjs";
   const fs::path stdin_path = fs::exists(sibling(".stdin")) ? sibling(".stdin") : fs::path("/dev/null");
-  const RunResult got = run_program(dir, "/usr/bin/env", {"node", "--no-warnings", runner.string(), wasm}, stdin_path);
   const std::string expected_out = read_file(sibling(".stdout")).value_or("");
-  ASSERT_FALSE(got.hung) << context << "the module did not finish; stderr so far:\n" << got.err;
-  EXPECT_EQ(got.status, expected_status) << context << "stderr:\n" << got.err;
-  EXPECT_TRUE(got.out == expected_out) << context << "stdout differs (- expected, + got):\n"
-                                       << diff_lines(expected_out, got.out);
   const std::string expected_err = read_file(sibling(".wasi")).value_or("");
-  if (auto wrong = stderr_mismatch(expected_err, got.err)) {
-    ADD_FAILURE() << context << *wrong << "\n"
-                  << "stderr lines (- expected, + got):\n"
-                  << diff_lines(expected_err, got.err);
+  // node was seen to crash now and then only as a module finished: a single
+  // run would let such a fault pass most of the time.
+  constexpr int kRuns = 3;
+  for (int run = 1; run <= kRuns && !HasFailure(); ++run) {
+    const std::string attempt = context + "run " + std::to_string(run) + " of " + std::to_string(kRuns) + "\n";
+    const RunResult got =
+        run_program(dir, "/usr/bin/env", {"node", "--no-warnings", runner.string(), wasm}, stdin_path);
+    ASSERT_FALSE(got.hung) << attempt << "the module did not finish; stderr so far:\n" << got.err;
+    EXPECT_EQ(got.status, expected_status) << attempt << "stderr:\n" << got.err;
+    EXPECT_TRUE(got.out == expected_out) << attempt << "stdout differs (- expected, + got):\n"
+                                         << diff_lines(expected_out, got.out);
+    if (auto wrong = stderr_mismatch(expected_err, got.err)) {
+      ADD_FAILURE() << attempt << *wrong << "\n"
+                    << "stderr lines (- expected, + got):\n"
+                    << diff_lines(expected_err, got.err);
+    }
   }
   if (!HasFailure()) fs::remove_all(dir);
 }

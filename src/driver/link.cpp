@@ -95,18 +95,11 @@ void add_runtime(support::ChildCommand& command, std::string_view runtime) {
 }
 
 // A called name some runtime supplies: a host function, a stop that
-// generated code calls, or a C library function.
+// generated code calls, or a C library function optimisation put in place
+// of the program's own code (a call of a name the program wrote is checked
+// before optimisation).
 bool supplied_by_runtime(const std::string& name) {
-  if (name == "kivo_contract_check_failed" || name == "kivo_index_out_of_bounds" || name == "ombrel_syscall") {
-    return true;
-  }
-  if (backend::codegen::vector_prefix_binding(name) != nullptr) return true;
-  for (const auto& table : backend::codegen::host_binding_tables()) {
-    for (const backend::codegen::HostBinding& binding : table) {
-      if (binding.declared_name == name) return true;
-    }
-  }
-  return runtime::find_host_symbol(name) != nullptr || dlsym(RTLD_DEFAULT, name.c_str()) != nullptr;
+  return backend::codegen::names_host_function(name) || dlsym(RTLD_DEFAULT, name.c_str()) != nullptr;
 }
 
 // The first function the module calls that neither it nor any runtime

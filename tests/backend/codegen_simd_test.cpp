@@ -213,22 +213,6 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
          return call2(m, "vector_get_i64x4", v, 3);
        },
        -7},
-      {"a lane index outside the vector writes nothing",
-       [](MirBuilder& m) {
-         uint32_t v = m.call("vector_make_i32x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("simd_insert_i32x4", {v, m.lit(9), m.lit(4)});
-         m.call("simd_insert_i32x4", {v, m.lit(9), m.lit(-1)});
-         uint32_t sum = m.lit(0);
-         for (int64_t lane = 0; lane < 4; ++lane) sum = m.binop("+", sum, call2(m, "simd_extract_i32x4", v, lane));
-         return sum;
-       },
-       10},
-      {"a lane index outside the vector reads 0",
-       [](MirBuilder& m) {
-         uint32_t v = call1(m, "simd_splat_i64x2", 5);
-         return m.binop("+", call2(m, "simd_extract_i64x2", v, 2), call2(m, "simd_extract_i64x2", v, -1));
-       },
-       0},
       {"simd_store copies the source vector to the target",
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});

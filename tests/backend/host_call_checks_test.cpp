@@ -68,4 +68,42 @@ TEST(HostCallChecks, refused_in_every_mode_before_anything_runs) {
   fs::remove_all(dir);
 }
 
+// A name the program never defines is no host function just because the C
+// library or the compiler's own process exports it: nothing runs, in any mode.
+TEST(HostCallChecks, undeclared_c_library_names_are_undefined_in_every_mode) {
+  struct Case {
+    const char* call;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"abort()", "abort"},         {"system(\"echo hi\")", "system"}, {"getpid()", "getpid"},
+      {"rand()", "rand"},           {"sleep(1)", "sleep"},              {"strlen(5)", "strlen"},
+      {"atoi(0)", "atoi"},          {"puts(0)", "puts"},                {"raise(11)", "raise"},
+      {"abs(-3)", "abs"},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"-o", "prog"}, {"-o", "prog", "--target", "wasm32-wasi"}};
+  const fs::path dir = fs::temp_directory_path() / ("kivo_undeclared_" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    for (const auto& mode : modes) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      std::ofstream(dir / "t.k") << "fn main() -> i64 {\n    let x = " << c.call << ";\n    println!(\"ran\");\n    0\n}\n";
+      std::vector<std::string> args = {"t.k"};
+      args.insert(args.end(), mode.begin(), mode.end());
+      const kivo::test::RunResult got = kivo::test::run_kivoc(dir, args, "/dev/null");
+      const std::string context = std::string(c.call) + " with kivoc t.k" + (mode.empty() ? "" : " " + mode[0]) +
+                                  (mode.size() > 2 ? " --target " + mode[3] : "");
+      const std::string message = std::string("error[E2006]: Undefined function: ") + c.name + "\n";
+      EXPECT_EQ(got.status, 1) << context << "\nstderr:\n" << got.err;
+      EXPECT_NE(got.err.find(message), std::string::npos) << context << "\nstderr:\n" << got.err;
+      EXPECT_EQ(got.out.find("ran"), std::string::npos) << context << "\nstdout:\n" << got.out;
+      EXPECT_EQ(got.out.find("hi"), std::string::npos) << context << "\nstdout:\n" << got.out;
+      EXPECT_FALSE(fs::exists(dir / "prog")) << context;
+      EXPECT_FALSE(fs::exists(dir / "prog.wasm")) << context;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

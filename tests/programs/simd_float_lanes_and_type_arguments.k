@@ -12,6 +12,5 @@ fn main() -> i64 {
     let wide = simd::splat::<i64, 2>(5000000000);
     let doubled = simd::add::<i64, 2>(wide, wide);
     println(simd::extract::<i64, 2>(doubled, 1));
-    println(simd::extract::<i64, 2>(doubled, 2));
     simd::is_supported() + simd::optimal_size()
 }

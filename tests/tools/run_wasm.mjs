@@ -22,6 +22,12 @@ import { WASI } from 'node:wasi';
 const kStackKib = 256 * 1024;
 const kStackLimitKib = kStackKib + 40 * 1024;
 const kFatalStatus = 70;
+// Every function is compiled optimised when first called. With node's
+// default, a function starts in the baseline compiler and is optimised
+// later, on other threads, only for its later calls: a `main` that loops
+// for seconds never leaves the baseline code (about twice as slow), and
+// optimising jobs may still be running when the program has finished.
+const kEngineFlags = ['--no-liftoff'];
 const kChildMark = 'KIVO_RUN_WASM_CHILD';
 
 const path = process.argv[2];
@@ -40,7 +46,8 @@ if (process.env[kChildMark] === '1') {
   const args = [fileURLToPath(import.meta.url), path];
   const child = spawnSync(
     '/bin/sh',
-    ['-c', script, 'sh', String(kStackLimitKib), node, `--stack-size=${kStackKib}`, ...process.execArgv, ...args],
+    ['-c', script, 'sh', String(kStackLimitKib), node, `--stack-size=${kStackKib}`, ...kEngineFlags, ...process.execArgv,
+     ...args],
     { stdio: 'inherit', env: { ...process.env, [kChildMark]: '1' } },
   );
   if (child.error) {

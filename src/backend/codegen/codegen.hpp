@@ -183,6 +183,10 @@ class LLVMCodegen {
   // Problems found while lowering that make the module unfit to run; the
   // first one is the error of finishing.
   const std::vector<std::string>& compile_errors() const { return compile_errors_; }
+  // The first function that `main` can reach which the program does not
+  // define and no host table (nor `extra`) lists: such a call must never
+  // reach whatever the process or the C library exports under that name.
+  std::optional<std::string> first_unlisted_callee(std::span<const HostBinding> extra = {}) const;
   LLVMModuleRef module() const { return module_; }
   std::string ir_text() const;
 
@@ -264,6 +268,8 @@ class LLVMCodegen {
   LLVMBuilderRef builder_;
   bool module_owned_ = true;
   std::vector<std::string> compile_errors_;
+  // Declarations made for a called name no host table lists.
+  std::unordered_set<std::string> unlisted_callees_;
 
  public:
   // Per-body state: the entry block (where every alloca goes) and the
@@ -279,6 +285,12 @@ class LLVMCodegen {
   std::unordered_map<uint32_t, LLVMValueRef> call_array_blocks;
   // Releases the blocks of `call_array_blocks`; emitted before every return.
   void release_call_arrays();
+  // The function's vector slots with their sizes in bytes (made by
+  // `simd_alloca_vec`).
+  std::vector<std::pair<LLVMValueRef, unsigned>> simd_slots;
+  // A returned vector leaves its function's frame: the returned address of
+  // one of `simd_slots` becomes a heap copy of it, any other value is kept.
+  LLVMValueRef escape_simd_slots(LLVMValueRef value);
   // In a function returning a struct: the caller's storage and its size.
   LLVMValueRef result_dest = nullptr;
   uint32_t result_fields = 0;
@@ -343,6 +355,14 @@ void* vector_prefix_binding(std::string_view name);
 // The C signature of the host function a declared name is bound to, or
 // nothing when no binding names it.
 std::optional<std::string_view> host_binding_signature(std::string_view name);
+// Whether a call of `name` reaches a host function of the runtime: a binding,
+// the vector prefix rule, an exported host function or a stop that generated
+// code calls.
+bool names_host_function(std::string_view name);
+
+// Stops the program unless 0 <= index < length (both i64); the builder goes
+// on in the passing block.
+void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef length);
 
 // ---- host signatures (host_signatures.cpp) ---------------------------------
 

@@ -162,6 +162,7 @@ LLVMValueRef LLVMCodegen::declare_external(const std::string& name, unsigned arg
   }
   LLVMValueRef f = LLVMAddFunction(module_, name.c_str(), type);
   LLVMSetLinkage(f, LLVMExternalLinkage);
+  if (!names_host_function(name)) unlisted_callees_.insert(name);
   return f;
 }
 

@@ -3,9 +3,9 @@
 // Needs: a slot for the call's destination; argument ids may be missing
 // (they read as 0).
 // Guarantees: a vector value is the i64 address of a zeroed vector slot in
-// the entry block, one per operation, reused on every pass of a loop; a
-// lane index outside the vector reads 0 and writes nothing, as the runtime's
-// vector functions do; an unknown operation gives 0; a call with too few
+// the entry block, one per operation, reused on every pass of a loop, and
+// copied to the heap when the function returns it; a lane index outside the
+// vector stops the program; an unknown operation gives 0; a call with too few
 // arguments or an unusable lane count is a compile error, not a stop.
 #include <fmt/format.h>
 
@@ -93,18 +93,13 @@ void store_slot_address(LLVMCodegen& cg, uint32_t dest, LLVMValueRef slot) {
   cg.store_local(dest, LLVMBuildPtrToInt(cg.builder(), slot, cg.i64_type, "simd_res"));
 }
 
-LLVMValueRef lane_in_range(LLVMCodegen& cg, LLVMValueRef index, const SimdLanes& lanes) {
-  return LLVMBuildICmp(cg.builder(), LLVMIntULT, index, cg.i64(lanes.count), "lane_ok");
-}
-
 // Lane `index` of the vector at `address`: a 32-bit integer lane
-// zero-extended, a float lane as a float (store_local converts it); 0 for an
-// index outside the vector, where LLVM would give poison.
+// zero-extended, a float lane as a float (store_local converts it). An index
+// outside the vector stops the program, as Rust's lane access does.
 LLVMValueRef extract_lane(LLVMCodegen& cg, LLVMValueRef address, LLVMValueRef index, const SimdLanes& lanes) {
+  gen_bounds_check(cg, index, cg.i64(lanes.count));
   LLVMValueRef lane = LLVMBuildExtractElement(cg.builder(), cg.simd_load_vec(address, lanes), index, "extract");
-  if (!lanes.no_widening) lane = cg.simd_zext_i64(lane);
-  LLVMValueRef zero = lanes.float_lanes ? LLVMConstReal(LLVMFloatTypeInContext(cg.context), 0) : cg.i64(0);
-  return LLVMBuildSelect(cg.builder(), lane_in_range(cg, index, lanes), lane, zero, "lane");
+  return lanes.no_widening ? lane : cg.simd_zext_i64(lane);
 }
 
 LLVMValueRef splat(LLVMCodegen& cg, LLVMValueRef scalar, const SimdLanes& lanes) {
@@ -227,16 +222,15 @@ LLVMValueRef make_vector(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir
 }
 
 // Writes the lane back into the vector's own slot; an index outside the
-// vector leaves it as it was. The result is the vector's address.
+// vector stops the program. The result is the vector's address.
 void insert_lane(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir, const SimdLanes& lanes) {
   LLVMValueRef address = address_arg(cg, c, mir, 0);
   LLVMValueRef scalar = cg.gen_expr_safe(c.args[1], mir);
   LLVMValueRef index = address_arg(cg, c, mir, 2);
+  gen_bounds_check(cg, index, cg.i64(lanes.count));
   LLVMValueRef vector = cg.simd_load_vec(address, lanes);
-  LLVMValueRef inserted =
-      LLVMBuildInsertElement(cg.builder(), vector, cg.simd_trunc_val(scalar, lanes), index, "ins");
   cg.simd_store_vec(address,
-                    LLVMBuildSelect(cg.builder(), lane_in_range(cg, index, lanes), inserted, vector, "ins_kept"),
+                    LLVMBuildInsertElement(cg.builder(), vector, cg.simd_trunc_val(scalar, lanes), index, "ins"),
                     lanes);
   cg.store_local(c.dest, address);
 }
@@ -304,6 +298,7 @@ LLVMValueRef LLVMCodegen::simd_alloca_vec(const SimdLanes& lanes) {
   }
   LLVMBuildStore(at_slot, LLVMConstNull(lanes.vector), slot);
   LLVMDisposeBuilder(at_slot);
+  simd_slots.emplace_back(slot, lanes.count * lanes.bits / 8);
   LLVMBuildPtrToInt(builder_, slot, i64_type, "simd_ptr");
   return slot;
 }

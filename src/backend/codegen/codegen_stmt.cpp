@@ -105,7 +105,7 @@ static void gen_swap(LLVMCodegen& cg, const MirStmt::Swap& s, const Mir& mir) {
 // An index at or past the length, or below 0 (which reads as a huge unsigned
 // number), stops the program; the host call sits only on the cold path, so a
 // loop pays one compare and a branch.
-static void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef length) {
+void gen_bounds_check(LLVMCodegen& cg, LLVMValueRef index, LLVMValueRef length) {
   LLVMBuilderRef b = cg.builder();
   LLVMValueRef inside = LLVMBuildICmp(b, LLVMIntULT, index, length, "in_bounds");
   LLVMBasicBlockRef pass = cg.append_block("bounds.ok");

@@ -30,6 +30,8 @@
 #include <llvm/Transforms/Utils/ValueMapper.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -483,10 +485,57 @@ void* table_binding(std::span<const HostBinding> table, std::string_view name) {
   return address;
 }
 
+// Checked before optimisation, which would turn a call of a C library name
+// into an instruction of its own (`labs`) or drop one whose result is
+// unused, and only in what `main` can reach: the body of a generic function
+// that only its instances run may name what its type parameter stands for.
+std::optional<std::string> LLVMCodegen::first_unlisted_callee(std::span<const HostBinding> extra) const {
+  if (unlisted_callees_.empty()) return std::nullopt;
+  const llvm::Module& module = *llvm::unwrap(module_);
+  // First in, first out: the name reported is the first the program calls.
+  std::deque<const llvm::Function*> work;
+  std::unordered_set<const llvm::Value*> seen;
+  // A function counts as reached once its address is used at all: called,
+  // kept in a closure or in a trait object's table.
+  std::function<void(const llvm::Value*)> reach = [&](const llvm::Value* value) {
+    if (!seen.insert(value).second) return;
+    if (const auto* fn = llvm::dyn_cast<llvm::Function>(value)) {
+      work.push_back(fn);
+    } else if (const auto* global = llvm::dyn_cast<llvm::GlobalVariable>(value)) {
+      if (global->hasInitializer()) reach(global->getInitializer());
+    } else if (const auto* constant = llvm::dyn_cast<llvm::Constant>(value)) {
+      for (const llvm::Use& operand : constant->operands()) reach(operand.get());
+    }
+  };
+  if (const llvm::Function* main = module.getFunction("main"); main != nullptr && !main->isDeclaration()) {
+    reach(main);
+  } else {
+    for (const llvm::Function& fn : module) reach(&fn);
+  }
+  while (!work.empty()) {
+    const llvm::Function* fn = work.front();
+    work.pop_front();
+    if (fn->isDeclaration()) {
+      const std::string name = fn->getName().str();
+      if (unlisted_callees_.contains(name) && table_binding(extra, name) == nullptr) return name;
+      continue;
+    }
+    for (const llvm::BasicBlock& block : *fn) {
+      for (const llvm::Instruction& instruction : block) {
+        for (const llvm::Use& operand : instruction.operands()) {
+          if (llvm::isa<llvm::Constant>(operand.get())) reach(operand.get());
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const std::string& target,
                                                                           std::span<const HostBinding> extra) {
   if (target == "wasm32") return support::fail("JIT not supported for WASM target. Use AOT compilation instead.");
   if (!compile_errors_.empty()) return support::fail(compile_errors_.front());
+  if (auto unlisted = first_unlisted_callee(extra)) return support::fail(fmt::format("Undefined function: {}", *unlisted));
   char* message = nullptr;
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
@@ -692,6 +741,9 @@ std::string_view export_name_of(void* address) {
 
 support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, const std::string& target) {
   if (!codegen.compile_errors().empty()) return support::fail(codegen.compile_errors().front());
+  if (auto unlisted = codegen.first_unlisted_callee()) {
+    return support::fail(fmt::format("Undefined function: {}", *unlisted));
+  }
   LLVMModuleRef module = codegen.module();
   rename_bound_declarations(module);
   if (is_wasm_target(target)) adapt_host_declarations(module);

@@ -125,6 +125,12 @@ class AliasWriter {
       }
     } else if (auto* call = node.get_if<ast::Call>()) {
       for (std::string& t : call->type_args) type(t);
+      // `trait::is_integer<Count>` asks about the type `Count` names.
+      if (call->method.starts_with("trait::")) {
+        for (ast::AstNode& arg : call->args) {
+          if (auto* text = arg.get_if<ast::StringLit>()) type(text->value);
+        }
+      }
     } else if (auto* path_call = node.get_if<ast::PathCall>()) {
       for (std::string& t : path_call->type_args) type(t);
       if (path_call->path.size() == 1) path_head(path_call->path[0]);

@@ -210,6 +210,14 @@ void substitute(ast::AstNode& node, const TypeMap& map) {
           replace_words(v.ret, map);
         } else if constexpr (std::is_same_v<V, ast::Call> || std::is_same_v<V, ast::PathCall>) {
           for (std::string& arg : v.type_args) replace_words(arg, map);
+          if constexpr (std::is_same_v<V, ast::Call>) {
+            // `trait::is_integer<T>` asks about the type `T` stands for.
+            if (v.method.starts_with("trait::")) {
+              for (ast::AstNode& arg : v.args) {
+                if (auto* text = arg.template get_if<ast::StringLit>()) replace_words(text->value, map);
+              }
+            }
+          }
           if constexpr (std::is_same_v<V, ast::PathCall>) {
             // `Self::new()` is read through the impl's own type.
             for (std::string& segment : v.path)

@@ -4,6 +4,7 @@
 // pointer loads and stores, iterator arithmetic, printing, system calls,
 // compile-time answers, pointer arithmetic).
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -428,9 +429,73 @@ std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
   return out;
 }
 
+namespace {
+
+struct LaneAccess {
+  size_t index_arg;  // the argument that names the lane
+  int64_t lanes;
+};
+
+// A SIMD lane read or write, by the name the back end lowers it by; nothing
+// for any other call.
+std::optional<LaneAccess> lane_access(const ast::Call& call) {
+  std::string_view name = call.method;
+  const bool method = name.starts_with("Vector::");
+  struct Op {
+    std::string_view prefix;
+    size_t index_arg;
+  };
+  static constexpr Op kOps[] = {{"simd_extract", 1}, {"vector_get", 1},     {"simd_insert", 2},   {"vector_set", 2},
+                                {"Vector::get", 1},  {"Vector::extract", 1}, {"Vector::set", 2},  {"Vector::insert", 2},
+                                {"simd::get", 1},    {"simd::extract", 1}};
+  const Op* op = nullptr;
+  for (const Op& o : kOps) {
+    if (name.starts_with(o.prefix) && (!method || name == o.prefix)) op = &o;
+  }
+  if (!op) return std::nullopt;
+  if (method) return LaneAccess{op->index_arg, 4};
+  if (name.starts_with("simd::")) {
+    if (call.type_args.size() < 2) return LaneAccess{op->index_arg, 4};
+    const std::string& count = call.type_args[1];
+    if (count.empty() || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    return LaneAccess{op->index_arg, std::stoll(count)};
+  }
+  // The first lane shape the name contains decides, as in the back end.
+  static constexpr std::pair<std::string_view, int64_t> kShapes[] = {
+      {"i32x4", 4}, {"i64x2", 2}, {"f32x4", 4}, {"u64x8", 8}, {"i64x4", 4}, {"i32x8", 8}};
+  for (const auto& [text, lanes] : kShapes) {
+    if (name.find(text) != std::string_view::npos) return LaneAccess{op->index_arg, lanes};
+  }
+  return std::nullopt;
+}
+
+// A lane index written as a number, negative ones included.
+std::optional<int64_t> written_lane(const ast::AstNode& node) {
+  if (const auto* lit = node.get_if<ast::Lit>()) return lit->value;
+  if (const auto* unary = node.get_if<ast::UnaryOp>(); unary && unary->op == "-") {
+    if (const auto* lit = unary->expr->get_if<ast::Lit>()) return -lit->value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void MirGen::refuse_constant_lane(const ast::Call& call) {
+  if (call.receiver || program_defines(call.method)) return;
+  const std::optional<LaneAccess> access = lane_access(call);
+  if (!access || access->index_arg >= call.args.size()) return;
+  const std::optional<int64_t> lane = written_lane(call.args[access->index_arg]);
+  if (lane && (*lane < 0 || *lane >= access->lanes)) {
+    report("E2035", fmt::format("Array index out of bounds: lane {} of a vector of {} lanes in `{}`", *lane,
+                                access->lanes, call.method));
+  }
+}
+
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
   // `collect::<BinaryHeap<_>>()`: a turbofish names a type as a `let` does.
   for (const std::string& written : call.type_args) refuse_unheld_type(written);
+  refuse_constant_lane(call);
   // A variable called: the closure it holds. A variable of another type
   // hides a function of its name only when it holds a callable.
   if (auto local = call.receiver ? locals.end() : locals.find(call.method); local != locals.end()) {
@@ -1596,29 +1661,112 @@ uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNo
   return vector;
 }
 
+namespace {
+
+bool is_integer_type(const Type& t) {
+  switch (t.tag()) {
+    case types::TypeTag::I8: case types::TypeTag::I16: case types::TypeTag::I32: case types::TypeTag::I64:
+    case types::TypeTag::U8: case types::TypeTag::U16: case types::TypeTag::U32: case types::TypeTag::U64:
+    case types::TypeTag::Usize: return true;
+    default: break;
+  }
+  const auto* named = t.as<Type::Named>();
+  return named && named->args.empty() && (named->name == "i128" || named->name == "u128");
+}
+
+bool is_float_type(const Type& t) { return t.is(types::TypeTag::F32) || t.is(types::TypeTag::F64); }
+
+// The identifiers of a type text, in order.
+std::vector<std::string_view> type_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t k = 0;
+  while (k < text.size()) {
+    if (std::isalpha(static_cast<unsigned char>(text[k])) || text[k] == '_') {
+      const size_t start = k;
+      while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
+      words.push_back(text.substr(start, k - start));
+    } else {
+      ++k;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+bool MirGen::mentions_own_type_parameter(std::string_view type_text) const {
+  if (!generic_function_ || !declarations_) return false;
+  const ast::FuncDef* def = declarations_->definition_of(function_);
+  if (!def) return false;
+  for (std::string_view word : type_words(type_text)) {
+    for (const ast::GenericParam& g : def->generics) {
+      if (std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == word) return true;
+    }
+  }
+  return false;
+}
+
+// The type a `trait::` question names, with the program's aliases read
+// through, so `type Real = f64;` asks about `f64`.
+Type MirGen::trait_question_type(std::string_view text) const {
+  std::string current(support::trim_white_space(text));
+  for (int depth = 0; depth < 32; ++depth) {
+    auto local = type_decls.find(current);
+    if (local == type_decls.end()) break;
+    const auto* alias = std::get_if<TypeDecl::Alias>(&local->second.kind);
+    if (!alias) break;
+    current = std::string(support::trim_white_space(alias->target));
+  }
+  return Type::from_string(current);
+}
+
 uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
-  struct Answer {
+  const std::string_view question = std::string_view(call.method).substr(7);
+  std::vector<Type> args;
+  for (const ast::AstNode& arg : call.args) {
+    const auto* text = arg.get_if<ast::StringLit>();
+    if (!text) break;
+    if (mentions_own_type_parameter(text->value)) {
+      // Each call that knows the type runs an instance where the question
+      // names it.
+      emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
+                                         "known where `{}` was called",
+                                         call.method, function_),
+                             next_id_with_lit(0)});
+      set(id, MirExpr::Lit{0}, ty::boolean());
+      return id;
+    }
+    args.push_back(trait_question_type(text->value));
+  }
+  std::optional<bool> answer;
+  if (args.size() == call.args.size()) {
+    if (question == "is_same" && args.size() == 2) answer = args[0] == args[1];
+    if (question == "is_regular" && args.size() == 1) answer = args[0].is_regular();
+    if (question == "is_integer" && args.size() == 1) answer = is_integer_type(args[0]);
+    if (question == "is_floating_point" && args.size() == 1) answer = is_float_type(args[0]);
+  }
+  if (answer) {
+    set(id, MirExpr::Lit{*answer ? 1 : 0}, ty::boolean());
+    return id;
+  }
+  // Type-valued questions give a type, never a value a program computes with.
+  struct TypeAnswer {
     std::string_view question;
-    size_t argc;
-    int64_t value;
-    const char* result;  // TraitResult name, or null for a Bool answer
+    const char* result;
   };
-  static constexpr Answer answers[] = {
-      {"is_same", 2, 1, nullptr},
-      {"is_regular", 1, 1, nullptr},
-      {"is_integer", 1, 1, nullptr},
-      {"is_floating_point", 1, 0, nullptr},
-      {"value_type", 1, 0, "i64"},
-      {"difference_type", 1, 0, "i64"},
-      {"iterator_category", 1, 0, "RandomAccessIterator"},
+  static constexpr TypeAnswer type_answers[] = {
+      {"value_type", "i64"},
+      {"difference_type", "i64"},
+      {"iterator_category", "RandomAccessIterator"},
   };
-  std::string_view question = std::string_view(call.method).substr(7);
-  for (const auto& a : answers) {
-    if (a.question == question && a.argc == call.args.size()) {
-      set(id, MirExpr::Lit{a.value}, a.result ? ty::trait_result(a.result) : ty::boolean());
+  for (const auto& a : type_answers) {
+    if (a.question == question && call.args.size() == 1) {
+      set(id, MirExpr::Lit{0}, ty::trait_result(a.result));
       return id;
     }
   }
+  report("E2006", fmt::format("Undefined function: `{}` taking {} type argument{} is not a question kivo answers",
+                              call.method, call.args.size(), call.args.size() == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, ty::i64());
   return id;
 }

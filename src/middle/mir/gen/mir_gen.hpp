@@ -868,6 +868,12 @@ class MirGen {
   // the compile stopped) when no one or several do.
   std::optional<std::string> choose_overload(const std::string& name, size_t param, const Type& given);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
+  // A SIMD lane written as a number outside its vector is a compile error.
+  void refuse_constant_lane(const ast::Call& call);
+  // Whether a type text names a type parameter of the generic function
+  // being lowered (not of an instance of it).
+  bool mentions_own_type_parameter(std::string_view type_text) const;
+  Type trait_question_type(std::string_view text) const;
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
