@@ -18,7 +18,8 @@
 //                without the JIT's final "Result: N" line and exit with N
 //                modulo 256 (NAME.status when there is no such line); the
 //                file holds the executable's stderr lines, in the NAME.stderr
-//                form.
+//                form. A program the JIT run refuses before it runs must be
+//                refused by this build alike, as for NAME.wasi below.
 //   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
 //                copy of the WebAssembly runtime object (and of NAME.files/)
 //                and run NAME.wasm
@@ -260,6 +261,18 @@ LinkedExpectation linked_expectation(const std::string& jit_out, int jit_status)
   return {jit_out.substr(0, start), static_cast<int>(static_cast<uint64_t>(result) & 0xff)};
 }
 
+// A program the JIT run refuses before it runs (status 1) is refused by an
+// ahead-of-time build alike: kivoc's status, no `output`, and the lines of
+// `expected_err` in kivoc's stderr.
+void expect_refused_build(const RunResult& built, const fs::path& expected_err, const fs::path& output,
+                          const std::string& context) {
+  EXPECT_EQ(built.status, 1) << context << "kivoc's stdout:\n" << built.out << "stderr:\n" << built.err;
+  EXPECT_FALSE(fs::exists(output)) << context;
+  if (auto wrong = stderr_mismatch(read_file(expected_err).value_or(""), built.err)) {
+    ADD_FAILURE() << context << *wrong << "\nkivoc's stderr:\n" << built.err;
+  }
+}
+
 class LinkedPrograms : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
@@ -277,6 +290,11 @@ TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
 
   const RunResult built = run_kivoc(dir, {name + ".k", "-o", name}, "/dev/null");
   ASSERT_FALSE(built.hung) << context;
+  if (std::stoi(read_file(sibling(".status")).value_or("0")) == 1) {
+    expect_refused_build(built, sibling(".stderr"), dir / name, context);
+    if (!HasFailure()) fs::remove_all(dir);
+    return;
+  }
   ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
                              << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
   EXPECT_EQ(built.out, "Compiled to " + name + "\n") << context;
@@ -357,11 +375,7 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
   ASSERT_FALSE(built.hung) << context;
   const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
   if (expected_status == 1) {
-    EXPECT_EQ(built.status, 1) << context << "kivoc's stdout:\n" << built.out << "stderr:\n" << built.err;
-    EXPECT_FALSE(fs::exists(dir / (name + ".wasm"))) << context;
-    if (auto wrong = stderr_mismatch(read_file(sibling(".stderr")).value_or(""), built.err)) {
-      ADD_FAILURE() << context << *wrong << "\nkivoc's stderr:\n" << built.err;
-    }
+    expect_refused_build(built, sibling(".stderr"), dir / (name + ".wasm"), context);
     if (!HasFailure()) fs::remove_all(dir);
     return;
   }
