@@ -196,6 +196,22 @@ bool is_constant_expr(const Mir& mir, uint32_t id) {
   return expr != nullptr && (expr->is<MirExpr::Lit>() || expr->is<MirExpr::ConstEval>());
 }
 
+// Ends a loop whose `index` (a phi at the top of `head`) counts from 0 up
+// to `count`: the step and the test where the builder is, then the builder
+// at `done`. `before` is the block that entered the loop.
+void close_counted_loop(LLVMCodegen& cg, LLVMValueRef index, LLVMBasicBlockRef before, LLVMBasicBlockRef head,
+                        LLVMBasicBlockRef done, size_t count) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMBasicBlockRef latch = LLVMGetInsertBlock(b);
+  LLVMValueRef next = LLVMBuildAdd(b, index, cg.i64(1), "count_next");
+  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, next, cg.i64(static_cast<int64_t>(count)), "count_more");
+  LLVMBuildCondBr(b, more, head, done);
+  LLVMValueRef incoming[] = {cg.i64(0), next};
+  LLVMBasicBlockRef from[] = {before, latch};
+  LLVMAddIncoming(index, incoming, from, 2);
+  LLVMPositionBuilderAtEnd(b, done);
+}
+
 // Elements [0, count) stored kChunk at a time, each chunk a case of a
 // switch in a loop over the chunks: a block of thousands of stores once
 // took the instruction scheduler minutes, and a loop of this size is never
@@ -226,13 +242,7 @@ void store_in_chunks(LLVMCodegen& cg, LLVMValueRef base, size_t count, Element e
     LLVMBuildBr(b, next);
   }
   LLVMPositionBuilderAtEnd(b, next);
-  LLVMValueRef following = LLVMBuildAdd(b, chunk, cg.i64(1), "chunk_next");
-  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, following, cg.i64(static_cast<int64_t>(chunks)), "chunk_more");
-  LLVMBuildCondBr(b, more, loop, done);
-  LLVMValueRef incoming[] = {cg.i64(0), following};
-  LLVMBasicBlockRef from[] = {before, next};
-  LLVMAddIncoming(chunk, incoming, from, 2);
-  LLVMPositionBuilderAtEnd(b, done);
+  close_counted_loop(cg, chunk, before, loop, done, chunks);
 }
 
 // Stores `value` into the first `count` cells at `base` with one loop, which
@@ -246,13 +256,7 @@ void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t c
   LLVMPositionBuilderAtEnd(b, loop);
   LLVMValueRef index = LLVMBuildPhi(b, cg.i64_type, "fill_i");
   LLVMBuildStore(b, value, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, "fill_p"));
-  LLVMValueRef next = LLVMBuildAdd(b, index, cg.i64(1), "fill_next");
-  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, next, cg.i64(static_cast<int64_t>(count)), "fill_more");
-  LLVMBuildCondBr(b, more, loop, done);
-  LLVMValueRef incoming[] = {cg.i64(0), next};
-  LLVMBasicBlockRef from[] = {before, loop};
-  LLVMAddIncoming(index, incoming, from, 2);
-  LLVMPositionBuilderAtEnd(b, done);
+  close_counted_loop(cg, index, before, loop, done, count);
 }
 
 }  // namespace
