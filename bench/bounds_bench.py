@@ -2,8 +2,11 @@
 """Inputs a user can write that once made kivoc run for minutes or take
 gigabytes: compile-time evaluation, deep type nesting, long `||` chains, big
 array literals, many statements, and loops that keep struct results or
-evaluate array literals (short or long, or written over their own variable). `bounds_bench.py KIVOC [CASE ...]` writes each program to a
-temporary directory, runs `KIVOC program.k` under /usr/bin/time -v and prints
+evaluate array literals (short or long, or written over their own variable),
+and functions with thousands of checked operations (`%`, indexing, `?`, `||`
+of calls) or an array literal of many computed elements, beside straight-line
+code of the same length. `bounds_bench.py KIVOC [CASE ...]` writes each
+program to a temporary directory, runs `KIVOC program.k` under /usr/bin/time -v and prints
 one line per case: wall seconds, peak resident MB and whether the output was
 the expected one. Cases are named below; no names runs them all."""
 import os
@@ -120,6 +123,90 @@ def statements(n):
     return make
 
 
+# Checked operations in one function: each `%`, index, `?` or `||` term
+# brings a branch to a stop of its own, and compile time once grew with the
+# square of their number. `plain_steps` is the same length without checks.
+def steps(n, checked):
+    def make():
+        op = "%" if checked else "&"
+        m = 1000003 if checked else 1048575
+        lines = ["fn main() -> i64 {", "    let mut x = 1;"]
+        x = 1
+        for k in range(n):
+            lines.append(f"    x = (x * 3 + {k % 97}) {op} {m};")
+            x = (x * 3 + k % 97) % m if checked else (x * 3 + k % 97) & m
+        lines += ["    println(x);", "    0", "}"]
+        return "\n".join(lines) + "\n", f"{x}\n"
+    return make
+
+
+def index_reads(n):
+    def make():
+        a = [3, 1, 4, 1, 5, 9, 2, 6]
+        lines = ["fn total(a: [i64; 8], first: i64) -> i64 {", "    let mut s = 0;", "    let mut j = first;"]
+        s = 0
+        j = 1
+        for k in range(n):
+            lines.append(f"    s = s + a[j]; j = (j + {k % 5 + 1}) % 8;")
+            s += a[j]
+            j = (j + k % 5 + 1) % 8
+        lines += ["    s", "}", "fn main() -> i64 {", f"    println(total({a}, 1));", "    0", "}"]
+        return "\n".join(lines) + "\n", f"{s}\n"
+    return make
+
+
+def question_marks(n):
+    def make():
+        lines = ["fn get(k: i64) -> Option<i64> { if k < 0 { None } else { Some(k) } }",
+                 "fn sum(x: i64) -> Option<i64> {", "    let mut s = 0;"]
+        for k in range(n):
+            lines.append(f"    s = s + get(x + {k % 89})?;")
+        lines += ["    Some(s)", "}", "fn main() -> i64 {", "    println(sum(1).unwrap());", "    0", "}"]
+        return "\n".join(lines) + "\n", f"{sum(1 + k % 89 for k in range(n))}\n"
+    return make
+
+
+def or_calls(n):
+    def make():
+        terms = " || ".join(f"hit(x, {k})" for k in range(n))
+        return ("fn hit(x: i64, k: i64) -> bool { x == k }\n"
+                f"fn any(x: i64) -> bool {{ {terms} }}\n"
+                "fn main() -> i64 {\n"
+                "    if any(-1) { println(1); } else { println(0); }\n"
+                "    0\n"
+                "}\n"), "0\n"
+    return make
+
+
+def computed_literal(n):
+    def make():
+        body = ", ".join(f"x * {k % 13} + {k % 101}" for k in range(n))
+        k = n - 1
+        return ("fn last(x: i64) -> i64 {\n"
+                f"    let a = [{body}];\n"
+                f"    a[{k}]\n"
+                "}\n"
+                "fn main() -> i64 {\n"
+                "    println(last(7));\n"
+                "    0\n"
+                "}\n"), f"{7 * (k % 13) + k % 101}\n"
+    return make
+
+
+def copies_literal(n):
+    def make():
+        body = ", ".join("x" for _ in range(n))
+        return ("fn last(x: i64) -> i64 {\n"
+                f"    let a = [{body}];\n"
+                f"    a[{n - 1}]\n"
+                "}\n"
+                "fn main() -> i64 {\n"
+                "    println(last(7));\n"
+                "    0\n"
+                "}\n"), "7\n"
+    return make
+
+
 def struct_rounds():
     return ("struct P { x: i64, y: i64, z: i64 }\n"
             "fn mk(i: i64) -> P { P { x: i, y: i * 2, z: i % 7 } }\n"
@@ -149,6 +236,15 @@ CASES = {
     "statements_100000": statements(100000),
     "struct_rounds": struct_rounds,
 }
+for _n in (4000, 16000):
+    CASES[f"plain_steps_{_n}"] = steps(_n, False)
+    CASES[f"mod_steps_{_n}"] = steps(_n, True)
+    CASES[f"index_reads_{_n}"] = index_reads(_n)
+    CASES[f"question_marks_{_n}"] = question_marks(_n)
+    CASES[f"or_calls_{_n}"] = or_calls(_n)
+for _n in (10000, 100000):
+    CASES[f"computed_literal_{_n}"] = computed_literal(_n)
+    CASES[f"copies_literal_{_n}"] = copies_literal(_n)
 
 # A case is stopped after this long; its figure then reads ">LIMIT".
 TIME_LIMIT_S = int(os.environ.get("BOUNDS_BENCH_LIMIT", "120"))

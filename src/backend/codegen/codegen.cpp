@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 #include "backend/codegen/runtime_decls.hpp"
 #include "backend/codegen/struct_storage.hpp"
@@ -131,17 +133,149 @@ LLVMValueRef LLVMCodegen::local_slot(uint32_t id) {
   LLVMBuilderRef b = entry_builder();
   it->second = LLVMBuildAlloca(b, i64_type, "");
   // Zero before the function's first instruction, so no path ever reads
-  // an unwritten slot.
-  LLVMBuildStore(b, i64(0), it->second);
+  // an unwritten slot; a slot written once before all its reads needs no
+  // zero (see written_before_read).
+  if (written_first.count(id) == 0) LLVMBuildStore(b, i64(0), it->second);
   LLVMDisposeBuilder(b);
   return it->second;
 }
 
-LLVMValueRef LLVMCodegen::load_local(uint32_t id) { return LLVMBuildLoad2(builder_, i64_type, local_slot(id), ""); }
+LLVMValueRef LLVMCodegen::load_local(uint32_t id) {
+  LLVMValueRef slot = local_slot(id);
+  // A read generated before the one write: the slot is zeroed after all,
+  // right behind its allocation.
+  if (written_first.erase(id) != 0) {
+    LLVMBuilderRef b = LLVMCreateBuilderInContext(context);
+    LLVMPositionBuilderBefore(b, LLVMGetNextInstruction(slot));
+    LLVMBuildStore(b, i64(0), slot);
+    LLVMDisposeBuilder(b);
+  }
+  return LLVMBuildLoad2(builder_, i64_type, slot, "");
+}
 
 void LLVMCodegen::store_local(uint32_t id, LLVMValueRef value) {
-  LLVMBuildStore(builder_, to_i64(value, "to_i64"), local_slot(id));
+  LLVMValueRef slot = local_slot(id);
+  LLVMBuildStore(builder_, to_i64(value, "to_i64"), slot);
+  written_first.erase(id);
 }
+
+namespace {
+
+// Which slots every path writes before it reads them, statement by
+// statement in the order code generation follows.
+struct AssignedWalk {
+  const Mir& mir;
+  std::unordered_set<uint32_t> assigned;  // written on every path to here
+  std::vector<uint32_t> log;              // `assigned` in the order of writing
+  std::unordered_set<uint32_t> unsure;    // read where some path has not written
+  bool ended = false;                     // no path reaches here
+  int loops = 0;
+
+  void write(uint32_t id) {
+    if (assigned.insert(id).second) log.push_back(id);
+  }
+
+  // The writes since `mark`, taken back.
+  std::vector<uint32_t> undo(size_t mark) {
+    std::vector<uint32_t> delta(log.begin() + static_cast<std::ptrdiff_t>(mark), log.end());
+    for (uint32_t id : delta) assigned.erase(id);
+    log.resize(mark);
+    return delta;
+  }
+
+  // Every id an operand's tree reaches counts as read: a fold's result is
+  // read from its slot, and an address taken hands the slot out.
+  void read(uint32_t root) {
+    std::vector<uint32_t> pending{root};
+    std::unordered_set<uint32_t> seen;
+    while (!pending.empty()) {
+      const uint32_t id = pending.back();
+      pending.pop_back();
+      if (!seen.insert(id).second) continue;
+      if (assigned.count(id) == 0) unsure.insert(id);
+      const MirExpr* expr = mir.exprs.get(id);
+      if (expr == nullptr) continue;
+      if (auto address = expr->as<MirExpr::AddressOf>()) unsure.insert(address->id);
+      if (auto timing = expr->as<MirExpr::TimingOwned>()) unsure.insert(timing->id);
+      for (uint32_t operand : mm::expr_operands(*expr)) pending.push_back(operand);
+    }
+  }
+
+  // A nested list run from here; what it wrote is taken back and returned,
+  // with whether it ends every path.
+  std::pair<std::vector<uint32_t>, bool> branch(const MirBody& body) {
+    const size_t mark = log.size();
+    walk(body);
+    const bool stopped = std::exchange(ended, false);
+    return {undo(mark), stopped};
+  }
+
+  void walk(const MirBody& body) {
+    for (const MirStmt& stmt : body) {
+      if (ended) return;  // code generation skips what follows a jump
+      for (uint32_t operand : mm::stmt_operands(stmt)) read(operand);
+      if (auto s = stmt.as<MirStmt::If>()) {
+        auto [then_writes, then_stops] = branch(s->then_body);
+        auto [else_writes, else_stops] = branch(s->else_body);
+        if (then_stops && else_stops) {
+          ended = true;
+        } else if (then_stops || else_stops) {
+          for (uint32_t id : then_stops ? else_writes : then_writes) write(id);
+        } else {
+          const std::unordered_set<uint32_t> other(else_writes.begin(), else_writes.end());
+          for (uint32_t id : then_writes) {
+            if (other.count(id) != 0) write(id);
+          }
+        }
+      } else if (auto s = stmt.as<MirStmt::While>()) {
+        ++loops;
+        branch(s->body);
+        --loops;
+      } else if (auto s = stmt.as<MirStmt::ForRange>()) {
+        write(s->var_id);
+        ++loops;
+        branch(s->body);
+        --loops;
+      } else if (auto s = stmt.as<MirStmt::TryProp>()) {
+        write(s->ok_dest);  // the error's path returns
+      } else if (stmt.is<MirStmt::Return>() || (loops > 0 && (stmt.is<MirStmt::Break>() || stmt.is<MirStmt::Continue>()))) {
+        ended = true;
+      } else {
+        for (uint32_t dest : mm::stmt_destinations(stmt)) write(dest);
+      }
+    }
+  }
+};
+
+// Slots that every path writes before reading them, so the zero each slot
+// starts with is never seen. Most of a function's slots are such, and a
+// slot LLVM sees written at the function's entry as well as where its value
+// is made is promoted by a walk over every block the entry dominates: with
+// thousands of checks (each a branch) and a slot per temporary, compiling
+// one function took minutes.
+std::unordered_set<uint32_t> written_before_read(const Mir& mir, size_t params) {
+  AssignedWalk walk{mir, {}, {}, {}, false, 0};
+  for (size_t k = 0; k < params; ++k) walk.write(static_cast<uint32_t>(k + 1));
+  walk.walk(mir.stmts);
+  std::unordered_set<uint32_t> out;
+  std::vector<const MirBody*> pending{&mir.stmts};
+  while (!pending.empty()) {
+    const MirBody* body = pending.back();
+    pending.pop_back();
+    for (const MirStmt& stmt : *body) {
+      for (uint32_t dest : mm::stmt_destinations(stmt)) {
+        if (walk.unsure.count(dest) == 0) out.insert(dest);
+      }
+      for (const MirBody* nested : mm::stmt_bodies(stmt)) pending.push_back(nested);
+    }
+  }
+  for (size_t k = 0; k < params; ++k) {
+    if (walk.unsure.count(static_cast<uint32_t>(k + 1)) == 0) out.insert(static_cast<uint32_t>(k + 1));
+  }
+  return out;
+}
+
+}  // namespace
 
 LLVMValueRef LLVMCodegen::to_ptr(LLVMValueRef v, const char* name) {
   if (LLVMGetTypeKind(LLVMTypeOf(v)) == LLVMPointerTypeKind) return v;
@@ -548,6 +682,7 @@ void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
   plan_struct_storage(mir);
 
   const unsigned llvm_params = LLVMCountParams(fn);
+  written_first = written_before_read(mir, std::min<size_t>(mir.params.size(), llvm_params));
   for (size_t k = 0; k < mir.params.size() && k < llvm_params; ++k) {
     LLVMBuildStore(builder_, LLVMGetParam(fn, static_cast<unsigned>(k)), local_slot(static_cast<uint32_t>(k + 1)));
   }

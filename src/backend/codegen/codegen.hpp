@@ -203,6 +203,9 @@ class LLVMCodegen {
   const LoopTargets* jump_target(const std::string& label) const;
   LLVMContextRef context;
   std::unordered_map<uint32_t, LLVMValueRef> locals;
+  // Slots written before any read, so made without a zeroing store; an id
+  // leaves the set at its first write (or at a read generated before it).
+  std::unordered_set<uint32_t> written_first;
   std::unordered_map<std::string, LLVMValueRef> functions;
   bool program_defines_print = false;  // a `print` with a body among the MIRs
   std::unordered_map<std::string, LLVMTypeRef> struct_types;

@@ -171,6 +171,80 @@ constexpr size_t kFillLoopMin = 8;
 // Fewer constant elements than this are stored one by one.
 constexpr size_t kConstantBlockMin = 16;
 
+// A literal of at least this many elements, not all constant, stores them
+// chunk by chunk (store_in_chunks).
+constexpr size_t kChunkedMin = 1024;
+constexpr size_t kChunk = 256;
+
+// Whether `id` computes its value from slots and constants alone, reading
+// no other memory: such an element may be computed after the literal's
+// storage is cleared.
+bool reads_no_memory(const Mir& mir, uint32_t id, int depth = 0) {
+  constexpr int kDepthLimit = 32;
+  const MirExpr* expr = mir.exprs.get(id);
+  if (expr == nullptr || depth > kDepthLimit) return false;
+  if (expr->is<MirExpr::Lit>() || expr->is<MirExpr::ConstEval>() || expr->is<MirExpr::Var>()) return true;
+  if (!expr->is<MirExpr::BinaryOp>() && !expr->is<MirExpr::As>() && !expr->is<MirExpr::SemiringFold>()) return false;
+  for (uint32_t operand : middle::mir::mir::expr_operands(*expr)) {
+    if (!reads_no_memory(mir, operand, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool is_constant_expr(const Mir& mir, uint32_t id) {
+  const MirExpr* expr = mir.exprs.get(id);
+  return expr != nullptr && (expr->is<MirExpr::Lit>() || expr->is<MirExpr::ConstEval>());
+}
+
+// Ends a loop whose `index` (a phi at the top of `head`) counts from 0 up
+// to `count`: the step and the test where the builder is, then the builder
+// at `done`. `before` is the block that entered the loop.
+void close_counted_loop(LLVMCodegen& cg, LLVMValueRef index, LLVMBasicBlockRef before, LLVMBasicBlockRef head,
+                        LLVMBasicBlockRef done, size_t count) {
+  LLVMBuilderRef b = cg.builder();
+  LLVMBasicBlockRef latch = LLVMGetInsertBlock(b);
+  LLVMValueRef next = LLVMBuildAdd(b, index, cg.i64(1), "count_next");
+  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, next, cg.i64(static_cast<int64_t>(count)), "count_more");
+  LLVMBuildCondBr(b, more, head, done);
+  LLVMValueRef incoming[] = {cg.i64(0), next};
+  LLVMBasicBlockRef from[] = {before, latch};
+  LLVMAddIncoming(index, incoming, from, 2);
+  LLVMPositionBuilderAtEnd(b, done);
+}
+
+// Elements [0, count) stored kChunk at a time, each chunk a case of a
+// switch in a loop over the chunks: a block of thousands of stores once
+// took the instruction scheduler minutes, and a loop of this size is never
+// unrolled back into one. `element(j)` gives element j's value, generated
+// in its chunk's block.
+template <typename Element>
+void store_in_chunks(LLVMCodegen& cg, LLVMValueRef base, size_t count, Element element) {
+  LLVMBuilderRef b = cg.builder();
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  LLVMBasicBlockRef before = LLVMGetInsertBlock(b);
+  LLVMBasicBlockRef loop = cg.append_block("literal.chunk");
+  LLVMBasicBlockRef next = cg.append_block("literal.next");
+  LLVMBasicBlockRef done = cg.append_block("literal.done");
+  LLVMBuildBr(b, loop);
+  LLVMPositionBuilderAtEnd(b, loop);
+  LLVMValueRef chunk = LLVMBuildPhi(b, cg.i64_type, "chunk");
+  LLVMValueRef choose = LLVMBuildSwitch(b, chunk, next, static_cast<unsigned>(chunks));
+  for (size_t c = 0; c < chunks; ++c) {
+    LLVMBasicBlockRef stores = cg.append_block("literal.stores");
+    LLVMAddCase(choose, cg.i64(static_cast<int64_t>(c)), stores);
+    LLVMPositionBuilderAtEnd(b, stores);
+    for (size_t j = c * kChunk; j < std::min(count, (c + 1) * kChunk); ++j) {
+      LLVMValueRef v = element(j);
+      if (is_zero_constant(v)) continue;
+      LLVMValueRef index = cg.i64(static_cast<int64_t>(j));
+      LLVMBuildStore(b, v, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, ""));
+    }
+    LLVMBuildBr(b, next);
+  }
+  LLVMPositionBuilderAtEnd(b, next);
+  close_counted_loop(cg, chunk, before, loop, done, chunks);
+}
+
 // Stores `value` into the first `count` cells at `base` with one loop, which
 // the optimiser turns into memset or vector stores where it can.
 void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t count) {
@@ -182,13 +256,7 @@ void fill_cells(LLVMCodegen& cg, LLVMValueRef base, LLVMValueRef value, size_t c
   LLVMPositionBuilderAtEnd(b, loop);
   LLVMValueRef index = LLVMBuildPhi(b, cg.i64_type, "fill_i");
   LLVMBuildStore(b, value, LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, "fill_p"));
-  LLVMValueRef next = LLVMBuildAdd(b, index, cg.i64(1), "fill_next");
-  LLVMValueRef more = LLVMBuildICmp(b, LLVMIntULT, next, cg.i64(static_cast<int64_t>(count)), "fill_more");
-  LLVMBuildCondBr(b, more, loop, done);
-  LLVMValueRef incoming[] = {cg.i64(0), next};
-  LLVMBasicBlockRef from[] = {before, loop};
-  LLVMAddIncoming(index, incoming, from, 2);
-  LLVMPositionBuilderAtEnd(b, done);
+  close_counted_loop(cg, index, before, loop, done, count);
 }
 
 }  // namespace
@@ -242,7 +310,7 @@ LLVMValueRef array_storage(LLVMCodegen& cg, uint32_t id, uint64_t size) {
 // An array literal or repeat in a fresh block, which runtime_malloc hands out
 // zeroed: zero elements need no store, and a repeat of one value (`[v; N]`,
 // whose elements all name the same id) is computed once and filled by a loop
-// instead of N stores.
+// instead of N stores. A long literal of other elements is stored in chunks.
 //
 // A literal whose address stays in its function uses storage every
 // evaluation shares instead (StructFacts::frame_arrays, call_arrays),
@@ -252,14 +320,20 @@ LLVMValueRef array_storage(LLVMCodegen& cg, uint32_t id, uint64_t size) {
 static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& e, const Mir& mir, uint32_t id) {
   LLVMBuilderRef b = cg.builder();
   const size_t count = std::min<size_t>(e.elements.size(), e.size);
+  const auto first = e.elements.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(count);
   const bool repeat = count >= kFillLoopMin &&
-                      std::all_of(e.elements.begin(), e.elements.begin() + static_cast<std::ptrdiff_t>(count),
-                                  [&](uint32_t element) { return element == e.elements[0]; }) &&
+                      std::all_of(first, last, [&](uint32_t element) { return element == e.elements[0]; }) &&
                       same_each_time(mir, e.elements[0]);
+  // A long literal of computed elements that read no memory computes each
+  // in its chunk; others are computed before the storage is touched.
+  const bool late = !repeat && count >= kChunkedMin &&
+                    !std::all_of(first, last, [&](uint32_t element) { return is_constant_expr(mir, element); }) &&
+                    std::all_of(first, last, [&](uint32_t element) { return reads_no_memory(mir, element); });
   std::vector<LLVMValueRef> values;
-  values.reserve(repeat ? 1 : count);
-  bool all_constant = true;
-  for (size_t j = 0; j < (repeat ? 1 : count); ++j) {
+  values.reserve(repeat ? 1 : late ? 0 : count);
+  bool all_constant = !late;
+  for (size_t j = 0; j < (repeat ? 1 : late ? 0 : count); ++j) {
     values.push_back(operand(cg, e.elements[j], mir));
     all_constant = all_constant && LLVMIsAConstantInt(values.back()) != nullptr &&
                    LLVMTypeOf(values.back()) == cg.i64_type;
@@ -268,6 +342,10 @@ static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& 
                                   : cg.call(LLVMGetNamedFunction(cg.module(), "runtime_malloc"), {cg.i64(0)}, "heap_array");
   if (count == 0) return block;
   LLVMValueRef base = LLVMBuildIntToPtr(b, block, cg.ptr_type, "heap_p");
+  if (late) {
+    store_in_chunks(cg, base, count, [&](size_t j) { return cg.to_i64(operand(cg, e.elements[j], mir), "to_i64"); });
+    return block;
+  }
   if (repeat) {
     if (!is_zero_constant(values[0])) fill_cells(cg, base, values[0], count);
     return block;
@@ -282,6 +360,10 @@ static LLVMValueRef gen_stack_array(LLVMCodegen& cg, const MirExpr::StackArray& 
     LLVMSetLinkage(image, LLVMPrivateLinkage);
     LLVMSetUnnamedAddress(image, LLVMGlobalUnnamedAddr);
     LLVMBuildMemCpy(b, base, 8, image, 8, cg.i64(static_cast<int64_t>(count * 8)));
+    return block;
+  }
+  if (count >= kChunkedMin) {
+    store_in_chunks(cg, base, count, [&](size_t j) { return values[j]; });
     return block;
   }
   for (size_t j = 0; j < count; ++j) {

@@ -106,6 +106,20 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
 
 void MirGen::note_branch_value(uint32_t value, CommonType& common) {
   common.add(types.get(value));
+  using K = ty::ValueType::Kind;
+  const Type* given = types.get(value);
+  const ty::ValueType kind = value_type(value);
+  if (closure_values_.count(value) != 0 || (given && given->is(types::TypeTag::Function))) {
+    ++common.callables;
+  } else if (kind.is(K::Integer) || kind.is(K::Bool) || kind.is(K::Str)) {
+    ++common.plain_values;
+  }
+  if (common.callables > 0 && common.plain_values > 0 && !common.mixed_refused) {
+    // The joined value would be a closure's block read as a number.
+    common.mixed_refused = true;
+    report("E2008", "Argument type mismatch: one branch gives a function or closure (such as `Some` named alone) "
+                    "and another a number or text; the branches of an `if` or `match` give one type");
+  }
   CommonType::Arrays& arrays = common.arrays;
   const ty::ValueType held = value_type(value);
   const bool array = held.is(ty::ValueType::Kind::Array) && held.length;

@@ -771,6 +771,16 @@ uint32_t MirGen::lower_float_binary(const ast::BinaryOp& b, uint32_t l, uint32_t
   return rounded;
 }
 
+namespace {
+
+// `Some`, `Ok` and `Err` named alone: a function that makes a cell.
+bool is_cell_constructor(std::string_view name) {
+  return name == "Some" || name == "Ok" || name == "Err" || name == "Option::Some" || name == "Result::Ok" ||
+         name == "Result::Err";
+}
+
+}  // namespace
+
 // Arithmetic, bit operations and ordering take numbers (and, for `+` and
 // ordering, two texts). Any other value here is an address or a tag whose
 // arithmetic would be a silent wrong answer.
@@ -778,12 +788,17 @@ bool MirGen::refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r)
   if (op.op == "==" || op.op == "!=" || op.op == "..") return false;
   using K = ty::ValueType::Kind;
   auto what = [&](const ast::AstNode& node, uint32_t id) -> std::optional<std::string> {
-    if (auto v = node.get_if<ast::Var>();
-        v && !locals.count(v->name) && declarations_ && declarations_->definition_of(v->name)) {
-      return "a function";
+    if (auto v = node.get_if<ast::Var>(); v && !locals.count(v->name)) {
+      if (declarations_ && declarations_->definition_of(v->name)) return "a function";
+      if (is_cell_constructor(v->name)) return "a variant constructor";
     }
     const Type* t = types.get(id);
     if (t && t->as<Type::Tuple>() && !t->as<Type::Tuple>()->elements.empty()) return "a tuple";
+    if (const auto* named = t ? t->as<Type::Named>() : nullptr) {
+      if (named->name == "Option") return "an Option";
+      if (named->name == "Result") return "a Result";
+    }
+    if (closure_values_.count(id) || (t && t->is(types::TypeTag::Function))) return "a closure";
     const ty::ValueType vt = value_type(id);
     if (vt.is(K::Struct)) {
       if (enum_named(vt.name)) return fmt::format("an enum {}", vt.name);
@@ -1321,17 +1336,7 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   // `poly[i]` of a struct that implements `Index`: its `index`, whose
   // result (`&Self::Output`) is the element's value or address.
   if (auto indexed = lower_method_operator("index", {b, i})) return *indexed;
-  // Neither array, vector nor map: it would be read as a map handle.
-  std::optional<std::string> refused;
-  if (auto integer = declared_integer(*sub.base, b)) {
-    refused = fmt::format("`{}` is an integer", *integer);
-  } else if (auto text = source_text(*sub.base)) {
-    const ty::ValueType base = value_type(b);
-    if (base.is(ty::ValueType::Kind::Struct)) refused = fmt::format("`{}` is a struct {}", *text, base.name);
-    if (base.is(ty::ValueType::Kind::Bool)) refused = fmt::format("`{}` is a bool", *text);
-  }
-  if (refused) {
-    report("E2034", fmt::format("Array index must be integer: {}, which cannot be indexed", *refused));
+  if (refuse_unindexable(*sub.base, b, false)) {
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
@@ -1363,9 +1368,46 @@ uint32_t MirGen::lower_subscript(const ast::Subscript& sub, uint32_t id) {
   return id;
 }
 
+// Neither array, vector nor map: an element would be read from (or written
+// into) the value taken as a map handle.
+bool MirGen::refuse_unindexable(const ast::AstNode& base_node, uint32_t base, bool written) {
+  std::optional<std::string> refused;
+  const std::string text = source_text(base_node).value_or("the value");
+  const Type* type = types.get(base);
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  const auto* var = base_node.get_if<ast::Var>();
+  const ty::ValueType kind = value_type(base);
+  if (auto integer = declared_integer(base_node, base)) {
+    refused = fmt::format("`{}` is an integer", *integer);
+  } else if (var && !locals.count(var->name) && declarations_ && declarations_->definition_of(var->name)) {
+    refused = fmt::format("`{}` is a function", text);
+  } else if (var && !locals.count(var->name) && is_cell_constructor(var->name)) {
+    refused = fmt::format("`{}` is a variant constructor", text);
+  } else if (named && (named->name == "Option" || named->name == "Result")) {
+    refused = fmt::format("`{}` is {} {}", text, named->name == "Option" ? "an" : "a", named->name);
+  } else if (closure_values_.count(base) || (type && type->is(types::TypeTag::Function))) {
+    refused = fmt::format("`{}` is a closure", text);
+  } else if (kind.is(ty::ValueType::Kind::Struct) && !written) {
+    // (A struct written through an index is given to its `index_mut`.)
+    refused = fmt::format("`{}` is a struct {}", text, kind.name);
+  } else if (kind.is(ty::ValueType::Kind::Bool)) {
+    refused = fmt::format("`{}` is a bool", text);
+  }
+  if (!refused) return false;
+  report("E2034", fmt::format("Array index must be integer: {}, which cannot be indexed", *refused));
+  return true;
+}
+
 // `v?`: the payload of an Ok cell, or a return of the cell itself.
 uint32_t MirGen::lower_try(const ast::AstNode& operand) {
   uint32_t v = lower_expr(operand);
+  if (auto integer = declared_integer(operand, v)) {
+    // The number would be read as the address of a cell.
+    report("E2019", fmt::format("Invalid operator for type: `{}` is an integer, which `?` does not take; `?` takes "
+                                "an Option or a Result",
+                                *integer));
+    return next_id_with_lit(0);
+  }
   uint32_t k = take_id();
   emit(MirStmt::Call{"host_result_is_ok", {v}, {}, k});
   set_slot(k, ty::boolean());

@@ -566,6 +566,10 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
     if (integer && !boxed && !borrow) declared_integers_.insert(s);
+    // `let x = 5;` holds an integer as surely as `let x: i64 = 5;` does.
+    const auto* negated = value.get_if<ast::UnaryOp>();
+    if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
+      declared_integers_.insert(s);
     if (boxed) boxes_.insert(s);
     if (borrowed_.count(v) != 0) borrowed_.insert(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
@@ -778,6 +782,7 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     type_element_by_store(*sub, v);
     uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub->base)));
     uint32_t i = lower_expr(*sub->index);
+    if (refuse_unindexable(*sub->base, b, true)) return;
     if (value_type(b).is(ty::ValueType::Kind::Map)) {
       learn_map_types(b, &*sub->base, i, v);
       map_insert(b, i, v);
@@ -795,6 +800,11 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
     uint32_t p = lower_expr(*un->expr);
+    if (auto integer = declared_integer(*un->expr, p)) {
+      // A store to a number taken as an address can only crash the program.
+      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
+      return;
+    }
     // A name bound to a variant's field holds a copy of it: the copy and
     // the field both take the value.
     if (payload_cells_.count(p)) {

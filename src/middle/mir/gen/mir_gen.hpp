@@ -124,6 +124,12 @@ class CommonType {
     bool sequences = true;           // every branch gives an array or vector of it
   } arrays;
 
+  // Branches that gave a function or closure, and branches that gave a
+  // number, a truth value or text: both at once have no common type.
+  size_t callables = 0;
+  size_t plain_values = 0;
+  bool mixed_refused = false;
+
  private:
   bool merge_known_parts(const Type& t);
 
@@ -1181,6 +1187,10 @@ class MirGen {
   void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);
   // Refuses an operator on operands that are not numbers; true when refused.
   bool refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r);
+  // Refuses (with its error) indexing `base`, read or written, when it is
+  // a value no index reaches into: a number, a function, an Option...
+  // (`written`: the element is assigned).
+  bool refuse_unindexable(const ast::AstNode& base_node, uint32_t base, bool written);
 
   // patterns (lower_pattern.cpp)
   // Appends the test of `pattern` against the value in slot `scrutinee`
