@@ -651,6 +651,21 @@ std::optional<Type> MirGen::iterator_field_type(std::string_view text) const {
   return Type::named(std::string(kCursorType), {*element});
 }
 
+namespace {
+
+// Whether `word` stands in `type_text` as a whole word.
+bool names_word(std::string_view type_text, std::string_view word) {
+  for (size_t at = type_text.find(word); at != std::string_view::npos; at = type_text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !support::is_word_char(type_text[at - 1])) &&
+        (end == type_text.size() || !support::is_word_char(type_text[end])))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Types no value here can be: a 128-bit integer does not fit in the 64-bit
 // value, and a binary heap is not built (`pop` would hand back the last
 // element pushed, not the greatest). Any type text naming one, alone or
@@ -672,20 +687,21 @@ bool MirGen::refuse_unheld_type(std::string_view type_text) {
   const std::string_view alone = support::trim_white_space(type_text);
   const bool whole = alone == "u128" || alone == "i128";
   for (const Unheld& unheld : kUnheld) {
-    const std::string_view word = unheld.word;
-    for (size_t at = type_text.find(word); at != std::string_view::npos; at = type_text.find(word, at + 1)) {
-      const size_t end = at + word.size();
-      if ((at > 0 && support::is_word_char(type_text[at - 1])) ||
-          (end < type_text.size() && support::is_word_char(type_text[end])))
-        continue;
-      for (const mir::LoweringError& seen : errors_) {
-        if (seen.message.starts_with(unheld.why)) return whole;
-      }
-      report(unheld.code, std::string(unheld.why));
-      return whole;
+    if (!names_word(type_text, unheld.word)) continue;
+    for (const mir::LoweringError& seen : errors_) {
+      if (seen.message.starts_with(unheld.why)) return whole;
     }
+    report(unheld.code, std::string(unheld.why));
+    return whole;
   }
   return false;
+}
+
+void MirGen::refuse_range_value(std::string_view type_text, std::string_view where) {
+  if (!names_word(type_text, "Range") && !names_word(type_text, "RangeInclusive")) return;
+  report("E4004", fmt::format("Unsupported feature: `{}` as {}: a range is held only by a variable it is bound to; "
+                              "write the range where it is used (`&v[a..b]`, `for i in a..b`)",
+                              support::trim_white_space(type_text), where));
 }
 
 // No value is dropped where its owner ends (the value model tracks no

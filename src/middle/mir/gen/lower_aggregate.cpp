@@ -282,6 +282,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
       refuse_unheld_type(text);
+      refuse_range_value(text, "a field");
       refuse_foreign_trait_object(text);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
         v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));
@@ -394,10 +395,11 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
     } else {
       set_expr(part, MirExpr::FieldAccess{source, name});
     }
-    // A struct inside is a value too; a clone also owns its vectors and
-    // arrays, which a plain copy moves.
+    // A struct, an array or a tuple inside is a value too; a clone also
+    // owns its vectors, which a plain copy moves.
     const uint32_t field = make_slot_like(part);
-    parts.emplace_back(name, deep ? copy_value(field, depth + 1) : copy_struct(field, depth + 1));
+    parts.emplace_back(name, deep || is_array_or_tuple(field) ? copy_value(field, depth + 1)
+                                                                : copy_struct(field, depth + 1));
   }
   uint32_t copy = take_id();
   set(copy, MirExpr::Struct{held.name, std::move(parts)}, type_or_i64(value));
@@ -491,12 +493,27 @@ uint32_t MirGen::lower_element(const ast::AstNode& node) {
   return copy_of_place(value);
 }
 
+bool MirGen::is_array_or_tuple(uint32_t value) const {
+  const Type* type = types.get(value);
+  return value_type(value).is(ty::ValueType::Kind::Array) || (type && type->as<Type::Tuple>() != nullptr);
+}
+
+bool MirGen::holds_array_or_tuple(const Type& type, int depth) const {
+  const ty::ValueType held = ty::classify(&type);
+  if (held.is(ty::ValueType::Kind::Array) || type.as<Type::Tuple>() != nullptr) return true;
+  const ast::Params* fields = held.is(ty::ValueType::Kind::Struct) && depth <= 8 ? declared_fields(held.name) : nullptr;
+  if (!fields) return false;
+  return std::any_of(fields->begin(), fields->end(), [&](const auto& field) {
+    const std::optional<Type> part = declared_type(field.second);
+    return part && holds_array_or_tuple(*part, depth + 1);
+  });
+}
+
 uint32_t MirGen::copy_of_place(uint32_t value) {
   if (borrowed_.count(value) != 0) return value;
   // Arrays and tuples are values too; vectors and text move, and a moved
   // value is not read again, so they need no copy.
-  const Type* type = types.get(value);
-  if (value_type(value).is(ty::ValueType::Kind::Array) || (type && type->as<Type::Tuple>() != nullptr)) return copy_value(value);
+  if (is_array_or_tuple(value)) return copy_value(value);
   return copy_struct(value);
 }
 

@@ -667,7 +667,14 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
   const std::optional<Type> declared = declared_type(declared_result_);
   if (declared) claim_into(value);
-  const uint32_t v = lower_typed_by(value, declared_result_);
+  uint32_t v = lower_typed_by(value, declared_result_);
+  // A parameter, a borrowed value or an element returned is the caller's
+  // own copy: the arrays in it are copied as well (the fields themselves
+  // are copied into the caller's storage).
+  if (const Type* held = types.get(v); held && is_place(value) && !holds_mut_ref(value) &&
+                                       holds_array_or_tuple(*held)) {
+    v = copy_of_place(v);
+  }
   return declared ? number_into(value, v, *declared) : v;
 }
 

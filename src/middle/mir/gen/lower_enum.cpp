@@ -204,7 +204,11 @@ uint32_t MirGen::copy_enum(uint32_t value, const ast::EnumDef& def, int depth, b
         // A field holding the enum again is shared: copying it here would
         // unfold the copy once per level.
         const bool nested = fields[k].find(def.name) != std::string::npos;
-        parts.push_back(nested ? field : deep ? copy_value(field, depth + 1) : copy_struct(field, depth + 1));
+        // An array or a tuple is copied as a struct is; a clone also owns
+        // the vectors.
+        parts.push_back(nested                             ? field
+                        : deep || is_array_or_tuple(field) ? copy_value(field, depth + 1)
+                                                           : copy_struct(field, depth + 1));
       }
       emit(MirStmt::Assign{copy, lower_variant_value(VariantRef{&def, v}, parts)});
     });

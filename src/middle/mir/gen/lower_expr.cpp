@@ -692,7 +692,7 @@ std::optional<Type> MirGen::unsigned_result(std::string_view op, uint32_t l, uin
 // signed / can carry bits past it.
 uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_view op) {
   using types::TypeTag;
-  if (!(op == "+" || op == "-" || op == "*" || op == "<<" || op == "/")) return value;
+  if (!(op == "+" || op == "-" || op == "*" || op == "<<" || op == "/" || op == "!")) return value;
   const int64_t signed_bits = narrow_signed_width(type);
   if (signed_bits != 0 && op == "/") {
     // i32::MIN / -1 is the one quotient past the width: the program stops
@@ -1010,7 +1010,12 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     set(n, MirExpr::BinaryOp{v, "==", zero}, ty::boolean());
   } else {
     emit(MirStmt::Call{u.op, {v}, {}, n});
-    set_slot(n, ty::i64());
+    // The complement keeps the operand's width: `!0u8` is 255, not -1.
+    const Type* operand = types.get(v);
+    const bool integer = u.op == "!" && operand && ty::classify(operand).is(ty::ValueType::Kind::Integer) &&
+                         !operand->is(types::TypeTag::Char);
+    set_slot(n, integer ? *operand : ty::i64());
+    if (integer) return wrapped_to_width(n, *operand, "!");
   }
   return n;
 }

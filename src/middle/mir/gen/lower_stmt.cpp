@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "frontend/ast/children.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
@@ -42,6 +43,23 @@ bool is_wildcard(const ast::AstNode& pattern) {
   if (pattern.is<ast::Ignore>()) return true;
   auto v = pattern.get_if<ast::Var>();
   return v && v->name == "_";
+}
+
+// The variable a place (`a`, `s.grid`, `rows[0]`) is part of.
+const std::string* root_name(const ast::AstNode& place) {
+  if (const auto* var = place.get_if<ast::Var>()) return &var->name;
+  if (const auto* field = place.get_if<ast::FieldAccess>()) return root_name(*field->base);
+  if (const auto* sub = place.get_if<ast::Subscript>()) return root_name(*sub->base);
+  return nullptr;
+}
+
+bool mentions(const ast::AstNode& node, const std::string& name) {
+  if (const auto* var = node.get_if<ast::Var>(); var && var->name == name) return true;
+  bool found = false;
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { found = found || mentions(child, name); };
+  ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
+  return found;
 }
 
 }  // namespace
@@ -387,6 +405,16 @@ bool reads_untyped_parse(const ast::AstNode& node) {
   return kPassing.contains(call->method) && reads_untyped_parse(**call->receiver);
 }
 
+// A value whose type is the one its place declares, as a `let` with a type
+// gives it: an untyped `parse`, `collect`, `into`, `sum` or `product`.
+bool typed_by_its_place(const ast::AstNode& node) {
+  if (reads_untyped_parse(node)) return true;
+  const auto* call = node.get_if<ast::Call>();
+  if (!call || !call->receiver || !call->type_args.empty()) return false;
+  static const std::set<std::string> kTyped = {"collect", "into", "sum", "product"};
+  return kTyped.contains(call->method);
+}
+
 bool single_precision_literals(const Type& declared, const ast::AstNode& value) {
   if (declared.is(types::TypeTag::F32)) return is_float_literal_tree(value);
   const ty::ValueType shape = ty::classify(&declared);
@@ -680,15 +708,22 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     emit(MirStmt::Assign{locals.at(var->name), *cursor});
     return;
   }
-  // `cfg.workers = text.parse()?;`: the place's type is the number read.
+  // `cfg.workers = text.parse()?;`, `best = chars.collect();`: the place's
+  // type is the one read or built, as a `let`'s declared type would be.
   std::optional<Type> outer;
-  const bool typed_by_place = reads_untyped_parse(value) && is_plain_place(target);
+  const ast::Call* outer_call = target_call_;
+  const bool typed_by_place = typed_by_its_place(value) && is_plain_place(target);
+  const Type* held = typed_by_place ? types.get(lower_expr(target)) : nullptr;
   if (typed_by_place) {
-    const Type* held = types.get(lower_expr(target));
     outer = std::exchange(parse_target_, held ? std::optional<Type>(*held) : std::nullopt);
+    target_call_ = value.get_if<ast::Call>();
   }
   uint32_t v = lower_value_copy(value);
-  if (typed_by_place) parse_target_ = std::move(outer);
+  if (held) v = number_into(value, v, *held);
+  if (typed_by_place) {
+    parse_target_ = std::move(outer);
+    target_call_ = outer_call;
+  }
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {
@@ -984,14 +1019,17 @@ void MirGen::lower_for(const ast::For& loop) {
   }
   // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
   bool changes = false;
+  bool by_value = true;
   if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
     changes = borrow->op == "&mut";
+    by_value = false;
     it = &*borrow->expr;
   }
   if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
                                             (call->method == "iter" || call->method == "into_iter" ||
                                              call->method == "iter_mut")) {
     changes = changes || call->method == "iter_mut";
+    by_value = by_value && call->method == "into_iter";
     it = &**call->receiver;
   }
   // `v[1..]` is a copy of those elements, which writes would not reach.
@@ -1000,6 +1038,14 @@ void MirGen::lower_for(const ast::For& loop) {
                     "supported; change the elements through their indexes");
   }
   uint32_t x = lower_expr(*it);
+  // An array walked by value is a copy taken as the loop begins: what the
+  // body writes into the array is not among the elements it walks. Only a
+  // body that names the array can write it.
+  if (const std::string* root = root_name(*it); by_value && root && value_type(x).is(ty::ValueType::Kind::Array) &&
+                                                value_type(x).length) {
+    if (std::any_of(loop.body.begin(), loop.body.end(), [&](const ast::AstNode& s) { return mentions(s, *root); }))
+      x = copy_value(x);
+  }
   // `for x in opt` / `opt.iter()`: none or one element.
   if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
     x = option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));

@@ -315,6 +315,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
     lower_ast(item);
   } else {
     refuse_unheld_type(func->ret);
+    refuse_range_value(func->ret, "a function's result");
+    for (const auto& param : func->params) refuse_range_value(param.second, "a parameter");
     // A returned iterator is the vector of its elements (`declared_type`).
     if (!ty::iterator_item_text(func->ret)) refuse_foreign_trait_object(func->ret);
     for (const auto& param : func->params) refuse_foreign_trait_object(param.second);

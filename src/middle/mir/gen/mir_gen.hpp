@@ -378,6 +378,10 @@ class MirGen {
   // Records a fault of the program, naming the function it is in.
   void report(std::string_view code, std::string message);
   bool refuse_unheld_type(std::string_view type_text);
+  // A range is kept as its bounds by the variable it is bound to; a
+  // function's result or parameter, or a field, of a range type would hold
+  // its start alone. `where` names that place.
+  void refuse_range_value(std::string_view type_text, std::string_view where);
   void refuse_drop_impls();
 
   // ---- trait objects (lower_trait_object.cpp) ---------------------------
@@ -1109,6 +1113,11 @@ class MirGen {
   // The copy a place's value needs when stored elsewhere: structs, arrays and
   // tuples are copied, vectors and text are moved.
   uint32_t copy_of_place(uint32_t value);
+  // Arrays and tuples: values copied whole wherever a struct holding them is.
+  bool is_array_or_tuple(uint32_t value) const;
+  // Whether a value of `type` is or holds (in a struct's fields) an array or
+  // a tuple, which a copy of the value must copy too.
+  bool holds_array_or_tuple(const Type& type, int depth = 0) const;
   // The fields of `S { a: 1, ..base }` that the literal does not give, read
   // from `base`.
   // `T::default()` of a number, text or vector, and `Default::default()`
