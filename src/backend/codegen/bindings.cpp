@@ -223,7 +223,7 @@ bool names_host_function(std::string_view name) {
   if (name == "kivo_contract_check_failed" || name == "kivo_index_out_of_bounds" || name == "ombrel_syscall") {
     return true;
   }
-  return host_binding_arity(name).has_value() || runtime::find_host_symbol(name) != nullptr;
+  return host_binding_signature(name).has_value() || runtime::find_host_symbol(name) != nullptr;
 }
 
 }  // namespace kivo::backend::codegen
