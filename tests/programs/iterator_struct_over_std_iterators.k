@@ -51,7 +51,7 @@ impl<'a> Iterator for Words<'a> {
 }
 
 struct Tens {
-    inner: std::vec::IntoIter<i64>,
+    inner: std::ops::Range<i64>,
 }
 
 impl Iterator for Tens {
@@ -72,7 +72,7 @@ fn main() {
     for w in Words::new("red green  blue") {
         println!("{}", w);
     }
-    let mut tens = Tens { inner: vec![0, 1, 2, 3].into_iter() };
+    let mut tens = Tens { inner: 0..4 };
     println!("{:?}", tens.next());
     let rest: Vec<i64> = tens.collect();
     println!("{:?}", rest);

@@ -185,6 +185,11 @@ class TypeStringReader {
     std::string_view name = support::trim_white_space(t.substr(0, first_open));
     // A growable vector is one type whichever way it is written.
     if (name == "Vec" && args->size() == 1) return Type::dynamic_array(std::move(args->front()));
+    // `std::ops::Range<i64>` is what a range expression gives.
+    for (std::string_view module : {"std::ops::", "core::ops::", "ops::"})
+      if (name.starts_with(module) && (name.substr(module.size()) == "Range" ||
+                                       name.substr(module.size()) == "RangeInclusive"))
+        return Type::from_tag(TypeTag::Range);
     return Type::named(std::string(name), std::move(*args));
   }
 
