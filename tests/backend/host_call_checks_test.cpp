@@ -42,8 +42,8 @@ TEST(HostCallChecks, refused_in_every_mode_before_anything_runs) {
        "[E2008]: Argument type mismatch: function math_next_prime takes an integer as argument 1 but is given a float"},
       {"let v: f64 = 7.0;", "math_is_prime(v)",
        "[E2008]: Argument type mismatch: function math_is_prime takes an integer as argument 1 but is given a float"},
-      {"", "runtime_malloc(8.0)",
-       "[E2008]: Argument type mismatch: function runtime_malloc takes an integer as argument 1 but is given a float"},
+      // A declared signature lets the type check refuse it first.
+      {"", "runtime_malloc(8.0)", "note: in `main`: Type mismatch: expected usize, found f64"},
   };
   const std::vector<std::vector<std::string>> modes = {
       {}, {"-o", "prog"}, {"-o", "prog", "--target", "wasm32-wasi"}};
