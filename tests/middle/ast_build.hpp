@@ -85,4 +85,11 @@ inline AstNode fn(std::string name, std::vector<std::string> params, Nodes body,
     return f;
 }
 
+// The function with its first parameter declared `Result<i64, i64>`.
+inline AstNode result_param(AstNode function) {
+    ast::FuncDef f = *function.get_if<ast::FuncDef>();
+    f.params.front().second = "Result<i64, i64>";
+    return f;
+}
+
 }  // namespace kivo::testing::build

@@ -203,7 +203,7 @@ TEST(MirGen, OptionMatchUsesTheOptionRuntime) {
 }
 
 TEST(MirGen, QuestionMarkTestsTheCellAndReturnsItOnError) {
-    mir::Mir m = lower(fn("g", {"r"}, {let("v", try_(V("r")))}, bin("+", V("v"), L(1))));
+    mir::Mir m = lower(result_param(fn("g", {"r"}, {let("v", try_(V("r")))}, bin("+", V("v"), L(1)))));
     auto is_ok = calls_to(m, "host_result_is_ok");
     ASSERT_EQ(is_ok.size(), 1u);
     EXPECT_EQ(is_ok[0]->as<MirStmt::Call>()->args, (mir::IdList{1}));

@@ -50,9 +50,9 @@ TEST(MirSemantics, DivisionByZeroIsReported) {
     EXPECT_NE(r.error.find("division by zero"), std::string::npos) << r.error;
 }
 
-// fn g(r: i64) -> i64 { let v = r?; v + 1 }
+// fn g(r: Result<i64, i64>) -> i64 { let v = r?; v + 1 }
 TEST(MirSemantics, QuestionMarkUnwrapsOkAndReturnsErrUnchanged) {
-    MirRunner runner = lower_program({fn("g", {"r"}, {let("v", try_(V("r")))}, bin("+", V("v"), L(1)))});
+    MirRunner runner = lower_program({result_param(fn("g", {"r"}, {let("v", try_(V("r")))}, bin("+", V("v"), L(1))))});
     int64_t ok = runner.make_cell(true, 7);
     int64_t err = runner.make_cell(false, 3);
     RunResult r = runner.run("g", {ok});
