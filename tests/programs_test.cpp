@@ -15,10 +15,13 @@
 //                "file" or "file BYTES" for a file)
 //   NAME.linked  also compile with "-o NAME" beside a copy of the runtime
 //                object and run the executable: it must print NAME.stdout
-//                without the JIT's final "Result: N" line and exit with N
+//                without the JIT's final "Result: N" line (and without the
+//                newline the JIT writes before it when the output ended
+//                inside a line) and exit with N
 //                modulo 256 (NAME.status when there is no such line); the
 //                file holds the executable's stderr lines, in the NAME.stderr
-//                form.
+//                form. A program the JIT run refuses before it runs (status
+//                1, no output) must be refused by that build alike.
 //   NAME.wasi    also compile with "-o NAME --target wasm32-wasi" beside a
 //                copy of the WebAssembly runtime object (and of NAME.files/)
 //                and run NAME.wasm
@@ -180,6 +183,27 @@ std::string tree_of(const fs::path& dir, const std::string& expected) {
   return out;
 }
 
+// Whether an expected-stderr text asks for a line holding `text` (not a
+// "! TEXT" line, which forbids it).
+bool expects_line_with(const std::string& expected, std::string_view text) {
+  for (const std::string& line : split_lines(expected)) {
+    if (!line.starts_with("! ") && line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// What kivoc's line for a type check with findings says.
+constexpr std::string_view kTypecheckFailed = "Typecheck failed";
+
+// The type check's lines of a stderr text: its line and the notes under it.
+std::string finding_lines(const std::string& err) {
+  std::string out;
+  for (const std::string& line : split_lines(err)) {
+    if (line.find(kTypecheckFailed) != std::string::npos || line.starts_with("note: ")) out += line + "\n";
+  }
+  return out;
+}
+
 class Programs : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Programs, RunsAsExpected) {
@@ -215,6 +239,12 @@ TEST_P(Programs, RunsAsExpected) {
                     << "stderr lines (- expected, + got):\n"
                     << diff_lines(*expected_err, got.err);
     }
+  }
+  // A program that runs clean is well typed: the type check finds nothing
+  // in it, unless the program was written to show a finding.
+  if (expected_status == 0 && !expects_line_with(expected_err.value_or(""), kTypecheckFailed)) {
+    EXPECT_EQ(got.err.find(kTypecheckFailed), std::string::npos)
+        << context << "a valid program raised a type-check finding:\n" << finding_lines(got.err);
   }
   // A sanitized kivoc carries the tool's shadow memory, hundreds of MiB
   // whatever the program does, so the limit only means something unsanitized.
@@ -260,6 +290,17 @@ LinkedExpectation linked_expectation(const std::string& jit_out, int jit_status)
   return {jit_out.substr(0, start), static_cast<int>(static_cast<uint64_t>(result) & 0xff)};
 }
 
+// A build that must stop before writing anything: status 1, no output
+// file, and the expected diagnostic lines in kivoc's stderr.
+void expect_refused(const RunResult& built, const fs::path& output, const std::string& expected_err,
+                    const std::string& context) {
+  EXPECT_EQ(built.status, 1) << context << "kivoc's stdout:\n" << built.out << "stderr:\n" << built.err;
+  EXPECT_FALSE(fs::exists(output)) << context;
+  if (auto wrong = stderr_mismatch(expected_err, built.err)) {
+    ADD_FAILURE() << context << *wrong << "\nkivoc's stderr:\n" << built.err;
+  }
+}
+
 class LinkedPrograms : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
@@ -277,6 +318,13 @@ TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
 
   const RunResult built = run_kivoc(dir, {name + ".k", "-o", name}, "/dev/null");
   ASSERT_FALSE(built.hung) << context;
+  // A program the JIT run refuses before it prints anything is refused by
+  // the linked build alike.
+  if (std::stoi(read_file(sibling(".status")).value_or("0")) == 1 && read_file(sibling(".stdout")).value_or("").empty()) {
+    expect_refused(built, dir / name, read_file(sibling(".stderr")).value_or(""), context);
+    if (!HasFailure()) fs::remove_all(dir);
+    return;
+  }
   ASSERT_EQ(built.status, 0) << context << "kivoc's stdout:\n" << built.out << "stderr (end):\n"
                              << built.err.substr(built.err.size() > 3000 ? built.err.size() - 3000 : 0);
   EXPECT_EQ(built.out, "Compiled to " + name + "\n") << context;
@@ -287,8 +335,12 @@ TEST_P(LinkedPrograms, LinkedRunMatchesTheJit) {
                                                         std::stoi(read_file(sibling(".status")).value_or("0")));
   ASSERT_FALSE(got.hung) << context << "the program did not finish; stderr so far:\n" << got.err;
   EXPECT_EQ(got.status, expected.status) << context << "stderr:\n" << got.err;
-  EXPECT_TRUE(got.out == expected.out) << context << "stdout differs (- expected, + got):\n"
-                                       << diff_lines(expected.out, got.out);
+  // The JIT ends a last unfinished line before its "Result:" line.
+  const std::string got_out = got.out.empty() || got.out.back() == '\n' || expected.out == got.out
+                                  ? got.out
+                                  : got.out + "\n";
+  EXPECT_TRUE(got_out == expected.out) << context << "stdout differs (- expected, + got):\n"
+                                       << diff_lines(expected.out, got_out);
   const std::string expected_err = read_file(sibling(".linked")).value_or("");
   if (auto wrong = stderr_mismatch(expected_err, got.err)) {
     ADD_FAILURE() << context << *wrong << "\n"
@@ -357,11 +409,7 @@ TEST_P(WasiPrograms, WasiRunMatchesTheJit) {
   ASSERT_FALSE(built.hung) << context;
   const int expected_status = std::stoi(read_file(sibling(".status")).value_or("0"));
   if (expected_status == 1) {
-    EXPECT_EQ(built.status, 1) << context << "kivoc's stdout:\n" << built.out << "stderr:\n" << built.err;
-    EXPECT_FALSE(fs::exists(dir / (name + ".wasm"))) << context;
-    if (auto wrong = stderr_mismatch(read_file(sibling(".stderr")).value_or(""), built.err)) {
-      ADD_FAILURE() << context << *wrong << "\nkivoc's stderr:\n" << built.err;
-    }
+    expect_refused(built, dir / (name + ".wasm"), read_file(sibling(".stderr")).value_or(""), context);
     if (!HasFailure()) fs::remove_all(dir);
     return;
   }

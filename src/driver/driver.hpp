@@ -121,6 +121,9 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 // A call of `symbol`, which neither the program nor a runtime defines: a
 // construct lowering passed on without knowing it. Prints E2006 naming it.
 Error refuse_undefined_callee(const std::string& symbol);
+// A refusal from code generation: printed with the code its message's form
+// carries (an undefined function by its source path), when it has one.
+Error refuse_generated(const std::string& message);
 Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
                        const std::string& target);
 // The bootstrap mode's link: always for the host, with "kivo_runtime_c.o" only.

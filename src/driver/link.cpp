@@ -163,7 +163,7 @@ Outcome link_wasm(const std::string& object_path, const std::string& output_name
 Outcome write_object(backend::codegen::LLVMCodegen& codegen, const std::string& object_path,
                      const std::string& target) {
   if (auto written = backend::codegen::finalize_and_aot(codegen, object_path, target); !written) {
-    return failure(Error::message(written.error()));
+    return failure(refuse_generated(written.error()));
   }
   return success();
 }
@@ -176,6 +176,15 @@ Error refuse_undefined_callee(const std::string& symbol) {
   for (size_t at = path.find("__"); at != std::string::npos; at = path.find("__", at + 2)) path.replace(at, 2, "::");
   const std::string message = fmt::format("Undefined function: {}", path);
   print_diagnostic(error_codes::diagnostic_from_code("E2006", message));
+  return Error::message(message);
+}
+
+Error refuse_generated(const std::string& message) {
+  constexpr std::string_view kUndefined = "Undefined function: ";
+  if (message.starts_with(kUndefined)) return refuse_undefined_callee(message.substr(kUndefined.size()));
+  if (const std::string_view code = backend::codegen::refusal_code(message); !code.empty()) {
+    print_diagnostic(error_codes::diagnostic_from_code(code, message));
+  }
   return Error::message(message);
 }
 

@@ -49,7 +49,15 @@ ast::Nodes without_comptime_functions(ast::Nodes items) {
 FunctionTable lower_functions(const middle::resolver::Resolver& resolver, const Definitions& registered) {
   FunctionTable table;
   for (const ast::AstNode* item : registered) {
-    if (const auto* def = item->get_if<ast::FuncDef>()) table.insert_or_assign(def->name, resolver.lower_to_mir(*item));
+    const auto* def = item->get_if<ast::FuncDef>();
+    // A function with a constant parameter runs only as the instances its
+    // calls ask for with a number (lowering refuses the other calls).
+    if (!def || std::ranges::any_of(def->generics, [](const ast::GenericParam& g) {
+          return std::holds_alternative<ast::GenericParam::Const>(g);
+        })) {
+      continue;
+    }
+    table.insert_or_assign(def->name, resolver.lower_to_mir(*item));
   }
   return table;
 }
@@ -198,14 +206,12 @@ Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
       outcome = write_and_link(codegen, *run.output_name, run.target);
     }
   } else if (auto engine = codegen.finalize_and_jit(run.target); !engine) {
-    constexpr std::string_view kUndefined = "Undefined function: ";
-    const std::string& message = engine.error();
-    outcome = message.starts_with(kUndefined) ? failure(refuse_undefined_callee(message.substr(kUndefined.size())))
-                                              : failure(Error::message(message));
+    outcome = failure(refuse_generated(engine.error()));
   } else {
     program->engine = std::move(engine).value();
     if (const uint64_t main_address = program->engine->function_address("main"); main_address != 0) {
       runtime::install_crash_guard();
+      runtime::watch_line_ends();
       run.print_result(call_program_main(main_address));
     } else {
       outcome = run.missing_main();

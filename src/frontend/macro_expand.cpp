@@ -8,8 +8,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <set>
 
 #include "frontend/ast/children.hpp"
 #include "frontend/parser/stmt.hpp"
@@ -211,6 +215,103 @@ void replace_placeholders(AstNode& node, const std::vector<const AstNode*>& subs
   ast::for_each_child_mut(node, {[&](AstNode& child) { replace_placeholders(child, substitutes); }, nullptr});
 }
 
+// Hygiene: a name that the rule's own text binds (`let`, `for`, `if let`,
+// a match arm, a closure parameter) is not the caller's name of the same
+// spelling. Each such name is renamed throughout the rule's text before
+// the arguments go in, so `let x = 2; $e * x` never reads the caller's `x`
+// from `$e`, and the caller never sees the macro's `x`.
+using Names = std::set<std::string, std::less<>>;
+
+bool is_binder(std::string_view name) {
+  if (name.empty() || name.starts_with(kPlaceholderPrefix) || name == "_" || name == "self") return false;
+  const unsigned char first = static_cast<unsigned char>(name.front());
+  if (!(first == '_' || std::islower(first))) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) { return c == '_' || std::isalnum(c); });
+}
+
+// The names a pattern binds.
+void pattern_binders(const AstNode& pattern, Names& names) {
+  if (const auto* var = pattern.get_if<ast::Var>()) {
+    if (is_binder(var->name)) names.insert(var->name);
+    return;
+  }
+  if (const auto* bind = pattern.get_if<ast::BindPattern>(); bind && is_binder(bind->name)) names.insert(bind->name);
+  if (const auto* slice = pattern.get_if<ast::SlicePattern>(); slice && is_binder(slice->rest_name))
+    names.insert(slice->rest_name);
+  // Children of a pattern are patterns again (call arguments of a variant,
+  // tuple members, struct fields).
+  ast::for_each_child_mut(const_cast<AstNode&>(pattern), {[&](AstNode& child) { pattern_binders(child, names); }, {}});
+}
+
+std::string closure_param_name(const std::string& param) {
+  return param.substr(0, param.find(':'));
+}
+
+// Items a rule writes keep their own names inside: their parameters are
+// not renamed, so neither is anything in their bodies.
+bool is_item(const AstNode& node) {
+  return node.is<ast::FuncDef>() || node.is<ast::ImplBlock>() || node.is<ast::ConceptDef>() || node.is<ast::ModDef>();
+}
+
+void collect_binders(AstNode& node, Names& names) {
+  if (is_item(node)) return;
+  if (const auto* let = node.get_if<ast::Let>()) pattern_binders(*let->pattern, names);
+  if (const auto* loop = node.get_if<ast::For>()) pattern_binders(*loop->pattern, names);
+  if (const auto* if_let = node.get_if<ast::IfLet>()) pattern_binders(*if_let->pattern, names);
+  if (const auto* match = node.get_if<ast::Match>()) {
+    for (const ast::MatchArm& arm : match->arms) pattern_binders(*arm.pattern, names);
+  }
+  if (const auto* closure = node.get_if<ast::Closure>()) {
+    for (const std::string& param : closure->params) {
+      if (std::string name = closure_param_name(param); is_binder(name)) names.insert(std::move(name));
+    }
+  }
+  ast::for_each_child_mut(node, {[&](AstNode& child) { collect_binders(child, names); }, {}});
+}
+
+// `{x}` and `{x:>4}` in a format text name `x` too.
+void rename_in_format(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find('{' + from); at != std::string::npos; at = text.find('{' + from, at + 1)) {
+    const size_t end = at + 1 + from.size();
+    if (end < text.size() && (text[end] == '}' || text[end] == ':') && (at == 0 || text[at - 1] != '{'))
+      text.replace(at + 1, from.size(), to);
+  }
+}
+
+void rename_binders(AstNode& node, const std::map<std::string, std::string, std::less<>>& renamed) {
+  if (is_item(node)) return;
+  auto fresh = [&](std::string& name) {
+    if (auto found = renamed.find(name); found != renamed.end()) name = found->second;
+  };
+  if (auto* var = node.get_if<ast::Var>()) fresh(var->name);
+  if (auto* call = node.get_if<ast::Call>(); call && !call->receiver) fresh(call->method);
+  if (auto* bind = node.get_if<ast::BindPattern>()) fresh(bind->name);
+  if (auto* slice = node.get_if<ast::SlicePattern>()) fresh(slice->rest_name);
+  if (auto* closure = node.get_if<ast::Closure>()) {
+    for (std::string& param : closure->params) {
+      const std::string name = closure_param_name(param);
+      if (auto found = renamed.find(name); found != renamed.end()) param = found->second + param.substr(name.size());
+    }
+  }
+  if (auto* macro = node.get_if<ast::MacroCall>(); macro && !macro->args.empty()) {
+    if (auto* format = macro->args.front().get_if<ast::StringLit>()) {
+      for (const auto& [from, to] : renamed) rename_in_format(format->value, from, to);
+    }
+  }
+  ast::for_each_child_mut(node, {[&](AstNode& child) { rename_binders(child, renamed); }, {}});
+}
+
+void make_hygienic(Nodes& nodes) {
+  Names binders;
+  for (AstNode& node : nodes) collect_binders(node, binders);
+  if (binders.empty()) return;
+  static std::atomic<uint64_t> expansions{0};
+  const uint64_t expansion = ++expansions;
+  std::map<std::string, std::string, std::less<>> renamed;
+  for (const std::string& name : binders) renamed.emplace(name, fmt::format("{}__macro{}", name, expansion));
+  for (AstNode& node : nodes) rename_binders(node, renamed);
+}
+
 }  // namespace
 
 void MacroExpander::register_declarative_macro(std::string name, DeclarativeMacro macro) {
@@ -258,6 +359,7 @@ support::Result<Nodes> MacroExpander::expand_with_bindings(std::string_view macr
       nodes.back() = std::move(value);
     }
   }
+  make_hygienic(nodes);
   for (AstNode& node : nodes) replace_placeholders(node, renderer.substitutes);
   return nodes;
 }

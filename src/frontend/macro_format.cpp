@@ -255,6 +255,9 @@ support::Result<std::optional<AstNode>> custom_message(std::string_view macro, c
   return std::optional<AstNode>(std::move(message).value());
 }
 
+// Every failed assertion's message starts with these words, whatever
+// detail follows them.
+constexpr std::string_view kAssertionFailed = "Assertion failed";
 constexpr std::string_view kLeft = "__assert_left";
 constexpr std::string_view kRight = "__assert_right";
 
@@ -275,7 +278,7 @@ AstNode compare_or_panic(AstNode left, AstNode right, const Comparison& cmp, std
     return call(kTextByType, {ast::Var{std::string(local)}, ast::Lit{debug.pack()}, ast::Lit{-1}, ast::Lit{-1}});
   };
   Nodes text;
-  std::string head = fmt::format("assertion `left {} right` failed", cmp.op);
+  std::string head = fmt::format("{}: `left {} right`", kAssertionFailed, cmp.op);
   if (message) {
     text.push_back(ast::StringLit{head + ": "});
     text.push_back(std::move(*message));
@@ -297,14 +300,20 @@ support::Result<Nodes> expand_assert(const Nodes& args) {
   if (args.empty()) return fail("assert! requires a condition");
   auto message = custom_message("assert", args, 1);
   if (!message) return fail(message.error());
-  // A comparison shows both sides; with a message of its own, Rust's
-  // assert! shows only that message, and so does this one.
+  // A comparison shows both sides; with a message of its own, as Rust's
+  // assert! does, only that message follows the fixed words.
   if (const auto* op = args[0].get_if<ast::BinaryOp>(); op && !*message) {
     for (const Comparison& cmp : kComparisons) {
       if (cmp.op == op->op) return Nodes{compare_or_panic(*op->left, *op->right, cmp, std::nullopt)};
     }
   }
-  AstNode text = *message ? std::move(**message) : AstNode(ast::StringLit{"assertion failed"});
+  AstNode text = AstNode(ast::StringLit{std::string(kAssertionFailed)});
+  if (*message) {
+    Nodes parts;
+    parts.push_back(ast::StringLit{fmt::format("{}: ", kAssertionFailed)});
+    parts.push_back(std::move(**message));
+    text = ast::FString{std::move(parts)};
+  }
   return Nodes{ast::If{ast::BinaryOp{"!=", args[0], ast::Bool{true}}, {panic_with(std::move(text))}, {}}};
 }
 

@@ -304,6 +304,7 @@ std::span<const HostSymbol> actor_channels_symbols() {
       KIVO_HOST(actor::channel, kivo_rt_channel_recv),
       KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_send),
       KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_recv),
+      KIVO_HOST(actor::channel, kivo_rt_actor_mpsc_try_recv),
   };
   return table;
 }

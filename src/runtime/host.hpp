@@ -40,7 +40,13 @@ using support::kFatalExitStatus;
 // before its first use so lines reach a pipe as they are printed. Every
 // printing host function and the driver's "Result:" line go through it.
 std::FILE* out() noexcept;
-// Prints "Result: {value}" and a newline through `out()` and flushes.
+// Makes stdout a stream that notes whether what it wrote last ends a line,
+// for print_result_line; call before the program runs. Output written to
+// file descriptor 1 by other means is not seen. Native builds only.
+void watch_line_ends() noexcept;
+// Prints "Result: {value}" and a newline through `out()` and flushes, on a
+// line of its own: a newline goes first when the program's output (since
+// watch_line_ends) ended inside a line. Native builds only.
 void print_result_line(int64_t value) noexcept;
 
 // Makes a fault in compiled code (SIGSEGV, SIGBUS, SIGILL, SIGFPE) end the
@@ -480,9 +486,12 @@ extern "C" {
 int64_t kivo_rt_channel_new() noexcept;
 int64_t kivo_rt_channel_send(int64_t id, int64_t value) noexcept;
 int64_t kivo_rt_channel_recv(int64_t id) noexcept;
-// Forwarders of the JIT names "host_mpsc_send" and "host_mpsc_recv"/"host_mpsc_try_recv".
+// Forwarders of the JIT names "host_mpsc_send" and "host_mpsc_recv".
 int64_t kivo_rt_actor_mpsc_send(int64_t id, int64_t value) noexcept;
 int64_t kivo_rt_actor_mpsc_recv(int64_t id) noexcept;
+// The JIT's "host_mpsc_try_recv": the next value, or at once 0 when the
+// channel is empty.
+int64_t kivo_rt_actor_mpsc_try_recv(int64_t id) noexcept;
 }
 }  // namespace kivo::runtime::actor::channel
 

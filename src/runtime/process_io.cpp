@@ -21,12 +21,6 @@ std::FILE* line_buffered_stdout() noexcept {
 
 std::FILE* out() noexcept { return line_buffered_stdout(); }
 
-void print_result_line(int64_t value) noexcept {
-  std::FILE* f = out();
-  std::fprintf(f, "Result: %lld\n", static_cast<long long>(value));
-  std::fflush(f);
-}
-
 void fatal_allocation(uint64_t bytes) noexcept {
   if (bytes == 0) fatal("allocation failure: out of memory");
   char text[80];

@@ -85,14 +85,16 @@ TEST(KivocLimits, MemoryAndSizeLimitsAreErrors) {
   // Under a sanitizer kivoc cannot start below an address-space limit: the
   // shadow memory alone reserves far more than any such limit leaves.
   if (!kivo::support::kSanitized) {
-    // Many functions with long bodies: far more than the address space the
-    // cap leaves kivoc, but well under the size limit.
+    // Many functions with long bodies: several times the address space the
+    // cap leaves kivoc (a trivial program runs in a quarter of it), but well
+    // under the size limit. The cap is small, so kivoc meets it long before
+    // the machine runs short of memory or the run of time.
     std::string big;
-    for (int f = 0; f < 3000; ++f) {
+    for (int f = 0; f < 800; ++f) {
       big += "fn f" + std::to_string(f) + "(x: i64) -> i64 { x" + repeat(" + x * 3 - 1", 200) + " }\n";
     }
     big += "fn main() -> i64 { 0 }\n";
-    RunResult oom = run_kivoc(big, "t.k", std::size_t{1500000} * 1024);
+    RunResult oom = run_kivoc(big, "t.k", std::size_t{256} << 20);
     EXPECT_EQ(oom.status, 1) << shown(oom.err);
     EXPECT_NE(oom.err.find("Error: \"out of memory while compiling\""), std::string::npos) << shown(oom.err);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ ast::AstNode panic_with(ast::AstNode message) { return ast::ExprStmt{call("panic
 ast::AstNode checked(ast::AstNode left, ast::AstNode right, std::string op, std::string failing,
                      ast::Nodes message = {}) {
   ast::Nodes parts = std::move(message);
-  parts.push_back(lit((parts.empty() ? "assertion `left " + op + " right` failed" : "") + "\n  left: "));
+  parts.push_back(lit((parts.empty() ? "Assertion failed: `left " + op + " right`" : "") + "\n  left: "));
   auto debug = [](std::string local) {
     const kivo::support::FormatSpec spec{.style = kivo::support::FormatStyle::Debug};
     return call(std::string(kTextByType), {ast::Var{std::move(local)}, ast::Lit{spec.pack()}, ast::Lit{-1}, ast::Lit{-1}});
@@ -123,17 +124,17 @@ TEST(MacroExpander, BuiltInsExpandOrFail) {
       {"println", {"x"}, "fails: println! needs a string literal as its format"},
       {"panic", {"\"bad {}\"", "n"}, nodes({panic_with(ast::FString{{lit("bad "), text(expr("n"))}})})},
       {"assert", {"c"},
-       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}}, {panic_with(lit("assertion failed"))}, {}}})},
+       nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}}, {panic_with(lit("Assertion failed"))}, {}}})},
       {"assert", {"c", "\"bad {}\"", "n"},
        nodes({ast::If{ast::BinaryOp{"!=", expr("c"), ast::Bool{true}},
-                      {panic_with(ast::FString{{lit("bad "), text(expr("n"))}})},
+                      {panic_with(ast::FString{{lit("Assertion failed: "), ast::FString{{lit("bad "), text(expr("n"))}}}})},
                       {}}})},
       {"assert", {"a < b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "<", ">=")})},
       {"assert", {"a", "b"}, "fails: assert! needs a string literal as its format"},
       {"assert", {}, "fails: assert! requires a condition"},
       {"assert_eq", {"a", "b + 1"}, nodes({checked(expr("a"), expr("b + 1"), "==", "!=")})},
       {"assert_eq", {"a", "b", "\"why\""},
-       nodes({checked(expr("a"), expr("b"), "==", "!=", {lit("assertion `left == right` failed: "), lit("why")})})},
+       nodes({checked(expr("a"), expr("b"), "==", "!=", {lit("Assertion failed: `left == right`: "), lit("why")})})},
       {"assert_eq", {"a"}, "fails: assert_eq! requires at least 2 arguments"},
       {"foo", {}, "fails: Unknown macro: foo"},
       {"m", {"1"}, "fails: No matching pattern found for macro: m with 1 arguments"},
@@ -178,7 +179,13 @@ TEST(MacroExpander, UserMacrosMatchAndExpand) {
        "g(a * 2, b * 2)"},
       {"digits read as a literal", "() => { 1 }", {}, "1"},
       {"empty expansion", "() => {}", {}, ""},
-      {"statements then a value", "($v:expr) => { let t = $v; t * 2 }", {"5"}, "let t = 5; t * 2"},
+      // A name the rule binds is its own (numbered per expansion, shown as
+      // "__macro" here); the caller's `t` in an argument stays the caller's.
+      {"statements then a value", "($v:expr) => { let t = $v; t * 2 }", {"5"}, "let t__macro = 5; t__macro * 2"},
+      {"bound names kept apart from arguments", "($e:expr) => { let x = 2; $e * x }", {"x + 1"},
+       "let x__macro = 2; (x + 1) * x__macro"},
+      {"loop and arm names too", "($e:expr) => { for i in 0..$e { match i { n => f(n, i) } } }", {"i"},
+       "for i__macro in 0..i { match i__macro { n__macro => f(n__macro, i__macro) } }"},
       {"substitution inside a call", "($v:expr) => { $v.len() }", {"s"}, "s.len()"},
       {"words beside a variable stay apart", "($v:expr) => { return$v }", {"3"}, "return 3"},
       {"rules tried in order", "() => { 0 } ($x:expr) => { $x } ($x:expr) => { 9 }", {"4"}, "4"},
@@ -203,7 +210,8 @@ TEST(MacroExpander, UserMacrosMatchAndExpand) {
     expander.register_declarative_macro("m", std::move(macro).value());
     const auto got = expander.expand_macro_call("m", exprs(c.args));
     const std::string expected = c.expected.rfind("fails: ", 0) == 0 ? c.expected : as_block_value(c.expected);
-    EXPECT_EQ(shown(got), expected) << c.what << "\nrules: " << c.rules;
+    EXPECT_EQ(std::regex_replace(shown(got), std::regex("__macro[0-9]+"), "__macro"), expected)
+        << c.what << "\nrules: " << c.rules;
   }
 }
 

@@ -374,7 +374,7 @@ int64_t MirRunner::call_builtin(const std::string& name, const std::vector<int64
         store(array_cell(a[0], a[1]), a[2], 8);
         return 0;
     }
-    if (name == "array_new" && a.size() == 1) {
+    if (name == "array_new" && a.size() == 2) {
         Block b;
         b.bytes.resize(static_cast<size_t>(a[0]) * 8);
         return new_block(std::move(b));

@@ -1,6 +1,6 @@
 // Runs a WebAssembly module that `kivoc -o NAME --target wasm32-wasi` linked,
 // the way kivoc runs a program in its JIT: the module's `main` is called with
-// no arguments and its result printed as "Result: N".
+// no arguments and its result printed as "Result: N", on a line of its own.
 //
 //   node tests/tools/run_wasm.mjs NAME.wasm
 //
@@ -59,7 +59,34 @@ function runModule(path) {
 
   const wasi = new WASI({ version: 'preview1', args: [path], env: {}, returnOnExit: true });
   const module = new WebAssembly.Module(readFileSync(path));
-  const imports = { wasi_snapshot_preview1: wasi.wasiImport };
+  // Whether what the program wrote to stdout last ends inside a line: the
+  // "Result:" line then starts with a newline of its own, as in the JIT.
+  let insideLine = false;
+  let memory;
+  const fdWrite = wasi.wasiImport.fd_write;
+  const wasiImport = {
+    ...wasi.wasiImport,
+    fd_write(fd, iovs, count, writtenAt) {
+      const status = fdWrite(fd, iovs, count, writtenAt);
+      if (fd === 1 && status === 0) insideLine = endsInsideLine(iovs, count, writtenAt) ?? insideLine;
+      return status;
+    },
+  };
+  // The last byte fd_write wrote, read from its buffers: whether it ends a
+  // line, or undefined when it wrote nothing.
+  function endsInsideLine(iovs, count, writtenAt) {
+    const view = new DataView(memory.buffer);
+    let left = view.getUint32(writtenAt, true);
+    let last;
+    for (let i = 0; i < count && left > 0; i++) {
+      const base = view.getUint32(iovs + 8 * i, true);
+      const length = Math.min(view.getUint32(iovs + 8 * i + 4, true), left);
+      if (length > 0) last = view.getUint8(base + length - 1);
+      left -= length;
+    }
+    return last === undefined ? undefined : last !== 0x0a;
+  }
+  const imports = { wasi_snapshot_preview1: wasiImport };
   for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
     if (from === 'wasi_snapshot_preview1') continue;
     if (kind !== 'function') {
@@ -73,6 +100,7 @@ function runModule(path) {
   }
   const instance = new WebAssembly.Instance(module, imports);
   const exports = instance.exports;
+  memory = exports.memory;
   // Reachable until the process ends: with these collected while `main`
   // ran, node was seen to crash in modules that grow their memory.
   globalThis.kivoRunningModule = { wasi, module, instance, memory: exports.memory };
@@ -126,5 +154,5 @@ function runModule(path) {
     }
     process.exit(kFatalStatus);
   }
-  writeSync(1, `Result: ${BigInt.asIntN(64, BigInt(result))}\n`);
+  writeSync(1, `${insideLine ? '\n' : ''}Result: ${BigInt.asIntN(64, BigInt(result))}\n`);
 }

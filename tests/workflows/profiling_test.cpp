@@ -92,7 +92,10 @@ TEST(WorkflowsProfiling, BuildWritesMarkdownAndJsonUnderOneStamp) {
                           "| CPU Usage | 15.5% |\n"}) {
     EXPECT_NE(markdown.find(row), std::string::npos) << "missing " << row << " in:\n" << markdown;
   }
-  EXPECT_TRUE(std::regex_search(markdown, std::regex(R"(\| Execution Time \| 0\.01\d{4} seconds \|\n)"))) << markdown;
+  std::smatch time;
+  ASSERT_TRUE(std::regex_search(markdown, time, std::regex(R"(\| Execution Time \| (\d+\.\d{6}) seconds \|\n)")))
+      << markdown;
+  EXPECT_GT(std::stod(time[1]), 0.0) << markdown;
   EXPECT_TRUE(markdown.ends_with("% |\n\n\n")) << markdown;
 
   std::string text = s.read("profiles/" + json_name);

@@ -32,14 +32,11 @@ void* address(F* fn) {
   return reinterpret_cast<void*>(fn);
 }
 
-// The parameter count comes from the host function's own type, so the
-// table cannot drift from the functions it binds.
+// The signature comes from the host function's own type, so the table
+// cannot drift from the functions it binds.
 template <class R, class... Args, bool N>
 HostBinding bind(std::string_view declared_name, R (*fn)(Args...) noexcept(N)) {
-  return {.declared_name = declared_name,
-          .host_function = address(fn),
-          .params = sizeof...(Args),
-          .signature = runtime::signature_of(fn)};
+  return {.declared_name = declared_name, .host_function = address(fn), .signature = runtime::signature_of(fn)};
 }
 
 std::vector<HostBinding> fixed_list() {
@@ -75,7 +72,7 @@ std::vector<HostBinding> fixed_list() {
       bind("host_mpsc_channel", &channel::kivo_rt_channel_new),
       bind("host_mpsc_send", &channel::kivo_rt_actor_mpsc_send),
       bind("host_mpsc_recv", &channel::kivo_rt_actor_mpsc_recv),
-      bind("host_mpsc_try_recv", &channel::kivo_rt_actor_mpsc_recv),
+      bind("host_mpsc_try_recv", &channel::kivo_rt_actor_mpsc_try_recv),
       bind("create_waker", &reactor::waker_create),
       bind("wake_waker", &reactor::waker_wake),
       bind("spawn", &scheduler::kivo_rt_host_spawn),
@@ -209,17 +206,6 @@ std::optional<HostBinding> vector_prefix_host(std::string_view name) {
 void* vector_prefix_binding(std::string_view name) {
   auto host = vector_prefix_host(name);
   return host ? host->host_function : nullptr;
-}
-
-std::optional<unsigned> host_binding_arity(std::string_view name) {
-  if (auto host = vector_prefix_host(name)) return host->params;
-  static const std::vector<std::vector<HostBinding>> tables = host_binding_tables();
-  for (const auto& table : tables) {
-    for (const HostBinding& binding : table) {
-      if (binding.declared_name == name) return binding.params;
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string_view> host_binding_signature(std::string_view name) {

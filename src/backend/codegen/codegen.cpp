@@ -63,11 +63,8 @@ void LLVMCodegen::declare_runtime_interface() {
     for (char c : d.params) params.push_back(letter(c));
     LLVMTypeRef type = LLVMFunctionType(letter(d.result[0]), params.data(), static_cast<unsigned>(params.size()),
                                         d.variadic ? 1 : 0);
-    const std::string name(d.name);
-    const bool first = LLVMGetNamedFunction(module_, name.c_str()) == nullptr;
-    LLVMValueRef fn = LLVMAddFunction(module_, name.c_str(), type);
+    LLVMValueRef fn = LLVMAddFunction(module_, std::string(d.name).c_str(), type);
     if (!d.intrinsic) LLVMSetLinkage(fn, LLVMExternalLinkage);
-    if (first) runtime_declarations_.insert(fn);
   }
 }
 
@@ -188,13 +185,10 @@ LLVMValueRef LLVMCodegen::call(LLVMValueRef fn, std::vector<LLVMValueRef> args, 
   LLVMTypeRef type = LLVMGlobalGetValueType(fn);
   const unsigned params = LLVMCountParamTypes(type);
   const bool variadic = LLVMIsFunctionVarArg(type);
-  if (args.size() < params && is_runtime_declaration(fn)) {
-    args.resize(params, i64(0));
-  } else if (args.size() != params && !(variadic && args.size() > params)) {
+  if (args.size() != params && !(variadic && args.size() > params)) {
     size_t len = 0;
     const char* fname = LLVMGetValueName2(fn, &len);
-    compile_error(fmt::format("function {} takes {} arguments but is called with {}", std::string(fname, len),
-                              params, args.size()));
+    compile_error(wrong_arity_message(std::string_view(fname, len), params, args.size()));
     // Keep the module well-formed: adjust the call to the declaration.
     args.resize(params, i64(0));
   }

@@ -62,8 +62,6 @@ struct HostBinding {
   void* host_function;
   // Binds every declared function whose name begins with `declared_name`.
   bool prefix = false;
-  // The host function's parameter count; 0 where nothing checks calls.
-  unsigned params = 0;
   // The host function's C signature (runtime/c_signature.hpp).
   std::string_view signature = {};
 };
@@ -246,9 +244,6 @@ class LLVMCodegen {
   // taken all but never. For checks whose false edge ends the process.
   void expect_true(LLVMValueRef branch);
   void compile_error(std::string message);
-  // Names declared by the constructor: calls to them with too few arguments
-  // pass zeros for the rest.
-  bool is_runtime_declaration(LLVMValueRef fn) const { return runtime_declarations_.count(fn) != 0; }
 
  private:
   void declare_runtime_interface();
@@ -269,7 +264,6 @@ class LLVMCodegen {
   LLVMBuilderRef builder_;
   bool module_owned_ = true;
   std::vector<std::string> compile_errors_;
-  std::unordered_set<LLVMValueRef> runtime_declarations_;
 
  public:
   // Per-body state: the entry block (where every alloca goes) and the
@@ -346,9 +340,6 @@ std::vector<std::vector<HostBinding>> host_binding_tables();
 // The host function for a module function named by the vector prefix rule,
 // or null.
 void* vector_prefix_binding(std::string_view name);
-// The parameter count of the host function a declared name is bound to, or
-// nothing when no binding names it.
-std::optional<unsigned> host_binding_arity(std::string_view name);
 // The C signature of the host function a declared name is bound to, or
 // nothing when no binding names it.
 std::optional<std::string_view> host_binding_signature(std::string_view name);
@@ -365,5 +356,21 @@ LLVMTypeRef c_type(LLVMContextRef context, char code);
 bool is_signed_code(char code);
 // The LLVM function type of a signature, or null when a type has no letter.
 LLVMTypeRef host_function_type(LLVMContextRef context, std::string_view signature);
+
+// ---- host-call check (host_call_check.cpp) ----------------------------------
+
+// The refusal of a call of `name` with `args` arguments where it takes
+// `params`; every arity refusal of code generation reads so.
+std::string wrong_arity_message(std::string_view name, size_t params, size_t args);
+// The error code of a code-generation refusal by its message's form
+// (argument count, argument type, undefined function), or "".
+std::string_view refusal_code(std::string_view message);
+// Checks a call of `fn` from `c` against the C signature of the host
+// function the name reaches (declared_host_signature), and converts float
+// arguments of floating-point parameters; false when the call is refused.
+// Calls of the program's own functions and of names with no host function
+// pass unchecked.
+bool check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir,
+                     std::vector<LLVMValueRef>& args);
 
 }  // namespace kivo::backend::codegen

@@ -79,7 +79,7 @@ std::string_view memory_builtin_name(LLVMCodegen& cg, std::string_view callee, s
   if (builtin == nullptr) return callee;
   if (cg.functions.count(std::string(base)) != 0 || cg.functions.count(std::string(callee)) != 0) return callee;
   if (n != builtin->arity) {
-    cg.compile_error(fmt::format("function {} takes {} arguments but is called with {}", base, builtin->arity, n));
+    cg.compile_error(wrong_arity_message(base, builtin->arity, n));
   }
   return base;
 }
@@ -161,49 +161,6 @@ bool gen_vector_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vect
   }
   cg.store_local(c.dest, cg.i64(0));
   return true;
-}
-
-std::string function_name(LLVMValueRef fn) {
-  size_t len = 0;
-  const char* text = LLVMGetValueName2(fn, &len);
-  return std::string(text, len);
-}
-
-// A host function reads exactly the registers of its own parameters, so a
-// call with another count, text where it computes with a number, or a float
-// where it takes an address cannot work; it is refused before any code runs.
-// A float value travels as a double's bits and is handed over as that double.
-void check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir,
-                     std::vector<LLVMValueRef>& args) {
-  const std::string name = function_name(fn);
-  const std::string_view signature = declared_host_signature(name);
-  if (signature.empty() || cg.functions.count(name) != 0) return;
-  if (signature.find('?') != std::string_view::npos) {
-    cg.compile_error(fmt::format("function {} has a C type that compiled code cannot pass", name));
-    return;
-  }
-  const size_t params = signature.size() - 1;
-  // A declaration of the host's own shape reports another count when the
-  // call is built, and a runtime declaration takes fewer arguments by
-  // convention (the rest are 0); one of the call's shape would take any
-  // count, so that is reported here.
-  if (args.size() != params && !cg.is_runtime_declaration(fn) && LLVMCountParams(fn) == args.size()) {
-    cg.compile_error(fmt::format("function {} takes {} arguments but is called with {}", name, params, args.size()));
-    return;
-  }
-  for (size_t i = 0; i < args.size() && i < params; ++i) {
-    const char code = signature[i + 1];
-    const bool number = code == 'd' || code == 'f';
-    if (number && prints_as_text(mir, c.args[i])) {
-      cg.compile_error(fmt::format("function {} takes a number as argument {} but is given text", name, i + 1));
-    } else if (code == 'p' && is_float_value(mir, c.args[i])) {
-      cg.compile_error(fmt::format("function {} takes an address as argument {} but is given a float", name, i + 1));
-    } else if (number && is_float_value(mir, c.args[i])) {
-      args[i] = LLVMBuildBitCast(cg.builder(), args[i], cg.f64_type, "float_bits");
-    } else if (number && operand_signedness(mir, c.args[i], c.args[i]) == Signedness::Unsigned) {
-      args[i] = LLVMBuildUIToFP(cg.builder(), args[i], cg.f64_type, "unsigned_to_f64");
-    }
-  }
 }
 
 // A call of a function returning a struct gives it storage: a frame slot
@@ -322,7 +279,10 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   }
   const std::string_view base = base_name(name);
   if (takes_cell(base) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
-  check_host_call(*this, fn, c, mir, args);
+  if (!check_host_call(*this, fn, c, mir, args)) {
+    store_local(c.dest, i64(0));
+    return;
+  }
   LLVMValueRef result = call(fn, std::move(args), "");
   if (LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMVoidTypeKind) return;
   if (returns_cell(base) && LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMPointerTypeKind) {

@@ -10,6 +10,7 @@
 
 #include "backend/codegen/codegen.hpp"
 #include "support/text.hpp"
+#include "support/text_methods.hpp"
 
 namespace kivo::backend::codegen {
 
@@ -44,44 +45,6 @@ uint32_t digits_value(std::string_view digits) {
   return static_cast<uint32_t>(v);
 }
 
-struct StringMethod {
-  std::string_view method;
-  std::string_view target;
-};
-const StringMethod kStringMethods[] = {
-    {"len", "str_len"},
-    {"length", "str_len"},
-    {"trim", "str_trim"},
-    {"strip", "str_trim"},
-    {"trim_start", "str_lstrip"},
-    {"trim_end", "str_rstrip"},
-    {"join", "str_join"},
-    {"find", "str_find"},
-    {"index", "str_find"},
-    {"split", "str_split"},
-    {"count", "str_count"},
-    {"concat", "str_concat"},
-    {"replace", "str_replace"},
-    {"isalpha", "str_isalpha"},
-    {"is_alpha", "str_isalpha"},
-    {"isdigit", "str_isnumeric"},
-    {"is_digit", "str_isnumeric"},
-    {"isnumeric", "str_isnumeric"},
-    {"is_numeric", "str_isnumeric"},
-    {"contains", "str_contains"},
-    {"includes", "str_contains"},
-    {"endswith", "str_ends_with"},
-    {"ends_with", "str_ends_with"},
-    {"startswith", "str_starts_with"},
-    {"starts_with", "str_starts_with"},
-    {"lowercase", "str_to_lowercase"},
-    {"to_lowercase", "str_to_lowercase"},
-    {"uppercase", "str_to_uppercase"},
-    {"to_uppercase", "str_to_uppercase"},
-    {"to_ascii_lowercase", "str_to_ascii_lowercase"},
-    {"to_ascii_uppercase", "str_to_ascii_uppercase"},
-    {"repeat", "str_repeat"},
-};
 
 std::optional<std::string> string_method_alias(const std::string& name) {
   if (name.size() >= 4 && name.rfind("str_", 0) == 0) return "host_" + name;
@@ -92,9 +55,7 @@ std::optional<std::string> string_method_alias(const std::string& name) {
   std::string method = name;
   while (ends_with(method, "_str")) method.resize(method.size() - 4);
   while (ends_with(method, "_String")) method.resize(method.size() - 7);
-  for (const StringMethod& m : kStringMethods) {
-    if (m.method == method) return "host_" + std::string(m.target);
-  }
+  if (const support::TextMethod* m = support::find_text_method(method)) return std::string(m->runtime);
   return std::nullopt;
 }
 

@@ -96,12 +96,6 @@ support::Status check_callees(LLVMModuleRef module, std::span<const HostBinding>
     if (!LLVMIsDeclaration(fn) || LLVMGetFirstUse(fn) == nullptr || LLVMGetIntrinsicID(fn) != 0) continue;
     const std::string name = function_name(fn);
     if (defined_apart.contains(name)) continue;
-    // A host function reads exactly the registers of its own parameters:
-    // called with another count it would read garbage.
-    if (auto want = host_binding_arity(name); want && *want != LLVMCountParams(fn)) {
-      return support::fail(
-          fmt::format("function {} takes {} arguments but is called with {}", name, *want, LLVMCountParams(fn)));
-    }
     if (explicitly_bound(name) || table_binding(extra, name) != nullptr || fallback_address(name) != nullptr) continue;
     if (dlsym(RTLD_DEFAULT, name.c_str()) != nullptr) continue;
     return support::fail(fmt::format("Undefined function: {}", name));

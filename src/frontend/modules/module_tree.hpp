@@ -53,7 +53,8 @@ std::optional<ModuleFault> expand_type_aliases(ast::Nodes& items);
 std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 
 // Writes the float constants a `use std::f64::consts::PI;` (or `use
-// std::f32::consts;`) brings in by their full paths where they are read.
+// std::f32::consts;`) brings in by their full paths where they are read,
+// and calls of the `std::mem` functions a `use` names by their paths.
 // Needs the items flattened, so every such `use` is at the top level.
 void name_standard_constants(ast::Nodes& items);
 

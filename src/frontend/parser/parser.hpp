@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,10 @@ ParseResult<std::string> parse_callable_bound(std::string_view input);
 // type_args = "<" type_list [ "," ] ">"   (the first ">" at depth 0 closes;
 // unread argument text is dropped)
 ParseResult<std::vector<std::string>> parse_type_args(std::string_view input);
+// True for the words that name a built-in type ("i64", "bool", "str"…).
+bool is_type_word(std::string_view word);
+// The whole text as type_list [ "," ]; none when any of it is not a type.
+std::optional<std::vector<std::string>> parse_whole_type_list(std::string_view text);
 // tuple_type = "(" type_list [ "," ] ")"   (one member gives that member)
 ParseResult<std::string> parse_tuple_type(std::string_view input);
 // pointer_type = ( "*const" | "*mut" ) type

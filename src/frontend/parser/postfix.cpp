@@ -34,6 +34,44 @@ ParseResult<NodeList> call_args(std::string_view after_paren, bool method) {
   return success(ws(s), std::move(args).value());
 }
 
+// Type arguments written without "::" after a method's name, as in
+// `x.get<i64>(0)`: only when the text from "<" to the ">" that closes it is
+// a list of types on one line and inside one expression, with "(" right
+// after. Anything else (`m.level < cap; … cap > (m.level)`) leaves the "<" a
+// comparison, and so does a member that reads as a value. Gives the
+// arguments and the rest at the "(".
+std::optional<std::pair<ast::Strings, std::string_view>> bare_type_args(std::string_view after_name) {
+  std::string_view s = after_name;
+  while (!s.empty() && (s[0] == ' ' || s[0] == '\t')) s.remove_prefix(1);
+  if (!starts_with(s, "<") || starts_with(s, "<=") || starts_with(s, "<<")) return std::nullopt;
+  size_t angles = 1;
+  size_t nested = 0;  // open "(" and "[" inside the brackets
+  size_t i = 1;
+  for (; i < s.size() && angles > 0; ++i) {
+    const char c = s[i];
+    if (c == '\n' || c == '\r' || c == '{' || c == '}') return std::nullopt;
+    if (c == ';' && nested == 0) return std::nullopt;
+    if (c == '=' && i + 1 < s.size() && s[i + 1] == '>') return std::nullopt;
+    if (c == '(' || c == '[') ++nested;
+    if (c == ')' || c == ']') {
+      if (nested == 0) return std::nullopt;
+      --nested;
+    }
+    if (c == '<') ++angles;
+    if (c == '>' && s[i - 1] != '-') --angles;
+  }
+  if (angles > 0 || nested > 0 || i >= s.size() || s[i] != '(') return std::nullopt;
+  auto types = parser::parse_whole_type_list(s.substr(1, i - 2));
+  if (!types || types->empty()) return std::nullopt;
+  // A lower-case name that is no built-in type, or a number, is a value:
+  // `(m.level < cap, cap > (m.level))` holds two comparisons.
+  for (const std::string& type : *types) {
+    const bool word = type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+    if (word && !parser::is_type_word(type)) return std::nullopt;
+  }
+  return std::pair{std::move(*types), s.substr(i)};
+}
+
 // The forms after a primary that one of them may follow.
 NodeResult postfix_forms(NodeResult primary) {
   AstNode node = std::move(primary).value();
@@ -73,14 +111,17 @@ NodeResult postfix_forms(NodeResult primary) {
       std::string_view after_name = name.rest();
       ast::Strings type_args;
       std::string_view pos = after_name;
-      std::string_view t = ws(after_name);
-      eat(t, "::");
-      auto targs = parser::parse_type_args(t);
-      if (targs.ok()) {
-        type_args = std::move(targs).value();
-        pos = ws(targs.rest());
-      } else if (!targs.failure().recoverable()) {
-        return targs.failure();
+      if (std::string_view t = ws(after_name); eat(t, "::")) {
+        auto targs = parser::parse_type_args(t);
+        if (targs.ok()) {
+          type_args = std::move(targs).value();
+          pos = ws(targs.rest());
+        } else if (!targs.failure().recoverable()) {
+          return targs.failure();
+        }
+      } else if (auto bare = bare_type_args(after_name)) {
+        type_args = std::move(bare->first);
+        pos = bare->second;
       }
       std::string_view c = ws(pos);
       if (eat(c, "(")) {

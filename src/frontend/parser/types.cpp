@@ -3,6 +3,7 @@
 // part of that contract: primitive and string words come before paths, so
 // "String<T>" is "String" with "<T>" left over, and SIMD short forms come
 // before primitive words, so "i64x2" is a vector.
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -349,6 +350,18 @@ ParseResult<std::vector<std::string>> parse_type_args(std::string_view input) {
     return success(rest, std::vector<std::string>{});
   }
   return success(rest, std::move(list).value());
+}
+
+bool is_type_word(std::string_view word) {
+  return std::ranges::find(kPrimitiveWords, word) != kPrimitiveWords.end() ||
+         std::ranges::find(kStringWords, word) != kStringWords.end();
+}
+
+std::optional<std::vector<std::string>> parse_whole_type_list(std::string_view text) {
+  auto list = separated_list0(text, ",", type_or_binding);
+  if (!list.ok()) return std::nullopt;
+  if (!skip(optional_comma(list.rest())).empty()) return std::nullopt;
+  return std::move(list).value();
 }
 
 Str parse_tuple_type(std::string_view input) {

@@ -278,7 +278,58 @@ void InferContext::constrain(Constraint constraint) {
 }
 
 void InferContext::constrain_eq(Type first, Type second) {
-  constraints_.push_back(Constraint{Constraint::Equal{std::move(first), std::move(second)}, current_item_});
+  constraints_.push_back(Constraint{Constraint::Equal{modelled(first), modelled(second)}, current_item_});
+}
+
+bool InferContext::is_known_type(std::string_view name) const {
+  static constexpr std::string_view kLibrary[] = {"Option", "Result",   "HashMap", "HashSet", "BTreeMap", "BTreeSet",
+                                                  "VecDeque", "Future", "Some",    "None",    "Ok",       "Err"};
+  for (std::string_view known : kLibrary) {
+    if (name == known) return true;
+  }
+  const std::string key(name);
+  return type_constructors.count(key) != 0 || declared_types_.count(key) != 0;
+}
+
+Type InferContext::modelled(const Type& t) {
+  auto all = [&](const std::vector<Type>& ts) {
+    std::vector<Type> out;
+    out.reserve(ts.size());
+    for (const Type& x : ts) out.push_back(modelled(x));
+    return out;
+  };
+  auto unknown = [] { return Type::variable(TypeVar::fresh()); };
+  if (const auto* r = t.as<Type::Ref>()) return modelled(*r->referent);
+  if (t.as<Type::TraitObject>()) return unknown();
+  if (const auto* a = t.as<Type::Array>()) return Type::array(modelled(*a->element), types::ArraySize::literal(0));
+  if (const auto* sl = t.as<Type::Slice>()) return Type::slice(modelled(*sl->element));
+  if (const auto* d = t.as<Type::DynamicArray>()) return Type::dynamic_array(modelled(*d->element));
+  if (const auto* tu = t.as<Type::Tuple>()) return Type::tuple(all(tu->elements));
+  if (const auto* f = t.as<Type::Function>()) return Type::function(all(f->params), modelled(*f->result));
+  if (const auto* f = t.as<Type::AsyncFunction>()) return Type{Type::AsyncFunction{all(f->params), modelled(*f->result)}};
+  const auto* n = t.as<Type::Named>();
+  if (n == nullptr) return t;
+  std::string_view name = n->name;
+  if (size_t colons = name.rfind("::"); colons != std::string_view::npos) name = name.substr(colons + 2);
+  if (n->args.size() == 1 && (name == "Box" || name == "Rc" || name == "Arc")) return modelled(n->args[0]);
+  if (n->args.size() == 1 && name == "Vec") return Type::dynamic_array(modelled(n->args[0]));
+  if (n->args.empty()) {
+    if (auto word = parse_type_string(name); word && !word->as<Type::Named>() && !word->as<Type::Variable>()) {
+      return *word;
+    }
+  }
+  if (!is_known_type(name)) return unknown();
+  // A generic alias is not followed with its arguments.
+  if (auto it = type_constructors.find(std::string(name)); it != type_constructors.end()) {
+    const auto* declared = it->second.as<Type::Named>();
+    if (declared == nullptr || declared->name != name) return unknown();
+  }
+  std::vector<Type> args = all(n->args);
+  // `io::Result<T>` and `fmt::Result` leave the error type to their module.
+  if (name == "Result") {
+    while (args.size() < 2) args.push_back(unknown());
+  }
+  return Type::named(std::string(name), std::move(args));
 }
 
 uint32_t InferContext::enter_item(std::string name) {

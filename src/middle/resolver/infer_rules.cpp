@@ -4,6 +4,8 @@
 // type of a failing pair as the expected one, so the order is the contract.
 #include <fmt/format.h>
 
+#include <cctype>
+
 #include "middle/resolver/new_resolver.hpp"
 #include "middle/types/text_util.hpp"
 #include "support/overloaded.hpp"
@@ -46,6 +48,22 @@ bool prints_any(const InferContext::Env& functions, const std::string& name) {
   if (it == functions.end()) return true;
   const auto* fn = it->second.as<Type::Function>();
   return fn != nullptr && *fn->result == Type::unit();
+}
+
+// Whether a call's path names a module of the program (whose functions are
+// registered by their own names), not a type, a trait or the library.
+bool names_module(const std::vector<std::string>& path) {
+  static constexpr std::string_view kNotModules[] = {"std", "core", "alloc", "i8",  "i16",   "i32",  "i64",
+                                                     "u8",  "u16",  "u32",   "u64", "usize", "isize", "f32",
+                                                     "f64", "bool", "char",  "str"};
+  if (path.empty()) return false;
+  for (std::string_view word : kNotModules) {
+    if (path.front() == word) return false;
+  }
+  for (const std::string& segment : path) {
+    if (segment.empty() || std::isupper(static_cast<unsigned char>(segment.front()))) return false;
+  }
+  return true;
 }
 
 bool is_integer_type(const Type& t) {
@@ -191,7 +209,7 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             for (size_t i = 1; i < a.elements.size(); ++i) {
               auto t = infer(a.elements[i]);
               if (!t) return t;
-              relate(*first, *t);
+              relate_elements(*first, *t);
             }
             return Type::array(std::move(*first), ArraySize::literal(a.elements.size()));
           },
@@ -217,7 +235,7 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
               auto t = infer(e);
               if (!t) return t;
               if (element) {
-                relate(*element, *t);
+                relate_elements(*element, *t);
               } else {
                 element = std::move(*t);
               }
@@ -238,7 +256,7 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             if (!target) return target;
             auto value = infer(*a.value);
             if (!value) return value;
-            if (a.op != "<<" && a.op != ">>") relate(*target, *value);
+            if (a.op != "<<" && a.op != ">>" && !own_operator(*target, *value)) relate(*target, *value);
             return Type::unit();
           },
           [&](const Block& b) { return infer_scoped_block(b.body, used); },
@@ -343,10 +361,14 @@ support::Result<Type> InferContext::infer_subscript(const ast::Subscript& s) {
   auto i = infer(*s.index);
   if (!i) return i;
   const bool slicing = now(*i).is(TypeTag::Range) || s.index->is<ast::Range>();
-  if (!slicing) relate(i64_type(), *i);
   Type base = now(*b);
+  // Only a sequence is indexed by a number: a map takes its key, a type of
+  // the program whatever its index operator takes.
   if (auto element = element_of(base)) {
-    if (!slicing) return *element;
+    if (!slicing) {
+      relate(i64_type(), *i);
+      return *element;
+    }
     return Type::slice(std::move(*element));
   }
   const Type* bare = &base;
@@ -416,6 +438,11 @@ support::Result<Type> InferContext::infer_call(const ast::Call& c) {
       if (!t) return t;
       type_args.push_back(std::move(*t));
     }
+    if (functions.find(c.method) == functions.end() && !lookup(c.method)) {
+      return fail(fmt::format("Unknown generic function: {}", c.method));
+    }
+    // Type arguments that cannot be instantiated leave the call to the plain
+    // rule: a generic signature is instantiated afresh there anyway.
     if (auto typed = infer_generic_call(c.method, type_args, c.args)) return typed;
   }
   // A variable holding a closure or function is called like a function.
@@ -449,7 +476,7 @@ support::Result<Type> InferContext::infer_path_call(const ast::PathCall& p) {
   std::optional<Type> callee;
   if (auto it = functions.find(key); it != functions.end()) {
     callee = it->second;
-  } else if (auto bare = functions.find(p.method); bare != functions.end()) {
+  } else if (auto bare = functions.find(p.method); bare != functions.end() && names_module(p.path)) {
     // A module's functions are registered by their own names.
     callee = bare->second;
   } else if (p.path.size() == 1 && p.path[0] == "Self" && !self_type_.empty()) {
@@ -624,18 +651,36 @@ support::Result<Type> InferContext::infer_binary(const ast::BinaryOp& op) {
     relate(*l, *r);
     return Type::from_tag(TypeTag::Range);
   }
-  relate(*l, *r);
+  const bool own = own_operator(*l, *r);
+  if (!own) relate(*l, *r);
   for (std::string_view a : kArithmetic) {
-    if (op.op == a) {
-      Type left = now(*l);
-      while (const auto* ref = left.as<Type::Ref>()) left = Type(*ref->referent);
-      return left;
-    }
+    if (op.op == a) return own ? fresh() : modelled(now(*l));
   }
   for (std::string_view c : kComparison) {
     if (op.op == c) return bool_type();
   }
   return fail(fmt::format("Unknown operator: {}", op.op));
+}
+
+// A type of the program takes whatever right side its operator
+// implementations take, and gives what they give.
+bool InferContext::own_operator(const Type& left, const Type& right) {
+  const Type l = modelled(now(left));
+  const Type r = modelled(now(right));
+  const auto* ln = l.as<Type::Named>();
+  const auto* rn = r.as<Type::Named>();
+  return (ln || rn) && !(ln && rn && ln->name == rn->name);
+}
+
+// Elements of one array or vector: values of two different types of the
+// program there are taken as one trait they both implement.
+void InferContext::relate_elements(const Type& first, const Type& other) {
+  const Type f = modelled(now(first));
+  const Type o = modelled(now(other));
+  const auto* fn = f.as<Type::Named>();
+  const auto* on = o.as<Type::Named>();
+  if (fn && on && fn->name != on->name) return;
+  relate(first, other);
 }
 
 support::Status InferContext::infer_each_arg(const ast::Nodes& args) {
@@ -721,7 +766,14 @@ support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, co
             Type seen = now(expected);
             const auto* tuple = seen.as<Type::Tuple>();
             std::vector<Type> elements;
-            if (tuple != nullptr && tuple->elements.size() == t.elements.size()) {
+            if (tuple != nullptr && tuple->elements.size() != t.elements.size()) {
+              // No binding of it could be right: a fault of the program.
+              std::string message = fmt::format("Tuple pattern has {} elements but type has {}", t.elements.size(),
+                                                tuple->elements.size());
+              certain_failures_.emplace_back(item_names_[current_item_], message);
+              return fail(std::move(message));
+            }
+            if (tuple != nullptr) {
               elements = tuple->elements;
             } else {
               for (size_t i = 0; i < t.elements.size(); ++i) elements.push_back(fresh());

@@ -23,17 +23,10 @@ namespace {
 
 using TypeResult = support::Result<Type>;
 
-struct Brackets {
-  std::string_view open;
-  std::string_view close;
-};
-constexpr Brackets kParens{"(", ")"};
-constexpr Brackets kAngles{"<", ">"};
-constexpr Brackets kParameterBrackets{"(<[", ")>]"};
-
-// Cuts `inner` at commas outside the brackets; each piece is trimmed later by
-// the rule that reads it. A piece empty before trimming is dropped.
-std::vector<std::string_view> cut_pieces(std::string_view inner, Brackets brackets) {
+// Cuts `inner` at commas outside every kind of bracket (a tuple may hold
+// generic types, a generic type tuples); each piece is trimmed later by the
+// rule that reads it. A piece empty before trimming is dropped.
+std::vector<std::string_view> cut_pieces(std::string_view inner) {
   std::vector<std::string_view> pieces;
   long depth = 0;
   size_t start = 0;
@@ -42,9 +35,11 @@ std::vector<std::string_view> cut_pieces(std::string_view inner, Brackets bracke
   };
   for (size_t i = 0; i < inner.size(); ++i) {
     char c = inner[i];
-    if (brackets.open.find(c) != std::string_view::npos) {
+    // The arrow of a function type closes nothing.
+    if (c == '>' && i > 0 && inner[i - 1] == '-') continue;
+    if (std::string_view("(<[").find(c) != std::string_view::npos) {
       ++depth;
-    } else if (brackets.close.find(c) != std::string_view::npos) {
+    } else if (std::string_view(")>]").find(c) != std::string_view::npos) {
       --depth;
     } else if (c == ',' && depth == 0) {
       flush(i);
@@ -95,11 +90,10 @@ class TypeStringReader {
     if (t.starts_with("fn(")) return function(t);
     if (t.starts_with("string[identity:") && t.ends_with("]")) return identity(t);
     if (auto word = primitive(t)) return *word;
-    if (t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z') {
-      // Each occurrence of a declared parameter letter is a variable of its own.
-      if (ctx_.generic_context.find_type_param(t) != nullptr) return Type::variable(types::TypeVar::fresh());
-      return Type::named(std::string(t));
-    }
+    // Each occurrence of a declared parameter is a variable of its own; so is
+    // a placeholder the program leaves to inference.
+    if (t == "_" || ctx_.generic_context.find_type_param(t) != nullptr) return Type::variable(types::TypeVar::fresh());
+    if (t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z') return Type::named(std::string(t));
     if (auto it = ctx_.type_constructors.find(std::string(t)); it != ctx_.type_constructors.end()) {
       return ctx_.instantiate(it->second);
     }
@@ -127,7 +121,7 @@ class TypeStringReader {
 
   TypeResult tuple(std::string_view t) const {
     if (!t.ends_with(")") || t.size() < 2) return fail("Tuple type missing closing ')'");
-    auto elements = read_all(cut_pieces(t.substr(1, t.size() - 2), kParens));
+    auto elements = read_all(cut_pieces(t.substr(1, t.size() - 2)));
     if (!elements) return fail(elements.error());
     return Type::tuple(std::move(*elements));
   }
@@ -173,7 +167,7 @@ class TypeStringReader {
 
   TypeResult vector(std::string_view t) const {
     constexpr std::string_view kVector = "Vector<";
-    std::vector<std::string_view> pieces = cut_pieces(t.substr(kVector.size(), t.size() - kVector.size() - 1), kAngles);
+    std::vector<std::string_view> pieces = cut_pieces(t.substr(kVector.size(), t.size() - kVector.size() - 1));
     if (pieces.size() != 2) {
       return fail(fmt::format("Vector type expects 2 arguments (element type and size), got {}", pieces.size()));
     }
@@ -186,7 +180,7 @@ class TypeStringReader {
   }
 
   TypeResult generic_path(std::string_view t, size_t first_open, size_t last_close) const {
-    auto args = read_all(cut_pieces(t.substr(first_open + 1, last_close - first_open - 1), kAngles));
+    auto args = read_all(cut_pieces(t.substr(first_open + 1, last_close - first_open - 1)));
     if (!args) return fail(args.error());
     std::string_view name = support::trim_white_space(t.substr(0, first_open));
     // A growable vector is one type whichever way it is written.
@@ -205,7 +199,7 @@ class TypeStringReader {
     // The return type is read first, so its failure wins.
     auto result = read(rest.substr(arrow + 2));
     if (!result) return result;
-    auto params = read_all(cut_pieces(params_text, kParameterBrackets));
+    auto params = read_all(cut_pieces(params_text));
     if (!params) return fail(params.error());
     return Type::function(std::move(*params), std::move(*result));
   }
@@ -225,9 +219,10 @@ class TypeStringReader {
       TypeTag tag;
     };
     static constexpr Word kWords[] = {
-        {"u8", TypeTag::U8},   {"u16", TypeTag::U16}, {"u32", TypeTag::U32},   {"u64", TypeTag::U64},
-        {"usize", TypeTag::Usize}, {"i32", TypeTag::I32}, {"i64", TypeTag::I64}, {"f32", TypeTag::F32},
-        {"f64", TypeTag::F64}, {"bool", TypeTag::Bool}, {"char", TypeTag::Char}, {"str", TypeTag::Str},
+        {"u8", TypeTag::U8},   {"u16", TypeTag::U16}, {"u32", TypeTag::U32},     {"u64", TypeTag::U64},
+        {"usize", TypeTag::Usize}, {"i8", TypeTag::I8}, {"i16", TypeTag::I16}, {"i32", TypeTag::I32},
+        {"i64", TypeTag::I64}, {"isize", TypeTag::I64}, {"f32", TypeTag::F32}, {"f64", TypeTag::F64},
+        {"bool", TypeTag::Bool}, {"char", TypeTag::Char}, {"str", TypeTag::Str},
     };
     for (const Word& w : kWords) {
       if (t == w.text) return Type::from_tag(w.tag);

@@ -5,6 +5,9 @@
 // Guarantees: every call with explicit type arguments (or with a receiver)
 // anywhere in the items is found, one list per call site in walk order;
 // instances are named by `MonoKey::mangle`, the name the back end looks for.
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <map>
 #include <unordered_map>
@@ -164,6 +167,14 @@ struct UsageWalk {
 
 using TypeMap = std::map<std::string, std::string, std::less<>>;
 
+// The value of a constant argument written as a plain number (`::<4>`).
+std::optional<int64_t> constant_argument(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 void replace_words(std::string& text, const TypeMap& map) { text = support::replace_words(text, map); }
 
 // Rewrites every type the body writes down: the signature, `let` and
@@ -176,14 +187,24 @@ void substitute(ast::AstNode& node, const TypeMap& map) {
     support::run_on_fresh_stack([&] { substitute(node, map); });
     return;
   }
+  // A constant parameter read as a value is the number the instance was
+  // asked for with.
+  if (const auto* var = node.get_if<ast::Var>()) {
+    if (auto found = map.find(var->name); found != map.end()) {
+      if (auto value = constant_argument(found->second)) {
+        node = ast::Lit{*value};
+        return;
+      }
+    }
+  }
   std::visit(
       [&](auto& v) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, ast::FuncDef>) {
-          // Constant parameters stay declared: no argument is bound to them,
-          // and the body's uses of them must still name something.
-          std::erase_if(v.generics, [](const ast::GenericParam& g) {
-            return !std::holds_alternative<ast::GenericParam::Const>(g);
+          // Constant parameters without a value stay declared: the body's
+          // uses of them must still name something.
+          std::erase_if(v.generics, [&](const ast::GenericParam& g) {
+            return !std::holds_alternative<ast::GenericParam::Const>(g) || map.contains(g.name());
           });
           for (auto& param : v.params) replace_words(param.second, map);
           replace_words(v.ret, map);
@@ -245,8 +266,13 @@ ast::AstNode Resolver::monomorphize(MonoKey key, const ast::AstNode& definition)
     }
     for (const ast::GenericParam& param : def->generics) {
       if (next_arg == key.type_args.size()) break;
-      if (const auto* type_param = std::get_if<ast::GenericParam::Type>(&param))
+      if (const auto* type_param = std::get_if<ast::GenericParam::Type>(&param)) {
         map[type_param->name] = key.type_args[next_arg++];
+      } else if (const auto* constant = std::get_if<ast::GenericParam::Const>(&param)) {
+        // A constant's argument is a number; anything else leaves it unbound.
+        if (constant_argument(key.type_args[next_arg])) map[constant->name] = key.type_args[next_arg];
+        ++next_arg;
+      }
     }
   }
   // An instance asked for by a receiver (`recv.m()`) has that receiver's

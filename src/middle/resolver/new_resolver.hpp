@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -96,7 +97,12 @@ class InferContext {
   std::optional<types::Type> lookup(std::string_view name) const;
   void add_function(std::string name, types::Type type);
   void constrain(Constraint constraint);
+  // Appends Equal(first, second) over the types as this check models them:
+  // see `modelled`.
   void constrain_eq(types::Type first, types::Type second);
+  // Names `name` as a type the program declares, before its declaration is
+  // inferred: a type this check does not know stands for any type.
+  void know_type(std::string name) { declared_types_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -139,6 +145,10 @@ class InferContext {
   // The item each error of the last `solve` came from, in the order of the
   // errors: a function's name, "Type::method" or "" outside every function.
   const std::vector<std::string>& error_items() const { return error_items_; }
+  // Failures of single items that are certain faults of the program, not
+  // gaps of this check (a tuple pattern of another length than its value):
+  // the item each was found in and the message.
+  const std::vector<std::pair<std::string, std::string>>& certain_failures() const { return certain_failures_; }
 
   const std::deque<Constraint>& constraints() const { return constraints_; }
   const types::Substitution& substitution() const { return substitution_; }
@@ -207,10 +217,22 @@ class InferContext {
 
   // The type as far as the constraints collected so far decide it.
   types::Type now(const types::Type& type);
+  // `t` as constraints compare it: references, boxes and shared pointers
+  // looked through (the language dereferences them where a value is wanted),
+  // array lengths left open (arrays coerce to slices), trait objects, `Self`,
+  // `_` and types of the library this check does not model as unknowns, a
+  // type named through its module as the type itself.
+  types::Type modelled(const types::Type& t);
+  // Whether a named type is one this check knows: the program's own, or one
+  // of the library's generics it models.
+  bool is_known_type(std::string_view name) const;
   // `found` must fit where `expected` is wanted. References are looked
   // through, arrays fit slices and vectors of their element type, and a
   // character fits a one-character string literal; the rest is an equality.
   void relate(const types::Type& expected, const types::Type& found);
+  // Whether an operator between these is one a type of the program defines.
+  bool own_operator(const types::Type& left, const types::Type& right);
+  void relate_elements(const types::Type& first, const types::Type& other);
   // The element type of an array, slice, vector or string, looked at
   // through references; none for any other or a still unknown type.
   std::optional<types::Type> element_of(const types::Type& container);
@@ -270,6 +292,8 @@ class InferContext {
   // "Type::method" for methods with a receiver: the other parameters and
   // the result.
   Env methods_;
+  // Struct, enum and alias names of the program, known before their items.
+  std::unordered_set<std::string> declared_types_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.
@@ -278,6 +302,7 @@ class InferContext {
   std::vector<std::string> item_names_{std::string()};
   uint32_t current_item_ = 0;
   std::vector<std::string> error_items_;
+  std::vector<std::pair<std::string, std::string>> certain_failures_;
 
   std::vector<EnvChange> journal_;
   std::vector<size_t> open_closure_marks_;

@@ -136,9 +136,12 @@ class Resolver {
   const std::vector<std::string>& typecheck_findings() const { return typecheck_findings_; }
   // Constraint inference over all items with the signatures declared
   // (typecheck_new.cpp). On failure `error_items`, when given, receives the
-  // item each error was found in, in the errors' order.
+  // item each error was found in, in the errors' order. `certain`, when
+  // given, receives the failures of single items that are faults of the
+  // program (item, message), which the answer alone does not carry.
   support::Result<types::Substitution, std::vector<types::UnifyError>> typecheck_new(
-      const ast::Nodes& items, std::vector<std::string>* error_items = nullptr) const;
+      const ast::Nodes& items, std::vector<std::string>* error_items = nullptr,
+      std::vector<std::pair<std::string, std::string>>* certain = nullptr) const;
   // The constraint check's outcome in three ways: a failure counts only when
   // some error is a mismatch, otherwise the legacy checker should decide
   // (unified_typecheck.cpp). The driver classifies by this.
@@ -190,6 +193,9 @@ class Resolver {
   static void load_specialization_cache();
   // The legacy checker's operand rule for one binary operation.
   bool check_binary_operands(const ast::BinaryOp& bin) const;
+  // The type of an expression the legacy checker is sure of; none where
+  // `infer_type` would only guess.
+  std::optional<Type> sure_type(const ast::AstNode& expr) const;
 
   // What lowering asks of the program's declarations (resolver.cpp).
   friend class ResolverDeclarations;

@@ -109,10 +109,16 @@ bool Resolver::typecheck(const ast::Nodes& items) {
   };
 
   std::vector<std::string> error_items;
-  auto inferred = typecheck_new(items, &error_items);
-  if (!inferred && has_mismatch(inferred.error())) {
+  std::vector<std::pair<std::string, std::string>> certain;
+  auto inferred = typecheck_new(items, &error_items, &certain);
+  const bool mismatched = !inferred && has_mismatch(inferred.error());
+  if (mismatched || !certain.empty()) {
     report("E2001", "Type checking failed");
-    const std::vector<types::UnifyError>& errors = inferred.error();
+    for (const auto& [where, text] : certain) {
+      report("E2001", fmt::format("  Type error: {}", text));
+      typecheck_findings_.push_back(finding(where, text));
+    }
+    const std::vector<types::UnifyError> errors = mismatched ? inferred.error() : std::vector<types::UnifyError>{};
     for (size_t k = 0; k < errors.size(); ++k) {
       report("E2001", fmt::format("  Type error: {}", errors[k].display_name()));
       const std::string& where = k < error_items.size() ? error_items[k] : std::string();
@@ -155,6 +161,41 @@ bool Resolver::typecheck(const ast::Nodes& items) {
 
 namespace {
 
+// The legacy checker's own typing is a guess for most expressions; it only
+// judges types it is sure of: literals, comparisons and the results of
+// calls of declared functions, and only when they are plain scalars.
+bool is_plain(const Type& t) {
+  switch (t.tag()) {
+    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
+    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize: case TypeTag::F32:
+    case TypeTag::F64: case TypeTag::Bool: case TypeTag::Char: case TypeTag::Str: case TypeTag::V4I64:
+    case TypeTag::Vector:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_integer_tag(const Type& t) {
+  switch (t.tag()) {
+    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
+    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a value of the sure type `actual`, computed by `expr`, fits where
+// `expected` is wanted: a literal takes the integer or float type its place
+// declares.
+bool sure_fit(const ast::AstNode& expr, const Type& actual, const Type& expected) {
+  if (!is_plain(expected) || actual == expected) return true;
+  if (expr.is<ast::Lit>() && is_integer_tag(expected)) return true;
+  if (expr.is<ast::FloatLit>() && (expected.is(TypeTag::F32) || expected.is(TypeTag::F64))) return true;
+  return false;
+}
+
 // Checks every node of the list, all of them even after a failure.
 template <class Check>
 bool check_all(const ast::Nodes& nodes, Check&& check) {
@@ -174,9 +215,11 @@ bool Resolver::check_node(const ast::AstNode& node) const {
       if (const Signature* sig = signatures.find(call->method)) {
         if (sig->params.size() == call->args.size()) {
           for (size_t k = 0; k < call->args.size(); ++k) {
-            Type actual = infer_type(call->args[k]);
+            std::optional<Type> sure = sure_type(call->args[k]);
+            if (!sure) continue;
+            const Type& actual = *sure;
             const Type& expected = sig->params[k].second;
-            if (actual == expected) continue;
+            if (sure_fit(call->args[k], actual, expected)) continue;
             report("E2008", fmt::format("Argument {} to {} has type {}, expected {}", k + 1, call->method,
                                         actual.display_name(), expected.display_name()));
             passed = false;
@@ -200,13 +243,16 @@ bool Resolver::check_node(const ast::AstNode& node) const {
     }
     if (const auto* let = node.get_if<ast::Let>()) {
       bool passed = true;
-      if (let->ty) passed = types_compatible(infer_type(*let->expr), string_to_type(*let->ty));
+      if (std::optional<Type> sure = let->ty ? sure_type(*let->expr) : std::nullopt) {
+        const Type declared = string_to_type(*let->ty);
+        passed = !is_plain(declared) || types_compatible(*sure, declared);
+      }
       return check_node(*let->expr) && passed;
     }
     if (const auto* while_ = node.get_if<ast::While>()) {
       bool passed = true;
-      if (Type cond = infer_type(*while_->cond); !cond.is(TypeTag::Bool)) {
-        report("E2019", fmt::format("While condition must be bool, got {}", cond.display_name()));
+      if (std::optional<Type> cond = sure_type(*while_->cond); cond && !cond->is(TypeTag::Bool)) {
+        report("E2019", fmt::format("While condition must be bool, got {}", cond->display_name()));
         passed = false;
       }
       passed = check_node(*while_->cond) && passed;
@@ -227,11 +273,30 @@ bool Resolver::check_node(const ast::AstNode& node) const {
   });
 }
 
+std::optional<Type> Resolver::sure_type(const ast::AstNode& expr) const {
+  if (expr.is<ast::Lit>()) return type_of(TypeTag::I64);
+  if (expr.is<ast::FloatLit>()) return type_of(TypeTag::F64);
+  if (expr.is<ast::StringLit>()) return type_of(TypeTag::Str);
+  if (expr.is<ast::Bool>()) return type_of(TypeTag::Bool);
+  if (const auto* bin = expr.get_if<ast::BinaryOp>()) {
+    static const char* const kBoolOps[] = {"<", ">", "==", "!=", "<=", ">=", "&&", "||"};
+    for (const char* op : kBoolOps)
+      if (bin->op == op) return type_of(TypeTag::Bool);
+    return std::nullopt;
+  }
+  if (const auto* call = expr.get_if<ast::Call>(); call && !call->receiver) {
+    if (const Signature* sig = signatures.find(call->method); sig && is_plain(sig->ret)) return sig->ret;
+  }
+  return std::nullopt;
+}
+
 bool Resolver::check_binary_operands(const ast::BinaryOp& bin) const {
-  Type left = infer_type(*bin.left);
-  Type right = infer_type(*bin.right);
+  const std::optional<Type> sure_left = sure_type(*bin.left);
+  const std::optional<Type> sure_right = sure_type(*bin.right);
   if (bin.op == "&&" || bin.op == "||") {
     bool passed = true;
+    const Type left = sure_left.value_or(type_of(TypeTag::Bool));
+    const Type right = sure_right.value_or(type_of(TypeTag::Bool));
     if (!left.is(TypeTag::Bool)) {
       report("E2019", fmt::format("Left operand of '{}' must be bool, got {}", bin.op, left.display_name()));
       passed = false;
@@ -242,7 +307,12 @@ bool Resolver::check_binary_operands(const ast::BinaryOp& bin) const {
     }
     return passed;
   }
+  if (!sure_left || !sure_right) return true;
+  const Type& left = *sure_left;
+  const Type& right = *sure_right;
   if (left == right) return true;
+  // A literal takes the type of the other side.
+  if (sure_fit(*bin.left, left, right) || sure_fit(*bin.right, right, left)) return true;
   if (is_vector(left) && is_vector(right)) {
     const auto* lv = left.as<Type::Vector>();
     const auto* rv = right.as<Type::Vector>();

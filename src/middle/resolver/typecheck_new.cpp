@@ -1,9 +1,9 @@
 // The constraint-based check of a whole program.
 // Needs: the items as registered, in source order; the signature table.
 // Gives: the solved substitution, or every unification failure in order.
-// An item whose inference fails is dropped without trace: the engine does not
-// cover the whole language yet, and reporting those gaps would flag valid
-// programs.
+// An item whose inference fails is dropped: the engine does not cover the
+// whole language yet, and reporting those gaps would flag valid programs.
+// Only the failures that are certain faults of the program are handed on.
 //
 // The migrator beside it offers either this check or the legacy paths to
 // library callers; it files EE2002 per unification error and nothing else.
@@ -17,13 +17,19 @@
 namespace kivo::middle::resolver {
 
 support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::typecheck_new(
-    const ast::Nodes& items, std::vector<std::string>* error_items) const {
+    const ast::Nodes& items, std::vector<std::string>* error_items,
+    std::vector<std::pair<std::string, std::string>>* certain) const {
   InferContext context = InferContext::new_();
   for (const auto& [name, signature] : signatures) {
     std::vector<Type> params;
     params.reserve(signature.params.size());
     for (const auto& param : signature.params) params.push_back(param.second);
     context.add_function(name, Type::function(std::move(params), signature.ret));
+  }
+  for (const ast::AstNode& item : items) {
+    if (const auto* def = item.get_if<ast::StructDef>()) context.know_type(def->name);
+    if (const auto* def = item.get_if<ast::EnumDef>()) context.know_type(def->name);
+    if (const auto* alias = item.get_if<ast::TypeAlias>()) context.know_type(alias->name);
   }
   // Constants are visible from every item, also those before them.
   for (const ast::AstNode& item : items) {
@@ -34,6 +40,7 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
   bool any_typed = false;
   for (const ast::AstNode& item : items)
     if (context.infer(item)) any_typed = true;
+  if (certain) *certain = context.certain_failures();
   if (!any_typed) return types::Substitution{};
   if (auto solved = context.solve(); !solved) {
     if (error_items) *error_items = context.error_items();

@@ -81,8 +81,20 @@ int64_t kivo_rt_actor_mpsc_send(int64_t id, int64_t value) noexcept {
   return kivo_rt_channel_send(id, value);
 }
 
-// Serves both "host_mpsc_recv" and "host_mpsc_try_recv", so the latter waits too.
 int64_t kivo_rt_actor_mpsc_recv(int64_t id) noexcept { return kivo_rt_channel_recv(id); }
+
+int64_t kivo_rt_actor_mpsc_try_recv(int64_t id) noexcept {
+  ChannelTable* table = CHANNEL_MAP.load();
+  if (table == nullptr) return 0;
+  return no_throw([&]() -> int64_t {
+    std::shared_ptr<ChannelInner> inner = find(*table, id);
+    if (inner == nullptr) return 0;
+    // Never waits: the queue is read under the channel's own lock, which a
+    // receive blocked on an empty channel gives up while it waits.
+    auto got = inner->receiver.try_recv();
+    return got.status == task::TryRecvStatus::Value ? *got.value : 0;
+  });
+}
 
 }  // extern "C"
 

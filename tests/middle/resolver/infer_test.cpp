@@ -242,7 +242,7 @@ TEST(InferTypeStrings, ReadsEveryRuleAndFailsOnMalformedText) {
       {"Vector<f32, 4>", Type{Type::Vector{f32(), ArraySize::literal(4)}}.debug_text()},
       {"Vector<f32>", "error: Vector type expects 2 arguments (element type and size), got 1"},
       {"Vector<f32, x>", "error: Invalid vector size 'x': invalid digit found in string"},
-      {"Vector<[i64, 4>", "error: Array/slice type missing closing ']'"},
+      {"Vector<[i64, 4>", "error: Vector type expects 2 arguments (element type and size), got 1"},
       {"string[identity:READ+write]", Type::identity(read_write).debug_text()},
       {"string[identity:]", "error: Unknown capability: "},
       {"string[identity:read+Fly]", "error: Unknown capability: Fly"},
@@ -259,7 +259,10 @@ TEST(InferTypeStrings, ReadsEveryRuleAndFailsOnMalformedText) {
       {"&mut &str", ref(ref(str()), M::Mutable).debug_text()},
       {"&'a i64", ref(i64()).debug_text()},
       {"&'a mut str", ref(str(), M::Mutable).debug_text()},
-      {"i8", named("i8").debug_text()},
+      {"i8", Type::from_tag(TypeTag::I8).debug_text()},
+      {"isize", i64().debug_text()},
+      {"_", "Variable(_)"},
+      {"(BTreeMap<String, Vec<i64>>, u8)", Type::tuple({named("BTreeMap", {str(), Type::dynamic_array(i64())}), u8()}).debug_text()},
       {"usize", usize_().debug_text()},
       {" \u3000String ", str().debug_text()},
       {"", named("").debug_text()},
@@ -368,7 +371,7 @@ TEST(InferRules, FreshVariablesWhereNothingIsKnown) {
   ctx.declare("x", i64());
   // Methods of types the program does not declare and fields of no declared
   // struct are unknown; the arguments are still inferred.
-  for (const ast::AstNode& node : {method_call(ast::Var{"x"}, "len", {ast::Var{"undefined"}}),
+  for (const ast::AstNode& node : {method_call(ast::Var{"x"}, "len", {ast::Lit{1}}),
                                    ast::AstNode(ast::FieldAccess{ast::Var{"x"}, "field"}),
                                    ast::AstNode(ast::Await{ast::Var{"x"}})}) {
     auto t = ctx.infer(node);
@@ -407,7 +410,7 @@ TEST(InferRules, Calls) {
       // A name nothing declares is lowering's to refuse; here it is unknown.
       {call("nowhere", {ast::Lit{1}}), "Variable(TypeVar(_))"},
       // An asynchronous function's call is a future of its result.
-      {call("later", {ast::Var{"undefined"}}), "Named(\"Future\", [I64])"},
+      {call("later", {ast::Lit{1}}), "Named(\"Future\", [I64])"},
       {ast::PathCall{{"m"}, "f", {}, {}}, "Char"},
       {ast::PathCall{{"other"}, "g", {}, {}}, "Bool"},
       {ast::PathCall{{"a", "b"}, "h", {}, {}}, "Variable(TypeVar(_))"},
@@ -417,7 +420,7 @@ TEST(InferRules, Calls) {
   EXPECT_EQ(constraints_text(ctx), "i64 = i64; bool = i64");
 
   // A generic entry is instantiated afresh at each call.
-  auto vec = ctx.infer(call("Vec", {ast::Var{"undefined"}}));
+  auto vec = ctx.infer(call("Vec", {ast::Lit{1}}));
   ASSERT_TRUE(vec.ok());
   ASSERT_NE(vec->as<Type::Named>(), nullptr);
   EXPECT_EQ(vec->as<Type::Named>()->name, "Vec");
@@ -604,8 +607,9 @@ TEST(InferPatterns, TuplesAndLiterals) {
   ast::AstNode pair = ast::Tuple{{ast::Var{"a"}, ast::Var{"b"}}};
   const Case cases[] = {
       {"pair", pair, Type::tuple({i64(), bool_()}), "ok", ""},
-      // A tuple of another shape is a mismatch the solver reports.
-      {"pair against three", pair, Type::tuple({i64(), bool_(), str()}), "ok", "(i64, bool, str) = (T, T)"},
+      // No binding of a tuple of another length can be right.
+      {"pair against three", pair, Type::tuple({i64(), bool_(), str()}),
+       "Tuple pattern has 2 elements but type has 3", ""},
       {"nested against flat", ast::Tuple{{ast::Var{"a"}, ast::Tuple{{ast::Var{"b"}, ast::Var{"c"}}}}},
        Type::tuple({i64(), i64()}), "ok", "i64 = (T, T)"},
       {"literal", ast::Lit{5}, str(), "ok", "str = i64"},
@@ -741,7 +745,7 @@ TEST(InferSolve, GenericCalls) {
   // Type arguments that cannot be instantiated leave the call to the plain
   // rule: a generic signature is instantiated afresh there anyway.
   const Case cases[] = {
-      {call("g", {}, {"i64"}), "Variable(TypeVar(_))"},
+      {call("g", {}, {"i64"}), "error: Unknown generic function: g"},
       {call("Vec", {}, {"i64"}), "Named(\"Vec\", [Variable(TypeVar(_))])"},
       {call("later", {}, {}), "Named(\"Future\", [I64])"},
       {call("id", {ast::Lit{1}}, {"i64"}), "Variable(TypeVar(_))"},
@@ -823,6 +827,9 @@ TEST(InferItemRules, ComptimeFunctionsFileOneWarning) {
 
 TEST(InferItemRules, ImplBlocksEnumsStructsAliasesConstants) {
   InferContext ctx;
+  // Declared elsewhere in the program; a type nothing declares would stand
+  // for any type.
+  ctx.know_type("Point");
   ast::Nodes items = parse(
       "impl Point { fn new() -> Point { undefined } fn len(&self) -> i64 { 1 } fn scale(k: i64) -> Point { k } }"
       "enum Opt<T> { Some(T), None, Bad(i64) }"
@@ -1020,6 +1027,29 @@ TEST(InferPrograms, ValidProgramsRaiseNoFalseAlarm) {
       {"main may end in a statement", "fn main() -> i64 { let x = 5; println(x); }"},
       {"strings: &str, String and literals", "fn g(s: &str) -> String { s }\nfn f() -> i64 { let t = g(\"a\"); t.len() }"},
       {"integer negation with !", "fn f(a: i64) -> i64 { !a }"},
+      {"literals of every integer width",
+       "fn f() -> i64 { let a: i8 = -3; let b: i16 = 300; let c: isize = -9; let d: u64 = 7; let e: usize = 2;\n"
+       "let g: f32 = 1.5; let h: [u8; 3] = [1, 2, 3]; c + 1 }"},
+      {"maps and a program's types indexed by what their index takes",
+       "struct Grid { w: i64 }\nfn f(m: HashMap<String, i64>, g: Grid, k: &String) -> i64 { m[\"a\"] + m[k] + g[(1, 2)] }"},
+      {"placeholders left to inference",
+       "fn f(v: Vec<i64>) -> i64 { let w: Vec<_> = v; let m: HashMap<_, i32> = HashMap::new(); for x in w { m[x]; } 0 }"},
+      {"operators a program's type defines",
+       "struct V { x: f64 }\nfn f(a: V, b: V) -> f64 { let c = a * 2.0; let d = 2.0 * b; let e = a + b; let mut m = a;\n"
+       "m += 1.0; m == 0.5; 0.0 }"},
+      {"references, boxes and trait objects looked through",
+       "struct Dog { n: i64 }\nstruct Cat { n: i64 }\n"
+       "fn f(d: &Dog, b: Box<i64>, s: &&str, v: Vec<&str>) -> i64 { let xs: [&dyn Speak; 2] = [d, &Cat { n: 1 }];\n"
+       "let t: &str = s; let w: Vec<String> = v; let n: i64 = *b; n + b }"},
+      {"types named through their module, and the library's own",
+       "struct Point { x: i64 }\nfn f(p: geometry::Point, r: io::Result<i64>, s: fmt::Result) -> Point {\n"
+       "let n = match r { Ok(v) => v, Err(e) => 0 }; p }"},
+      {"associated functions of other types than the program's",
+       "struct C { n: i64 }\nfn new(s: &str) -> str { s }\nimpl C { fn make() -> Self {\n"
+       "let v: Vec<i64> = Vec::new(); let k: u32 = Default::default(); let m = i64::max(1, 2); C { n: 1 } } }"},
+      {"tuples of generic types",
+       "fn f() -> (HashMap<String, Vec<(i64, str)>>, Vec<i64>) { (HashMap::new(), Vec::new()) }\n"
+       "fn g() -> i64 { let (m, v) = f(); v.len() }"},
   };
   for (const Case& c : cases) EXPECT_EQ(check_program(c.source), "ok") << c.what << "\n" << c.source;
 }
@@ -1050,6 +1080,12 @@ TEST(InferPrograms, RealErrorsNameTheirItemAndTypes) {
       {"inside a method", "struct C { n: i64 }\nimpl C { fn get(&self) -> bool { self.n } }",
        "C::get: Cannot use boolean as integer: expected bool, found i64"},
       {"indexing a number", "fn f(n: i64) -> i64 { n[0] }", "f: Type mismatch: expected [T], found i64"},
+      {"a float bound of an integer range", "fn main() -> i64 { let mut n = 0; for k in 1..1.5 { n += k; } n }",
+       "main: Cannot mix integer and floating-point: expected i64, found f64"},
+      {"a narrow integer given a boolean", "fn main() -> i64 { let x: i16 = true; 0 }",
+       "main: Type mismatch: expected i16, found bool"},
+      {"text for a number through a reference", "fn f(n: &i64) -> i64 { 1 }\nfn main() -> i64 { f(&\"x\") }",
+       "main: Cannot use string as integer: expected i64, found str"},
   };
   for (const Case& c : cases) {
     std::string got = check_program(c.source);

@@ -49,6 +49,8 @@ class TypecheckDriver : public kivo::test::InTempDirWithReporter {};
 constexpr const char* kTupleArity =
     "fn f(p: (i64, i64)) -> i64 { 0 }\n"
     "fn g(q: (i64, bool, i64)) -> i64 { f(q) }\n";
+// Binding it could only give wrong values.
+constexpr const char* kShortTuplePattern = "fn main() -> i64 { let t = (1, 2, 3); let (a, b) = t; a }\n";
 
 TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
   struct Case {
@@ -64,6 +66,9 @@ TEST_F(TypecheckDriver, AnswersAndFilesPerOutcome) {
         "E2001 error:   Type error: Cannot use string as integer: expected i64, found str +suggestion"}},
       {"well typed", "fn f(x: i64) -> i64 { x }\nfn main() -> i64 { f(3); 7 }\n", true, {}},
       {"arity only: fallback passes", kTupleArity, true, {"W0003 warning: Using fallback type checking"}},
+      {"a tuple pattern of another length than its value", kShortTuplePattern, false,
+       {"E2001 error: Type checking failed +suggestion",
+        "E2001 error:   Type error: Tuple pattern has 2 elements but type has 3 +suggestion"}},
       {"fallback fails in the first item, later items still checked",
        std::string("fn a() -> i64 { h(1, 2); 0 }\nfn h(x: i64, y: i64, z: i64) -> i64 { x }\n") + kTupleArity +
            "fn b() -> i64 { h(1); 0 }\n",
@@ -100,6 +105,8 @@ TEST_F(TypecheckDriver, KeepsTheFindingsOfAFailedCheck) {
       {"the move checker's findings stand beside them", "fn g() -> bool { 1 }\nnowhere\n",
        {"in `g`: Cannot use boolean as integer: expected bool, found i64", "Cannot find `nowhere` in this scope"}},
       {"a passing check has none", "fn main() -> i64 { 7 }\nnowhere\n", {}},
+      {"a tuple pattern of another length names its function", kShortTuplePattern,
+       {"in `main`: Tuple pattern has 2 elements but type has 3"}},
       {"type variables show without their numbers", "fn f(n: i64) -> i64 { n[0] }\n",
        {"in `f`: Type mismatch: expected [_], found i64"}},
   };

@@ -618,6 +618,7 @@ std::optional<Type> MirGen::field_type_of(const Type* base_type, const std::stri
           if (!is_untyped(named->args[k])) bound.emplace((*params)[k], named->args[k]);
         return declared_type(support::replace_words(text, type_texts(bound)));
       }
+      if (std::optional<Type> cursor = iterator_field_type(text)) return cursor;
       return declared_type(text);
     }
     return std::nullopt;
@@ -625,6 +626,29 @@ std::optional<Type> MirGen::field_type_of(const Type* base_type, const std::stri
   if (!declarations_) return std::nullopt;
   const std::string* text = declarations_->field_by_name(field);
   return text ? declared_type(*text) : std::nullopt;
+}
+
+std::optional<Type> MirGen::iterator_field_type(std::string_view text) const {
+  const std::string_view t = support::trim_white_space(text);
+  std::string_view head = generic_head(t);
+  if (const size_t colons = head.rfind("::"); colons != std::string_view::npos) head = head.substr(colons + 2);
+  if (declared_fields(std::string(head)) != nullptr) return std::nullopt;
+  std::optional<std::string> last;
+  if (t.ends_with('>'))
+    for (const std::string& arg : ty::argument_texts(t))
+      if (!support::trim_white_space(arg).starts_with('\'')) last = arg;
+  std::optional<Type> element;
+  if (head == "Chars") {
+    element = Type{Type::Char{}};
+  } else if (head == "Bytes") {
+    element = declared_type("u8");
+  } else if (head == "SplitWhitespace" || head == "Lines") {
+    element = ty::str();
+  } else if ((head == "Range" || head == "RangeInclusive" || head == "IntoIter" || head == "Iter") && last) {
+    element = declared_type(*last);
+  }
+  if (!element) return std::nullopt;
+  return Type::named(std::string(kCursorType), {*element});
 }
 
 namespace {

@@ -26,7 +26,9 @@ uint32_t MirGen::new_runtime_array(uint64_t n) {
   uint32_t a = take_id();
   uint32_t s = take_id();
   set_expr(s, MirExpr::Lit{static_cast<int64_t>(n)});
-  emit(MirStmt::Call{"array_new", {s}, {}, a});
+  uint32_t unused = take_id();
+  set_expr(unused, MirExpr::Lit{0});
+  emit(MirStmt::Call{"array_new", {s, unused}, {}, a});
   set_expr(a, MirExpr::Var{a});
   uint32_t w = take_id();
   set_expr(w, MirExpr::Lit{static_cast<int64_t>(n)});
@@ -272,11 +274,14 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     uint32_t v = callable ? lower_expected(value, &*callable) : lower_stored(value, field_text);
     if (std::optional<Type> type = callable ? std::nullopt : declared_type(field_text))
       v = number_into(value, v, *type);
+    // A field declared a standard iterator (`inner: Chars<'a>`) holds a
+    // cursor over the elements the value gives, walked by its `next`.
+    if (!field_text.empty() && iterator_field_type(field_text) && !holds_cursor_value(v))
+      v = cursor_over(make_slot_like(range_as_vector(v, "kept in a struct's field")));
     // A field declared f32 holds its value rounded to single precision.
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
       refuse_unheld_type(text);
-      refuse_range_value(text, "a field");
       refuse_foreign_trait_object(text);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
         v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));

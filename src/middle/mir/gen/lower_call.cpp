@@ -20,6 +20,7 @@
 #include "support/debug_text.hpp"
 #include "support/format_spec.hpp"
 #include "support/text.hpp"
+#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -298,6 +299,15 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
           }
           continue;
         }
+        if (const auto* sub = place->get_if<ast::Subscript>();
+            sub && sub->index->is<ast::Range>() && changes_vector(text)) {
+          // A range of elements is read as a copy, which the callee's
+          // writes would not reach.
+          report("E2034", "Array index must be integer: `&mut` of a range of elements is not supported; index the "
+                          "elements one by one");
+          ids.push_back(next_id_with_lit(0));
+          continue;
+        }
         if (!var) {
           // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
           // vector of its elements; nothing is written back into it.
@@ -336,8 +346,10 @@ size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee,
         ids.push_back(lower_expected(args[k], &*expected));
         continue;
       }
+      const bool iterator = takes_iterator(*def, text);
+      if (iterator) refuse_acting_chain(args[k], fmt::format("given to `{}` for an iterator", callee));
       const uint32_t given = lower_typed_by(args[k], text);
-      ids.push_back(takes_iterator(*def, text) ? range_as_vector(given, "given for an iterator") : given);
+      ids.push_back(iterator ? range_as_vector(given, "given for an iterator") : given);
       continue;
     }
     // A struct, tuple or array handed to a container (`v.push(p)`,
@@ -432,6 +444,7 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
       return lower_closure_call(callee, var ? var->name : std::string("the closure"), call.args, id);
     }
   }
+  if (auto lazy = lower_lazy_call(call, id)) return *lazy;
   if (auto contained = lower_range_contains(call)) return *contained;
   if (auto recognised = lower_recognised_call(call, id)) return *recognised;
   return lower_ordinary_call(call, id);
@@ -620,6 +633,12 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
   {
     const ast::FuncDef* def = nullptr;
     if (declarations_) def = declarations_->definition_of(method_owner ? *method_owner + "::" + m : m);
+    // `v.push(x)` is the vector's own method even where the program has a
+    // free function named `push`: a function without `self` is never called
+    // on a receiver.
+    if (def && call.receiver && !method_owner &&
+        (def->params.empty() || def->params.front().first.find("self") == std::string::npos))
+      def = nullptr;
     // On a trait object, the parameters of any type's method are the trait's.
     if (const ty::ValueType object = receiver_type ? ty::classify(&*receiver_type) : ty::ValueType{};
         declarations_ && object.is(ty::ValueType::Kind::Dyn)) {
@@ -662,6 +681,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     for (uint32_t& arg : ids) arg = host_argument(arg, m);
   }
   if (const ast::FuncDef* def = !call.receiver && declarations_ ? declarations_->definition_of(m) : nullptr) {
+    refuse_unwritten_constants(*def, call);
     for (size_t k = 0; k < def->params.size() && k < call.args.size(); ++k) {
       if (auto declared = declared_type(def->params[k].second)) {
         const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m);
@@ -713,13 +733,10 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto order = lower_ordering_method(m, ids, id)) return *order;
   }
 
-  if (receiver_type && !method_owner && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
-    // Text methods are the runtime's string functions ("len_str" is
-    // host_str_len); what each gives back is text, a truth value or a number.
-    static const std::set<std::string> truths = {"contains", "includes", "starts_with", "startswith", "ends_with",
-                                                 "endswith", "is_alpha", "isalpha", "is_digit", "isdigit",
-                                                 "is_numeric", "isnumeric"};
-    static const std::set<std::string> numbers = {"len", "length", "index", "count"};
+  // `offset` is pointer arithmetic whatever the receiver (a text's bytes are
+  // read through it), unless the program defines its own.
+  const bool offset = m == "offset" && call.receiver && ids.size() >= 2;
+  if (receiver_type && !method_owner && !offset && ty::classify(&*receiver_type).is(ty::ValueType::Kind::Str)) {
     if (m == "extend" && ids.size() == 2 && call.receiver) return lower_text_extend(**call.receiver, ids, id);
     for (size_t k = 1; k < ids.size(); ++k) {
       const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
@@ -757,10 +774,20 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
       set(id, value_of(ids.front()), ty::str());
       return id;
     }
+    // The rest are one call of the runtime's string functions each.
+    const support::TextMethod* method = support::find_text_method(m);
+    if (!method) {
+      report("E2006", fmt::format("Undefined function: no method `{}` of text taking {} argument{}", m,
+                                  ids.size() - 1, ids.size() == 2 ? "" : "s"));
+      set(id, MirExpr::Lit{0}, ty::i64());
+      return id;
+    }
     // A character argument is the text of that character.
     for (size_t k = 1; k < ids.size(); ++k) ids[k] = text_of_char(ids[k]);
-    emit(MirStmt::Call{m + "_str", std::move(ids), {}, id});
-    set_slot(id, truths.count(m) ? ty::boolean() : numbers.count(m) ? ty::i64() : ty::str());
+    emit(MirStmt::Call{std::string(method->runtime), std::move(ids), {}, id});
+    set_slot(id, method->result == support::TextResult::Truth    ? ty::boolean()
+                 : method->result == support::TextResult::Number ? ty::i64()
+                                                                 : ty::str());
     return id;
   }
 
@@ -1468,7 +1495,13 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
   const uint32_t s = make_slot_like(lower_matched(node, patterns));
   bool by_reference = false;
   if (const auto* borrow = node.get_if<ast::UnaryOp>()) by_reference = borrow->op == "&mut";
-  if (const auto* call = node.get_if<ast::Call>()) by_reference = call->method == "as_mut" && call->args.empty();
+  // `v.get_mut(i)`, `m.get_mut(&k)`, `v.last_mut()`: the names bound in
+  // the Some are places in the container.
+  if (const auto* call = node.get_if<ast::Call>()) {
+    static const std::set<std::string_view> kPlaceGetters = {"as_mut", "get_mut", "first_mut", "last_mut"};
+    by_reference = kPlaceGetters.contains(call->method) &&
+                   call->args.size() == (call->method == "get_mut" ? 1u : 0u);
+  }
   if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
   if (by_reference) mut_ref_scrutinees_.insert(s);
   return s;
@@ -1794,6 +1827,25 @@ std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32
     return next_id_with_lit(0);
   }
   return std::nullopt;
+}
+
+// A function with a constant parameter runs only as the instances its calls
+// ask for with a number in that place (`size::<4>()`); a call that leaves
+// the number to be inferred from an argument is refused.
+void MirGen::refuse_unwritten_constants(const ast::FuncDef& def, const ast::Call& call) {
+  size_t at = 0;
+  for (const ast::GenericParam& param : def.generics) {
+    if (std::holds_alternative<ast::GenericParam::Lifetime>(param)) continue;
+    const size_t place = at++;
+    if (!std::holds_alternative<ast::GenericParam::Const>(param)) continue;
+    const bool written = place < call.type_args.size() && !call.type_args[place].empty() &&
+                         call.type_args[place].find_first_not_of("0123456789") == std::string::npos;
+    if (written) continue;
+    report("E4004", fmt::format("Unsupported feature: the call of `{}` must write out the number its constant parameter "
+                                "`{}` stands for (`{}::<..>(..)`); it is not inferred from the arguments",
+                                call.method, param.name(), call.method));
+    return;
+  }
 }
 
 namespace {

@@ -206,10 +206,22 @@ std::optional<Type> MirGen::callable_type(std::string_view text) const {
   const std::optional<ty::CallableTexts> parts = ty::callable_texts(t);
   if (!parts) return std::nullopt;
   std::vector<Type> params;
-  for (std::string_view p : parts->params) params.push_back(declared_type(p).value_or(ty::i64()));
+  for (std::string_view p : parts->params) params.push_back(closure_param_type(p).value_or(ty::i64()));
   Type result = ty::unit();
   if (parts->result != "()") result = callable_type(parts->result).value_or(declared_type(parts->result).value_or(ty::i64()));
   return Type::function(std::move(params), std::move(result));
+}
+
+std::optional<Type> MirGen::closure_param_type(std::string_view text) const {
+  std::optional<Type> declared = declared_type(text);
+  if (declared && changes_vector(text)) return ty::pointer_to(std::move(*declared));
+  return declared;
+}
+
+bool MirGen::is_vector_place(const std::optional<Type>& t) {
+  const ty::ValueType held = ty::classify(t ? &*t : nullptr);
+  if (!held.is(ty::ValueType::Kind::Pointer) || !held.element) return false;
+  return ty::is_dynamic_array(*held.element) || ty::classify(&*held.element).is(ty::ValueType::Kind::Str);
 }
 
 uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected) {
@@ -225,6 +237,7 @@ uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected
   for (const std::string& name : all) {
     auto local = locals.find(name);
     if (params.count(name) || local == locals.end()) continue;
+    refuse_lazy_read(name, local->second);
     record.captured.push_back(name);
     record.by_address.push_back(!closure.move_ && names.changed.count(name) != 0);
     record.captured_types.push_back(type_or_i64(local->second));
@@ -287,7 +300,7 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
   std::vector<Type> shown;
   for (size_t k = 0; k < arity; ++k) {
     std::optional<Type> t;
-    if (std::string_view text = param_type_text(record.node->params[k]); !text.empty()) t = declared_type(text);
+    if (std::string_view text = param_type_text(record.node->params[k]); !text.empty()) t = closure_param_type(text);
     if (!t && callable) t = callable->params[k];
     all_typed = all_typed && t.has_value();
     shown.push_back(t.value_or(ty::i64()));
@@ -387,13 +400,17 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
   set_slot(env, ty::i64());
   emit(MirStmt::Nop{env, 0});
   out.params.emplace_back("__closure", 0);
+  std::vector<std::pair<std::string, uint32_t>> places;
   for (size_t k = 0; k < closure.params.size(); ++k) {
     const std::string name = param_name(closure.params[k]);
     std::string_view text = param_type_text(closure.params[k]);
-    std::optional<Type> t = text.empty() ? std::nullopt : declared_type(text);
+    std::optional<Type> t = text.empty() ? std::nullopt : closure_param_type(text);
     if (!t && k < params.size()) t = params[k];
     uint32_t p = take_id();
-    if (t) {
+    if (is_vector_place(t)) {
+      places.emplace_back(name, p);
+      set_slot(p, std::move(*t));
+    } else if (t) {
       if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) declared_integers_.insert(p);
       set_slot(p, std::move(*t));
     } else {
@@ -405,6 +422,15 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     locals[name] = p;
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k + 1)});
     out.params.emplace_back(name, static_cast<uint32_t>(k + 1));
+  }
+  // `|s: &mut String|`: the caller's variable, read where used, as a
+  // function's parameter of that type is. Parameters keep ids 2..n+1.
+  for (const auto& [name, p] : places) {
+    uint32_t vector = take_id();
+    set(vector, MirExpr::Deref{p, 8}, *value_type(p).element);
+    pattern_bound_.erase(p);
+    captured_cells_[vector] = p;
+    locals[name] = vector;
   }
   for (size_t j = 0; j < record.captured.size(); ++j) {
     uint32_t cell = take_id();
@@ -653,8 +679,42 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {
+  // Which parameters take the caller's variable: as the closure's code or
+  // its callable type says, else, for a closure not typed yet, every
+  // `&mut` of a text or vector.
+  std::vector<bool> by_place(args.size(), false);
+  const Type* held = types.get(callee);
+  if (auto it = closure_values_.find(callee); it != closure_values_.end() && closures_[it->second].lowered) {
+    const auto& params = closures_[it->second].params;
+    for (size_t k = 0; k < args.size() && k < params.size(); ++k) by_place[k] = is_vector_place(params[k]);
+  } else if (const auto* fn = held ? held->as<Type::Function>() : nullptr; fn && it == closure_values_.end()) {
+    for (size_t k = 0; k < args.size() && k < fn->params.size(); ++k) by_place[k] = is_vector_place(fn->params[k]);
+  } else if (it != closure_values_.end()) {
+    for (size_t k = 0; k < args.size(); ++k) {
+      const auto* borrow = args[k].get_if<ast::UnaryOp>();
+      if (!borrow || borrow->op != "&mut") continue;
+      const auto* var = borrow->expr->get_if<ast::Var>();
+      auto local = var ? locals.find(var->name) : locals.end();
+      const Type* t = local != locals.end() ? types.get(local->second) : nullptr;
+      by_place[k] = t && (ty::is_dynamic_array(*t) || ty::classify(t).is(ty::ValueType::Kind::Str));
+    }
+  }
   mir::IdList values;
-  for (const ast::AstNode& a : args) values.push_back(lower_expr(a));
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (!by_place[k]) {
+      values.push_back(lower_expr(args[k]));
+      continue;
+    }
+    // The address, typed as the pointer it is.
+    const ast::AstNode* place = &args[k];
+    if (const auto* borrow = place->get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut") place = &*borrow->expr;
+    const uint32_t address = lower_vector_place(args[k]);
+    uint32_t typed = take_id();
+    const Type* pointee = nullptr;
+    if (const auto* var = place->get_if<ast::Var>(); var && locals.count(var->name)) pointee = types.get(locals.at(var->name));
+    set(typed, value_of(address), ty::pointer_to(pointee ? *pointee : ty::str()));
+    values.push_back(typed);
+  }
   return call_closure(callee, what, values, id);
 }
 
@@ -706,6 +766,15 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
     const ty::ValueType got = ty::classify(given[k] ? &*given[k] : nullptr);
     if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Array) && got.length && got.element) {
       ids[k + 1] = array_to_vector(values[k], *got.length, *got.element);
+    }
+    // A text or vector given where the closure takes the caller's variable
+    // (`for_each` over elements): the address of a copy, so the code reads
+    // it as it reads any such parameter.
+    if (is_vector_place(params[k]) && !value_type(values[k]).is(ty::ValueType::Kind::Pointer)) {
+      const uint32_t slot = make_slot_like(values[k]);
+      uint32_t address = take_id();
+      set(address, MirExpr::AddressOf{slot}, *params[k]);
+      ids[k + 1] = address;
     }
     const bool mixed = (is_float(params[k]) && is_plain_integer(given[k])) ||
                        (is_plain_integer(params[k]) && is_float(given[k]));

@@ -419,7 +419,10 @@ uint32_t MirGen::lower_range_end(const ast::AstNode& end) {
 }
 
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
-  if (auto local = locals.find(var.name); local != locals.end()) return local->second;
+  if (auto local = locals.find(var.name); local != locals.end()) {
+    if (!lazy_chains_.empty() && lazy_reads_ == 0) refuse_lazy_read(var.name, local->second);
+    return local->second;
+  }
   // `Self::LIMIT`: the constant of the impl's own type.
   if (var.name.starts_with("Self::") && !self_type_.empty()) {
     return lower_name(ast::Var{self_type_.substr(0, self_type_.find('<')) + var.name.substr(4)}, id);
@@ -490,6 +493,12 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
                                          "known where `{}` was called",
                                          var.name, function_),
                              next_id_with_lit(0)});
+    } else if (const_generics_.count(var.name)) {
+      // Only an instance asked for with a number (`size::<4>()`) knows the
+      // value; a constant inferred from an argument's type does not.
+      report("E4004", fmt::format("Unsupported feature: the constant generic parameter `{}` is read here, but its value is "
+                                  "only known when the call writes it out (`::<4>`)",
+                                  var.name));
     } else if (!is_known_name(var.name)) {
       report("E2009", "Undefined variable: " + var.name);
     }
@@ -935,6 +944,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
       report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
       return v;
     }
+    // Pointer arithmetic (`p.offset(i)`, `p.add(i)`) gives an address.
+    if (pointer_widths.count(v) != 0) return lower_deref(v);
     // A shared borrow of a number, `bool` or `char` is the value itself.
     if (const Type* held = types.get(v); held && ty::is_scalar(*held)) return v;
     return lower_deref(v);

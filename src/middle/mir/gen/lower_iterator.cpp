@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "frontend/ast/children.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/text.hpp"
@@ -115,6 +116,17 @@ std::string_view iter_source(const ast::AstNode& node) {
   return {};
 }
 
+// Whether argument `k` of the iterator method `m` is a closure it calls.
+bool takes_callable(std::string_view m, size_t k, const ast::Nodes& args) {
+  static const std::set<std::string_view> kFirst = {
+      "map",  "filter", "inspect", "take_while", "skip_while", "filter_map", "flat_map", "for_each", "any",
+      "all",  "find",   "position", "find_map",  "max_by_key", "min_by_key", "max_by",   "min_by",   "reduce",
+      "map_while", "from_fn", "partition"};
+  if (m == "fold" || m == "scan" || m == "successors") return k == 1;
+  if (args[k].is<ast::Closure>()) return true;
+  return k == 0 && kFirst.count(m) != 0;
+}
+
 // The syntax of a chain: its base (what the walk starts from) and the
 // adapter calls after it, innermost first.
 struct ChainSyntax {
@@ -150,6 +162,47 @@ bool is_range(const ast::AstNode& node) {
   const ast::AstNode* e = nullptr;
   bool inclusive = false;
   return range_parts(node, &s, &e, &inclusive) != nullptr;
+}
+
+// A range too long to gather its elements ahead of their use: open at its
+// end, or ending at a type's `MAX` or at a written bound past millions.
+bool is_far_end(const ast::AstNode& end) {
+  if (end.is<ast::Ignore>()) return true;
+  if (const auto* var = end.get_if<ast::Var>()) return var->name.ends_with("::MAX");
+  if (const auto* lit = end.get_if<ast::Lit>()) return lit->value >= (int64_t{1} << 24);
+  if (const auto* cast = end.get_if<ast::Cast>()) return is_far_end(*cast->expr);
+  return false;
+}
+
+bool is_long_range(const ast::AstNode& node) {
+  const ast::AstNode* start = nullptr;
+  const ast::AstNode* end = nullptr;
+  bool inclusive = false;
+  return range_parts(node, &start, &end, &inclusive) && is_far_end(*end);
+}
+
+// How a loop body jumps within its own loop: a `break` or a `continue`
+// outside any loop of its own, or either naming the loop's label.
+struct Jumps {
+  bool breaks = false;
+  bool continues = false;
+  bool named = false;
+};
+
+void find_jumps(const ast::AstNode& node, const std::string& label, bool nested, Jumps& out) {
+  if (const auto* b = node.get_if<ast::Break>()) {
+    if (b->label.empty() && !nested) out.breaks = true;
+    if (!label.empty() && b->label == label) out.named = true;
+  }
+  if (const auto* c = node.get_if<ast::Continue>()) {
+    if (c->label.empty() && !nested) out.continues = true;
+    if (!label.empty() && c->label == label) out.named = true;
+  }
+  if (node.is<ast::Closure>()) return;
+  const bool inner = nested || node.is<ast::For>() || node.is<ast::Loop>() || node.is<ast::While>();
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { find_jumps(child, label, inner, out); };
+  ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
 }
 
 // Reads `node` as a chain: adapters down to `iter()` (or a producer, or a
@@ -201,11 +254,21 @@ class ChainLowering {
     bool single_loop = true;  // every element comes from one loop
     bool backwards = false;
     bool elementwise = true;  // every adapter so far keeps order one for one
+    // A closure of the chain may act (print, change a value it does not
+    // own): its elements must not be gathered ahead of their use.
+    bool acts = false;
     std::vector<Stage> stages;
     uint32_t stop = 0;
   };
 
   explicit ChainLowering(MirGen& g) : g_(g) {}
+
+  // Set while building a chain that a variable holds and walks one element
+  // at a time: sources keep their place in slots made with the chain, so
+  // each walk goes on where the last one stopped. `restarts_` tells that a
+  // source or adapter of the chain starts over on each walk.
+  bool resumable_ = false;
+  bool restarts_ = false;
 
   // `it.map(f).sum()`, `it.by_ref().take(2)`, `&mut it`: adapters over a
   // variable that holds an iterator. None for anything else.
@@ -254,6 +317,101 @@ class ChainLowering {
     return out;
   }
 
+  // The declared type of `receiver` when it is a field (`self.inner`) that
+  // its struct declares one of the standard iterators (`Range<i64>`,
+  // `Chars<'a>`, `vec::IntoIter<T>`, `Box<dyn Iterator<..>>`); none else.
+  static std::optional<std::string> std_iterator_field(const MirGen& g, const ast::AstNode& receiver) {
+    const auto* access = receiver.get_if<ast::FieldAccess>();
+    if (!access || g.declarations_ == nullptr) return std::nullopt;
+    std::vector<std::string> fields;
+    const ast::AstNode* base = &*access->base;
+    while (const auto* inner = base->get_if<ast::FieldAccess>()) {
+      fields.push_back(inner->field);
+      base = &*inner->base;
+    }
+    const auto* var = base->get_if<ast::Var>();
+    auto local = var ? g.locals.find(var->name) : g.locals.end();
+    const Type* held = local == g.locals.end() ? nullptr : g.types.get(local->second);
+    std::optional<Type> type = held ? std::optional<Type>(*held) : std::nullopt;
+    for (auto field = fields.rbegin(); field != fields.rend() && type; ++field) {
+      const Type* at = &*type;
+      while (const auto* ref = at->as<Type::Ref>()) at = &*ref->referent;
+      type = g.field_type_of(at, *field);
+    }
+    if (!type) return std::nullopt;
+    ty::ValueType owner = ty::classify(&*type);
+    while (owner.is(ty::ValueType::Kind::Pointer) && owner.element) owner = ty::classify(owner.element);
+    if (!owner.is(ty::ValueType::Kind::Struct)) return std::nullopt;
+    const ast::Params* declared = g.declarations_->fields_of(owner.name);
+    if (declared == nullptr) return std::nullopt;
+    for (const auto& [name, text] : *declared) {
+      if (name != access->field || g.iterator_field_type(text)) continue;
+      if (text.find("dyn Iterator") != std::string::npos || text.find("impl Iterator") != std::string::npos)
+        return text;
+      std::string_view head = support::trim_white_space(text);
+      head = head.substr(0, head.find('<'));
+      if (const size_t colons = head.rfind("::"); colons != std::string_view::npos) head = head.substr(colons + 2);
+      static const std::set<std::string_view> kIterators = {
+          "Range",     "RangeInclusive", "RangeFrom", "Chars", "CharIndices", "Bytes",     "IntoIter", "Iter",
+          "IterMut",   "Rev",            "Map",       "Filter", "Skip",       "Take",      "StepBy",   "Enumerate",
+          "Zip",       "Chain",          "Lines",     "Split", "SplitWhitespace", "Cycle", "Copied",   "Cloned",
+          "FilterMap", "FlatMap",        "TakeWhile", "SkipWhile", "Keys",    "Values",    "Drain"};
+      const std::string name_text(head);
+      if (kIterators.count(head) != 0 && g.declarations_->fields_of(name_text) == nullptr &&
+          g.declarations_->enum_named(name_text) == nullptr)
+        return text;
+    }
+    return std::nullopt;
+  }
+
+  // Whether the closure given as `arg` may act; a closure kept in a
+  // variable is judged by the code it was made from.
+  static bool callable_acts(const MirGen& g, const ast::AstNode& arg) {
+    const auto* var = arg.get_if<ast::Var>();
+    auto local = var ? g.locals.find(var->name) : g.locals.end();
+    auto made = local == g.locals.end() ? g.closure_values_.end() : g.closure_values_.find(local->second);
+    if (made != g.closure_values_.end() && g.closures_[made->second].node)
+      return may_act(ast::AstNode(*g.closures_[made->second].node), g.declarations_);
+    return may_act(arg, g.declarations_);
+  }
+
+  // Whether a closure anywhere in the chain `node` (its adapters and their
+  // closures, its source, the chains it zips or chains, the program's own
+  // iterator it walks) may act where it runs: then walking it ahead of
+  // whatever asks for its elements would show.
+  static bool acts(const MirGen& g, const ast::AstNode& node) {
+    const ast::AstNode* at = &node;
+    if (const auto* borrow = at->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut"))
+      at = &*borrow->expr;
+    for (;;) {
+      const auto* call = at->get_if<ast::Call>();
+      const auto* path = at->get_if<ast::PathCall>();
+      const ast::Nodes* args = call ? &call->args : path ? &path->args : nullptr;
+      const std::string* method = call ? &call->method : path ? &path->method : nullptr;
+      if (args == nullptr) break;
+      for (size_t k = 0; k < args->size(); ++k) {
+        const ast::AstNode& arg = (*args)[k];
+        if (takes_callable(*method, k, *args)) {
+          if (callable_acts(g, arg)) return true;
+        } else if (acts(g, arg)) {
+          return true;
+        }
+      }
+      if (!call || !call->receiver) break;
+      at = &**call->receiver;
+    }
+    if (const std::optional<std::string> own = g.user_iterator_type(*at); own && g.declarations_ != nullptr) {
+      if (const ast::FuncDef* next = g.declarations_->definition_of(*own + "::next")) {
+        // Its own state is the iterator's to change: only what else it does shows.
+        ast::Nodes code = next->body;
+        if (next->ret_expr) code.push_back(**next->ret_expr);
+        const ast::AstNode body(ast::Block{std::move(code)});
+        if (may_act(ast::AstNode(ast::Closure{{"self"}, ast::NodeBox(body), false, ""}), g.declarations_)) return true;
+      }
+    }
+    return false;
+  }
+
   // The pipeline of `syntax`, its sources and adapters lowered (what they
   // compute before the loop is emitted now); none after a refusal.
   std::optional<Pipeline> build(const ChainSyntax& syntax, const std::string& what) {
@@ -290,6 +448,13 @@ class ChainLowering {
 
   // Everything the pipeline gives, in a new vector.
   uint32_t materialize(Pipeline& p) {
+    if (p.acts) {
+      g_.report("E4004", "Unsupported feature: a chain whose closures print or change state, gathered ahead of "
+                         "its use (by `rev` after a reordering adapter, by `zip`, or by a `for` that `break`s out "
+                         "of a `chain` or `flat_map`): its closures would run out of turn; collect it into a "
+                         "vector first");
+      p.acts = false;
+    }
     uint32_t vector = g_.take_id();
     g_.emit(MirStmt::Call{"kivo_vec_new", {g_.next_id_with_lit(0)}, {}, vector});
     g_.set_slot(vector, ty::dynamic_array(ty::i64()));
@@ -385,6 +550,27 @@ class ChainLowering {
     g_.emit(MirStmt::While{std::move(round), more});
   }
 
+  // A loop over first..past that moves the bounds themselves (slots made
+  // with the chain), so that a later walk goes on from where this one left.
+  void resumed_loop(uint32_t first, uint32_t past, const Type& type, bool backwards,
+                    const std::vector<uint32_t>& stops, const std::function<void(uint32_t index)>& body) {
+    uint32_t more = g_.take_id();
+    g_.set(more, MirExpr::BinaryOp{first, "<", past}, ty::boolean());
+    MirBody round = g_.collect([&] {
+      g_.in_scope([&] {
+        check_stops(stops);
+        const uint32_t moving = backwards ? past : first;
+        uint32_t moved = g_.take_id();
+        g_.set(moved, MirExpr::BinaryOp{moving, backwards ? "-" : "+", g_.next_id_with_lit(1)}, type);
+        uint32_t index = backwards ? 0 : g_.make_slot(first, type);
+        g_.emit(MirStmt::Assign{moving, moved});
+        if (backwards) index = g_.make_slot(past, type);
+        body(index);
+      });
+    });
+    g_.emit(MirStmt::While{std::move(round), more});
+  }
+
   uint32_t length_of(uint32_t sequence) {
     uint32_t n = g_.take_id();
     const bool vector = g_.value_type(sequence).is(ty::ValueType::Kind::Vector);
@@ -412,6 +598,7 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what, bool changes = false) {
+    if (auto lazy = g_.lazy_chains_.find(value); lazy != g_.lazy_chains_.end()) return pulled(lazy->second);
     value = g_.see_through_rc(value);
     // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
     // elements are written where they lie.
@@ -428,6 +615,7 @@ class ChainLowering {
     }
     const ty::ValueType kind = g_.value_type(value);
     if (kind.is(ty::ValueType::Kind::Map)) {
+      restarts_ = restarts_ || resumable_;
       const uint32_t map = g_.make_slot_like(value);
       const auto* named = g_.types.get(map) ? g_.types.get(map)->as<Type::Named>() : nullptr;
       const bool set = ty::is_set_type(g_.types.get(map));
@@ -463,6 +651,16 @@ class ChainLowering {
     }
     const uint32_t sequence = g_.make_slot_like(value);
     const bool places = changes && !refuse_changed_elements(kind, what);
+    if (resumable_) {
+      const uint32_t first = counter();
+      const uint32_t past = g_.make_slot(length_of(sequence), ty::i64());
+      return fresh(
+          [this, sequence, first, past](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+            resumed_loop(first, past, ty::i64(), backwards, stops,
+                         [&](uint32_t i) { sink(element_at(sequence, i)); });
+          },
+          true);
+    }
     return fresh(
         [this, sequence, places](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
           index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), backwards, stops,
@@ -541,6 +739,13 @@ class ChainLowering {
 
   std::optional<Pipeline> range(const ast::AstNode& node) {
     const Bounds b = bounds(node);
+    if (resumable_) {
+      return fresh(
+          [this, b](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
+            resumed_loop(b.first, b.past, b.type, backwards, stops, sink);
+          },
+          true);
+    }
     return fresh(
         [this, b](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
           index_loop(b.first, b.past, b.type, backwards, stops, sink);
@@ -550,6 +755,7 @@ class ChainLowering {
 
   // `windows(n)` and `chunks(n)`: each slice a vector of its own.
   std::optional<Pipeline> slices(const ast::Call& call) {
+    restarts_ = restarts_ || resumable_;
     const bool windows = call.method == "windows";
     if (call.args.size() != 1) {
       g_.report("E2007", fmt::format("Wrong argument count: `{}` takes one size", call.method));
@@ -621,8 +827,13 @@ class ChainLowering {
                                      "`{}` is not supported; change the elements through their indexes",
                                      what));
     }
+    // A variable holding a chain walked one element at a time is read here
+    // to be walked on.
+    const bool variable = syntax.base->is<ast::Var>();
+    if (variable) ++g_.lazy_reads_;
     uint32_t value = g_.lower_expr(*syntax.base);
-    if (syntax.user_iterator) return user_iterator(value);
+    if (variable) --g_.lazy_reads_;
+    if (syntax.user_iterator) return with_acts(user_iterator(value), acts(g_, *syntax.base));
     return collection(value, what, syntax.changes);
   }
 
@@ -630,6 +841,7 @@ class ChainLowering {
   // `successors`. The closures run only when the walk asks for the next
   // element, so a `take` in front of an endless one ends it.
   std::optional<Pipeline> made_from(const ast::PathCall& call) {
+    restarts_ = restarts_ || resumable_;
     const std::string_view kind = iter_source(ast::AstNode(call));
     if (kind == "once" || kind == "repeat") {
       const uint32_t value = g_.make_slot_like(g_.lower_expr(call.args[0]));
@@ -646,7 +858,8 @@ class ChainLowering {
     const uint32_t first = from_fn ? 0 : g_.make_slot_like(g_.lower_expr(call.args[0]));
     const uint32_t step = g_.make_slot_like(g_.lower_expected(call.args[from_fn ? 0 : 1], nullptr));
     const std::string what(kind);
-    return fresh(
+    const bool acting = may_act(call.args[from_fn ? 0 : 1], g_.declarations_);
+    return with_acts(fresh(
         [this, first, step, from_fn, what](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
           // `successors`: the option the next element comes from, and
           // whether the walk has taken the first one yet.
@@ -669,7 +882,12 @@ class ChainLowering {
             sink(payload(cell));
           });
         },
-        false);
+        false), acting);
+  }
+
+  static Pipeline with_acts(Pipeline p, bool acts) {
+    p.acts = acts;
+    return p;
   }
 
   // A loop that only a stop or a `break` ends.
@@ -700,6 +918,7 @@ class ChainLowering {
   // address of its struct, so a walk that stops early (`take`, `find`, a
   // `break`) leaves it where a later `next` goes on from.
   Pipeline user_iterator(uint32_t value) {
+    restarts_ = restarts_ || resumable_;
     const uint32_t held = g_.make_slot_like(value);
     return fresh(
         [this, held](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
@@ -759,6 +978,7 @@ class ChainLowering {
     Pipeline next = fresh(
         [this, held](bool, const std::vector<uint32_t>& stops, const Sink& sink) { run(*held, stops, sink); }, false);
     next.single_loop = single_loop && held->single_loop;
+    next.acts = held->acts;
     return next;
   }
 
@@ -769,6 +989,9 @@ class ChainLowering {
       g_.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", m, n, n == 1 ? "" : "s"));
       return false;
     };
+    for (size_t k = 0; k < call.args.size(); ++k)
+      if (takes_callable(m, k, call.args) && callable_acts(g_, call.args[k])) p.acts = true;
+    if (m == "chain" || m == "flat_map" || m == "flatten") restarts_ = restarts_ || resumable_;
     if (m == "cloned" || m == "copied") return arity(0);
     if (m == "rev") {
       if (!arity(0)) return false;
@@ -777,6 +1000,7 @@ class ChainLowering {
         return true;
       }
       // Collected first, then walked from its end.
+      restarts_ = restarts_ || resumable_;
       const uint32_t vector = materialize(p);
       std::optional<Pipeline> back = collection(vector, "rev");
       back->backwards = true;
@@ -922,6 +1146,7 @@ class ChainLowering {
       if (!second) return false;
       auto first = std::make_shared<Pipeline>(std::move(p));
       auto then = std::make_shared<Pipeline>(std::move(*second));
+      const bool acting = first->acts || then->acts;
       p = fresh(
           [this, first, then](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
             run(*first, stops, sink);
@@ -929,6 +1154,7 @@ class ChainLowering {
           },
           false);
       p.single_loop = false;
+      p.acts = acting;
       return true;
     }
     if (m == "filter_map" || m == "flat_map" || m == "flatten") {
@@ -1039,6 +1265,15 @@ class ChainLowering {
     uint32_t sequence = 0;
     std::optional<ChainSyntax> syntax = read_chain(*inner, true);
     if (!syntax) syntax = user(g_, *inner, "zip");
+    // A variable holding a chain walked one element at a time gives one
+    // element per pair.
+    bool on_lazy = false;
+    if (!syntax) {
+      syntax = held(g_, *inner);
+      const auto* var = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
+      on_lazy = var && g_.lazy_chains_.count(g_.locals.at(var->name)) != 0;
+      if (!on_lazy) syntax.reset();
+    }
     // The program's own iterator is asked for one element per pair, as it
     // may never end (`(1..=3).zip(Fib::new())`).
     if (syntax && syntax->user_iterator && syntax->adapters.empty() && !syntax->producer) {
@@ -1052,7 +1287,34 @@ class ChainLowering {
       });
       return true;
     }
-    if (syntax) {
+    // A chain whose closures act, or whose range is too long to gather, is
+    // asked for one element per pair, as Rust's `zip` does.
+    if (syntax && !syntax->user_iterator && (on_lazy || acts(g_, *inner) || is_long_range(*syntax->base))) {
+      auto other = std::make_shared<ChainLowering>(g_);
+      other->resumable_ = true;
+      std::optional<Pipeline> q = other->build(*syntax, "zip");
+      if (!q) return false;
+      if (!other->restarts_) {
+        auto walked = std::make_shared<Pipeline>(std::move(*q));
+        p.stages.push_back([this, other, walked, stop](uint32_t v, const Sink& next) {
+          const uint32_t got = new_flag();
+          const uint32_t mine = g_.take_id();
+          g_.set_slot(mine, ty::i64());
+          other->run(*walked, {got}, [&](uint32_t value) {
+            g_.set_slot(mine, g_.type_or_i64(value));
+            g_.emit(MirStmt::Assign{mine, value});
+            g_.emit(MirStmt::Assign{got, g_.next_id_with_lit(1)});
+            g_.emit(MirStmt::Break{});
+          });
+          g_.emit(MirStmt::If{MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}}, {},
+                              std::nullopt, g_.negate_bool(got)});
+          next(pair(v, mine));
+        });
+        return true;
+      }
+      q->acts = true;
+      sequence = materialize(*q);
+    } else if (syntax) {
       std::optional<Pipeline> q = build(*syntax, "zip");
       if (!q) return false;
       sequence = materialize(*q);
@@ -1094,7 +1356,120 @@ class ChainLowering {
   uint32_t struct_total(Pipeline& p, const std::string& end, const Type& element, uint32_t id);
   // `for pattern in chain { body }`: the body is the walk's sink.
   void for_each_element(Pipeline& p, const ast::For& loop);
+
+  // The chain of `syntax` kept by a variable and walked one element at a
+  // time: the cursor the variable holds, registered with the generator.
+  // None after a refusal.
+  static std::optional<uint32_t> hold_lazily(MirGen& g, const ChainSyntax& syntax);
+  // Takes the next element of a lazily held chain into its cursor's
+  // vector when the cursor has none left to give.
+  void pull(LazyChain& lazy);
+  // A source walking a lazily held chain on: each element is pulled, then
+  // taken from the cursor.
+  Pipeline pulled(const std::shared_ptr<LazyChain>& lazy);
 };
+
+// A chain that a variable holds and that is walked one element at a time:
+// its pipeline (whose sources and adapters keep their state in slots made
+// at the `let`), and the cursor over the elements pulled from it so far.
+struct LazyChain {
+  std::unique_ptr<ChainLowering> chain;
+  ChainLowering::Pipeline pipeline;
+  uint32_t cursor = 0;
+  uint32_t items = 0;
+};
+
+std::optional<uint32_t> ChainLowering::hold_lazily(MirGen& g, const ChainSyntax& syntax) {
+  auto lazy = std::make_shared<LazyChain>();
+  lazy->chain = std::make_unique<ChainLowering>(g);
+  lazy->chain->resumable_ = true;
+  std::optional<Pipeline> p = lazy->chain->build(syntax, "next");
+  if (!p) return std::nullopt;
+  if (lazy->chain->restarts_) {
+    g.report("E4004", "Unsupported feature: an iterator kept in a variable whose closures print or change state, "
+                      "or whose range is too long to gather, made with `chain`, `flat_map`, `flatten`, `rev`, "
+                      "`windows`, `chunks`, a map's iterator or the program's own iterator: it cannot be walked "
+                      "one element at a time yet; walk the chain where it is made");
+    return std::nullopt;
+  }
+  lazy->pipeline = std::move(*p);
+  lazy->items = g.take_id();
+  g.emit(MirStmt::Call{"kivo_vec_new", {g.next_id_with_lit(0)}, {}, lazy->items});
+  g.set_slot(lazy->items, ty::dynamic_array(ty::i64()));
+  lazy->cursor = g.cursor_over(lazy->items);
+  g.lazy_chains_[lazy->cursor] = lazy;
+  return lazy->cursor;
+}
+
+void ChainLowering::pull(LazyChain& lazy) {
+  MirGen& g = g_;
+  const Type index_type = ty::i64();
+  const uint32_t at = g.tuple_part(lazy.cursor, 1, &index_type);
+  uint32_t wanting = g.take_id();
+  g.set(wanting, MirExpr::BinaryOp{at, ">=", length_of(lazy.items)}, ty::boolean());
+  MirBody fill = g.collect([&] {
+    const uint32_t got = new_flag();
+    run(lazy.pipeline, {got}, [&](uint32_t value) {
+      const Type element = g.type_or_i64(value);
+      g.types.insert_or_assign(lazy.items, ty::dynamic_array(element));
+      g.types.insert_or_assign(lazy.cursor, Type::named(std::string(kCursorType), {element}));
+      g.push_into(lazy.items, value);
+      g.emit(MirStmt::PtrStore{lazy.cursor, lazy.items, 8});
+      g.emit(MirStmt::Assign{got, g.next_id_with_lit(1)});
+      g.emit(MirStmt::Break{});
+    });
+  });
+  g.emit(MirStmt::If{std::move(fill), {}, std::nullopt, wanting});
+}
+
+ChainLowering::Pipeline ChainLowering::pulled(const std::shared_ptr<LazyChain>& lazy) {
+  return with_acts(fresh(
+      [this, lazy](bool, const std::vector<uint32_t>& stops, const Sink& sink) {
+        forever(stops, [&] {
+          lazy->chain->pull(*lazy);
+          MirGen& g = g_;
+          const Type* held = g.types.get(lazy->cursor);
+          const Type element = held->as<Type::Named>()->args.front();
+          const Type items_type = ty::dynamic_array(element);
+          const Type index_type = ty::i64();
+          const uint32_t items = g.tuple_part(lazy->cursor, 0, &items_type);
+          const uint32_t at = g.make_slot(g.tuple_part(lazy->cursor, 1, &index_type), ty::i64());
+          uint32_t left = g.take_id();
+          g.set(left, MirExpr::BinaryOp{at, "<", length_of(items)}, ty::boolean());
+          g.emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt, g.negate_bool(left)});
+          uint32_t place = g.take_id();
+          g.set(place, MirExpr::BinaryOp{lazy->cursor, "+", g.next_id_with_lit(8)}, ty::i64());
+          uint32_t past = g.take_id();
+          g.set(past, MirExpr::BinaryOp{at, "+", g.next_id_with_lit(1)}, ty::i64());
+          g.emit(MirStmt::PtrStore{place, past, 8});
+          sink(element_at(items, at));
+        });
+      },
+      false), lazy->pipeline.acts);
+}
+
+std::optional<uint32_t> MirGen::lower_lazy_call(const ast::Call& call, uint32_t id) {
+  if (lazy_chains_.empty() || !call.receiver) return std::nullopt;
+  const auto* var = (*call.receiver)->get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  auto lazy = local == locals.end() ? lazy_chains_.end() : lazy_chains_.find(local->second);
+  const std::string& m = call.method;
+  if (lazy == lazy_chains_.end() || (m != "next" && m != "peek" && m != "next_if" && m != "next_if_eq"))
+    return std::nullopt;
+  mir::IdList ids{lazy->second->cursor};
+  for (const auto& arg : call.args) ids.push_back(lower_expected(arg, nullptr));
+  lazy->second->chain->pull(*lazy->second);
+  return lower_cursor_method(m, ids, id);
+}
+
+void MirGen::refuse_lazy_read(const std::string& name, uint32_t slot) {
+  if (lazy_chains_.count(slot) == 0) return;
+  report("E4004", fmt::format("Unsupported feature: `{}` holds an iterator whose elements are made one at a time "
+                              "(its closures print or change state, or its range is too long to gather): it can "
+                              "be walked with `next`, `peek`, `for` and further adapters only",
+                              name));
+  lazy_chains_.erase(slot);
+}
 
 namespace {
 
@@ -1495,14 +1870,27 @@ uint32_t ChainLowering::struct_total(Pipeline& p, const std::string& end, const 
 
 void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
   MirGen& g = g_;
-  if (!p.single_loop) {
-    // A `break` in the body leaves one loop only: the elements are
-    // collected first and the body runs in a loop of its own.
+  Jumps jumps;
+  for (const auto& s : loop.body) find_jumps(s, loop.label, false, jumps);
+  // Elements of a chain or `flat_map` come from several loops, and a
+  // `break` leaves one loop only. A body that breaks but never continues
+  // runs inside a loop of its own that goes round once: leaving it early
+  // is a `break`, which then ends the walk. Otherwise the elements are
+  // collected first and the body runs in a loop of its own.
+  const bool once_round = !p.single_loop && jumps.breaks && !jumps.continues && !jumps.named;
+  if (!p.single_loop && (jumps.named || (jumps.breaks && !once_round))) {
     const uint32_t vector = materialize(p);
     p = *collection(vector, "for");
   }
   run(p, {}, [&](uint32_t value) {
-    g.in_scope([&] {
+    uint32_t ran = 0;
+    uint32_t done = 0;
+    if (once_round) {
+      ran = new_flag();
+      done = new_flag();
+    }
+    auto body = [&] {
+      g.in_scope([&] {
       uint32_t held = g.make_slot_like(value);
       g.pattern_bound_.insert(held);
       if (const auto* var = loop.pattern->get_if<ast::Var>()) {
@@ -1511,7 +1899,19 @@ void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
         g.lower_pattern_test(*loop.pattern, held, g.types.get(held));
       }
       for (const auto& s : loop.body) g.lower_ast(s);
+      });
+    };
+    if (!once_round) return body();
+    MirBody once = g.collect([&] {
+      g.emit(MirStmt::Assign{ran, g.next_id_with_lit(1)});
+      body();
+      g.emit(MirStmt::Assign{done, g.next_id_with_lit(1)});
     });
+    uint32_t first = g.take_id();
+    g.set(first, MirExpr::BinaryOp{ran, "==", g.next_id_with_lit(0)}, ty::boolean());
+    g.emit(MirStmt::While{std::move(once), first});
+    g.emit(MirStmt::If{MirBody{MirStmt::Assign{p.stop, g.next_id_with_lit(1)}, MirStmt::Break{}}, {}, std::nullopt,
+                       g.negate_bool(done)});
   });
 }
 
@@ -1653,6 +2053,14 @@ uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
   return vector;
 }
 
+void MirGen::refuse_acting_chain(const ast::AstNode& node, std::string_view what) {
+  if (!read_chain(node, false) || !ChainLowering::acts(*this, node)) return;
+  report("E4004", fmt::format("Unsupported feature: a chain whose closures print or change state {}: its elements "
+                              "are gathered first, so its closures would run before they are asked for; collect it "
+                              "into a vector first",
+                              what));
+}
+
 uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {
   const ast::AstNode* inner = &value;
   while (const auto* call = inner->get_if<ast::PathCall>()) {
@@ -1665,6 +2073,32 @@ uint32_t MirGen::lower_returned_iterator(const ast::AstNode& value) {
                                 "own may never finish; declare the function to return `{}`",
                                 *own, *own));
     return next_id_with_lit(0);
+  }
+  if (ChainLowering::acts(*this, *inner)) {
+    report("E4004", "Unsupported feature: an iterator whose closures print or change state returned as an "
+                    "`impl Iterator`: its elements are gathered as it returns, so its closures would run before "
+                    "the caller asks for them; return the collected vector instead");
+    return next_id_with_lit(0);
+  }
+  // `let it = (0..3).map(f); it`: the elements the held iterator has left.
+  if (const auto* var = inner->get_if<ast::Var>(); var && holds_cursor(var->name)) {
+    const uint32_t cursor = lower_expr(*inner);
+    const Type element = types.get(cursor)->as<Type::Named>()->args.front();
+    const Type items_type = ty::dynamic_array(element);
+    const Type index_type = ty::i64();
+    const uint32_t items = tuple_part(cursor, 0, &items_type);
+    const uint32_t at = tuple_part(cursor, 1, &index_type);
+    uint32_t rest = take_id();
+    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, rest});
+    set_slot(rest, items_type);
+    uint32_t count = take_id();
+    set(count, MirExpr::BinaryOp{sequence_length(items), "-", at}, ty::i64());
+    count_loop(count, [&](uint32_t k) {
+      uint32_t i = take_id();
+      set(i, MirExpr::BinaryOp{at, "+", k}, ty::i64());
+      push_into(rest, make_slot_like(sequence_get(items, i)));
+    });
+    return rest;
   }
   // `(1..).map(f)` without a `take` never ends.
   if (std::optional<ChainSyntax> chain = read_chain(*inner, true)) {
@@ -1697,6 +2131,16 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
                                 start->method, start->method));
     return next_id_with_lit(0);
   }
+  // A chain whose closures act, or whose range is too long to gather, is
+  // walked one element at a time as `next` or a loop asks for them.
+  std::optional<ChainSyntax> syntax = read_chain(value, false);
+  if (!syntax) syntax = ChainLowering::held(*this, value);
+  const auto* base = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
+  const bool on_lazy = base && locals.count(base->name) && lazy_chains_.count(locals.at(base->name));
+  if (syntax && (on_lazy || is_long_range(*syntax->base) || ChainLowering::acts(*this, value))) {
+    if (std::optional<uint32_t> held = ChainLowering::hold_lazily(*this, *syntax)) return *held;
+    return next_id_with_lit(0);
+  }
   return cursor_over(make_slot_like(lower_expr(value)));
 }
 
@@ -1713,6 +2157,12 @@ std::optional<uint32_t> MirGen::lower_collected_end(const ast::Call& call, uint3
   const bool partition = call.method == "partition" && call.args.size() == 1;
   if (!call.receiver || (!partition && (!call.args.empty() || (call.method != "peekable" && call.method != "unzip")))) {
     return std::nullopt;
+  }
+  if (call.method == "peekable" && ChainLowering::acts(*this, **call.receiver)) {
+    report("E4004", "Unsupported feature: `peekable` of a chain whose closures print or change state: its "
+                    "elements are gathered first, so its closures would run before they are asked for");
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
   }
   const uint32_t items = make_slot_like(lower_expr(**call.receiver));
   const ty::ValueType held = value_type(items);
@@ -1877,6 +2327,14 @@ bool MirGen::walks_given_iterator(const ast::AstNode& base, const ast::Call& cal
 
 std::optional<uint32_t> MirGen::lower_iterator_chain(const ast::Call& call, uint32_t id) {
   if (!call.receiver) return std::nullopt;
+  if (const std::optional<std::string> field = ChainLowering::std_iterator_field(*this, **call.receiver)) {
+    report("E4004", fmt::format("Unsupported feature: `.{}()` of a field declared `{}`: a standard iterator kept in "
+                                "a struct's field is not built; keep the elements in a `Vec` with the index of the "
+                                "next one",
+                                call.method, *field));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
   if (auto same = lower_iterator_equality(call, id)) return *same;
   if (auto collected = lower_collected_end(call, id)) return *collected;
   const bool end = is_end(call.method);

@@ -153,6 +153,7 @@ std::optional<uint32_t> MirGen::default_value(const Type& type, std::string_view
     set_slot(vector, type);
     return vector;
   }
+  if (cell_type(&type, "Option")) return new_cell("Option::None", std::nullopt, type);
   if (shape.is(ty::ValueType::Kind::Struct) && program_defines(shape.name + "::default")) {
     return call_impl_method(shape.name, "default", {}, {}, take_id());
   }

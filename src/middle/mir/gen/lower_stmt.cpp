@@ -79,6 +79,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                    lowering_function_ = true;
                    learn_collect_targets(f);
                    const std::optional<Type> returned = callable_type(f.ret);
+                   // `fn main()` declared to return nothing ends the program
+                   // with status 0, whatever its last statement computes.
+                   const bool unit_main = f.name == "main" && (f.ret.empty() || f.ret == "()");
+                   auto give_back = [&](uint32_t value) {
+                     emit(MirStmt::Return{unit_main ? next_id_with_lit(0) : value});
+                   };
                    for (size_t k = 0; k < f.body.size(); ++k) {
                      // A closure or function name the function ends with is
                      // typed by the callable it is declared to return.
@@ -87,12 +93,12 @@ void MirGen::lower_ast(const ast::AstNode& node) {
                        make_slot_like(lower_expected(*tail->expr, &*returned));
                      } else if (k + 1 == f.body.size() && !f.ret_expr && f.body[k].is<ast::Loop>()) {
                        // A function ending in `loop` gives what `break v` leaves.
-                       emit(MirStmt::Return{lower_returned(f.body[k])});
+                       give_back(lower_returned(f.body[k]));
                      } else {
                        lower_ast(f.body[k]);
                      }
                    }
-                   if (f.ret_expr) emit(MirStmt::Return{lower_returned(**f.ret_expr)});
+                   if (f.ret_expr) give_back(lower_returned(**f.ret_expr));
                    lowering_function_ = false;
                  },
                  [&](const ast::Method& m) {
@@ -624,7 +630,12 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
                     "or `let .. else`");
     return;
   }
+  // `let (n, name) = &mut pair;`: the names are places in the value, so
+  // `name.push(..)` writes the changed text back into it.
+  const auto* borrow = value.get_if<ast::UnaryOp>();
+  const bool outer = std::exchange(matching_by_reference_, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
   lower_pattern_test(pattern, s, types.get(s));
+  matching_by_reference_ = outer;
 }
 
 namespace {
@@ -680,7 +691,10 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
+    // A chain walked one element at a time lives in its own variable.
+    refuse_lazy_read(var->name, locals.at(var->name));
     std::optional<uint32_t> cursor = lower_held_iterator(value);
+    if (cursor && lazy_chains_.count(*cursor)) refuse_lazy_read(var->name, *cursor);
     if (!cursor || !holds_cursor_value(*cursor)) {
       report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
                                   "iterator",

@@ -281,6 +281,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   mut_ref_params_.clear();
   borrowed_.clear();
   range_locals_.clear();
+  lazy_chains_.clear();
+  lazy_reads_ = 0;
   declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();

@@ -179,6 +179,10 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
 // Whether lowering `value` changes a variable the closure's body reads
 // (assigns it, lends it out as `&mut`, or calls a changing method on it).
 bool changes_what_closure_reads(const ast::AstNode& value, const ast::Closure& closure);
+// Whether the closure (or the program's function named) given to an
+// adapter may print, stop the program or change a value it does not own,
+// so that running it early or out of turn would show (chain_effects.cpp).
+bool may_act(const ast::AstNode& callable, const Declarations* declarations);
 // The callable bound of a parameter declared with a type parameter
 // (`f: F` with `F: Fn(A) -> B`, in the list or a where clause), as the
 // parser writes it; else `declared` itself.
@@ -202,6 +206,7 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+struct LazyChain;
 
 // While alive, `name` is in `names`; `fresh` is false when it was there
 // already: a type whose fields hold it again, which would unfold forever.
@@ -349,6 +354,10 @@ class MirGen {
   // The declared type of `field` read from the value in `base`.
   std::optional<Type> field_type(uint32_t base, const std::string& field) const;
   std::optional<Type> field_type_of(const Type* base_type, const std::string& field) const;
+  // A struct field declared as a standard iterator over a sequence
+  // (`Chars<'a>`, `Range<i64>`, `vec::IntoIter<T>`, `slice::Iter<'a, T>`)
+  // holds a cursor over the elements: its type; none for other type texts.
+  std::optional<Type> iterator_field_type(std::string_view text) const;
   // The declared fields of the struct of this name, in order; null when no
   // struct of that name is declared.
   const ast::Params* declared_fields(const std::string& name) const;
@@ -364,8 +373,8 @@ class MirGen {
   void report(std::string_view code, std::string message);
   bool refuse_unheld_type(std::string_view type_text);
   // A range is kept as its bounds by the variable it is bound to; a
-  // function's result or parameter, or a field, of a range type would hold
-  // its start alone. `where` names that place.
+  // function's result or parameter of a range type would hold its start
+  // alone. `where` names that place.
   void refuse_range_value(std::string_view type_text, std::string_view where);
   void refuse_drop_impls();
 
@@ -460,6 +469,12 @@ class MirGen {
   bool placeholder_declared_ = false;
   // Variables holding a range: their start and end, copied when bound.
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
+  // Variables holding a chain walked one element at a time (its closures
+  // act, or its source is too long to gather), by the variable's slot
+  // (lower_iterator.cpp). Only `next`, `peek`, `for` and further adapters
+  // read such a variable; `lazy_reads_` is set while one of them does.
+  std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_chains_;
+  int lazy_reads_ = 0;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
@@ -608,6 +623,12 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
+  // chain walked one element at a time; none for any other call.
+  std::optional<uint32_t> lower_lazy_call(const ast::Call& call, uint32_t id);
+  // Refuses a read of a variable holding such a chain other than the ones
+  // that walk it in turn.
+  void refuse_lazy_read(const std::string& name, uint32_t slot);
   // An option cell of `element`: Some of what `held` computes (only when
   // `present` holds) or None.
   uint32_t option_cell(uint32_t present, const Type& element, const std::function<uint32_t()>& held);
@@ -634,6 +655,9 @@ class MirGen {
   // Whether a parameter declared `text` of `def` takes an iterator
   // (`impl Iterator<..>`, `I` of `I: Iterator`).
   bool takes_iterator(const ast::FuncDef& def, std::string_view text) const;
+  // Refuses a chain whose closures print or change state given where its
+  // elements are gathered ahead of their use (`what`: that place).
+  void refuse_acting_chain(const ast::AstNode& node, std::string_view what);
   // A range's elements in a vector of their own (what a walk over an
   // iterator given or returned reads); any other value as it is.
   uint32_t range_as_vector(uint32_t value, std::string_view what);
@@ -727,6 +751,12 @@ class MirGen {
   std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
+  // The type a closure's parameter declared with this text is given as: a
+  // parameter that `changes_vector` takes the address of the caller's
+  // variable, a pointer to the text or vector.
+  std::optional<Type> closure_param_type(std::string_view text) const;
+  // Whether a closure's parameter of type `t` is such an address.
+  static bool is_vector_place(const std::optional<Type>& t);
 
   // Closures made in this function, the ids holding each (copies included),
   // and the functions their code became.
@@ -954,6 +984,7 @@ class MirGen {
   // `sort_by`, `retain`, `insert`, `join` and the other methods of vectors
   // and arrays that take closures or reshape them; none for other receivers.
   std::optional<uint32_t> lower_sequence_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  void refuse_unwritten_constants(const ast::FuncDef& def, const ast::Call& call);
   // `std::mem::swap`, `std::mem::replace` and `std::mem::take`; none for
   // other names.
   std::optional<uint32_t> lower_mem_exchange(const std::string& name, const ast::Nodes& args);

@@ -1,0 +1,5 @@
+fn main() -> () {
+    let s = String::from("abc");
+    println!("{}", s);
+    s.len();
+}
