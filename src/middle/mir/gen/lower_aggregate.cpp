@@ -282,7 +282,6 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     for (const auto& [field, text] : declared ? *declared : ast::Params{}) {
       if (field != name) continue;
       refuse_unheld_type(text);
-      refuse_range_value(text, "a field");
       refuse_foreign_trait_object(text);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
         v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));

@@ -992,30 +992,24 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     if (auto called = lower_method_operator(u.op == "-" ? "neg" : "not", {v})) return *called;
   }
   uint32_t n = take_id();
-  if (u.op == "-" && is_float(types.get(v))) {
+  const Type* operand = types.get(v);
+  const bool integer =
+      operand && ty::classify(operand).is(ty::ValueType::Kind::Integer) && !operand->is(types::TypeTag::Char);
+  if (u.op == "-" && is_float(operand)) {
     // A double's sign is its top bit.
-    set(n, MirExpr::BinaryOp{v, "^", next_id_with_lit(std::numeric_limits<int64_t>::min())}, *types.get(v));
-  } else if (u.op == "-") {
-    emit(MirStmt::Call{"unary_minus", {v}, {}, n});
-    // -i8::MIN is i8::MIN again at the operand's width, as it wraps in release Rust.
-    const Type* operand = types.get(v);
-    const bool integer = operand && ty::classify(operand).is(ty::ValueType::Kind::Integer) &&
-                         !operand->is(types::TypeTag::Char);
-    set_slot(n, integer ? *operand : ty::i64());
-    if (integer) return wrapped_to_width(n, *operand, "-");
+    set(n, MirExpr::BinaryOp{v, "^", next_id_with_lit(std::numeric_limits<int64_t>::min())}, *operand);
   } else if (u.op == "!" && has_bool_type(v)) {
     // A boolean is 0 or 1, so its negation is a test against 0; the
     // bitwise complement would turn 1 into -2, which is still true.
     uint32_t zero = next_id_with_lit(0);
     set(n, MirExpr::BinaryOp{v, "==", zero}, ty::boolean());
   } else {
-    emit(MirStmt::Call{u.op, {v}, {}, n});
-    // The complement keeps the operand's width: `!0u8` is 255, not -1.
-    const Type* operand = types.get(v);
-    const bool integer = u.op == "!" && operand && ty::classify(operand).is(ty::ValueType::Kind::Integer) &&
-                         !operand->is(types::TypeTag::Char);
-    set_slot(n, integer ? *operand : ty::i64());
-    if (integer) return wrapped_to_width(n, *operand, "!");
+    emit(MirStmt::Call{u.op == "-" ? "unary_minus" : u.op, {v}, {}, n});
+    // The result keeps the operand's width: -i8::MIN is i8::MIN again, as it
+    // wraps in release Rust, and `!0u8` is 255, not -1.
+    const bool kept = integer && (u.op == "-" || u.op == "!");
+    set_slot(n, kept ? *operand : ty::i64());
+    if (kept) return wrapped_to_width(n, *operand, u.op);
   }
   return n;
 }

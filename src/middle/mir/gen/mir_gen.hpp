@@ -379,8 +379,8 @@ class MirGen {
   void report(std::string_view code, std::string message);
   bool refuse_unheld_type(std::string_view type_text);
   // A range is kept as its bounds by the variable it is bound to; a
-  // function's result or parameter, or a field, of a range type would hold
-  // its start alone. `where` names that place.
+  // function's result or parameter of a range type would hold its start
+  // alone. `where` names that place.
   void refuse_range_value(std::string_view type_text, std::string_view where);
   void refuse_drop_impls();
 
