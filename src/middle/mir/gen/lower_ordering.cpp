@@ -29,6 +29,8 @@ const ast::EnumDef& MirGen::builtin_ordering() {
     d.name = "Ordering";
     d.variants = {{"Less", {}}, {"Equal", {}}, {"Greater", {}}};
     d.variant_fields = {{}, {}, {}};
+    // `Ordering::Less as i32` is -1, as the standard one is.
+    d.discriminants = {-1, 0, 1};
     // `{:?}` of an ordering reads `Less`, as the standard one does.
     d.attrs = {"derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord)"};
     return d;
