@@ -1,12 +1,13 @@
 // Orderings. `a.cmp(&b)` and `a.partial_cmp(&b)` of numbers, characters,
 // truth values, text and tuples of them give the built-in `Ordering` enum
 // (Less, Equal, Greater at positions 0, 1, 2, so a value is its position as
-// for any enum without fields). Every method that sorts or chooses by order
+// for any enum without fields; `as` gives -1, 0, 1). Every method that sorts or chooses by order
 // (`sort_by_key`, `max_by_key`, `max` of text, `binary_search`) compares
 // through `compare_values`, so they agree with `cmp`.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
@@ -29,6 +30,8 @@ const ast::EnumDef& MirGen::builtin_ordering() {
     d.name = "Ordering";
     d.variants = {{"Less", {}}, {"Equal", {}}, {"Greater", {}}};
     d.variant_fields = {{}, {}, {}};
+    // `Ordering::Less as i32` is -1, as the standard one is.
+    d.discriminants = {-1, 0, 1};
     // `{:?}` of an ordering reads `Less`, as the standard one does.
     d.attrs = {"derive(Debug, Clone, Copy, PartialEq, Eq, PartialOrd, Ord)"};
     return d;
@@ -232,6 +235,40 @@ uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
   return pick(less, next_id_with_lit(0), above, ordering);
 }
 
+// `a.total_cmp(&b)` of floats: -0.0 orders before 0.0, and NaN after
+// every number and level with another NaN. A NaN is taken as the positive
+// one, which `f64::NAN` is.
+uint32_t MirGen::total_order(uint32_t a, uint32_t b, const Type& type) {
+  const Type ordering = ty::named("Ordering");
+  const uint32_t order = make_slot(compare_values(a, b), ordering);
+  // Equal numbers differ only as zeros of two signs, which their
+  // reciprocals, -inf and inf, tell apart.
+  uint32_t equal = take_id();
+  set(equal, MirExpr::BinaryOp{order, "==", next_id_with_lit(1)}, ty::boolean());
+  MirBody by_sign = collect([&] {
+    uint32_t one = take_id();
+    set(one, MirExpr::Lit{std::bit_cast<int64_t>(1.0)}, type);
+    uint32_t a_inverse = take_id();
+    set(a_inverse, MirExpr::BinaryOp{one, "/", a}, type);
+    uint32_t b_inverse = take_id();
+    set(b_inverse, MirExpr::BinaryOp{one, "/", b}, type);
+    emit(MirStmt::Assign{order, compare_values(a_inverse, b_inverse)});
+  });
+  emit(MirStmt::If{std::move(by_sign), {}, std::nullopt, equal});
+  uint32_t unordered = take_id();
+  set(unordered, MirExpr::BinaryOp{order, "==", next_id_with_lit(kUnordered)}, ty::boolean());
+  MirBody by_nan = collect([&] {
+    uint32_t a_nan = take_id();
+    set(a_nan, MirExpr::BinaryOp{compare_values(a, a), "==", next_id_with_lit(kUnordered)}, ty::boolean());
+    uint32_t b_nan = take_id();
+    set(b_nan, MirExpr::BinaryOp{compare_values(b, b), "==", next_id_with_lit(kUnordered)}, ty::boolean());
+    const uint32_t nan_first = pick(b_nan, next_id_with_lit(1), next_id_with_lit(2), ordering);
+    emit(MirStmt::Assign{order, pick(a_nan, nan_first, next_id_with_lit(0), ordering)});
+  });
+  emit(MirStmt::If{std::move(by_nan), {}, std::nullopt, unordered});
+  return order;
+}
+
 bool MirGen::ordered_by_parts(uint32_t id) const {
   const Type* type = types.get(id);
   const auto* tuple = type ? type->as<Type::Tuple>() : nullptr;
@@ -271,6 +308,7 @@ std::optional<uint32_t> MirGen::lower_ordering_method(const std::string& m, cons
   if ((m == "cmp" || m == "partial_cmp" || m == "total_cmp") && argc == 1) {
     const uint32_t a = ids[0];
     const uint32_t b = ids[1];
+    if (m == "total_cmp" && is_float_type(types.get(a))) return total_order(a, b, *types.get(a));
     uint32_t order = make_slot(compare_values(a, b), ordering);
     // A float beside NaN, also in a field, has no order: `partial_cmp`
     // gives None; `cmp` and `total_cmp` keep Equal for it.

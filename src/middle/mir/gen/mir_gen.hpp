@@ -913,6 +913,7 @@ class MirGen {
   uint32_t ordering_of(uint32_t less, uint32_t greater);
   // The `Ordering` of the values in `a` and `b` (`a.cmp(&b)`), by their type.
   uint32_t compare_values(uint32_t a, uint32_t b);
+  uint32_t total_order(uint32_t a, uint32_t b, const Type& type);
   // The `Ordering` of `count` pairs of parts taken in turn, the first that
   // differs deciding (tuples, fields, a variant's payload).
   uint32_t compare_in_turn(size_t count, const std::function<std::pair<uint32_t, uint32_t>(size_t)>& parts);
