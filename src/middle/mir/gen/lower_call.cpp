@@ -914,7 +914,7 @@ uint32_t MirGen::lower_ordinary_call(const ast::Call& call, uint32_t id) {
     if (auto done = lower_sequence_method(m, ids, id)) return *done;
   }
   if (receiver_type && ty::is_dynamic_array(*receiver_type) && (m == "push" || m == "len" || m == "pop")) {
-    if (m == "pop" && ids.size() == 1 && unused_result_ != &call) return popped_option(ids.front());
+    if (m == "pop" && ids.size() == 1 && unused_result_ != &call) return kept_pop(call, ids.front());
     return lower_vector_method(call, m, ids, id);
   }
 
@@ -1207,7 +1207,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
-  if (m == "pop") return unused_result_ == &call ? pop_last(ids.front()) : popped_option(ids.front());
+  if (m == "pop") return unused_result_ == &call ? pop_last(ids.front()) : kept_pop(call, ids.front());
   emit(MirStmt::Call{"kivo_vec_len", ids, {}, id});
   set_slot(id, ty::i64());
   return id;
@@ -1224,6 +1224,29 @@ uint32_t MirGen::popped_option(uint32_t vector) {
   uint32_t some = take_id();
   set(some, MirExpr::BinaryOp{n, ">", next_id_with_lit(0)}, ty::boolean());
   return option_cell(some, element, [&] { return pop_last(vector); });
+}
+
+// Matched, unwrapped or tried, any pop is an option (`lower_scrutinee`).
+uint32_t MirGen::kept_pop(const ast::Call& call, uint32_t vector) {
+  const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
+  auto local = var ? locals.find(var->name) : locals.end();
+  if (local != locals.end() && language_arrays_.count(local->second) != 0) return pop_last(vector);
+  return popped_option(vector);
+}
+
+void MirGen::note_language_array(const ast::Let& let) {
+  const auto* name = let.pattern->get_if<ast::Var>();
+  auto local = name ? locals.find(name->name) : locals.end();
+  if (local == locals.end()) return;
+  // `vec![..]` is a literal too, but of a Rust vector: it leaves no type.
+  const auto* literal = let.expr->get_if<ast::DynamicArrayLit>();
+  const bool written = let.ty ? support::trim_white_space(*let.ty).starts_with("[dynamic]")
+                              : literal && !literal->elem_type.empty();
+  if (written) {
+    language_arrays_.insert(local->second);
+  } else {
+    language_arrays_.erase(local->second);
+  }
 }
 
 // The last element, taken off a vector known to hold one.

@@ -1399,7 +1399,8 @@ bool MirGen::refuse_unindexable(const ast::AstNode& base_node, uint32_t base, bo
 
 // `v?`: the payload of an Ok cell, or a return of the cell itself.
 uint32_t MirGen::lower_try(const ast::AstNode& operand) {
-  uint32_t v = lower_expr(operand);
+  // `v.pop()?` tries the option a pop gives, whatever `v` is.
+  uint32_t v = lower_scrutinee(operand);
   if (auto integer = declared_integer(operand, v)) {
     // The number would be read as the address of a cell.
     report("E2019", fmt::format("Invalid operator for type: `{}` is an integer, which `?` does not take; `?` takes "

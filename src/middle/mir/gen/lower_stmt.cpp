@@ -265,6 +265,7 @@ void MirGen::lower_let(const ast::Let& let) {
   if (typed) {
     lower_let_pattern(*let.pattern, *let.expr, let.ty ? declared_type(*let.ty) : std::nullopt);
     note_mut_ref_local(let);
+    note_language_array(let);
     return;
   }
   // `let x = None;` leaves the payload to what is stored later, and so does
@@ -284,6 +285,7 @@ void MirGen::lower_let(const ast::Let& let) {
   }
   lower_let_pattern(*let.pattern, *let.expr, std::nullopt);
   note_mut_ref_local(let);
+  note_language_array(let);
   auto local = name ? locals.find(name->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
   if (held && holds_part(*held, is_untyped_option)) unlearnt_lets_[local->second] = &let;

@@ -265,6 +265,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   stmts.clear();
   exprs.clear();
   param_types.clear();
+  language_arrays_.clear();
   pointer_widths.clear();
   type_decls.clear();
   next_id = 1;
@@ -343,6 +344,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         set_unknown_slot(p);
       }
       param_types[p] = type_text;
+      if (support::trim_white_space(type_text).starts_with("[dynamic]")) language_arrays_.insert(p);
       if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) mut_ref_params_.insert(p);
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;

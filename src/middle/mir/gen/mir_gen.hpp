@@ -524,6 +524,8 @@ class MirGen {
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
   const ast::Call* unused_result_ = nullptr;
+  // Locals and parameters written `[dynamic]T`.
+  std::set<uint32_t> language_arrays_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
@@ -820,6 +822,12 @@ class MirGen {
   uint32_t lower_vector_method(const ast::Call& call, const std::string& m, const mir::IdList& ids, uint32_t id);
   // `v.pop()` as Rust's option: Some(last) or None when `vector` is empty.
   uint32_t popped_option(uint32_t vector);
+  // The value a kept `v.pop()` gives: the element for an array written
+  // `[dynamic]T`, Rust's option for a `Vec`.
+  uint32_t kept_pop(const ast::Call& call, uint32_t vector);
+  // Remembers a local written `[dynamic]T` (declared so, or bound to such a
+  // literal), whose `pop` gives the element.
+  void note_language_array(const ast::Let& let);
   void refuse_plain_println(const mir::IdList& ids);
   uint32_t pop_last(uint32_t vector);
 
