@@ -436,7 +436,7 @@ LLVMValueRef LLVMCodegen::field_address(const MirExpr::FieldAccess& e, const Mir
       }
     }
     if (!listed && !read_field_number(e.field)) {
-      cg.compile_error(fmt::format("no struct has a field {}", e.field));
+      cg.compile_error(fmt::format("Undefined field: `.{}` is a field of no struct this value can be", e.field));
       return nullptr;
     }
     index = cg.resolve_struct_field_index(e.field);

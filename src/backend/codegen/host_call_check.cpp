@@ -14,6 +14,7 @@ constexpr std::string_view kArityHead = "function ";
 constexpr std::string_view kArityMiddle = " arguments but is called with ";
 constexpr std::string_view kTypeMismatch = "Argument type mismatch: ";
 constexpr std::string_view kUndefined = "Undefined function: ";
+constexpr std::string_view kUndefinedField = "Undefined field: ";
 
 bool is_integer_code(char code) { return std::string_view("lqQiuhHcb").find(code) != std::string_view::npos; }
 
@@ -31,6 +32,7 @@ std::string wrong_arity_message(std::string_view name, size_t params, size_t arg
 
 std::string_view refusal_code(std::string_view message) {
   if (message.starts_with(kUndefined)) return "E2006";
+  if (message.starts_with(kUndefinedField)) return "E2012";
   if (message.starts_with(kTypeMismatch)) return "E2008";
   if (message.starts_with(kArityHead) && message.find(kArityMiddle) != std::string_view::npos) return "E2007";
   return {};
