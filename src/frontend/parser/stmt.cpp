@@ -468,6 +468,11 @@ ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
     if (s.empty() || starts_with(s, "}") || starts_with(s, ")") || starts_with(s, ",")) {
       return success(s, std::move(statements));
     }
+    // An empty statement: the `;` after a block-like one (`match x { .. };`).
+    if (starts_with(s, ";")) {
+      s.remove_prefix(1);
+      continue;
+    }
     // A body's `use` may import several names; the file's reader moves them
     // all to the module's items.
     if (at_word(s, "use")) {
