@@ -106,7 +106,9 @@ TEST(ParserStmt, Forms) {
 TEST(ParserStmt, BlockBodyStopsAndFails) {
   const Case cases[] = {
       {"a; b) c", rest_of("[" + expr_stmt(var("a")) + ", " + expr_stmt(var("b")) + "]", ") c")},
-      {" ; }", "Error(Error { input: \"; }\", code: Many0 })"},
+      // A lone `;` is an empty statement.
+      {" ; }", rest_of("[]", "}")},
+      {"a;; b", rest_of("[" + expr_stmt(var("a")) + ", " + expr_stmt(var("b")) + "]", "")},
       {"a; ?", "Error(Error { input: \"?\", code: Many0 })"},
       {"", rest_of("[]", "")},
   };
