@@ -22,6 +22,7 @@
 
 #include "frontend/ast/children.hpp"
 #include "frontend/parser/top_level.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::frontend {
 
@@ -116,7 +117,16 @@ class StdinReads {
     }
     if (auto rewritten = read(node)) node = std::move(*rewritten);
     if (auto rewritten = write(node)) node = std::move(*rewritten);
-    ast::for_each_child_mut(node, {[&](ast::AstNode& child) { visit(child); }, {}});
+    // A chain of thousands of `||` terms nests as deep: the walk goes on on
+    // a fresh stack when this one runs low.
+    ast::for_each_child_mut(node, {[&](ast::AstNode& child) {
+                                     if (support::stack_is_low()) {
+                                       support::run_on_fresh_stack([&] { visit(child); });
+                                     } else {
+                                       visit(child);
+                                     }
+                                   },
+                                   {}});
   }
 
   // Whether a `lines()` became the line-by-line iterator, which the
