@@ -212,6 +212,13 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+class SequenceMethods;
+class NumericMethods;
+class TextMethods;
+class MapMethods;
+class CursorMethods;
+class CallLowering;
+class PathCallLowering;
 struct LazyChain;
 
 // While alive, `name` is in `names`; `fresh` is false when it was there
@@ -631,6 +638,15 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  // Per-receiver method tables (method_table.hpp) lower through the
+  // generator's own helpers.
+  friend class SequenceMethods;
+  friend class NumericMethods;
+  friend class TextMethods;
+  friend class MapMethods;
+  friend class CursorMethods;
+  friend class CallLowering;
+  friend class PathCallLowering;
   // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
   // chain walked one element at a time; none for any other call.
   std::optional<uint32_t> lower_lazy_call(const ast::Call& call, uint32_t id);
