@@ -8,7 +8,6 @@
 #include <limits>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <unicode/uchar.h>
 
 #include <cstdint>
 #include <set>
@@ -17,6 +16,7 @@
 #include "frontend/macro_expand.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir/gen/path_calls.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/debug_text.hpp"
 #include "support/format_spec.hpp"
@@ -40,30 +40,6 @@ uint8_t pointee_width(std::string_view callee) {
   for (const auto& w : widths)
     if (callee.find(w.text) != std::string_view::npos) return w.bytes;
   return 8;
-}
-
-bool starts_upper(std::string_view text) {
-  if (text.empty()) return false;
-  size_t pos = 0;
-  char32_t cp = support::decode_utf8(text, pos);
-  if (cp < 0x80) return cp >= 'A' && cp <= 'Z';  // without opening ICU
-  return u_isUUppercase(static_cast<UChar32>(cp));
-}
-
-// The constructors whose values are the runtime's option and result cells.
-bool is_cell_constructor(std::string_view name) {
-  return name == "Option::Some" || name == "Option::None" || name == "Result::Ok" || name == "Result::Err";
-}
-
-// The type of a cell `Some(x)`, `Ok(x)` or `Err(x)` makes: what it holds is
-// typed by `x`; the other side of a result is left a word.
-std::optional<Type> constructed_cell(std::string_view name, const MirGen& gen, const mir::IdList& ids) {
-  if (ids.size() != 1) return std::nullopt;
-  const Type held = gen.type_or_i64(ids.front());
-  if (name == "Option::Some" || name == "Some") return Type::named("Option", {held});
-  if (name == "Result::Ok" || name == "Ok") return Type::named("Result", {held, ty::i64()});
-  if (name == "Result::Err" || name == "Err") return Type::named("Result", {ty::i64(), held});
-  return std::nullopt;
 }
 
 // A host function's double result is kept as the double's bits; its type
@@ -1574,194 +1550,6 @@ uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
   report("E2006", fmt::format("Undefined function: `{}` taking {} type argument{} is not a question kivo answers",
                               call.method, call.args.size(), call.args.size() == 1 ? "" : "s"));
   set(id, MirExpr::Lit{0}, ty::i64());
-  return id;
-}
-
-uint32_t MirGen::lower_path_call(const ast::PathCall& call, uint32_t id) {
-  std::string name = call.method;
-  if (!call.path.empty()) name = fmt::format("{}::{}", fmt::join(call.path, "::"), call.method);
-  if (auto reversed = lower_reverse(name, call.args)) return *reversed;
-  if (!call.path.empty() && call.path.front() == "Self" && !self_type_.empty())
-    name = fmt::format("{}::{}", self_type_, call.method);
-  // `geometry::shapes::unit()`: a nested module's items are known by the
-  // innermost module's name, so the leading modules of a path are dropped.
-  for (size_t drop = 1; drop < call.path.size() && !program_defines(name); ++drop) {
-    std::vector<std::string> rest(call.path.begin() + static_cast<std::ptrdiff_t>(drop), call.path.end());
-    if (const std::string shorter = fmt::format("{}::{}", fmt::join(rest, "::"), call.method);
-        program_defines(shorter)) {
-      name = shorter;
-    }
-  }
-
-  // `std::collections::HashMap::new()` is `HashMap::new()`: the standard
-  // types are known by their own names.
-  for (std::string_view module :
-       {"std::collections::", "std::string::", "std::vec::", "std::boxed::", "std::rc::", "std::cell::"}) {
-    if (name.starts_with(module) && !program_defines(name)) name = name.substr(module.size());
-  }
-  if (!program_defines(name) && call.args.size() == 1 && program_defines(name + "$0")) {
-    return lower_overload_call(name, call.args[0], id);
-  }
-  if (auto text = lower_text_from_bytes(name, call, id)) return *text;
-  // Text needs no owning copy in this value model: `String::from(s)` and
-  // `String::new()` are the text itself.
-  if (!program_defines(name)) {
-    if (name == "String::from" && call.args.size() == 1) {
-      uint32_t v = lower_expr(call.args[0]);
-      set(id, value_of(v), ty::str());
-      return id;
-    }
-    // `Vec::from([1, 2])`, `VecDeque::from(v)`: a vector of copies of the
-    // elements, as `iter().cloned().collect()` gathers them.
-    if ((name == "Vec::from" || name == "VecDeque::from") && call.args.size() == 1) {
-      ast::AstNode walk(ast::Call{ast::NodeBox(call.args[0]), "iter", {}, {}, false});
-      ast::AstNode copies(ast::Call{ast::NodeBox(std::move(walk)), "cloned", {}, {}, false});
-      return lower_call(ast::Call{ast::NodeBox(std::move(copies)), "collect", {}, {"Vec<_>"}, false}, id);
-    }
-    // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: the conversions `From`
-    // offers between numbers and characters lose nothing, as `as` does then.
-    static const std::set<std::string_view> kConvertible = {"i8",  "i16", "i32",   "i64", "isize", "u8",  "u16",
-                                                            "u32", "u64", "usize", "f32", "f64",   "char"};
-    if (const size_t split = name.find("::"); call.args.size() == 1 && split != std::string::npos &&
-                                               name.substr(split) == "::from" &&
-                                               kConvertible.contains(name.substr(0, split))) {
-      return lower_expr(ast::AstNode(ast::Cast{ast::NodeBox(call.args[0]), name.substr(0, split)}));
-    }
-    // A box is the value it holds (a closure, a struct's address).
-    // Boxed where a trait object is expected (a branch of an `if` that
-    // gives one), it is that object.
-    if (auto shared = lower_shared_path_call(name, call.args, id)) return *shared;
-    if (name == "Box::new" && call.args.size() == 1) {
-      const uint32_t boxed = lower_value_copy(call.args[0]);
-      const Type* held = types.get(boxed);
-      const auto* named = held ? held->as<Type::Named>() : nullptr;
-      const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
-      if (named && target.is(ty::ValueType::Kind::Dyn) && declarations_ &&
-          declarations_->trait_object_tag(named->name) != 0)
-        return to_trait_object(boxed, &*parse_target_);
-      return boxed;
-    }
-    if (name.ends_with("::default") && call.args.empty()) {
-      if (auto made = lower_default(name.substr(0, name.size() - 9), id)) return *made;
-    }
-    if (name == "String::new" && call.args.empty()) {
-      set(id, MirExpr::StringLit{""}, ty::str());
-      return id;
-    }
-    // Strings grow as they are written; the capacity is only evaluated.
-    if (name == "String::with_capacity" && call.args.size() == 1) {
-      lower_expr(call.args[0]);
-      set(id, MirExpr::StringLit{""}, ty::str());
-      return id;
-    }
-    if ((name == "HashMap::new" || name == "BTreeMap::new") && call.args.empty()) {
-      return new_map(name == "BTreeMap::new", id);
-    }
-    if ((name == "std::cmp::max" || name == "cmp::max" || name == "std::cmp::min" || name == "cmp::min") &&
-        call.args.size() == 2) {
-      const uint32_t a = make_slot_like(lower_expr(call.args[0]));
-      const uint32_t b = make_slot_like(lower_expr(call.args[1]));
-      return choose_by_order(name.ends_with("max"), a, b);
-    }
-    // `std::process::exit(code)` (also `process::exit` after `use
-    // std::process;`) ends the program with `code`, its output flushed.
-    if ((name == "std::process::exit" || name == "process::exit") && call.args.size() == 1) {
-      return lower_call(ast::Call{std::nullopt, "kivo_process_exit", call.args, {}, false}, id);
-    }
-    if (auto exchanged = lower_mem_exchange(name, call.args)) return *exchanged;
-    if (auto method = lower_scalar_method_path(call)) return *method;
-    if (auto size = lower_size_of(name, call.type_args, call.args.size())) return *size;
-    if ((name == "char::from_digit" || name == "std::char::from_digit") && call.args.size() == 2) {
-      return char_from_digit(lower_expr(call.args[0]), lower_expr(call.args[1]));
-    }
-    if ((name == "char::from_u32" || name == "std::char::from_u32") && call.args.size() == 1) {
-      // Every code point but the surrogates and those past the last one.
-      const uint32_t code = make_slot(lower_expr(call.args[0]), ty::i64());
-      uint32_t low = take_id();
-      set(low, MirExpr::BinaryOp{code, "<", next_id_with_lit(0xD800)}, ty::boolean());
-      uint32_t high = take_id();
-      set(high, MirExpr::BinaryOp{code, ">", next_id_with_lit(0xDFFF)}, ty::boolean());
-      uint32_t below_end = take_id();
-      set(below_end, MirExpr::BinaryOp{code, "<=", next_id_with_lit(0x10FFFF)}, ty::boolean());
-      uint32_t upper = take_id();
-      set(upper, MirExpr::BinaryOp{high, "&", below_end}, ty::boolean());
-      uint32_t valid = take_id();
-      set(valid, MirExpr::BinaryOp{low, "|", upper}, ty::boolean());
-      return option_cell(valid, Type{Type::Char{}}, [&] { return make_slot(code, Type{Type::Char{}}); });
-    }
-    if ((name == "HashSet::new" || name == "BTreeSet::new") && call.args.empty()) {
-      return new_map(name == "BTreeSet::new", id, true);
-    }
-    if (name == "HashMap::with_capacity" && call.args.size() == 1) {
-      lower_expr(call.args[0]);
-      return new_map(false, id);
-    }
-    // An empty vector; its elements' type is what `let v: Vec<T>` declares,
-    // else what the first push gives it.
-    if (((name == "Vec::new" || name == "VecDeque::new") && call.args.empty()) ||
-        ((name == "Vec::with_capacity" || name == "VecDeque::with_capacity") && call.args.size() == 1)) {
-      uint32_t capacity = call.args.empty() ? next_id_with_lit(0) : lower_expr(call.args[0]);
-      emit(MirStmt::Call{"kivo_vec_new", {capacity}, {}, id});
-      set_slot(id, ty::dynamic_array(ty::named(std::string(kUntypedElement))));
-      return id;
-    }
-  }
-
-  // `Pair::new(..)` of `impl<T> Pair<T>`; the standard library's own
-  // stand-ins (`HashMap::new`) are built in above.
-  if (!program_defines(name)) {
-    if (std::optional<std::string> owner = generic_impl_owner(name, call.method))
-      name = fmt::format("{}::{}", *owner, call.method);
-  }
-
-  // `Enum::Variant(a, b)` builds the variant. The option and result
-  // constructors build the runtime's cells instead, which is what `match`,
-  // `if let` and `?` test. A function of the program's own always wins.
-  // A loaded module's functions are registered under their own names, so
-  // `units::Meters` may name the function `Meters`.
-  const bool defined =
-      declarations_ && (declarations_->definition_of(name) ||
-                        (!call.path.empty() && !enum_named(fmt::format("{}", fmt::join(call.path, "::"))) &&
-                         !variant_named(name, nullptr) && declarations_->definition_of(call.method)));
-  if (!defined && !is_cell_constructor(name)) {
-    if (auto variant = variant_named(name, nullptr)) return lower_variant_call(*variant, call.args);
-    if (!call.path.empty() && call.type_args.empty() && starts_upper(call.method) && !is_known_name(name) &&
-        !(declarations_ && declarations_->result_of(name))) {
-      report("E2028", fmt::format("Invalid enum variant: nothing declares `{}`", name));
-      set(id, MirExpr::Lit{0}, ty::i64());
-      return id;
-    }
-  }
-  mir::IdList ids;
-  // A loaded module's function is registered under its own name.
-  const std::string& known = declarations_ && !declarations_->definition_of(name) && defined ? call.method : name;
-  const size_t written_back = lower_arguments(declarations_ ? declarations_->definition_of(known) : nullptr, known, call.args, 0, ids);
-  std::string callee = fmt::format("{}_{}", name, ids.size());
-  std::vector<Type> type_args = lower_type_args(call.type_args);
-  // `Grid::<f64>::new(2)`: arguments written on a generic impl's type are
-  // its own, not the method's.
-  const bool generic_impl_path = !type_args.empty() && is_plain_generic_impl_method(name) &&
-                                 type_args.size() == ty::argument_texts(*declarations_->self_type_of(name)).size();
-  std::optional<Type> declared = result_type(name, ids, generic_impl_path ? std::vector<Type>{} : type_args);
-  if (!declared && known != name) declared = result_type(known, ids, type_args);
-  if (!declared && !defined) declared = constructed_cell(name, *this, ids);
-  if (type_args.empty()) type_args = instance_type_args(name, ids);
-  if (type_args.empty() || generic_impl_path) {
-    if (!generic_impl_path) type_args = impl_args_of_path_call(name, call);
-    // `-> Self` of that instance is its own type.
-    const std::string* owner = declarations_ ? declarations_->self_type_of(name) : nullptr;
-    if (auto* made = declared ? declared->as<Type::Named>() : nullptr;
-        made && owner && !type_args.empty() && owner->starts_with(made->name + "<") &&
-        made->args.size() == type_args.size())
-      made->args = type_args;
-  }
-  emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id});
-  finish_arguments(written_back);
-  if (declared) {
-    set_slot(id, std::move(*declared));
-  } else {
-    set_unknown_slot(id);
-  }
   return id;
 }
 
