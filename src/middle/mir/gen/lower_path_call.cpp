@@ -103,6 +103,8 @@ class PathCallLowering {
 
 const MethodTable<PathCallLowering::Row>& PathCallLowering::table() {
   using P = PathCallLowering;
+  // Named as a function value (`.map(String::from)`) or only called; a
+  // value of a call-only row is an undefined name.
   constexpr bool kValue = true;
   constexpr bool kCallOnly = false;
   static const MethodTable<Row> kTable{
@@ -178,7 +180,8 @@ void PathCallLowering::resolve_name() {
     name_ = fmt::format("{}::{}", gen_.self_type_, call_.method);
   for (size_t drop = 1; drop < path.size() && !defines(name_); ++drop) {
     std::vector<std::string> rest(path.begin() + static_cast<std::ptrdiff_t>(drop), path.end());
-    if (const std::string shorter = fmt::format("{}::{}", fmt::join(rest, "::"), call_.method); defines(shorter)) {
+    if (const std::string shorter = fmt::format("{}::{}", fmt::join(rest, "::"), call_.method);
+        defines(shorter)) {
       name_ = shorter;
     }
   }
@@ -192,7 +195,8 @@ void PathCallLowering::resolve_name() {
 // a row of the table, or one of the families lowered elsewhere (shared
 // handles, defaults, `std::mem`, a number's method by its path, sizes).
 std::optional<uint32_t> PathCallLowering::built_in() {
-  if (const Row* row = table().find(name_); row && row->arity == call_.args.size()) return (this->*row->lower)();
+  if (const Row* row = table().find(name_); row && row->arity == call_.args.size())
+    return (this->*row->lower)();
   if (auto shared = gen_.lower_shared_path_call(name_, call_.args, id_)) return shared;
   if (name_.ends_with("::default") && call_.args.empty()) {
     if (auto made = gen_.lower_default(name_.substr(0, name_.size() - 9), id_)) return made;
@@ -233,7 +237,8 @@ uint32_t PathCallLowering::vector_from() {
 // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: these conversions lose
 // nothing, as `as` does then.
 uint32_t PathCallLowering::number_from() {
-  return gen_.lower_expr(ast::AstNode(ast::Cast{ast::NodeBox(call_.args[0]), name_.substr(0, name_.find("::"))}));
+  return gen_.lower_expr(
+      ast::AstNode(ast::Cast{ast::NodeBox(call_.args[0]), name_.substr(0, name_.find("::"))}));
 }
 
 // A box is the value it holds (a closure, a struct's address). Boxed where
@@ -317,9 +322,10 @@ uint32_t PathCallLowering::program_call() {
   // `units::Meters` may name the function `Meters`.
   const auto* declarations = gen_.declarations_;
   const bool defined =
-      declarations && (declarations->definition_of(name_) ||
-                       (!call_.path.empty() && !gen_.enum_named(fmt::format("{}", fmt::join(call_.path, "::"))) &&
-                        !gen_.variant_named(name_, nullptr) && declarations->definition_of(call_.method)));
+      declarations &&
+      (declarations->definition_of(name_) ||
+       (!call_.path.empty() && !gen_.enum_named(fmt::format("{}", fmt::join(call_.path, "::"))) &&
+        !gen_.variant_named(name_, nullptr) && declarations->definition_of(call_.method)));
   if (!defined && !is_cell_constructor(name_)) {
     if (auto made = variant_or_refusal()) return *made;
   }
@@ -330,8 +336,8 @@ uint32_t PathCallLowering::program_call() {
 // refused as a variant.
 std::optional<uint32_t> PathCallLowering::variant_or_refusal() {
   if (auto variant = gen_.variant_named(name_, nullptr)) return gen_.lower_variant_call(*variant, call_.args);
-  if (!call_.path.empty() && call_.type_args.empty() && starts_upper(call_.method) && !gen_.is_known_name(name_) &&
-      !(gen_.declarations_ && gen_.declarations_->result_of(name_))) {
+  if (!call_.path.empty() && call_.type_args.empty() && starts_upper(call_.method) &&
+      !gen_.is_known_name(name_) && !(gen_.declarations_ && gen_.declarations_->result_of(name_))) {
     gen_.report("E2028", fmt::format("Invalid enum variant: nothing declares `{}`", name_));
     gen_.set(id_, MirExpr::Lit{0}, ty::i64());
     return id_;
@@ -344,16 +350,19 @@ uint32_t PathCallLowering::call_function(bool defined) {
   const auto* declarations = g.declarations_;
   mir::IdList ids;
   // A loaded module's function is registered under its own name.
-  const std::string& known = declarations && !declarations->definition_of(name_) && defined ? call_.method : name_;
-  const size_t written_back =
-      g.lower_arguments(declarations ? declarations->definition_of(known) : nullptr, known, call_.args, 0, ids);
+  const std::string& known =
+      declarations && !declarations->definition_of(name_) && defined ? call_.method : name_;
+  const size_t written_back = g.lower_arguments(declarations ? declarations->definition_of(known) : nullptr,
+                                                known, call_.args, 0, ids);
   std::string callee = fmt::format("{}_{}", name_, ids.size());
   std::vector<Type> type_args = g.lower_type_args(call_.type_args);
   // `Grid::<f64>::new(2)`: arguments written on a generic impl's type are
   // its own, not the method's.
-  const bool generic_impl_path = !type_args.empty() && g.is_plain_generic_impl_method(name_) &&
-                                 type_args.size() == ty::argument_texts(*declarations->self_type_of(name_)).size();
-  std::optional<Type> declared = g.result_type(name_, ids, generic_impl_path ? std::vector<Type>{} : type_args);
+  const bool generic_impl_path =
+      !type_args.empty() && g.is_plain_generic_impl_method(name_) &&
+      type_args.size() == ty::argument_texts(*declarations->self_type_of(name_)).size();
+  std::optional<Type> declared =
+      g.result_type(name_, ids, generic_impl_path ? std::vector<Type>{} : type_args);
   if (!declared && known != name_) declared = g.result_type(known, ids, type_args);
   if (!declared && !defined) declared = constructed_cell(name_, g, ids);
   if (type_args.empty()) type_args = g.instance_type_args(name_, ids);
@@ -361,9 +370,9 @@ uint32_t PathCallLowering::call_function(bool defined) {
     if (!generic_impl_path) type_args = g.impl_args_of_path_call(name_, call_);
     // `-> Self` of that instance is its own type.
     const std::string* owner = declarations ? declarations->self_type_of(name_) : nullptr;
-    if (auto* made = declared ? declared->as<Type::Named>() : nullptr;
-        made && owner && !type_args.empty() && owner->starts_with(made->name + "<") &&
-        made->args.size() == type_args.size())
+    if (auto* made = declared ? declared->as<Type::Named>() : nullptr; made && owner && !type_args.empty() &&
+                                                                       owner->starts_with(made->name + "<") &&
+                                                                       made->args.size() == type_args.size())
       made->args = type_args;
   }
   g.emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id_});

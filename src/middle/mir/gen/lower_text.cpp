@@ -32,9 +32,8 @@ std::optional<std::pair<int64_t, int64_t>> parse_bounds(const Type& type) {
     int64_t high;
   };
   static constexpr Bounds kBounds[] = {
-      {TypeTag::I8, -128, 127},        {TypeTag::I16, -32768, 32767},
-      {TypeTag::I32, INT32_MIN, INT32_MAX}, {TypeTag::U8, 0, 255},
-      {TypeTag::U16, 0, 65535},        {TypeTag::U32, 0, UINT32_MAX},
+      {TypeTag::I8, -128, 127}, {TypeTag::I16, -32768, 32767}, {TypeTag::I32, INT32_MIN, INT32_MAX},
+      {TypeTag::U8, 0, 255},    {TypeTag::U16, 0, 65535},      {TypeTag::U32, 0, UINT32_MAX},
   };
   for (const Bounds& b : kBounds)
     if (type.is(b.tag)) return std::pair{b.low, b.high};
@@ -124,7 +123,8 @@ uint32_t TextMethods::vector_of(std::string_view function, mir::IdList args, Typ
 
 // A pattern that lowered to something other than text (a closure) is
 // refused with `message`; the result is a zero of `type`.
-std::optional<uint32_t> TextMethods::refuse_unless_text(uint32_t by, const std::string& message, const Type& type) {
+std::optional<uint32_t> TextMethods::refuse_unless_text(uint32_t by, const std::string& message,
+                                                        const Type& type) {
   if (ty::classify(gen_.types.get(by)).is(ty::ValueType::Kind::Str)) return std::nullopt;
   gen_.report("E2008", message);
   gen_.set(id_, MirExpr::Lit{0}, type);
@@ -194,8 +194,8 @@ std::optional<uint32_t> TextMethods::find() {
   if (ids_.size() != 2) return std::nullopt;
   if (auto by_closure = closure_or_set_pattern()) return by_closure;
   const uint32_t by = gen_.text_of_char(ids_[1]);
-  if (auto refused = refuse_unless_text(by, "Argument type mismatch: text's `find` takes a `&str` or a `char` here",
-                                        ty::i64()))
+  if (auto refused = refuse_unless_text(
+          by, "Argument type mismatch: text's `find` takes a `&str` or a `char` here", ty::i64()))
     return refused;
   const auto [at, found] = gen_.searched_position("host_str_find", ids_[0], by);
   return gen_.option_cell(found, Type{Type::Usize{}}, [&] { return at; });
@@ -208,7 +208,8 @@ std::optional<uint32_t> TextMethods::trim_matches() {
   const uint32_t by = gen_.text_of_char(ids_[1]);
   if (auto refused = refuse_unless_text(
           by,
-          fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here, not a closure", m_),
+          fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here, not a closure",
+                      m_),
           ty::str()))
     return refused;
   const int64_t sides = m_ == "trim_matches" ? 3 : m_ == "trim_start_matches" ? 1 : 2;
@@ -223,7 +224,8 @@ std::optional<uint32_t> TextMethods::split_limited() {
   if (ids_.size() != (limited ? 3u : 2u)) return std::nullopt;
   const uint32_t by = gen_.text_of_char(ids_.back());
   if (auto refused = refuse_unless_text(
-          by, fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m_), ty::i64()))
+          by, fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m_),
+          ty::i64()))
     return refused;
   const uint32_t limit = limited ? ids_[1] : gen_.next_id_with_lit(-1);
   const uint32_t from_end = gen_.next_id_with_lit(m_.starts_with('r') ? 1 : 0);
@@ -275,8 +277,9 @@ std::optional<uint32_t> TextMethods::parse() {
   const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));
   if (!target || (!floating && !ty::classify(&*target).is(ty::ValueType::Kind::Integer)) ||
       target->is(types::TypeTag::Char)) {
-    gen_.report("E2008", "Argument type mismatch: `parse` needs the number type it reads, as `parse::<i64>()` or "
-                         "`let n: i64 = s.parse().unwrap()`");
+    gen_.report("E2008",
+                "Argument type mismatch: `parse` needs the number type it reads, as `parse::<i64>()` or "
+                "`let n: i64 = s.parse().unwrap()`");
     gen_.set(id_, MirExpr::Lit{0}, ty::i64());
     return id_;
   }
@@ -293,8 +296,12 @@ uint32_t TextMethods::parse_number(const Type& target, bool floating) {
   const bool word = target.is(types::TypeTag::U64) || target.is(types::TypeTag::Usize);
   const bool unsigned_int = word || target.is(types::TypeTag::U8) || target.is(types::TypeTag::U16) ||
                             target.is(types::TypeTag::U32);
-  gen_.emit(MirStmt::Call{floating ? "kivo_str_is_f64" : unsigned_int ? "kivo_str_is_u64" : "kivo_str_is_i64",
-                          {ids_[0]}, {}, ok});
+  gen_.emit(MirStmt::Call{floating       ? "kivo_str_is_f64"
+                          : unsigned_int ? "kivo_str_is_u64"
+                                         : "kivo_str_is_i64",
+                          {ids_[0]},
+                          {},
+                          ok});
   gen_.set_slot(ok, ty::boolean());
   // Read as an i64 (range checks compare it signed), then typed as the target.
   uint32_t read = gen_.take_id();
@@ -314,7 +321,8 @@ uint32_t TextMethods::parse_number(const Type& target, bool floating) {
   if (std::optional<std::pair<int64_t, int64_t>> bounds = floating ? std::nullopt : parse_bounds(target)) {
     ok = within_bounds(ok, read, *bounds, kind, bad);
   }
-  return gen_.result_cell(ok, cell_type, [&] { return value; }, bad);
+  return gen_.result_cell(
+      ok, cell_type, [&] { return value; }, bad);
 }
 
 // The runtime's message for text that is no number of the kind read.
@@ -340,31 +348,39 @@ uint32_t TextMethods::compare_read(uint32_t read, const char* op, int64_t limit)
 // A number outside the type's range is an error, as Rust's parse of a
 // narrower type gives (a sign on an unsigned type is a bad digit). Gives
 // whether the read is good and inside; `bad` becomes the error's text.
-uint32_t TextMethods::within_bounds(uint32_t parsed, uint32_t read, std::pair<int64_t, int64_t> bounds, int64_t kind,
-                                    std::function<uint32_t()>& bad) {
+uint32_t TextMethods::within_bounds(uint32_t parsed, uint32_t read, std::pair<int64_t, int64_t> bounds,
+                                    int64_t kind, std::function<uint32_t()>& bad) {
   MirGen& g = gen_;
-  const uint32_t small = g.either(parsed, [&] { return compare_read(read, "<", bounds.first); },
-                                  [&] { return g.bool_constant(false); }, ty::boolean());
-  const uint32_t large = g.either(parsed, [&] { return compare_read(read, ">", bounds.second); },
-                                  [&] { return g.bool_constant(false); }, ty::boolean());
-  const uint32_t inside = g.either(small, [&] { return g.bool_constant(false); }, [&] { return g.negate_bool(large); },
-                                   ty::boolean());
-  const uint32_t ok = g.either(parsed, [&] { return inside; }, [&] { return g.bool_constant(false); }, ty::boolean());
+  const uint32_t small = g.either(
+      parsed, [&] { return compare_read(read, "<", bounds.first); }, [&] { return g.bool_constant(false); },
+      ty::boolean());
+  const uint32_t large = g.either(
+      parsed, [&] { return compare_read(read, ">", bounds.second); }, [&] { return g.bool_constant(false); },
+      ty::boolean());
+  const uint32_t inside = g.either(
+      small, [&] { return g.bool_constant(false); }, [&] { return g.negate_bool(large); }, ty::boolean());
+  const uint32_t ok = g.either(
+      parsed, [&] { return inside; }, [&] { return g.bool_constant(false); }, ty::boolean());
   const bool unsigned_target = bounds.first == 0;
   // Runs after this function: what it uses is copied.
   bad = [this, small, large, unsigned_target, kind] {
     MirGen& g = gen_;
     auto message = [this, kind] { return parse_error(kind); };
-    return g.either(large, [&] { return text_constant("number too large to fit in target type"); }, [&] {
-      if (unsigned_target) return message();
-      return g.either(small, [&] { return text_constant("number too small to fit in target type"); }, message,
-                      ty::str());
-    }, ty::str());
+    return g.either(
+        large, [&] { return text_constant("number too large to fit in target type"); },
+        [&] {
+          if (unsigned_target) return message();
+          return g.either(
+              small, [&] { return text_constant("number too small to fit in target type"); }, message,
+              ty::str());
+        },
+        ty::str());
   };
   return ok;
 }
 
-std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const mir::IdList& ids,
+                                                  uint32_t id) {
   return TextMethods(*this, call, ids, id).lower();
 }
 
