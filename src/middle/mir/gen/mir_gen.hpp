@@ -216,6 +216,7 @@ class SequenceMethods;
 class NumericMethods;
 class TextMethods;
 class MapMethods;
+class SetMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
@@ -644,6 +645,7 @@ class MirGen {
   friend class NumericMethods;
   friend class TextMethods;
   friend class MapMethods;
+  friend class SetMethods;
   friend class CursorMethods;
   friend class CallLowering;
   friend class PathCallLowering;
