@@ -216,6 +216,7 @@ class SequenceMethods;
 class NumericMethods;
 class TextMethods;
 class MapMethods;
+class SetMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
@@ -653,6 +654,7 @@ class MirGen {
   friend class NumericMethods;
   friend class TextMethods;
   friend class MapMethods;
+  friend class SetMethods;
   friend class CursorMethods;
   friend class CallLowering;
   friend class PathCallLowering;
