@@ -26,6 +26,7 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -1307,17 +1308,7 @@ class MirGen {
   bool lower_assign_operator(const ast::AssignOp& assign);
 
   // loops (lower_control.cpp)
-  // A loop of the program around the statement being lowered: its label
-  // and, for a `loop` whose value is used, the slot `break v` stores into.
-  struct LoopFrame {
-    std::string label;
-    std::optional<uint32_t> result;
-    // The result's type so far comes from a bare `break None`, which says
-    // nothing of what the option holds: the next `break` with a value decides.
-    bool typed_by_none = false;
-  };
-  // Innermost last; a closure's code starts with none.
-  std::vector<LoopFrame> loops_;
+  LoopStack loops_;
   // Runs `lower`, which emits one loop of the program, with that loop the
   // innermost for `break` and `continue`; the MIR loop it emitted takes the
   // program's label.
