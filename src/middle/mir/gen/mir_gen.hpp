@@ -218,6 +218,7 @@ class TextMethods;
 class MapMethods;
 class CursorMethods;
 class CallLowering;
+class ArgumentLowering;
 class PathCallLowering;
 struct LazyChain;
 
@@ -646,6 +647,7 @@ class MirGen {
   friend class MapMethods;
   friend class CursorMethods;
   friend class CallLowering;
+  friend class ArgumentLowering;
   friend class PathCallLowering;
   // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
   // chain walked one element at a time; none for any other call.
