@@ -26,13 +26,6 @@ std::optional<Type> cell_payload(const Type* cell, bool error) {
   return named->args[k];
 }
 
-std::optional<Type> constructed_cell(std::string_view name, const Type& held) {
-  if (name == "Option::Some" || name == "Some") return Type::named("Option", {held});
-  if (name == "Result::Ok" || name == "Ok") return Type::named("Result", {held, i64()});
-  if (name == "Result::Err" || name == "Err") return Type::named("Result", {i64(), held});
-  return std::nullopt;
-}
-
 bool is_bool(const Type& t) { return t.is(types::TypeTag::Bool); }
 
 bool declared_scalar(std::string_view text) {

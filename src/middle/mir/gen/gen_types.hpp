@@ -109,9 +109,6 @@ ValueType classify(const Type* t);
 // What an option or result cell of this type holds: its `Some`/`Ok` value,
 // or (`error`) its `Err` value; none when the type does not say.
 std::optional<Type> cell_payload(const Type* cell, bool error);
-// The cell `Some(x)`, `Ok(x)` or `Err(x)` (bare or by its path) makes of an
-// `x` of type `held`: the other side of a result is left a word.
-std::optional<Type> constructed_cell(std::string_view name, const Type& held);
 
 // The types of a written list ("A, B<C, D>, (E, F)") at its top-level commas.
 std::vector<std::string_view> split_type_list(std::string_view text);

@@ -16,6 +16,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir/gen/path_calls.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/format_spec.hpp"
 #include "support/text_methods.hpp"
@@ -84,13 +85,6 @@ uint32_t lower_format_by_type(MirGen& gen, const ast::Call& call, uint32_t id) {
     options.precision = count(call.args[3], options.spec.precision);
   }
   return gen.lower_formatted(value, options, print, id);
-}
-
-// The type of a cell `Some(x)`, `Ok(x)` or `Err(x)` makes: what it holds is
-// typed by `x`; the other side of a result is left a word.
-std::optional<Type> made_cell(std::string_view name, const MirGen& gen, const mir::IdList& ids) {
-  if (ids.size() != 1) return std::nullopt;
-  return ty::constructed_cell(name, gen.type_or_i64(ids.front()));
 }
 
 // Holds the place of an argument lowered after the others: an id no value
@@ -826,7 +820,7 @@ uint32_t CallLowering::emit_call() {
   gen_.finish_arguments(written_back_);
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.
-  std::optional<Type> cell = made_cell(base, gen_, ids_copy);
+  std::optional<Type> cell = constructed_cell(base, gen_, ids_copy);
   if (base == "Option::Some" && call_.args.size() == 1 && is_lone_none(call_.args[0]))
     cell = Type::named("Option", {Type::named("Option")});
   if (base == "array_push") {
