@@ -220,6 +220,7 @@ class MapMethods;
 class SetMethods;
 class CursorMethods;
 class CallLowering;
+class ArgumentLowering;
 class PathCallLowering;
 struct LazyChain;
 
@@ -658,6 +659,7 @@ class MirGen {
   friend class SetMethods;
   friend class CursorMethods;
   friend class CallLowering;
+  friend class ArgumentLowering;
   friend class PathCallLowering;
   // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
   // chain walked one element at a time; none for any other call.
