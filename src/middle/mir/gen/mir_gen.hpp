@@ -26,6 +26,7 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -217,6 +218,7 @@ class NumericMethods;
 class CharMethods;
 class TextMethods;
 class MapMethods;
+class SetMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
@@ -575,6 +577,15 @@ class MirGen {
   // expressions (lower_expr.cpp)
   uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
   uint32_t lower_name(const ast::Var& var, uint32_t id);
+  // A constant named by `name`; none when it names no constant.
+  std::optional<uint32_t> lower_constant_name(const std::string& name, uint32_t id);
+  // Reports a name nothing binds, as the fault it is.
+  void refuse_unbound_name(const std::string& name);
+  // A range, a field read, an `as` cast and a tuple as values.
+  uint32_t lower_range_expr(const ast::Range& range);
+  uint32_t lower_field_access(const ast::FieldAccess& access, uint32_t id);
+  uint32_t lower_cast(const ast::Cast& cast, uint32_t id);
+  uint32_t lower_tuple_expr(const ast::Tuple& tuple, uint32_t id);
   // Whether `name` is `T::ITEM` for a type parameter `T` of the generic
   // function being lowered.
   bool names_type_parameter_item(const std::string& name) const;
@@ -646,6 +657,7 @@ class MirGen {
   friend class CharMethods;
   friend class TextMethods;
   friend class MapMethods;
+  friend class SetMethods;
   friend class CursorMethods;
   friend class CallLowering;
   friend class PathCallLowering;
@@ -947,6 +959,7 @@ class MirGen {
   // by its `cmp` when written by hand, else as derived; none for a name
   // the program does not declare.
   std::optional<uint32_t> compare_own_type(uint32_t a, uint32_t b, const std::string& name);
+  uint32_t compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef& def);
   // `a < b` (`<=`, `>`, `>=`) of tuples and of the program's structs and
   // enums, through their `Ordering`; none for other operands.
   std::optional<uint32_t> lower_ordered_comparison(std::string_view op, uint32_t l, uint32_t r);
@@ -1214,6 +1227,9 @@ class MirGen {
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
+  // Its parts: an enum with payloads, and a struct (`name`) field by field.
+  std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
+  std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
   // `==` of options and results, and of arrays and vectors; none for
   // other values.
   std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
@@ -1234,6 +1250,10 @@ class MirGen {
   // scope, and returns the id of the test (non-zero: match). A field or
   // element is read only after the tests before it held.
   uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee, const Type* type = nullptr);
+  // Parts of a pattern's test: a name, a tuple, and `s == k` of a value.
+  uint32_t lower_name_pattern_test(const ast::Var& name, const ast::AstNode& pattern, uint32_t s);
+  uint32_t lower_tuple_pattern_test(const ast::Tuple& tuple, uint32_t s, const Type* type);
+  uint32_t pattern_equals(uint32_t s, uint32_t k);
   // All of `tests` in order, each run only when the ones before it held.
   uint32_t all_of(const std::vector<std::function<uint32_t()>>& tests);
   uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
@@ -1290,17 +1310,7 @@ class MirGen {
   bool lower_assign_operator(const ast::AssignOp& assign);
 
   // loops (lower_control.cpp)
-  // A loop of the program around the statement being lowered: its label
-  // and, for a `loop` whose value is used, the slot `break v` stores into.
-  struct LoopFrame {
-    std::string label;
-    std::optional<uint32_t> result;
-    // The result's type so far comes from a bare `break None`, which says
-    // nothing of what the option holds: the next `break` with a value decides.
-    bool typed_by_none = false;
-  };
-  // Innermost last; a closure's code starts with none.
-  std::vector<LoopFrame> loops_;
+  LoopStack loops_;
   // Runs `lower`, which emits one loop of the program, with that loop the
   // innermost for `break` and `continue`; the MIR loop it emitted takes the
   // program's label.
