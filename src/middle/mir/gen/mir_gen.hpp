@@ -215,6 +215,7 @@ bool is_float_literal_tree(const ast::AstNode& node);
 class ChainLowering;
 class SequenceMethods;
 class NumericMethods;
+class CharMethods;
 class TextMethods;
 class MapMethods;
 class SetMethods;
@@ -654,6 +655,7 @@ class MirGen {
   // generator's own helpers.
   friend class SequenceMethods;
   friend class NumericMethods;
+  friend class CharMethods;
   friend class TextMethods;
   friend class MapMethods;
   friend class SetMethods;
