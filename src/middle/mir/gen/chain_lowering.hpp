@@ -118,6 +118,9 @@ class ChainLowering {
   Pipeline pulled(const std::shared_ptr<LazyChain>& lazy);
 
  private:
+  friend class ChainEnd;
+  friend class ChainAdapters;
+
   MirGen& g_;
   // The `map` whose results are the elements a `collect` into the typed
   // place gathers: its closure reads the element type as its own target, so

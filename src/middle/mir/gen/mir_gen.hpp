@@ -212,6 +212,8 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+class ChainEnd;
+class ChainAdapters;
 class SequenceMethods;
 class NumericMethods;
 class TextMethods;
@@ -638,6 +640,8 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  friend class ChainEnd;
+  friend class ChainAdapters;
   // Per-receiver method tables (method_table.hpp) lower through the
   // generator's own helpers.
   friend class SequenceMethods;
