@@ -213,7 +213,6 @@ bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
 class ChainEnd;
-class ChainAdapters;
 class SequenceMethods;
 class NumericMethods;
 class TextMethods;
@@ -641,7 +640,6 @@ class MirGen {
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
   friend class ChainEnd;
-  friend class ChainAdapters;
   // Per-receiver method tables (method_table.hpp) lower through the
   // generator's own helpers.
   friend class SequenceMethods;
