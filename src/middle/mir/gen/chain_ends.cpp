@@ -1,6 +1,7 @@
 // The ends of iterator chains (`sum`, `count`, `collect`, `fold`, `any`,
 // `min_by_key`, …) and `for` loops over chains: what the walk of a
 // pipeline builds, element by element.
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "frontend/ast/children.hpp"
 #include "middle/mir/gen/chain_lowering.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/method_table.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -68,15 +70,6 @@ void find_jumps(const ast::AstNode& node, const std::string& label, bool nested,
   ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
 }
 
-size_t end_arity(std::string_view end) {
-  if (end == "fold") return 2;
-  if (end == "any" || end == "all" || end == "for_each" || end == "position" || end == "find" ||
-      end == "find_map" || end == "nth" || end == "max_by_key" || end == "min_by_key" || end == "max_by" ||
-      end == "min_by" || end == "reduce")
-    return 1;
-  return 0;
-}
-
 bool is_map_text(std::string_view text) {
   for (std::string_view head : {"HashMap", "BTreeMap", "HashSet", "BTreeSet", "std::collections::"})
     if (text.starts_with(head)) return true;
@@ -85,259 +78,578 @@ bool is_map_text(std::string_view text) {
 
 }  // namespace
 
+// One end of a chain as it is lowered: the pipeline it walks, the call
+// that ends it, and what the loop builds. Each end is a row of `table()`
+// naming how many arguments it takes, what its result is, and its handlers
+// for each part of the lowering; a family of ends shares handlers.
+class ChainEnd {
+ public:
+  using Pipeline = ChainLowering::Pipeline;
+  // What the loop's result starts as: a number (or a vector), a `bool`, the
+  // fold's start, or a value an option is made of once the loop ran.
+  enum class Gives { Value, Truth, Accumulator, Option };
+  struct Row {
+    size_t arity = 0;
+    Gives gives = Gives::Value;
+    // Lowers the arguments before the loop, as Rust evaluates them. An
+    // answer ends the lowering (a `collect` into a `Result`).
+    std::optional<uint32_t> (ChainEnd::*open)() = nullptr;
+    // Makes what the loop keeps besides its result.
+    void (ChainEnd::*prepare)() = nullptr;
+    // Lowers what the loop does with each element.
+    void (ChainEnd::*each)(uint32_t value) = nullptr;
+    // Emits the result's first value before the loop. An answer ends the
+    // lowering (a total of structs, which their own `impl Sum` makes).
+    std::optional<uint32_t> (ChainEnd::*start)() = nullptr;
+    // What the end gives once the loop ran.
+    uint32_t (ChainEnd::*give)() = nullptr;
+  };
+
+  ChainEnd(ChainLowering& chain, Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id,
+           const Row& row)
+      : chain_(chain), g_(chain.g_), p_(p), call_(call), end_(end), id_(id), row_(row) {}
+
+  static const MethodTable<Row>& table();
+  uint32_t lower();
+
+ private:
+  uint32_t refused() {
+    g_.set(id_, MirExpr::Lit{0}, ty::i64());
+    return id_;
+  }
+  void learn(uint32_t value);
+  void stop() { chain_.stop_here(p_); }
+  // Keeps `kept` as the result, found, and ends the walk when `hit` holds.
+  void take_when(uint32_t hit, uint32_t kept);
+  void choose(uint32_t value, const std::function<uint32_t()>& keyed,
+              const std::function<uint32_t(uint32_t)>& order);
+
+  std::optional<uint32_t> open_collect();
+  std::optional<uint32_t> open_closure();
+  std::optional<uint32_t> open_fold();
+  std::optional<uint32_t> open_nth();
+
+  void prepare_total();
+  void prepare_fold();
+  void prepare_position();
+  void prepare_index();
+  void prepare_key();
+
+  void each_collect(uint32_t value);
+  void each_total(uint32_t value);
+  void each_count(uint32_t value);
+  void each_fold(uint32_t value);
+  void each_call(uint32_t value);
+  void each_test(uint32_t value);
+  void each_position(uint32_t value);
+  void each_nth(uint32_t value);
+  void each_find(uint32_t value);
+  void each_find_map(uint32_t value);
+  void each_last(uint32_t value);
+  void each_next(uint32_t value);
+  void each_reduce(uint32_t value);
+  void each_extreme(uint32_t value);
+  void each_extreme_by_key(uint32_t value);
+  void each_extreme_by(uint32_t value);
+
+  std::optional<uint32_t> start_collect();
+  std::optional<uint32_t> start_total();
+  std::optional<uint32_t> start_fold();
+  std::optional<uint32_t> start_zero();
+  std::optional<uint32_t> start_one();
+  std::optional<uint32_t> start_keyed();
+
+  uint32_t give_value();
+  uint32_t give_option();
+  uint32_t give_collected();
+
+  ChainLowering& chain_;
+  MirGen& g_;
+  Pipeline& p_;
+  const ast::Call& call_;
+  const std::string& end_;
+  const uint32_t id_;
+  const Row& row_;
+  // The arguments, lowered.
+  uint32_t initial_ = 0;
+  uint32_t callable_ = 0;
+  uint32_t wanted_ = 0;
+  uint32_t zero_ = 0;
+  uint32_t one_ = 0;
+  // What the loop builds; its type may be known only once the loop's body
+  // is lowered.
+  uint32_t result_ = 0;
+  std::optional<Type> result_type_;
+  // Whether an option's value was found; the index of the element (for
+  // `position`, `nth`); the best key so far and its type (`max_by_key`).
+  uint32_t found_ = 0;
+  uint32_t index_ = 0;
+  uint32_t best_key_ = 0;
+  std::optional<Type> key_type_;
+  // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
+  // elements are gathered as for a vector, then keyed.
+  std::optional<Type> keyed_;
+};
+
+const MethodTable<ChainEnd::Row>& ChainEnd::table() {
+  using E = ChainEnd;
+  constexpr Gives kOption = Gives::Option;
+  static const MethodTable<Row> rows = {
+      {"collect",
+       {.open = &E::open_collect,
+        .each = &E::each_collect,
+        .start = &E::start_collect,
+        .give = &E::give_collected}},
+      {"sum",
+       {.prepare = &E::prepare_total,
+        .each = &E::each_total,
+        .start = &E::start_total,
+        .give = &E::give_value}},
+      {"product",
+       {.prepare = &E::prepare_total,
+        .each = &E::each_total,
+        .start = &E::start_total,
+        .give = &E::give_value}},
+      {"count", {.each = &E::each_count, .start = &E::start_zero, .give = &E::give_value}},
+      {"fold",
+       {.arity = 2,
+        .gives = Gives::Accumulator,
+        .open = &E::open_fold,
+        .prepare = &E::prepare_fold,
+        .each = &E::each_fold,
+        .start = &E::start_fold,
+        .give = &E::give_value}},
+      {"for_each",
+       {.arity = 1,
+        .open = &E::open_closure,
+        .each = &E::each_call,
+        .start = &E::start_zero,
+        .give = &E::give_value}},
+      {"any",
+       {.arity = 1,
+        .gives = Gives::Truth,
+        .open = &E::open_closure,
+        .each = &E::each_test,
+        .start = &E::start_zero,
+        .give = &E::give_value}},
+      {"all",
+       {.arity = 1,
+        .gives = Gives::Truth,
+        .open = &E::open_closure,
+        .each = &E::each_test,
+        .start = &E::start_one,
+        .give = &E::give_value}},
+      {"max", {.gives = kOption, .each = &E::each_extreme, .start = &E::start_zero, .give = &E::give_option}},
+      {"min", {.gives = kOption, .each = &E::each_extreme, .start = &E::start_zero, .give = &E::give_option}},
+      {"max_by_key",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .prepare = &E::prepare_key,
+        .each = &E::each_extreme_by_key,
+        .start = &E::start_keyed,
+        .give = &E::give_option}},
+      {"min_by_key",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .prepare = &E::prepare_key,
+        .each = &E::each_extreme_by_key,
+        .start = &E::start_keyed,
+        .give = &E::give_option}},
+      {"max_by",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .each = &E::each_extreme_by,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"min_by",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .each = &E::each_extreme_by,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"position",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .prepare = &E::prepare_position,
+        .each = &E::each_position,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"find",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .each = &E::each_find,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"find_map",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .each = &E::each_find_map,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"last", {.gives = kOption, .each = &E::each_last, .start = &E::start_zero, .give = &E::give_option}},
+      {"next", {.gives = kOption, .each = &E::each_next, .start = &E::start_zero, .give = &E::give_option}},
+      {"nth",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_nth,
+        .prepare = &E::prepare_index,
+        .each = &E::each_nth,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+      {"reduce",
+       {.arity = 1,
+        .gives = kOption,
+        .open = &E::open_closure,
+        .each = &E::each_reduce,
+        .start = &E::start_zero,
+        .give = &E::give_option}},
+  };
+  return rows;
+}
+
+uint32_t ChainEnd::lower() {
+  if (end_ == call_.method && call_.args.size() != row_.arity) {
+    g_.report("E2007", fmt::format("Wrong argument count: `{}` takes {} argument{}", end_, row_.arity,
+                                   row_.arity == 1 ? "" : "s"));
+    return refused();
+  }
+  if (row_.open)
+    if (std::optional<uint32_t> answer = (this->*row_.open)()) return *answer;
+  zero_ = g_.next_id_with_lit(0);
+  one_ = g_.next_id_with_lit(1);
+  // A fold's accumulator has its start's type from the first round, so the
+  // closure that takes it is typed by it.
+  result_ = g_.take_id();
+  g_.set_slot(result_, row_.gives == Gives::Truth         ? ty::boolean()
+                       : row_.gives == Gives::Accumulator ? g_.type_or_i64(initial_)
+                                                          : ty::i64());
+  if (row_.gives == Gives::Option) found_ = g_.make_slot(zero_, ty::boolean());
+  if (row_.prepare) (this->*row_.prepare)();
+  MirBody body = g_.collect([&] { chain_.run(p_, {}, [&](uint32_t value) { (this->*row_.each)(value); }); });
+  if (std::optional<uint32_t> answer = (this->*row_.start)()) return *answer;
+  for (auto& s : body) g_.emit(std::move(s));
+  return (this->*row_.give)();
+}
+
+void ChainEnd::learn(uint32_t value) {
+  if (result_type_) return;
+  result_type_ = g_.type_or_i64(value);
+  g_.types.insert_or_assign(result_, *result_type_);
+}
+
+std::optional<uint32_t> ChainEnd::open_collect() {
+  if (!chain_.gather_)
+    if (std::optional<uint32_t> cell = chain_.finish_into_cell(p_, call_, id_)) return *cell;
+  if (!call_.type_args.empty() && is_map_text(call_.type_args.front())) {
+    keyed_ = g_.declared_type(call_.type_args.front());
+  } else if (call_.type_args.empty() && g_.parse_target_ &&
+             ty::classify(&*g_.parse_target_).is(ty::ValueType::Kind::Map)) {
+    keyed_ = *g_.parse_target_;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::open_closure() {
+  callable_ = g_.lower_expected(call_.args[0], nullptr);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::open_fold() {
+  initial_ = g_.lower_expr(call_.args[0]);
+  callable_ = g_.lower_expected(call_.args[1], nullptr);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::open_nth() {
+  wanted_ = g_.make_slot(g_.lower_expr(call_.args[0]), ty::i64());
+  return std::nullopt;
+}
+
+// `sum::<f64>()`: the type written, also when no element comes.
+void ChainEnd::prepare_total() {
+  if (call_.type_args.empty()) return;
+  result_type_ = g_.declared_type(call_.type_args.front());
+  if (result_type_) g_.types.insert_or_assign(result_, *result_type_);
+}
+
+// An untyped start (`HashMap::new()`) is typed by the closure's first
+// parameter when it declares one.
+void ChainEnd::prepare_fold() {
+  if (!holds_untyped(g_.types.get(initial_))) return;
+  const std::optional<std::string> text = declared_first_param(call_.args[1]);
+  if (const std::optional<Type> declared = text ? g_.declared_type(*text) : std::nullopt)
+    g_.types.insert_or_assign(result_, *declared);
+}
+
+void ChainEnd::prepare_position() {
+  index_ = chain_.counter();
+  result_type_ = Type{Type::Usize{}};
+}
+
+void ChainEnd::prepare_index() { index_ = chain_.counter(); }
+
+void ChainEnd::prepare_key() { best_key_ = g_.take_id(); }
+
+void ChainEnd::each_collect(uint32_t value) {
+  if (chain_.gather_) {
+    const std::optional<uint32_t> payload = chain_.gathered_payload(p_, value);
+    if (!payload) return;
+    value = *payload;
+  }
+  learn(value);
+  g_.push_into(result_, value);
+}
+
+// `sum` and `product`.
+void ChainEnd::each_total(uint32_t value) {
+  learn(value);
+  const char* op = end_ == "sum" ? "+" : "*";
+  uint32_t next = g_.take_id();
+  // An f32's running total is rounded to single precision at each step, as
+  // the f32 operator does; a double total drifts from it.
+  const bool single = result_type_->is(types::TypeTag::F32);
+  g_.set(next, MirExpr::BinaryOp{result_, op, value}, single ? ty::f64() : *result_type_);
+  if (single) {
+    const uint32_t rounded = g_.take_id();
+    g_.set(rounded, MirExpr::As{next, *result_type_}, *result_type_);
+    next = rounded;
+  }
+  // A u8's sum wraps at 8 bits, as the operator does.
+  g_.emit(MirStmt::Assign{result_, g_.wrapped_to_width(next, *result_type_, op)});
+}
+
+void ChainEnd::each_count(uint32_t) { chain_.bump(result_); }
+
+void ChainEnd::each_fold(uint32_t value) {
+  uint32_t next = g_.take_id();
+  g_.call_closure(callable_, "fold", {result_, value}, next);
+  // `fold(HashMap::new(), |mut m: HashMap<K, V>, x| ..)`: the closure says
+  // what the empty start holds.
+  if (const Type* made = g_.types.get(next); made && holds_untyped(g_.types.get(result_)))
+    g_.types.insert_or_assign(result_, *made);
+  g_.emit(MirStmt::Assign{result_, next});
+}
+
+// `for_each`.
+void ChainEnd::each_call(uint32_t value) {
+  uint32_t ignored = g_.take_id();
+  g_.call_closure(callable_, "for_each", {value}, ignored);
+}
+
+// `any` and `all`: the first element that decides ends the walk.
+void ChainEnd::each_test(uint32_t value) {
+  const bool any = end_ == "any";
+  uint32_t test = g_.take_id();
+  g_.call_closure(callable_, end_, {value}, test);
+  MirBody decided{MirStmt::Assign{result_, any ? one_ : zero_}, MirStmt::Assign{p_.stop, one_},
+                  MirStmt::Break{}};
+  g_.emit(MirStmt::If{std::move(decided), {}, std::nullopt, any ? test : g_.negate_bool(test)});
+}
+
+void ChainEnd::take_when(uint32_t hit, uint32_t kept) {
+  MirBody take = g_.collect([&] {
+    g_.emit(MirStmt::Assign{result_, kept});
+    g_.emit(MirStmt::Assign{found_, one_});
+    stop();
+  });
+  g_.emit(MirStmt::If{std::move(take), {}, std::nullopt, hit});
+}
+
+void ChainEnd::each_position(uint32_t value) {
+  uint32_t hit = g_.take_id();
+  g_.call_closure(callable_, "position", {value}, hit);
+  take_when(hit, index_);
+  chain_.bump(index_);
+}
+
+void ChainEnd::each_nth(uint32_t value) {
+  learn(value);
+  uint32_t hit = g_.take_id();
+  g_.set(hit, MirExpr::BinaryOp{index_, "==", wanted_}, ty::boolean());
+  take_when(hit, value);
+  chain_.bump(index_);
+}
+
+void ChainEnd::each_find(uint32_t value) {
+  learn(value);
+  uint32_t hit = g_.take_id();
+  g_.call_closure(callable_, "find", {value}, hit);
+  take_when(hit, value);
+}
+
+void ChainEnd::each_find_map(uint32_t value) {
+  uint32_t cell = g_.take_id();
+  g_.call_closure(callable_, "find_map", {value}, cell);
+  if (!chain_.some_payload(cell, "find_map")) return;
+  learn(chain_.last_payload_);
+  g_.emit(MirStmt::Assign{result_, chain_.last_payload_});
+  g_.emit(MirStmt::Assign{found_, one_});
+  stop();
+}
+
+void ChainEnd::each_last(uint32_t value) {
+  learn(value);
+  g_.emit(MirStmt::Assign{result_, value});
+  g_.emit(MirStmt::Assign{found_, one_});
+}
+
+// `next` of a chain made in place (`s.chars().next()`) is its first.
+void ChainEnd::each_next(uint32_t value) {
+  each_last(value);
+  stop();
+}
+
+void ChainEnd::each_reduce(uint32_t value) {
+  learn(value);
+  MirBody first{MirStmt::Assign{result_, value}, MirStmt::Assign{found_, one_}};
+  MirBody later = g_.collect([&] {
+    uint32_t next = g_.take_id();
+    g_.call_closure(callable_, "reduce", {result_, value}, next);
+    g_.emit(MirStmt::Assign{result_, next});
+  });
+  g_.emit(MirStmt::If{std::move(later), std::move(first), std::nullopt, found_});
+}
+
+// The `max`/`min` family: `value` replaces the result unless `order` (of
+// the best so far against it, given the element's key when `keyed` makes
+// one) keeps the old. Rust keeps the last of equal maxima and the first of
+// equal minima.
+void ChainEnd::choose(uint32_t value, const std::function<uint32_t()>& keyed,
+                      const std::function<uint32_t(uint32_t)>& order) {
+  learn(value);
+  const bool max = end_.starts_with("max");
+  uint32_t take = g_.make_slot(one_, ty::boolean());
+  const uint32_t key = keyed ? keyed() : 0;
+  MirBody versus = g_.collect([&] {
+    const uint32_t ordered = order(key);
+    uint32_t keep_old = g_.take_id();
+    g_.set(keep_old, MirExpr::BinaryOp{ordered, max ? "==" : "!=", g_.next_id_with_lit(2)}, ty::boolean());
+    g_.emit(MirStmt::If{MirBody{MirStmt::Assign{take, zero_}}, {}, std::nullopt, keep_old});
+  });
+  g_.emit(MirStmt::If{std::move(versus), {}, std::nullopt, found_});
+  MirBody keep{MirStmt::Assign{result_, value}, MirStmt::Assign{found_, one_}};
+  if (best_key_) keep.push_back(MirStmt::Assign{best_key_, key});
+  g_.emit(MirStmt::If{std::move(keep), {}, std::nullopt, take});
+}
+
+void ChainEnd::each_extreme(uint32_t value) {
+  choose(value, nullptr, [&](uint32_t) { return g_.compare_values(result_, value); });
+}
+
+void ChainEnd::each_extreme_by_key(uint32_t value) {
+  const auto keyed = [&] {
+    uint32_t key = g_.take_id();
+    g_.call_closure(callable_, end_, {value}, key);
+    if (!key_type_) {
+      key_type_ = g_.type_or_i64(key);
+      g_.set_slot(best_key_, *key_type_);
+    }
+    return key;
+  };
+  choose(value, keyed, [&](uint32_t key) { return g_.compare_values(best_key_, key); });
+}
+
+void ChainEnd::each_extreme_by(uint32_t value) {
+  choose(value, nullptr, [&](uint32_t) {
+    uint32_t order = g_.take_id();
+    g_.call_closure(callable_, end_, {result_, value}, order);
+    return order;
+  });
+}
+
+std::optional<uint32_t> ChainEnd::start_collect() {
+  g_.emit(MirStmt::Call{"kivo_vec_new", {zero_}, {}, result_});
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::start_total() {
+  if (result_type_ && ty::classify(&*result_type_).is(ty::ValueType::Kind::Struct))
+    return chain_.struct_total(p_, end_, *result_type_, id_);
+  if (end_ == "product" && result_type_ && is_float_type(*result_type_)) {
+    uint32_t unit = g_.take_id();
+    g_.set(unit, MirExpr::Lit{0x3FF0000000000000}, ty::f64());
+    g_.emit(MirStmt::Assign{result_, unit});
+    return std::nullopt;
+  }
+  // 0 is 0.0 too.
+  g_.emit(MirStmt::Assign{result_, end_ == "product" ? one_ : zero_});
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::start_fold() {
+  g_.emit(MirStmt::Assign{result_, initial_});
+  if (!holds_untyped(g_.types.get(initial_)) || !g_.types.get(result_))
+    g_.types.insert_or_assign(result_, g_.type_or_i64(initial_));
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::start_zero() {
+  g_.emit(MirStmt::Assign{result_, zero_});
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::start_one() {
+  g_.emit(MirStmt::Assign{result_, one_});
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ChainEnd::start_keyed() {
+  start_zero();
+  if (!key_type_) g_.set_slot(best_key_, ty::i64());
+  g_.emit(MirStmt::Assign{best_key_, zero_});
+  return std::nullopt;
+}
+
+uint32_t ChainEnd::give_value() {
+  if (result_type_) g_.types.insert_or_assign(result_, *result_type_);
+  return result_;
+}
+
+uint32_t ChainEnd::give_option() {
+  give_value();
+  const Type held = result_type_.value_or(ty::i64());
+  return g_.option_cell(found_, held, [&] { return result_; });
+}
+
+// A vector; keyed into a map or a set; or, for `collect::<String>()` (or,
+// without a turbofish, into a `let s: String`) of characters or texts,
+// joined into text. `collect::<Vec<_>>()` stays a vector whatever the `let`
+// declares (`.join("-")` may follow).
+uint32_t ChainEnd::give_collected() {
+  g_.types.insert_or_assign(result_, ty::dynamic_array(result_type_.value_or(ty::i64())));
+  if (keyed_ && ty::classify(&*keyed_).is(ty::ValueType::Kind::Map))
+    return g_.collect_keyed(result_, *keyed_);
+  const bool into_text = call_.type_args.empty()
+                             ? g_.parse_target_ && g_.parse_target_->is(types::TypeTag::Str)
+                             : call_.type_args.front() == "String" || call_.type_args.front() == "str";
+  const ty::ValueType built = g_.value_type(result_);
+  if (!into_text || !built.element ||
+      (!built.element->is(types::TypeTag::Char) && !built.element->is(types::TypeTag::Str)))
+    return result_;
+  uint32_t text = g_.take_id();
+  const bool chars = built.element->is(types::TypeTag::Char);
+  g_.emit(MirStmt::Call{"kivo_str_from_parts", {result_, g_.next_id_with_lit(chars ? 1 : 0)}, {}, text});
+  g_.set_slot(text, ty::str());
+  return text;
+}
+
 // Runs `p` into `end` (the method `call` names, or "collect" for a chain
 // that ends in an adapter) and gives what the end builds.
 uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::string& end, uint32_t id) {
-  MirGen& g = g_;
-  const bool written = end == call.method;
-  const size_t want = end_arity(end);
-  if (written && call.args.size() != want) {
-    g.report("E2007",
-             fmt::format("Wrong argument count: `{}` takes {} argument{}", end, want, want == 1 ? "" : "s"));
-    g.set(id, MirExpr::Lit{0}, ty::i64());
+  const ChainEnd::Row* row = ChainEnd::table().find(end);
+  if (row == nullptr) {
+    g_.report("E2006", fmt::format("Undefined function: the iterator method `{}` is not supported", end));
+    g_.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
-  if (end == "collect" && !gather_)
-    if (std::optional<uint32_t> cell = finish_into_cell(p, call, id)) return *cell;
-  // `collect::<HashSet<_>>()`, or into a `let` declared a map or set: the
-  // elements are gathered as for a vector, then keyed.
-  std::optional<Type> keyed;
-  if (end == "collect" && !call.type_args.empty() && is_map_text(call.type_args.front())) {
-    keyed = g.declared_type(call.type_args.front());
-  } else if (end == "collect" && call.type_args.empty() && g.parse_target_ &&
-             ty::classify(&*g.parse_target_).is(ty::ValueType::Kind::Map)) {
-    keyed = *g.parse_target_;
-  }
-  // Arguments, lowered before the loop as Rust evaluates them.
-  uint32_t initial = 0;
-  uint32_t callable = 0;
-  uint32_t wanted = 0;
-  if (end == "fold") {
-    initial = g.lower_expr(call.args[0]);
-    callable = g.lower_expected(call.args[1], nullptr);
-  } else if (end == "nth") {
-    wanted = g.make_slot(g.lower_expr(call.args[0]), ty::i64());
-  } else if (want == 1) {
-    callable = g.lower_expected(call.args[0], nullptr);
-  }
-  const uint32_t zero = g.next_id_with_lit(0);
-  const uint32_t one = g.next_id_with_lit(1);
-  const bool choosing = end == "max" || end == "min" || end == "max_by_key" || end == "min_by_key" ||
-                        end == "max_by" || end == "min_by";
-  const bool optional = choosing || end == "position" || end == "find" || end == "find_map" ||
-                        end == "last" || end == "nth" || end == "reduce" || end == "next";
-  // What the loop builds; its type may be known only once the loop's body
-  // is lowered. A fold's accumulator has its start's type from the first
-  // round, so the closure that takes it is typed by it.
-  uint32_t result = g.take_id();
-  g.set_slot(result, end == "any" || end == "all" ? ty::boolean()
-                     : end == "fold"              ? g.type_or_i64(initial)
-                                                  : ty::i64());
-  if (end == "fold" && holds_untyped(g.types.get(initial))) {
-    const std::optional<std::string> text = declared_first_param(call.args[1]);
-    if (const std::optional<Type> declared = text ? g.declared_type(*text) : std::nullopt)
-      g.types.insert_or_assign(result, *declared);
-  }
-  const uint32_t found = optional ? g.make_slot(zero, ty::boolean()) : 0;
-  const uint32_t index = end == "position" || end == "nth" ? counter() : 0;
-  const uint32_t best_key = end == "max_by_key" || end == "min_by_key" ? g.take_id() : 0;
-  std::optional<Type> result_type;
-  std::optional<Type> key_type;
-  if (end == "position") result_type = Type{Type::Usize{}};
-  // `sum::<f64>()`: the type written, also when no element comes.
-  if ((end == "sum" || end == "product") && !call.type_args.empty()) {
-    result_type = g.declared_type(call.type_args.front());
-    if (result_type) g.types.insert_or_assign(result, *result_type);
-  }
-  auto learn = [&](uint32_t value) {
-    if (result_type) return;
-    result_type = g.type_or_i64(value);
-    g.types.insert_or_assign(result, *result_type);
-  };
-  auto stop = [&] { stop_here(p); };
-
-  MirBody body = g.collect([&] {
-    run(p, {}, [&](uint32_t value) {
-      if (end == "collect") {
-        if (gather_) {
-          const std::optional<uint32_t> payload = gathered_payload(p, value);
-          if (!payload) return;
-          value = *payload;
-        }
-        learn(value);
-        g.push_into(result, value);
-      } else if (end == "sum" || end == "product") {
-        learn(value);
-        uint32_t next = g.take_id();
-        // An f32's running total is rounded to single precision at each
-        // step, as the f32 operator does; a double total drifts from it.
-        const bool single = result_type->is(types::TypeTag::F32);
-        g.set(next, MirExpr::BinaryOp{result, end == "sum" ? "+" : "*", value},
-              single ? ty::f64() : *result_type);
-        if (single) {
-          const uint32_t rounded = g.take_id();
-          g.set(rounded, MirExpr::As{next, *result_type}, *result_type);
-          next = rounded;
-        }
-        // A u8's sum wraps at 8 bits, as the operator does.
-        g.emit(MirStmt::Assign{result, g.wrapped_to_width(next, *result_type, end == "sum" ? "+" : "*")});
-      } else if (end == "count") {
-        bump(result);
-      } else if (end == "fold") {
-        uint32_t next = g.take_id();
-        g.call_closure(callable, "fold", {result, value}, next);
-        // `fold(HashMap::new(), |mut m: HashMap<K, V>, x| ..)`: the closure
-        // says what the empty start holds.
-        if (const Type* made = g.types.get(next); made && holds_untyped(g.types.get(result)))
-          g.types.insert_or_assign(result, *made);
-        g.emit(MirStmt::Assign{result, next});
-      } else if (end == "for_each") {
-        uint32_t ignored = g.take_id();
-        g.call_closure(callable, "for_each", {value}, ignored);
-      } else if (end == "any" || end == "all") {
-        uint32_t test = g.take_id();
-        g.call_closure(callable, end, {value}, test);
-        MirBody decided{MirStmt::Assign{result, end == "any" ? one : zero}, MirStmt::Assign{p.stop, one},
-                        MirStmt::Break{}};
-        g.emit(MirStmt::If{std::move(decided), {}, std::nullopt, end == "any" ? test : g.negate_bool(test)});
-      } else if (end == "position" || end == "nth") {
-        uint32_t hit = 0;
-        if (end == "position") {
-          hit = g.take_id();
-          g.call_closure(callable, "position", {value}, hit);
-        } else {
-          learn(value);
-          hit = g.take_id();
-          g.set(hit, MirExpr::BinaryOp{index, "==", wanted}, ty::boolean());
-        }
-        MirBody take = g.collect([&] {
-          g.emit(MirStmt::Assign{result, end == "position" ? index : value});
-          g.emit(MirStmt::Assign{found, one});
-          stop();
-        });
-        g.emit(MirStmt::If{std::move(take), {}, std::nullopt, hit});
-        bump(index);
-      } else if (end == "find") {
-        learn(value);
-        uint32_t hit = g.take_id();
-        g.call_closure(callable, "find", {value}, hit);
-        MirBody take = g.collect([&] {
-          g.emit(MirStmt::Assign{result, value});
-          g.emit(MirStmt::Assign{found, one});
-          stop();
-        });
-        g.emit(MirStmt::If{std::move(take), {}, std::nullopt, hit});
-      } else if (end == "find_map") {
-        uint32_t cell = g.take_id();
-        g.call_closure(callable, "find_map", {value}, cell);
-        if (!some_payload(cell, "find_map")) return;
-        learn(last_payload_);
-        g.emit(MirStmt::Assign{result, last_payload_});
-        g.emit(MirStmt::Assign{found, one});
-        stop();
-      } else if (end == "last" || end == "next") {
-        // `next` of a chain made in place (`s.chars().next()`) is its first.
-        learn(value);
-        g.emit(MirStmt::Assign{result, value});
-        g.emit(MirStmt::Assign{found, one});
-        if (end == "next") stop();
-      } else if (end == "reduce") {
-        learn(value);
-        MirBody first{MirStmt::Assign{result, value}, MirStmt::Assign{found, one}};
-        MirBody later = g.collect([&] {
-          uint32_t next = g.take_id();
-          g.call_closure(callable, "reduce", {result, value}, next);
-          g.emit(MirStmt::Assign{result, next});
-        });
-        g.emit(MirStmt::If{std::move(later), std::move(first), std::nullopt, found});
-      } else if (choosing) {
-        learn(value);
-        // Rust keeps the last of equal maxima and the first of equal minima.
-        const bool max = end.starts_with("max");
-        uint32_t take = g.make_slot(one, ty::boolean());
-        uint32_t key = 0;
-        if (best_key) {
-          key = g.take_id();
-          g.call_closure(callable, end, {value}, key);
-          if (!key_type) {
-            key_type = g.type_or_i64(key);
-            g.set_slot(best_key, *key_type);
-          }
-        }
-        MirBody versus = g.collect([&] {
-          uint32_t order = 0;
-          if (end == "max_by" || end == "min_by") {
-            order = g.take_id();
-            g.call_closure(callable, end, {result, value}, order);
-          } else if (best_key) {
-            order = g.compare_values(best_key, key);
-          } else {
-            order = g.compare_values(result, value);
-          }
-          uint32_t keep_old = g.take_id();
-          g.set(keep_old, MirExpr::BinaryOp{order, max ? "==" : "!=", g.next_id_with_lit(2)}, ty::boolean());
-          g.emit(MirStmt::If{MirBody{MirStmt::Assign{take, zero}}, {}, std::nullopt, keep_old});
-        });
-        g.emit(MirStmt::If{std::move(versus), {}, std::nullopt, found});
-        MirBody keep{MirStmt::Assign{result, value}, MirStmt::Assign{found, one}};
-        if (best_key) keep.push_back(MirStmt::Assign{best_key, key});
-        g.emit(MirStmt::If{std::move(keep), {}, std::nullopt, take});
-      }
-    });
-  });
-  if ((end == "sum" || end == "product") && result_type &&
-      ty::classify(&*result_type).is(ty::ValueType::Kind::Struct))
-    return struct_total(p, end, *result_type, id);
-  // The start of what the loop builds, before the loop.
-  if (end == "collect") {
-    g.emit(MirStmt::Call{"kivo_vec_new", {zero}, {}, result});
-  } else if (end == "fold") {
-    g.emit(MirStmt::Assign{result, initial});
-    if (!holds_untyped(g.types.get(initial)) || !g.types.get(result))
-      g.types.insert_or_assign(result, g.type_or_i64(initial));
-  } else if (end == "product" && result_type && is_float_type(*result_type)) {
-    uint32_t unit = g.take_id();
-    g.set(unit, MirExpr::Lit{0x3FF0000000000000}, ty::f64());
-    g.emit(MirStmt::Assign{result, unit});
-  } else {
-    // 0 is 0.0 too; `all` starts true.
-    g.emit(MirStmt::Assign{result, end == "all" || end == "product" ? one : zero});
-  }
-  if (best_key) {
-    if (!key_type) g.set_slot(best_key, ty::i64());
-    g.emit(MirStmt::Assign{best_key, zero});
-  }
-  for (auto& s : body) g.emit(std::move(s));
-
-  if (end == "collect") {
-    g.types.insert_or_assign(result, ty::dynamic_array(result_type.value_or(ty::i64())));
-  } else if (result_type) {
-    g.types.insert_or_assign(result, *result_type);
-  }
-  if (optional) {
-    const Type held = result_type.value_or(ty::i64());
-    return g.option_cell(found, held, [&] { return result; });
-  }
-  if (keyed && ty::classify(&*keyed).is(ty::ValueType::Kind::Map)) return g.collect_keyed(result, *keyed);
-  // `collect::<String>()` (or, without a turbofish, into a `let s: String`)
-  // of characters or texts; `collect::<Vec<_>>()` stays a vector whatever
-  // the `let` declares (`.join("-")` may follow).
-  const bool into_text =
-      end == "collect" &&
-      (call.type_args.empty() ? g.parse_target_ && g.parse_target_->is(types::TypeTag::Str)
-                              : call.type_args.front() == "String" || call.type_args.front() == "str");
-  const ty::ValueType built = g.value_type(result);
-  if (into_text && built.element &&
-      (built.element->is(types::TypeTag::Char) || built.element->is(types::TypeTag::Str))) {
-    uint32_t text = g.take_id();
-    g.emit(MirStmt::Call{"kivo_str_from_parts",
-                         {result, g.next_id_with_lit(built.element->is(types::TypeTag::Char) ? 1 : 0)},
-                         {},
-                         text});
-    g.set_slot(text, ty::str());
-    return text;
-  }
-  return result;
+  return ChainEnd(*this, p, call, end, id, *row).lower();
 }
 
 // `collect` into a `Result` or an `Option`; none when `call` gathers into

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -118,6 +119,8 @@ class ChainLowering {
   Pipeline pulled(const std::shared_ptr<LazyChain>& lazy);
 
  private:
+  friend class ChainEnd;
+
   MirGen& g_;
   // The `map` whose results are the elements a `collect` into the typed
   // place gathers: its closure reads the element type as its own target, so
@@ -179,11 +182,36 @@ class ChainLowering {
   void skip_unless(uint32_t test);
   Pipeline over(Pipeline p, bool single_loop);
 
-  // Adapters (chain_adapters.cpp).
+  // Adapters (chain_adapters.cpp): a row per adapter, its handler and
+  // whether it keeps the elements in order one for one.
+  struct Adapter {
+    bool (ChainLowering::*add)(Pipeline& p, const ast::Call& call);
+    bool keeps_order;
+  };
+  static const MethodTable<Adapter>& adapters();
   bool add_adapter(Pipeline& p, const ast::Call& call);
+  bool arity(const ast::Call& call, size_t n);
+  bool adapt_copied(Pipeline& p, const ast::Call& call);
+  bool adapt_rev(Pipeline& p, const ast::Call& call);
+  bool adapt_each(Pipeline& p, const ast::Call& call);
+  bool adapt_enumerate(Pipeline& p, const ast::Call& call);
+  bool adapt_take(Pipeline& p, const ast::Call& call);
+  bool adapt_skip(Pipeline& p, const ast::Call& call);
+  bool adapt_step_by(Pipeline& p, const ast::Call& call);
+  bool adapt_scan(Pipeline& p, const ast::Call& call);
+  bool adapt_take_while(Pipeline& p, const ast::Call& call);
+  bool adapt_skip_while(Pipeline& p, const ast::Call& call);
+  bool adapt_zip(Pipeline& p, const ast::Call& call);
+  bool adapt_chain(Pipeline& p, const ast::Call& call);
+  bool adapt_filter_map(Pipeline& p, const ast::Call& call);
+  bool adapt_flatten(Pipeline& p, const ast::Call& call);
   void walk_inner(uint32_t inner, const std::string& what, const Sink& next);
   bool some_payload(uint32_t cell, const std::string& what);
   bool add_zip(Pipeline& p, const ast::AstNode& other);
+  bool zip_counting(Pipeline& p, const ast::AstNode& range);
+  bool zip_user_iterator(Pipeline& p, const ast::AstNode& base);
+  bool zip_walked(Pipeline& p, const std::shared_ptr<ChainLowering>& walker, Pipeline q);
+  bool zip_indexed(Pipeline& p, uint32_t sequence);
 };
 
 // A chain that a variable holds and that is walked one element at a time:

@@ -213,6 +213,7 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+class ChainEnd;
 class SequenceMethods;
 class NumericMethods;
 class CharMethods;
@@ -651,6 +652,7 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  friend class ChainEnd;
   // Per-receiver method tables (method_table.hpp) lower through the
   // generator's own helpers.
   friend class SequenceMethods;
