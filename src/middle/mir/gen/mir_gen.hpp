@@ -217,6 +217,8 @@ class NumericMethods;
 class TextMethods;
 class MapMethods;
 class SetMethods;
+class OptionMethods;
+class ResultMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
@@ -646,6 +648,8 @@ class MirGen {
   friend class TextMethods;
   friend class MapMethods;
   friend class SetMethods;
+  friend class OptionMethods;
+  friend class ResultMethods;
   friend class CursorMethods;
   friend class CallLowering;
   friend class PathCallLowering;
