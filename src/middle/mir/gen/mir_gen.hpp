@@ -219,6 +219,7 @@ class MapMethods;
 class SetMethods;
 class OptionMethods;
 class ResultMethods;
+class DeclaredTypeReader;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
@@ -650,6 +651,7 @@ class MirGen {
   friend class SetMethods;
   friend class OptionMethods;
   friend class ResultMethods;
+  friend class DeclaredTypeReader;
   friend class CursorMethods;
   friend class CallLowering;
   friend class PathCallLowering;
