@@ -598,7 +598,7 @@ class ChainLowering {
   }
 
   std::optional<Pipeline> collection(uint32_t value, const std::string& what, bool changes = false) {
-    if (auto lazy = g_.lazy_chains_.find(value); lazy != g_.lazy_chains_.end()) return pulled(lazy->second);
+    if (auto lazy = g_.iterators_.lazy_chain(value)) return pulled(lazy);
     value = g_.see_through_rc(value);
     // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
     // elements are written where they lie.
@@ -830,9 +830,9 @@ class ChainLowering {
     // A variable holding a chain walked one element at a time is read here
     // to be walked on.
     const bool variable = syntax.base->is<ast::Var>();
-    if (variable) ++g_.lazy_reads_;
+    if (variable) g_.iterators_.start_lazy_read();
     uint32_t value = g_.lower_expr(*syntax.base);
-    if (variable) --g_.lazy_reads_;
+    if (variable) g_.iterators_.end_lazy_read();
     if (syntax.user_iterator) return with_acts(user_iterator(value), acts(g_, *syntax.base));
     return collection(value, what, syntax.changes);
   }
@@ -1271,7 +1271,7 @@ class ChainLowering {
     if (!syntax) {
       syntax = held(g_, *inner);
       const auto* var = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
-      on_lazy = var && g_.lazy_chains_.count(g_.locals.at(var->name)) != 0;
+      on_lazy = var && g_.iterators_.is_lazy(g_.locals.at(var->name));
       if (!on_lazy) syntax.reset();
     }
     // The program's own iterator is asked for one element per pair, as it
@@ -1397,7 +1397,7 @@ std::optional<uint32_t> ChainLowering::hold_lazily(MirGen& g, const ChainSyntax&
   g.emit(MirStmt::Call{"kivo_vec_new", {g.next_id_with_lit(0)}, {}, lazy->items});
   g.set_slot(lazy->items, ty::dynamic_array(ty::i64()));
   lazy->cursor = g.cursor_over(lazy->items);
-  g.lazy_chains_[lazy->cursor] = lazy;
+  g.iterators_.keep_lazy(lazy->cursor, lazy);
   return lazy->cursor;
 }
 
@@ -1449,26 +1449,26 @@ ChainLowering::Pipeline ChainLowering::pulled(const std::shared_ptr<LazyChain>& 
 }
 
 std::optional<uint32_t> MirGen::lower_lazy_call(const ast::Call& call, uint32_t id) {
-  if (lazy_chains_.empty() || !call.receiver) return std::nullopt;
+  if (!iterators_.any_lazy() || !call.receiver) return std::nullopt;
   const auto* var = (*call.receiver)->get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  auto lazy = local == locals.end() ? lazy_chains_.end() : lazy_chains_.find(local->second);
+  std::shared_ptr<LazyChain> lazy = local == locals.end() ? nullptr : iterators_.lazy_chain(local->second);
   const std::string& m = call.method;
-  if (lazy == lazy_chains_.end() || (m != "next" && m != "peek" && m != "next_if" && m != "next_if_eq"))
+  if (!lazy || (m != "next" && m != "peek" && m != "next_if" && m != "next_if_eq"))
     return std::nullopt;
-  mir::IdList ids{lazy->second->cursor};
+  mir::IdList ids{lazy->cursor};
   for (const auto& arg : call.args) ids.push_back(lower_expected(arg, nullptr));
-  lazy->second->chain->pull(*lazy->second);
+  lazy->chain->pull(*lazy);
   return lower_cursor_method(m, ids, id);
 }
 
 void MirGen::refuse_lazy_read(const std::string& name, uint32_t slot) {
-  if (lazy_chains_.count(slot) == 0) return;
+  if (!iterators_.is_lazy(slot)) return;
   report("E4004", fmt::format("Unsupported feature: `{}` holds an iterator whose elements are made one at a time "
                               "(its closures print or change state, or its range is too long to gather): it can "
                               "be walked with `next`, `peek`, `for` and further adapters only",
                               name));
-  lazy_chains_.erase(slot);
+  iterators_.forget_lazy(slot);
 }
 
 namespace {
@@ -2025,8 +2025,9 @@ uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
   if (const MirExpr* e = exprs.get(value); e && e->is<MirExpr::Range>()) {
     first = e->as<MirExpr::Range>()->start;
     past = e->as<MirExpr::Range>()->end;
-  } else if (auto kept = range_locals_.find(value); kept != range_locals_.end()) {
-    std::tie(first, past) = kept->second;
+  } else if (auto kept = iterators_.range_of(value)) {
+    first = kept->start;
+    past = kept->end;
   } else {
     return value;
   }
@@ -2136,7 +2137,7 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
   std::optional<ChainSyntax> syntax = read_chain(value, false);
   if (!syntax) syntax = ChainLowering::held(*this, value);
   const auto* base = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
-  const bool on_lazy = base && locals.count(base->name) && lazy_chains_.count(locals.at(base->name));
+  const bool on_lazy = base && locals.count(base->name) && iterators_.is_lazy(locals.at(base->name));
   if (syntax && (on_lazy || is_long_range(*syntax->base) || ChainLowering::acts(*this, value))) {
     if (std::optional<uint32_t> held = ChainLowering::hold_lazily(*this, *syntax)) return *held;
     return next_id_with_lit(0);

@@ -608,7 +608,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       const auto& range = *e->as<MirExpr::Range>();
       uint32_t start = make_slot(range.start, ty::i64());
       uint32_t end = make_slot(range.end, ty::i64());
-      range_locals_[s] = {start, end};
+      iterators_.keep_range(s, {start, end});
     }
     // `let n = match t { Token::Num(n) => n, _ => return }` (what a
     // let-else reads as) binds what the pattern bound: `*n` is `n` too.
@@ -700,7 +700,7 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     // A chain walked one element at a time lives in its own variable.
     refuse_lazy_read(var->name, locals.at(var->name));
     std::optional<uint32_t> cursor = lower_held_iterator(value);
-    if (cursor && lazy_chains_.count(*cursor)) refuse_lazy_read(var->name, *cursor);
+    if (cursor && iterators_.is_lazy(*cursor)) refuse_lazy_read(var->name, *cursor);
     if (!cursor || !holds_cursor_value(*cursor)) {
       report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
                                   "iterator",
@@ -1052,8 +1052,8 @@ void MirGen::lower_for(const ast::For& loop) {
   if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
     x = option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
   }
-  if (auto range = range_locals_.find(x); range != range_locals_.end()) {
-    lower_for_range(loop, range->second.first, range->second.second, false);
+  if (auto range = iterators_.range_of(x)) {
+    lower_for_range(loop, range->start, range->end, false);
     return;
   }
   // `for u in c.to_uppercase()`: the characters of the mapped text.

@@ -281,9 +281,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   matching_by_reference_ = false;
   mut_ref_params_.clear();
   borrowed_.clear();
-  range_locals_.clear();
-  lazy_chains_.clear();
-  lazy_reads_ = 0;
+  iterators_.clear();
   declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();

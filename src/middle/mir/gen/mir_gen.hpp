@@ -26,6 +26,7 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
@@ -220,7 +221,6 @@ class MapMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
-struct LazyChain;
 
 // While alive, `name` is in `names`; `fresh` is false when it was there
 // already: a type whose fields hold it again, which would unfold forever.
@@ -481,14 +481,7 @@ class MirGen {
   bool borrow_declared_ = false;
   // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
   bool placeholder_declared_ = false;
-  // Variables holding a range: their start and end, copied when bound.
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
-  // Variables holding a chain walked one element at a time (its closures
-  // act, or its source is too long to gather), by the variable's slot
-  // (lower_iterator.cpp). Only `next`, `peek`, `for` and further adapters
-  // read such a variable; `lazy_reads_` is set while one of them does.
-  std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_chains_;
-  int lazy_reads_ = 0;
+  IteratorLocals iterators_;
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
