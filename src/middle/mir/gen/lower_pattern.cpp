@@ -504,11 +504,11 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
     uint32_t not_yet = take_id();
     set(not_yet, MirExpr::BinaryOp{held, "==", zero}, ty::boolean());
     MirBody attempt = collect([&] {
-      scopes_.emplace_back();
+      scopes_.open();
       uint32_t t = lower_pattern_test(a, s, type);
       // What this alternative bound, before the scope forgets it.
       std::vector<std::pair<std::string, uint32_t>> bound;
-      for (const auto& [name, previous] : scopes_.back()) bound.emplace_back(name, locals.at(name));
+      for (const auto& [name, previous] : scopes_.innermost()) bound.emplace_back(name, locals.at(name));
       close_scope();
       MirBody on_match = collect([&] {
         emit(MirStmt::Assign{held, next_id_with_lit(1)});

@@ -216,13 +216,13 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
   // A constant declared in a block lasts to the block's end, and hides a
   // variable and a constant of the same name until then.
-  if (!scopes_.empty()) {
-    HiddenConst hidden{scopes_.size(), def.name, std::nullopt, std::nullopt};
+  if (scopes_.any_open()) {
+    HiddenConst hidden{scopes_.depth(), def.name, std::nullopt, std::nullopt};
     if (auto c = global_consts.find(def.name); c != global_consts.end()) hidden.value = c->second;
     if (auto c = const_exprs.find(def.name); c != const_exprs.end()) hidden.initialiser = c->second;
-    hidden_consts_.push_back(std::move(hidden));
+    scopes_.hide_const(std::move(hidden));
     if (auto local = locals.find(def.name); local != locals.end()) {
-      scopes_.back().emplace_back(def.name, local->second);
+      scopes_.note_bound(def.name, local->second);
       locals.erase(local);
     }
   }
@@ -977,7 +977,7 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
   uint32_t s = matched_slot(*if_let.expr, {&*if_let.pattern});
-  scopes_.emplace_back();
+  scopes_.open();
   uint32_t t = lower_pattern_test_top(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
     MirBody then = lower_body(if_let.then);

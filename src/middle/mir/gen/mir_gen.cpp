@@ -194,8 +194,8 @@ MirBody MirGen::lower_body(const ast::Nodes& nodes) {
 
 void MirGen::bind_local(const std::string& name, uint32_t id) {
   auto it = locals.find(name);
-  if (!scopes_.empty()) {
-    scopes_.back().emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
+  if (scopes_.any_open()) {
+    scopes_.note_bound(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
   }
   if (it == locals.end()) {
     locals.emplace(name, id);
@@ -207,16 +207,14 @@ void MirGen::bind_local(const std::string& name, uint32_t id) {
 // Undone newest first, so a name bound twice in one scope gets back what it
 // meant before the first.
 void MirGen::close_scope() {
-  auto undo = std::move(scopes_.back());
-  scopes_.pop_back();
-  while (!hidden_consts_.empty() && hidden_consts_.back().depth > scopes_.size()) {
-    HiddenConst& hidden = hidden_consts_.back();
+  ScopeStack::Closed closed = scopes_.close();
+  for (HiddenConst& hidden : closed.consts) {
     global_consts.erase(hidden.name);
     const_exprs.erase(hidden.name);
     if (hidden.value) global_consts.emplace(hidden.name, std::move(*hidden.value));
     if (hidden.initialiser) const_exprs.emplace(hidden.name, std::move(*hidden.initialiser));
-    hidden_consts_.pop_back();
   }
+  const auto& undo = closed.bindings;
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
     if (it->second) {
       locals[it->first] = *it->second;

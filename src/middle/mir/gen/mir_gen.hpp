@@ -28,6 +28,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
+#include "middle/mir/gen/scope_stack.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -421,7 +422,7 @@ class MirGen {
   // Runs `f` in a scope of its own: names it binds end with it.
   template <class F>
   auto in_scope(F&& f) -> decltype(f()) {
-    scopes_.emplace_back();
+    scopes_.open();
     if constexpr (std::is_void_v<decltype(f())>) {
       f();
       close_scope();
@@ -485,18 +486,8 @@ class MirGen {
   // Constants whose initialiser is being lowered in place; a use of one of
   // them inside its own initialiser reads 0 instead of expanding forever.
   std::set<std::string> expanding_consts_;
-  // Open scopes, innermost last: each name a scope bound with what it hid.
-  std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
-  // What a constant declared in a block hid, given back when the block
-  // ends: the scope depth it was declared at, its name, and the outer
-  // constant of that name (a value or an initialiser), if any.
-  struct HiddenConst {
-    size_t depth = 0;
-    std::string name;
-    std::optional<ctfe::ConstValue> value;
-    std::optional<ast::AstNode> initialiser;
-  };
-  std::vector<HiddenConst> hidden_consts_;
+  ScopeStack scopes_;
+  using HiddenConst = ScopeStack::HiddenConst;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
   // Slots that pattern names are bound to.
