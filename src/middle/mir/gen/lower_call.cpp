@@ -1230,7 +1230,7 @@ uint32_t MirGen::popped_option(uint32_t vector) {
 uint32_t MirGen::kept_pop(const ast::Call& call, uint32_t vector) {
   const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
   auto local = var ? locals.find(var->name) : locals.end();
-  if (local != locals.end() && language_arrays_.count(local->second) != 0) return pop_last(vector);
+  if (local != locals.end() && local_facts_.is_language_array(local->second)) return pop_last(vector);
   return popped_option(vector);
 }
 
@@ -1243,9 +1243,9 @@ void MirGen::note_language_array(const ast::Let& let) {
   const bool written = let.ty ? support::trim_white_space(*let.ty).starts_with("[dynamic]")
                               : literal && !literal->elem_type.empty();
   if (written) {
-    language_arrays_.insert(local->second);
+    local_facts_.mark_language_array(local->second);
   } else {
-    language_arrays_.erase(local->second);
+    local_facts_.unmark_language_array(local->second);
   }
 }
 

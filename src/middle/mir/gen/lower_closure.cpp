@@ -411,7 +411,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
       places.emplace_back(name, p);
       set_slot(p, std::move(*t));
     } else if (t) {
-      if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) declared_integers_.insert(p);
+      if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) local_facts_.mark_declared_integer(p);
       set_slot(p, std::move(*t));
     } else {
       set_unknown_slot(p);

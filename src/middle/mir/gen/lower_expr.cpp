@@ -963,7 +963,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
-    if (boxes_.count(v)) return v;
+    if (local_facts_.is_box(v)) return v;
     if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
         reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,
                                     declarations_->definition_of(function_),
@@ -1134,7 +1134,7 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
   if (node.is<ast::Lit>()) return source_text(node);
   if (auto v = node.get_if<ast::Var>()) {
     auto local = locals.find(v->name);
-    if (local == locals.end() || local->second != id || !declared_integers_.count(id)) return std::nullopt;
+    if (local == locals.end() || local->second != id || !local_facts_.is_declared_integer(id)) return std::nullopt;
     return v->name;
   }
   auto f = node.get_if<ast::FieldAccess>();

@@ -2504,7 +2504,7 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
       stop_unless_held(cell, holds(), std::move(message), given, true);
     }
     const uint32_t data = payload();
-    if (borrowed_.count(cell) != 0) borrowed_.insert(data);
+    if (local_facts_.is_borrowed(cell)) local_facts_.mark_borrowed(data);
     return data;
   }
   // `r.ok()` / `r.err()`: the side of a result as an option.

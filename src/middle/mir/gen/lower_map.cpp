@@ -382,7 +382,7 @@ std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mi
       emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
       return changeable(slot);
     });
-    if (by_value) borrowed_.insert(cell);
+    if (by_value) local_facts_.mark_borrowed(cell);
     return cell;
   }
   if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(map))) return keyed_range(map, call.args[0], ids[1]);

@@ -297,7 +297,7 @@ bool MirGen::holds_mut_ref(const ast::AstNode& value) const {
   const auto* name = value.get_if<ast::Var>();
   auto local = name ? locals.find(name->name) : locals.end();
   if (local == locals.end()) return false;
-  if (mut_ref_params_.count(local->second) != 0) return true;
+  if (local_facts_.is_mut_ref(local->second)) return true;
   auto cell = payload_cells_.find(local->second);
   return cell != payload_cells_.end() && cell->second.by_reference;
 }
@@ -318,7 +318,7 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
   if (local == locals.end()) return;
   bool by_reference = written && support::trim_white_space(*written).starts_with("&mut ");
   if (const auto* borrow = let.expr->get_if<ast::UnaryOp>()) by_reference = by_reference || borrow->op == "&mut";
-  if (by_reference || holds_mut_ref(*let.expr)) mut_ref_params_.insert(local->second);
+  if (by_reference || holds_mut_ref(*let.expr)) local_facts_.mark_mut_ref(local->second);
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
@@ -595,13 +595,13 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
       if (slice && got.is(ty::ValueType::Kind::Array) && got.length) declared = *types.get(v);
     }
     uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
-    if (integer && !boxed && !borrow) declared_integers_.insert(s);
+    if (integer && !boxed && !borrow) local_facts_.mark_declared_integer(s);
     // `let x = 5;` holds an integer as surely as `let x: i64 = 5;` does.
     const auto* negated = value.get_if<ast::UnaryOp>();
     if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
-      declared_integers_.insert(s);
-    if (boxed) boxes_.insert(s);
-    if (borrowed_.count(v) != 0) borrowed_.insert(s);
+      local_facts_.mark_declared_integer(s);
+    if (boxed) local_facts_.mark_box(s);
+    if (local_facts_.is_borrowed(v)) local_facts_.mark_borrowed(s);
     if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
       // A range kept in a variable keeps its bounds as they were here, so a
       // later `for` over the variable runs over them.

@@ -263,7 +263,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   stmts.clear();
   exprs.clear();
   param_types.clear();
-  language_arrays_.clear();
+  local_facts_.clear();
   pointer_widths.clear();
   type_decls.clear();
   next_id = 1;
@@ -277,10 +277,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   payload_cells_.clear();
   mut_ref_scrutinees_.clear();
   matching_by_reference_ = false;
-  mut_ref_params_.clear();
-  borrowed_.clear();
   iterators_.clear();
-  declared_integers_.clear();
   const_generics_.clear();
   closures_.clear();
   unlearnt_lets_.clear();
@@ -330,18 +327,18 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         // method may have `Self` replaced by its first type argument.
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
         const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
-        if (boxed) boxes_.insert(p);
+        if (boxed) local_facts_.mark_box(p);
         if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
             ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
-          declared_integers_.insert(p);
+          local_facts_.mark_declared_integer(p);
         }
         set_slot(p, std::move(*declared));
       } else {
         set_unknown_slot(p);
       }
       param_types[p] = type_text;
-      if (support::trim_white_space(type_text).starts_with("[dynamic]")) language_arrays_.insert(p);
-      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) mut_ref_params_.insert(p);
+      if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
+      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
     }

@@ -27,6 +27,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
+#include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
 #include "middle/mir/mir.hpp"
@@ -471,12 +472,9 @@ class MirGen {
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
-  // Slots of parameters and variables declared with a plain integer type.
-  std::set<uint32_t> declared_integers_;
-  // Slots of parameters and variables declared `Box<T>`: a box is the value
-  // it holds, so `*` of one is that value. `box_declared_` carries the
-  // annotation of the `let` being lowered to its variable.
-  std::set<uint32_t> boxes_;
+  LocalFacts local_facts_;
+  // `box_declared_` carries the `Box<T>` annotation of the `let` being
+  // lowered to its variable.
   bool box_declared_ = false;
   // The `let` being lowered is declared a shared borrow of a scalar.
   bool borrow_declared_ = false;
@@ -505,19 +503,10 @@ class MirGen {
   // parameter, `&mut self`), and whether the pattern being tested is one.
   std::set<uint32_t> mut_ref_scrutinees_;
   bool matching_by_reference_ = false;
-  // Parameters declared `&mut T`, a `&mut self` receiver, and locals
-  // holding a `&mut`.
-  std::set<uint32_t> mut_ref_params_;
-  // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
-  // variables bound to them and what unwrapping them gives: a borrow, which
-  // a let binds as it is where an owned struct would be copied.
-  std::set<uint32_t> borrowed_;
   // The call being lowered as a statement, whose result nothing reads: a
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
   const ast::Call* unused_result_ = nullptr;
-  // Locals and parameters written `[dynamic]T`.
-  std::set<uint32_t> language_arrays_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
   // Enums whose inline `==` is being lowered.
