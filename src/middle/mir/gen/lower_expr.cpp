@@ -538,7 +538,7 @@ std::optional<std::string> MirGen::in_own_module(const std::string& name) const 
 // run time instead of a silent 0. The initialiser sees the top-level names
 // only, never the locals of the function it is lowered into.
 uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
-  if (!expanding_consts_.insert(name).second) {
+  if (!unfolding_.start_expanding(name)) {
     // The constant refers to itself, directly or through other constants.
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
@@ -546,7 +546,7 @@ uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& i
   auto outer = std::exchange(locals, {});
   const uint32_t value = lower_expr(init);
   locals = std::move(outer);
-  expanding_consts_.erase(name);
+  unfolding_.end_expanding(name);
   return value;
 }
 

@@ -66,7 +66,7 @@ std::optional<std::string> MirGen::key_shape(const Type& type) {
     return out + ")";
   };
   if (const ast::EnumDef* def = enum_named(kind.name)) {
-    const NameInUse keyed(comparing_, def->name);
+    const NameInUse keyed = unfolding_.comparing(def->name);
     if (!keyed.fresh) return std::nullopt;
     const bool fields = std::any_of(def->variants.begin(), def->variants.end(),
                                     [](const auto& v) { return !v.second.empty(); });

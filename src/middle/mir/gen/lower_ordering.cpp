@@ -103,7 +103,7 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
     return next_id_with_lit(1);
   }
   if (const ast::EnumDef* def = enum_named(name)) {
-    const NameInUse comparing(comparing_, def->name);
+    const NameInUse comparing = unfolding_.comparing(def->name);
     if (!comparing.fresh) {
       report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def->name));
       return next_id_with_lit(1);

@@ -30,6 +30,7 @@
 #include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
+#include "middle/mir/gen/unfolding.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -223,26 +224,6 @@ class MapMethods;
 class CursorMethods;
 class CallLowering;
 class PathCallLowering;
-
-// While alive, `name` is in `names`; `fresh` is false when it was there
-// already: a type whose fields hold it again, which would unfold forever.
-class NameInUse {
- public:
-  NameInUse(std::set<std::string>& names, std::string name)
-      : names_(names), name_(std::move(name)), fresh(names_.insert(name_).second) {}
-  ~NameInUse() {
-    if (fresh) names_.erase(name_);
-  }
-  NameInUse(const NameInUse&) = delete;
-  NameInUse& operator=(const NameInUse&) = delete;
-
- private:
-  std::set<std::string>& names_;
-  std::string name_;
-
- public:
-  const bool fresh;
-};
 
 class MirGen {
  public:
@@ -481,9 +462,6 @@ class MirGen {
   // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
   bool placeholder_declared_ = false;
   IteratorLocals iterators_;
-  // Constants whose initialiser is being lowered in place; a use of one of
-  // them inside its own initialiser reads 0 instead of expanding forever.
-  std::set<std::string> expanding_consts_;
   ScopeStack scopes_;
   using HiddenConst = ScopeStack::HiddenConst;
   // Enums the lowered item declares itself (lowering without a resolver).
@@ -509,10 +487,7 @@ class MirGen {
   const ast::Call* unused_result_ = nullptr;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
-  // Enums whose inline `==` is being lowered.
-  std::set<std::string> comparing_;
-  // Types whose `{:?}` is being lowered part by part, inline.
-  std::set<std::string> debugging_;
+  Unfolding unfolding_;
 
   void close_scope();
   // The lowered function with what the tables hold; they are left empty.
