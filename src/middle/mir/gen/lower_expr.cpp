@@ -962,7 +962,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     if (const uint32_t held = see_through_rc(v); held != v) return held;
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
-    if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    if (bindings_.is_pattern_bound(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (local_facts_.is_box(v)) return v;
     if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
         reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,

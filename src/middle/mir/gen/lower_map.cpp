@@ -731,7 +731,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
         set_slot(value, v ? *v : ty::i64());
       }
       if (is_set(types.get(map))) {
-        pattern_bound_.insert(key);
+        bindings_.mark_pattern_bound(key);
         lower_pattern_test(*loop.pattern, key, types.get(key));
         for (const auto& s : loop.body) lower_ast(s);
         return;
@@ -741,7 +741,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
       const Type pair_type = Type::tuple({type_or_i64(key), type_or_i64(value)});
       set(pair, MirExpr::StackArray{2, {key, value}}, pair_type);
       uint32_t held = make_slot(pair, pair_type);
-      for (uint32_t part : {key, value}) pattern_bound_.insert(part);
+      for (uint32_t part : {key, value}) bindings_.mark_pattern_bound(part);
       lower_pattern_test(*loop.pattern, held, types.get(held));
       for (const auto& s : loop.body) lower_ast(s);
     });

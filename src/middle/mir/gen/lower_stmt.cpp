@@ -298,8 +298,8 @@ bool MirGen::holds_mut_ref(const ast::AstNode& value) const {
   auto local = name ? locals.find(name->name) : locals.end();
   if (local == locals.end()) return false;
   if (local_facts_.is_mut_ref(local->second)) return true;
-  auto cell = payload_cells_.find(local->second);
-  return cell != payload_cells_.end() && cell->second.by_reference;
+  auto cell = bindings_.payload_cell(local->second);
+  return cell && cell->by_reference;
 }
 
 // A local holding a `&mut` (`let mut cur = list;` of a `&mut List`, `let r =
@@ -614,7 +614,7 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
     // let-else reads as) binds what the pattern bound: `*n` is `n` too.
     if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
       if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var->name) {
-        pattern_bound_.insert(s);
+        bindings_.mark_pattern_bound(s);
       }
     }
     // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
@@ -639,9 +639,9 @@ void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& 
   // `let (n, name) = &mut pair;`: the names are places in the value, so
   // `name.push(..)` writes the changed text back into it.
   const auto* borrow = value.get_if<ast::UnaryOp>();
-  const bool outer = std::exchange(matching_by_reference_, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
+  const bool outer = std::exchange(bindings_.matching_by_reference, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
   lower_pattern_test(pattern, s, types.get(s));
-  matching_by_reference_ = outer;
+  bindings_.matching_by_reference = outer;
 }
 
 namespace {
@@ -844,7 +844,7 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     }
     // A name bound to a variant's field holds a copy of it: the copy and
     // the field both take the value.
-    if (payload_cells_.count(p)) {
+    if (bindings_.has_payload_cell(p)) {
       // Fixed first: the value may be computed from the binding itself.
       const uint32_t fixed = make_slot_like(v);
       emit(MirStmt::Assign{p, fixed});
@@ -1111,7 +1111,7 @@ void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const s
   set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
   uint32_t at = take_id();
   set(at, MirExpr::BinaryOp{x, "+", offset}, ty::i64());
-  payload_cells_[binding] = PayloadCell{make_slot(at, ty::i64()), true};
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(at, ty::i64()), true});
 }
 
 void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
@@ -1157,7 +1157,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
         }
         if (enumerate) {
           // The pair (index, element) the pattern takes apart.
-          pattern_bound_.insert(e);
+          bindings_.mark_pattern_bound(e);
           const Type pair_type = Type::tuple({ty::i64(), type_or_i64(e)});
           uint32_t pair = take_id();
           set(pair, MirExpr::StackArray{2, {make_slot(i, ty::i64()), e}}, pair_type);
@@ -1172,14 +1172,14 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           // Walking a borrowed collection gives references in Rust: `*x`
           // is the element itself. A changed scalar element is bound to its
           // address instead, which a method call reads through.
-          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) pattern_bound_.insert(e);
+          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) bindings_.mark_pattern_bound(e);
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
           // `for (a, b) in v.iter_mut()`: the names reach the fields.
-          const bool outer = std::exchange(matching_by_reference_, changes);
+          const bool outer = std::exchange(bindings_.matching_by_reference, changes);
           lower_pattern_test(*loop.pattern, e, types.get(e));
-          matching_by_reference_ = outer;
+          bindings_.matching_by_reference = outer;
         }
       }
       // The index moves on before the body runs, so `continue` cannot skip it.

@@ -273,10 +273,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   handle_scan_.reset();
   dropped_handles_.clear();
   local_enums_.clear();
-  pattern_bound_.clear();
-  payload_cells_.clear();
-  mut_ref_scrutinees_.clear();
-  matching_by_reference_ = false;
+  bindings_.clear();
   iterators_.clear();
   const_generics_.clear();
   closures_.clear();

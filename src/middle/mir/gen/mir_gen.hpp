@@ -29,6 +29,7 @@
 #include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
+#include "middle/mir/gen/pattern_bindings.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
 #include "middle/mir/gen/unfolding.hpp"
 #include "middle/mir/mir.hpp"
@@ -466,21 +467,8 @@ class MirGen {
   using HiddenConst = ScopeStack::HiddenConst;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
-  // Slots that pattern names are bound to.
-  std::set<uint32_t> pattern_bound_;
-  // A name bound to a field of a variant's block (`E::V(n)`): the address
-  // of the field, which a write through the binding (`*n += 1`) reaches as
-  // Rust's `&mut` binding does. Plain writes (`s.push_str(..)`) reach it
-  // only where the value was matched through `&mut`, as `mut s` binds a copy.
-  struct PayloadCell {
-    uint32_t address;
-    bool by_reference;
-  };
-  std::unordered_map<uint32_t, PayloadCell> payload_cells_;
-  // Scrutinee slots matched through `&mut` (`match &mut x`, a `&mut`
-  // parameter, `&mut self`), and whether the pattern being tested is one.
-  std::set<uint32_t> mut_ref_scrutinees_;
-  bool matching_by_reference_ = false;
+  PatternBindings bindings_;
+  using PayloadCell = PatternBindings::PayloadCell;
   // The call being lowered as a statement, whose result nothing reads: a
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
