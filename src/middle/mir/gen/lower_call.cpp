@@ -516,7 +516,7 @@ uint32_t MirGen::popped_option(uint32_t vector) {
 uint32_t MirGen::kept_pop(const ast::Call& call, uint32_t vector) {
   const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
   auto local = var ? locals.find(var->name) : locals.end();
-  if (local != locals.end() && language_arrays_.count(local->second) != 0) return pop_last(vector);
+  if (local != locals.end() && local_facts_.is_language_array(local->second)) return pop_last(vector);
   return popped_option(vector);
 }
 
@@ -529,9 +529,9 @@ void MirGen::note_language_array(const ast::Let& let) {
   const bool written = let.ty ? support::trim_white_space(*let.ty).starts_with("[dynamic]")
                               : literal && !literal->elem_type.empty();
   if (written) {
-    language_arrays_.insert(local->second);
+    local_facts_.mark_language_array(local->second);
   } else {
-    language_arrays_.erase(local->second);
+    local_facts_.unmark_language_array(local->second);
   }
 }
 
@@ -671,22 +671,22 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
                    call->args.size() == (call->method == "get_mut" ? 1u : 0u);
   }
   if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
-  if (by_reference) mut_ref_scrutinees_.insert(s);
+  if (by_reference) bindings_.mark_mut_ref_scrutinee(s);
   return s;
 }
 
 uint32_t MirGen::lower_pattern_test_top(const ast::AstNode& pattern, uint32_t s, const Type* type) {
-  const bool outer = matching_by_reference_;
-  matching_by_reference_ = mut_ref_scrutinees_.count(s) > 0;
+  const bool outer = bindings_.matching_by_reference;
+  bindings_.matching_by_reference = bindings_.is_mut_ref_scrutinee(s);
   const uint32_t t = lower_pattern_test(pattern, s, type);
-  matching_by_reference_ = outer;
+  bindings_.matching_by_reference = outer;
   return t;
 }
 
 void MirGen::write_back_payload(uint32_t binding, uint32_t v, bool through_deref) {
-  auto cell = payload_cells_.find(binding);
-  if (cell == payload_cells_.end() || !(through_deref || cell->second.by_reference)) return;
-  emit(MirStmt::PtrStore{cell->second.address, v, 8});
+  auto cell = bindings_.payload_cell(binding);
+  if (!cell || !(through_deref || cell->by_reference)) return;
+  emit(MirStmt::PtrStore{cell->address, v, 8});
 }
 
 uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {

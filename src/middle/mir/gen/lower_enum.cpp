@@ -313,7 +313,7 @@ std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, cons
   }
   // Without it, inline: same variant, then field by field. A field of the
   // enum itself would unfold forever here.
-  const NameInUse comparing(comparing_, def.name);
+  const NameInUse comparing = unfolding_.comparing(def.name);
   if (!comparing.fresh) {
     report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def.name));
     return bool_constant(false);

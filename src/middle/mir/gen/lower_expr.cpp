@@ -428,7 +428,7 @@ uint32_t MirGen::lower_range_end(const ast::AstNode& end) {
 
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   if (auto local = locals.find(var.name); local != locals.end()) {
-    if (!lazy_chains_.empty() && lazy_reads_ == 0) refuse_lazy_read(var.name, local->second);
+    if (iterators_.any_lazy() && !iterators_.reading_lazy()) refuse_lazy_read(var.name, local->second);
     return local->second;
   }
   // `Self::LIMIT`: the constant of the impl's own type.
@@ -557,7 +557,7 @@ std::optional<std::string> MirGen::in_own_module(const std::string& name) const 
 // run time instead of a silent 0. The initialiser sees the top-level names
 // only, never the locals of the function it is lowered into.
 uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
-  if (!expanding_consts_.insert(name).second) {
+  if (!unfolding_.start_expanding(name)) {
     // The constant refers to itself, directly or through other constants.
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
@@ -565,7 +565,7 @@ uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& i
   auto outer = std::exchange(locals, {});
   const uint32_t value = lower_expr(init);
   locals = std::move(outer);
-  expanding_consts_.erase(name);
+  unfolding_.end_expanding(name);
   return value;
 }
 
@@ -981,8 +981,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     if (const uint32_t held = see_through_rc(v); held != v) return held;
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
-    if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
-    if (boxes_.count(v)) return v;
+    if (bindings_.is_pattern_bound(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    if (local_facts_.is_box(v)) return v;
     if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
         reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,
                                     declarations_->definition_of(function_),
@@ -1153,7 +1153,7 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
   if (node.is<ast::Lit>()) return source_text(node);
   if (auto v = node.get_if<ast::Var>()) {
     auto local = locals.find(v->name);
-    if (local == locals.end() || local->second != id || !declared_integers_.count(id)) return std::nullopt;
+    if (local == locals.end() || local->second != id || !local_facts_.is_declared_integer(id)) return std::nullopt;
     return v->name;
   }
   auto f = node.get_if<ast::FieldAccess>();

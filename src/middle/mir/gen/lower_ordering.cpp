@@ -70,7 +70,7 @@ uint32_t MirGen::compare_in_turn(size_t count, const std::function<std::pair<uin
 // Derived ordering of an enum: by variant, then the variant's fields in turn.
 uint32_t MirGen::compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef& def) {
   const Type ordering = ty::named("Ordering");
-  const NameInUse comparing(comparing_, def.name);
+  const NameInUse comparing = unfolding_.comparing(def.name);
   if (!comparing.fresh) {
     report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def.name));
     return next_id_with_lit(1);

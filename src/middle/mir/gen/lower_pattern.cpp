@@ -170,7 +170,7 @@ uint32_t MirGen::lower_name_pattern_test(const ast::Var& name, const ast::AstNod
     return bool_constant(false);
   }
   bind_local(name.name, s);
-  pattern_bound_.insert(s);
+  bindings_.mark_pattern_bound(s);
   return bool_constant(true);
 }
 
@@ -181,8 +181,8 @@ uint32_t MirGen::lower_tuple_pattern_test(const ast::Tuple& tuple, uint32_t s, c
   // bound as places.
   const auto* ref = type ? type->as<Type::Ref>() : nullptr;
   if (ref && ref->referent->as<Type::Tuple>()) tuple_type = ref->referent->as<Type::Tuple>();
-  const bool outer = matching_by_reference_;
-  if (ref && tuple_type && ref->mutability == types::Mutability::Mutable) matching_by_reference_ = true;
+  const bool outer = bindings_.matching_by_reference;
+  if (ref && tuple_type && ref->mutability == types::Mutability::Mutable) bindings_.matching_by_reference = true;
   std::vector<std::function<uint32_t()>> tests;
   for (size_t i = 0; i < tuple.elements.size(); ++i) {
     tests.push_back([&, i] {
@@ -199,19 +199,19 @@ uint32_t MirGen::lower_tuple_pattern_test(const ast::Tuple& tuple, uint32_t s, c
       const bool ref_mut = by_ref && by_ref->op == "ref mut";
       const ast::AstNode& named = ref_mut ? *by_ref->expr : tuple.elements[i];
       const bool plain_part = types.get(e) && !value_type(e).is(ty::ValueType::Kind::Pointer);
-      if (const auto* var = named.get_if<ast::Var>(); (matching_by_reference_ || ref_mut || plain_part) && var) {
+      if (const auto* var = named.get_if<ast::Var>(); (bindings_.matching_by_reference || ref_mut || plain_part) && var) {
         auto local = locals.find(var->name);
         if (local != locals.end() && local->second == e) {
           uint32_t address = take_id();
           set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(static_cast<int64_t>(8 * i))}, ty::i64());
-          payload_cells_[e] = PayloadCell{make_slot(address, ty::i64()), matching_by_reference_ || ref_mut};
+          bindings_.set_payload_cell(e, PayloadCell{make_slot(address, ty::i64()), bindings_.matching_by_reference || ref_mut});
         }
       }
       return t;
     });
   }
   const uint32_t all = all_of(tests);
-  matching_by_reference_ = outer;
+  bindings_.matching_by_reference = outer;
   return all;
 }
 
@@ -275,7 +275,7 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     // vector reads and writes the cell's word, which a push that moves
     // the value must reach.
     const ast::AstNode& sub = sp.fields.front().second;
-    if (matching_by_reference_ && !is_result && sub.is<ast::Var>() && payload &&
+    if (bindings_.matching_by_reference && !is_result && sub.is<ast::Var>() && payload &&
         (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
       uint32_t address = take_id();
       set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(8)}, ty::i64());
@@ -397,7 +397,7 @@ void MirGen::note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32
   if (!named.is<ast::Var>()) return;
   uint32_t address = take_id();
   set(address, MirExpr::BinaryOp{block, "+", next_id_with_lit(static_cast<int64_t>(8 * (k + 1)))}, ty::i64());
-  payload_cells_[binding] = PayloadCell{make_slot(address, ty::i64()), ref_mut || matching_by_reference_};
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(address, ty::i64()), ref_mut || bindings_.matching_by_reference});
 }
 
 // The option or result test of a variant, negated for None and Err.
@@ -512,11 +512,11 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
     uint32_t not_yet = take_id();
     set(not_yet, MirExpr::BinaryOp{held, "==", zero}, ty::boolean());
     MirBody attempt = collect([&] {
-      scopes_.emplace_back();
+      scopes_.open();
       uint32_t t = lower_pattern_test(a, s, type);
       // What this alternative bound, before the scope forgets it.
       std::vector<std::pair<std::string, uint32_t>> bound;
-      for (const auto& [name, previous] : scopes_.back()) bound.emplace_back(name, locals.at(name));
+      for (const auto& [name, previous] : scopes_.innermost()) bound.emplace_back(name, locals.at(name));
       close_scope();
       MirBody on_match = collect([&] {
         emit(MirStmt::Assign{held, next_id_with_lit(1)});
@@ -531,15 +531,15 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
             }
           }
           emit(MirStmt::Assign{it->second, id});
-          const auto cell = payload_cells_.find(id);
-          if (cell == payload_cells_.end()) continue;
+          const auto cell = bindings_.payload_cell(id);
+          if (!cell) continue;
           auto [at, first] = shared_cells.try_emplace(name, PayloadCell{0, false});
           if (first) {
             at->second.address = take_id();
             set_slot(at->second.address, ty::i64());
           }
-          at->second.by_reference = at->second.by_reference || cell->second.by_reference;
-          emit(MirStmt::Assign{at->second.address, cell->second.address});
+          at->second.by_reference = at->second.by_reference || cell->by_reference;
+          emit(MirStmt::Assign{at->second.address, cell->address});
           ++cell_count[name];
         }
       });
@@ -549,7 +549,7 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
   }
   for (const auto& [name, slot] : shared) {
     bind_local(name, slot);
-    if (cell_count[name] == alt.alternatives.size()) payload_cells_[slot] = shared_cells.at(name);
+    if (cell_count[name] == alt.alternatives.size()) bindings_.set_payload_cell(slot, shared_cells.at(name));
   }
   return held;
 }

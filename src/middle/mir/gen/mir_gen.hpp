@@ -26,7 +26,12 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/iterator_locals.hpp"
+#include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
+#include "middle/mir/gen/pattern_bindings.hpp"
+#include "middle/mir/gen/scope_stack.hpp"
+#include "middle/mir/gen/unfolding.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -227,27 +232,6 @@ class CursorMethods;
 class CallLowering;
 class ArgumentLowering;
 class PathCallLowering;
-struct LazyChain;
-
-// While alive, `name` is in `names`; `fresh` is false when it was there
-// already: a type whose fields hold it again, which would unfold forever.
-class NameInUse {
- public:
-  NameInUse(std::set<std::string>& names, std::string name)
-      : names_(names), name_(std::move(name)), fresh(names_.insert(name_).second) {}
-  ~NameInUse() {
-    if (fresh) names_.erase(name_);
-  }
-  NameInUse(const NameInUse&) = delete;
-  NameInUse& operator=(const NameInUse&) = delete;
-
- private:
-  std::set<std::string>& names_;
-  std::string name_;
-
- public:
-  const bool fresh;
-};
 
 class MirGen {
  public:
@@ -428,7 +412,7 @@ class MirGen {
   // Runs `f` in a scope of its own: names it binds end with it.
   template <class F>
   auto in_scope(F&& f) -> decltype(f()) {
-    scopes_.emplace_back();
+    scopes_.open();
     if constexpr (std::is_void_v<decltype(f())>) {
       f();
       close_scope();
@@ -477,76 +461,28 @@ class MirGen {
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
-  // Slots of parameters and variables declared with a plain integer type.
-  std::set<uint32_t> declared_integers_;
-  // Slots of parameters and variables declared `Box<T>`: a box is the value
-  // it holds, so `*` of one is that value. `box_declared_` carries the
-  // annotation of the `let` being lowered to its variable.
-  std::set<uint32_t> boxes_;
+  LocalFacts local_facts_;
+  // `box_declared_` carries the `Box<T>` annotation of the `let` being
+  // lowered to its variable.
   bool box_declared_ = false;
   // The `let` being lowered is declared a shared borrow of a scalar.
   bool borrow_declared_ = false;
   // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
   bool placeholder_declared_ = false;
-  // Variables holding a range: their start and end, copied when bound.
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
-  // Variables holding a chain walked one element at a time (its closures
-  // act, or its source is too long to gather), by the variable's slot
-  // (lower_iterator.cpp). Only `next`, `peek`, `for` and further adapters
-  // read such a variable; `lazy_reads_` is set while one of them does.
-  std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_chains_;
-  int lazy_reads_ = 0;
-  // Constants whose initialiser is being lowered in place; a use of one of
-  // them inside its own initialiser reads 0 instead of expanding forever.
-  std::set<std::string> expanding_consts_;
-  // Open scopes, innermost last: each name a scope bound with what it hid.
-  std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
-  // What a constant declared in a block hid, given back when the block
-  // ends: the scope depth it was declared at, its name, and the outer
-  // constant of that name (a value or an initialiser), if any.
-  struct HiddenConst {
-    size_t depth = 0;
-    std::string name;
-    std::optional<ctfe::ConstValue> value;
-    std::optional<ast::AstNode> initialiser;
-  };
-  std::vector<HiddenConst> hidden_consts_;
+  IteratorLocals iterators_;
+  ScopeStack scopes_;
+  using HiddenConst = ScopeStack::HiddenConst;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
-  // Slots that pattern names are bound to.
-  std::set<uint32_t> pattern_bound_;
-  // A name bound to a field of a variant's block (`E::V(n)`): the address
-  // of the field, which a write through the binding (`*n += 1`) reaches as
-  // Rust's `&mut` binding does. Plain writes (`s.push_str(..)`) reach it
-  // only where the value was matched through `&mut`, as `mut s` binds a copy.
-  struct PayloadCell {
-    uint32_t address;
-    bool by_reference;
-  };
-  std::unordered_map<uint32_t, PayloadCell> payload_cells_;
-  // Scrutinee slots matched through `&mut` (`match &mut x`, a `&mut`
-  // parameter, `&mut self`), and whether the pattern being tested is one.
-  std::set<uint32_t> mut_ref_scrutinees_;
-  bool matching_by_reference_ = false;
-  // Parameters declared `&mut T`, a `&mut self` receiver, and locals
-  // holding a `&mut`.
-  std::set<uint32_t> mut_ref_params_;
-  // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
-  // variables bound to them and what unwrapping them gives: a borrow, which
-  // a let binds as it is where an owned struct would be copied.
-  std::set<uint32_t> borrowed_;
+  PatternBindings bindings_;
+  using PayloadCell = PatternBindings::PayloadCell;
   // The call being lowered as a statement, whose result nothing reads: a
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
   const ast::Call* unused_result_ = nullptr;
-  // Locals and parameters written `[dynamic]T`.
-  std::set<uint32_t> language_arrays_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
-  // Enums whose inline `==` is being lowered.
-  std::set<std::string> comparing_;
-  // Types whose `{:?}` is being lowered part by part, inline.
-  std::set<std::string> debugging_;
+  Unfolding unfolding_;
 
   void close_scope();
   // The lowered function with what the tables hold; they are left empty.
