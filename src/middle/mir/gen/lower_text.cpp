@@ -88,6 +88,9 @@ class TextMethods {
   const uint32_t id_;
 };
 
+// The methods that are one runtime call each are rows of
+// support/text_methods.hpp, not of this table. `split` and `find` are in
+// both: with one pattern argument they are lowered here, else there.
 const MethodTable<TextMethods::Handler>& TextMethods::table() {
   static const MethodTable<Handler> kTable{
       {"rfind", &TextMethods::search},
