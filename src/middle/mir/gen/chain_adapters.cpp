@@ -354,7 +354,7 @@ bool ChainLowering::add_zip(Pipeline& p, const ast::AstNode& other) {
   if (!syntax) {
     syntax = held(g_, *inner);
     const auto* var = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
-    on_lazy = var && g_.lazy_chains_.count(g_.locals.at(var->name)) != 0;
+    on_lazy = var && g_.iterators_.is_lazy(g_.locals.at(var->name));
     if (!on_lazy) syntax.reset();
   }
   // The program's own iterator is asked for one element per pair, as it

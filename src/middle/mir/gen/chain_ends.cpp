@@ -734,7 +734,7 @@ void ChainLowering::for_each_element(Pipeline& p, const ast::For& loop) {
     auto body = [&] {
       g.in_scope([&] {
         uint32_t held = g.make_slot_like(value);
-        g.pattern_bound_.insert(held);
+        g.bindings_.mark_pattern_bound(held);
         if (const auto* var = loop.pattern->get_if<ast::Var>()) {
           g.bind_local(var->name, held);
         } else {

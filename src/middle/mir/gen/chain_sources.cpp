@@ -194,7 +194,7 @@ uint32_t ChainLowering::pair(uint32_t a, uint32_t b) {
 
 std::optional<ChainLowering::Pipeline> ChainLowering::collection(uint32_t value, const std::string& what,
                                                                  bool changes) {
-  if (auto lazy = g_.lazy_chains_.find(value); lazy != g_.lazy_chains_.end()) return pulled(lazy->second);
+  if (auto lazy = g_.iterators_.lazy_chain(value)) return pulled(lazy);
   value = g_.see_through_rc(value);
   // `cell.borrow_mut().iter_mut()`: the vector the cell holds, whose
   // elements are written where they lie.
@@ -425,9 +425,9 @@ std::optional<ChainLowering::Pipeline> ChainLowering::source_of(const ChainSynta
   // A variable holding a chain walked one element at a time is read here
   // to be walked on.
   const bool variable = syntax.base->is<ast::Var>();
-  if (variable) ++g_.lazy_reads_;
+  if (variable) g_.iterators_.start_lazy_read();
   uint32_t value = g_.lower_expr(*syntax.base);
-  if (variable) --g_.lazy_reads_;
+  if (variable) g_.iterators_.end_lazy_read();
   if (syntax.user_iterator) return with_acts(user_iterator(value), acts(g_, *syntax.base));
   return collection(value, what, syntax.changes);
 }

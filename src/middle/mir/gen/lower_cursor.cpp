@@ -190,7 +190,7 @@ std::optional<uint32_t> MirGen::lower_held_iterator(const ast::AstNode& value) {
   std::optional<ChainSyntax> syntax = read_chain(value, false);
   if (!syntax) syntax = ChainLowering::held(*this, value);
   const auto* base = syntax ? syntax->base->get_if<ast::Var>() : nullptr;
-  const bool on_lazy = base && locals.count(base->name) && lazy_chains_.count(locals.at(base->name));
+  const bool on_lazy = base && locals.count(base->name) && iterators_.is_lazy(locals.at(base->name));
   if (syntax && (on_lazy || is_long_range(*syntax->base) || ChainLowering::acts(*this, value))) {
     if (std::optional<uint32_t> held = ChainLowering::hold_lazily(*this, *syntax)) return *held;
     return next_id_with_lit(0);
@@ -304,7 +304,7 @@ std::optional<uint32_t> ChainLowering::hold_lazily(MirGen& g, const ChainSyntax&
   g.emit(MirStmt::Call{"kivo_vec_new", {g.next_id_with_lit(0)}, {}, lazy->items});
   g.set_slot(lazy->items, ty::dynamic_array(ty::i64()));
   lazy->cursor = g.cursor_over(lazy->items);
-  g.lazy_chains_[lazy->cursor] = lazy;
+  g.iterators_.keep_lazy(lazy->cursor, lazy);
   return lazy->cursor;
 }
 
@@ -362,27 +362,27 @@ ChainLowering::Pipeline ChainLowering::pulled(const std::shared_ptr<LazyChain>& 
 }
 
 std::optional<uint32_t> MirGen::lower_lazy_call(const ast::Call& call, uint32_t id) {
-  if (lazy_chains_.empty() || !call.receiver) return std::nullopt;
+  if (!iterators_.any_lazy() || !call.receiver) return std::nullopt;
   const auto* var = (*call.receiver)->get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  auto lazy = local == locals.end() ? lazy_chains_.end() : lazy_chains_.find(local->second);
+  std::shared_ptr<LazyChain> lazy = local == locals.end() ? nullptr : iterators_.lazy_chain(local->second);
   const std::string& m = call.method;
-  if (lazy == lazy_chains_.end() || (m != "next" && m != "peek" && m != "next_if" && m != "next_if_eq"))
+  if (!lazy || (m != "next" && m != "peek" && m != "next_if" && m != "next_if_eq"))
     return std::nullopt;
-  mir::IdList ids{lazy->second->cursor};
+  mir::IdList ids{lazy->cursor};
   for (const auto& arg : call.args) ids.push_back(lower_expected(arg, nullptr));
-  lazy->second->chain->pull(*lazy->second);
+  lazy->chain->pull(*lazy);
   return lower_cursor_method(m, ids, id);
 }
 
 void MirGen::refuse_lazy_read(const std::string& name, uint32_t slot) {
-  if (lazy_chains_.count(slot) == 0) return;
+  if (!iterators_.is_lazy(slot)) return;
   report("E4004",
          fmt::format("Unsupported feature: `{}` holds an iterator whose elements are made one at a time "
                      "(its closures print or change state, or its range is too long to gather): it can "
                      "be walked with `next`, `peek`, `for` and further adapters only",
                      name));
-  lazy_chains_.erase(slot);
+  iterators_.forget_lazy(slot);
 }
 
 }  // namespace kivo::middle::mir::gen

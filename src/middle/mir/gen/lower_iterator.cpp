@@ -416,8 +416,9 @@ uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
   if (const MirExpr* e = exprs.get(value); e && e->is<MirExpr::Range>()) {
     first = e->as<MirExpr::Range>()->start;
     past = e->as<MirExpr::Range>()->end;
-  } else if (auto kept = range_locals_.find(value); kept != range_locals_.end()) {
-    std::tie(first, past) = kept->second;
+  } else if (auto kept = iterators_.range_of(value)) {
+    first = kept->start;
+    past = kept->end;
   } else {
     return value;
   }
@@ -712,7 +713,7 @@ std::optional<uint32_t> MirGen::lower_cell_method(const std::string& m, const mi
       stop_unless_held(cell, holds(), std::move(message), given, true);
     }
     const uint32_t data = payload();
-    if (borrowed_.count(cell) != 0) borrowed_.insert(data);
+    if (local_facts_.is_borrowed(cell)) local_facts_.mark_borrowed(data);
     return data;
   }
   // `r.ok()` / `r.err()`: the side of a result as an option.
