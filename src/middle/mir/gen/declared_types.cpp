@@ -17,6 +17,7 @@
 #include "frontend/parser/expr.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/text.hpp"
 
@@ -85,17 +86,81 @@ std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const 
   return value->as_i64();
 }
 
-std::optional<Type> MirGen::declared_type(std::string_view text) const {
-  std::string_view t = support::trim_white_space(text);
-  if (t.empty()) return std::nullopt;
+// Reads a written type. The kinds of text are tried in order: borrows and
+// text, the library's types read by their form, tuples and sequences, the
+// library's generic types by name (`by_head`), then the program's own
+// types and plain numbers. A step that decides gives its type, or none
+// when the text names nothing lowering can hold.
+class DeclaredTypeReader {
+ public:
+  DeclaredTypeReader(const MirGen& gen, std::string_view t) : gen_(gen), t_(t), head_(generic_head(t)) {}
+
+  std::optional<Type> read() const {
+    if (t_.empty()) return std::nullopt;
+    if (t_.starts_with('&') && !is_text_type(t_)) return borrowed();
+    if (is_text_type(t_)) return ty::str();
+    // `-> impl Iterator<Item = T>`: the elements, gathered as the function
+    // returns (`lower_returned_iterator`).
+    if (std::optional<std::string> item = ty::iterator_item_text(t_))
+      return ty::dynamic_array(of(*item).value_or(ty::i64()));
+    if (std::optional<Type> library = library_type()) return library;
+    // A box holds its value where the value would be: `Box<T>` is a `T`.
+    if (head_ == "Box" && t_.size() > 5 && t_.ends_with('>')) return of(t_.substr(4, t_.size() - 5));
+    if (auto callable = gen_.callable_type(t_)) return callable;
+    if (auto object = gen_.trait_object_text(t_)) return object;
+    if (Type read = ty::from_string(t_); read.is(types::TypeTag::Tuple) && !read.as<Type::Tuple>()->elements.empty())
+      return tuple_type();
+    if (t_.starts_with("*mut [") || t_.starts_with("*const [")) return of(t_.substr(t_.find('[')));
+    if (auto parts = array_parts(t_)) return array_type(parts->first, parts->second);
+    // A slice, `&[T]`: vectors are given as they are, arrays as a vector
+    // of their elements (see `lower_arguments`).
+    if (is_slice_text(t_)) return ty::dynamic_array(of(t_.substr(1, t_.size() - 2)).value_or(ty::i64()));
+    if (t_.starts_with("[dynamic]")) return ty::dynamic_array(of(t_.substr(9)).value_or(ty::i64()));
+    if (const Handler* handler = by_head().find(head_)) {
+      if (std::optional<Type> known = (this->*(*handler))()) return known;
+    }
+    if (t_ == "Self") {
+      if (gen_.self_type_.empty()) return std::nullopt;
+      return of(gen_.self_type_);
+    }
+    return program_type();
+  }
+
+ private:
+  using Handler = std::optional<Type> (DeclaredTypeReader::*)() const;
+
+  // The library's generic types by the name before their arguments. A
+  // handler gives none when the program's own type of the name is meant.
+  static const MethodTable<Handler>& by_head() {
+    static const MethodTable<Handler> rows{
+        {"Vec", &DeclaredTypeReader::vector},
+        {"HashSet", &DeclaredTypeReader::set},
+        {"BTreeSet", &DeclaredTypeReader::set},
+        {"Peekable", &DeclaredTypeReader::peekable},
+        {"std::iter::Peekable", &DeclaredTypeReader::peekable},
+        {"VecDeque", &DeclaredTypeReader::deque},
+        {"HashMap", &DeclaredTypeReader::map},
+        {"Map", &DeclaredTypeReader::map},
+        {"BTreeMap", &DeclaredTypeReader::map},
+        {"Option", &DeclaredTypeReader::cell},
+        {"Result", &DeclaredTypeReader::cell},
+        {"Formatter", &DeclaredTypeReader::formatter},
+        {"fmt::Formatter", &DeclaredTypeReader::formatter},
+        {"std::fmt::Formatter", &DeclaredTypeReader::formatter},
+    };
+    return rows;
+  }
+
+  std::optional<Type> of(std::string_view text) const { return gen_.declared_type(text); }
+
   // A borrow: of an address type it is that type. A shared borrow of a
   // number, `bool` or `char` is the value itself, as an iterator's element
   // is; a `&mut` one is the address writes go through.
-  if (t.starts_with('&') && !is_text_type(t)) {
-    const std::optional<ty::BorrowText> borrow = ty::read_borrow(t);
+  std::optional<Type> borrowed() const {
+    const std::optional<ty::BorrowText> borrow = ty::read_borrow(t_);
     if (!borrow) return std::nullopt;
     const bool unique = borrow->unique;
-    std::optional<Type> referent = declared_type(borrow->referent);
+    std::optional<Type> referent = of(borrow->referent);
     if (!referent) return std::nullopt;
     // A closure value is the address of its block already: `&dyn Fn(i32)`
     // is the callable itself.
@@ -103,111 +168,109 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
     if (!unique && ty::is_scalar(*referent)) return referent;
     return ty::pointer_to(std::move(*referent));
   }
-  if (is_text_type(t)) return ty::str();
-  // `-> impl Iterator<Item = T>`: the elements, gathered as the function
-  // returns (`lower_returned_iterator`).
-  if (std::optional<std::string> item = ty::iterator_item_text(t))
-    return ty::dynamic_array(declared_type(*item).value_or(ty::i64()));
-  // The error of a failed `parse` is its message.
-  for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
-    if ((t == error || (t.ends_with(error) && t.substr(0, t.size() - error.size()).ends_with("::"))) &&
-        !declared_fields(std::string(t))) {
-      return ty::parse_error(error == "ParseFloatError");
+
+  // The library's error types and shared cells; none for any other text.
+  std::optional<Type> library_type() const {
+    // The error of a failed `parse` is its message.
+    for (std::string_view error : {"ParseIntError", "ParseFloatError"}) {
+      if ((t_ == error || (t_.ends_with(error) && t_.substr(0, t_.size() - error.size()).ends_with("::"))) &&
+          !gen_.declared_fields(std::string(t_))) {
+        return ty::parse_error(error == "ParseFloatError");
+      }
     }
+    for (std::string_view error : {ty::kFromUtf8Error, ty::kUtf8Error}) {
+      const std::string_view bare = error.substr(error.rfind("::") + 2);
+      if ((t_ == error || t_ == bare || t_ == error.substr(5)) && !gen_.declared_fields(std::string(t_)))
+        return Type::named(std::string(error));
+    }
+    // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).
+    for (std::string_view kind : {"Rc", "Cell", "RefCell"}) {
+      std::string_view bare = head_;
+      for (std::string_view module : {"std::rc::", "std::cell::", "rc::", "cell::"})
+        if (bare.starts_with(module)) bare.remove_prefix(module.size());
+      if (bare != kind || gen_.declared_fields(std::string(kind))) continue;
+      const std::vector<std::string> args = ty::argument_texts(t_);
+      if (args.size() != 1) break;
+      return Type::named(std::string(kind), {of(args[0]).value_or(ty::i64())});
+    }
+    return std::nullopt;
   }
-  for (std::string_view error : {ty::kFromUtf8Error, ty::kUtf8Error}) {
-    const std::string_view bare = error.substr(error.rfind("::") + 2);
-    if ((t == error || t == bare || t == error.substr(5)) && !declared_fields(std::string(t)))
-      return Type::named(std::string(error));
-  }
-  // `Rc<T>`, `Cell<T>`, `RefCell<T>`: a block holding a T (lower_shared.cpp).
-  for (std::string_view kind : {"Rc", "Cell", "RefCell"}) {
-    std::string_view bare = generic_head(t);
-    for (std::string_view module : {"std::rc::", "std::cell::", "rc::", "cell::"})
-      if (bare.starts_with(module)) bare.remove_prefix(module.size());
-    if (bare != kind || declared_fields(std::string(kind))) continue;
-    const std::vector<std::string> args = ty::argument_texts(t);
-    if (args.size() != 1) break;
-    return Type::named(std::string(kind), {declared_type(args[0]).value_or(ty::i64())});
-  }
-  // A box holds its value where the value would be: `Box<T>` is a `T`.
-  if (generic_head(t) == "Box" && t.size() > 5 && t.ends_with('>')) return declared_type(t.substr(4, t.size() - 5));
-  if (auto callable = callable_type(t)) return callable;
-  if (auto object = trait_object_text(t)) return object;
+
   // A tuple: its elements' declared types (a word where none is known).
-  if (Type read = ty::from_string(t); read.is(types::TypeTag::Tuple) && !read.as<Type::Tuple>()->elements.empty()) {
+  std::optional<Type> tuple_type() const {
     std::vector<Type> parts;
-    for (std::string_view part : ty::split_type_list(t.substr(1, t.size() - 2))) parts.push_back(declared_type(part).value_or(ty::i64()));
+    for (std::string_view part : ty::split_type_list(t_.substr(1, t_.size() - 2)))
+      parts.push_back(of(part).value_or(ty::i64()));
     return Type::tuple(std::move(parts));
   }
-  if (t.starts_with("*mut [") || t.starts_with("*const [")) return declared_type(t.substr(t.find('[')));
-  if (auto parts = array_parts(t)) {
-    Type element = declared_type(parts->first).value_or(ty::i64());
-    std::optional<int64_t> n = constant_text_value(parts->second);
+
+  std::optional<Type> array_type(std::string_view element_text, std::string_view length_text) const {
+    Type element = of(element_text).value_or(ty::i64());
+    std::optional<int64_t> n = gen_.constant_text_value(length_text);
     if (!n || *n < 0) return std::nullopt;
     return ty::array(std::move(element), static_cast<uint64_t>(*n));
   }
-  // A slice, `&[T]`: vectors are given as they are, arrays as a vector
-  // of their elements (see `lower_arguments`).
-  if (is_slice_text(t)) return ty::dynamic_array(declared_type(t.substr(1, t.size() - 2)).value_or(ty::i64()));
-  if (t.starts_with("[dynamic]")) {
-    Type element = declared_type(t.substr(9)).value_or(ty::i64());
-    return ty::dynamic_array(std::move(element));
-  }
-  std::string_view head = generic_head(t);
-  if (head == "Vec") {
-    std::string_view inner = t.substr(head.size());
+
+  std::optional<Type> vector() const {
+    std::string_view inner = t_.substr(head_.size());
     Type element = ty::i64();
     if (inner.size() >= 2) {
       const std::string_view written = support::trim_white_space(inner.substr(1, inner.size() - 2));
       // `Vec<_>`: the elements pushed or collected say what they are.
       if (written == "_") return ty::dynamic_array(ty::named(std::string(kUntypedElement)));
-      if (auto e = declared_type(written)) element = std::move(*e);
+      if (auto e = of(written)) element = std::move(*e);
     }
     return ty::dynamic_array(std::move(element));
   }
-  if (head == "HashSet" || head == "BTreeSet") {
-    std::vector<std::string> args = ty::argument_texts(t);
-    const std::string name = ty::keyed_name(head == "BTreeSet", true);
+
+  std::optional<Type> set() const {
+    std::vector<std::string> args = ty::argument_texts(t_);
+    const std::string name = ty::keyed_name(head_ == "BTreeSet", true);
     if (args.size() != 1) return ty::named(name);
-    return Type::named(name, {declared_type(args[0]).value_or(ty::i64())});
+    return Type::named(name, {of(args[0]).value_or(ty::i64())});
   }
-  if (head == "Peekable" || head == "std::iter::Peekable") {
+
+  std::optional<Type> peekable() const {
     // `Peekable<Chars>` walks characters, `Peekable<Iter<'_, T>>` elements of T.
-    std::vector<std::string> args = ty::argument_texts(t);
+    std::vector<std::string> args = ty::argument_texts(t_);
     std::optional<Type> element;
     if (args.size() == 1 && args[0].find("Chars") != std::string::npos) element = Type{Type::Char{}};
     if (args.size() == 1 && !element) {
       std::vector<std::string> inner = ty::argument_texts(args[0]);
-      if (!inner.empty()) element = declared_type(inner.back());
+      if (!inner.empty()) element = of(inner.back());
     }
     return Type::named(std::string(kCursorType), {element.value_or(ty::i64())});
   }
-  if (head == "VecDeque") {
-    std::vector<std::string> args = ty::argument_texts(t);
-    return ty::dynamic_array(args.size() == 1 ? declared_type(args[0]).value_or(ty::i64()) : ty::i64());
+
+  std::optional<Type> deque() const {
+    std::vector<std::string> args = ty::argument_texts(t_);
+    return ty::dynamic_array(args.size() == 1 ? of(args[0]).value_or(ty::i64()) : ty::i64());
   }
-  // `Map` is a map only when the program declares no struct of the name
-  // (`struct Map` of a game level): read as a map, its methods would be a
-  // map's and its fields would be read from a map's block.
-  const bool own_map = head == "Map" && declared_fields("Map") != nullptr;
-  if (!own_map && (head == "HashMap" || head == "Map" || head == "BTreeMap")) {
+
+  std::optional<Type> map() const {
+    // `Map` is a map only when the program declares no struct of the name
+    // (`struct Map` of a game level): read as a map, its methods would be a
+    // map's and its fields would be read from a map's block.
+    if (head_ == "Map" && gen_.declared_fields("Map") != nullptr) return std::nullopt;
     // The key and value types, when written.
     std::vector<Type> args;
-    if (t.size() > head.size() + 1) {
-      for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2)))
-        args.push_back(declared_type(a).value_or(ty::i64()));
+    if (t_.size() > head_.size() + 1) {
+      for (std::string_view a : ty::split_type_list(t_.substr(head_.size() + 1, t_.size() - head_.size() - 2)))
+        args.push_back(of(a).value_or(ty::i64()));
     }
-    const std::string name = ty::keyed_name(head == "BTreeMap", false);
+    const std::string name = ty::keyed_name(head_ == "BTreeMap", false);
     if (args.size() != 2) return ty::named(name);
     return Type::named(name, std::move(args));
   }
-  if ((head == "Option" || head == "Result") && t.size() > head.size() + 1) {
+
+  // `Option<T>` and `Result<T, E>` with their arguments written.
+  std::optional<Type> cell() const {
+    if (t_.size() <= head_.size() + 1) return std::nullopt;
     // An option of a shared reference holds the value referred to
     // (`v.get(i)` is `Some(v[i])`), so `Option<&i32>` holds an i32; one of
     // `&mut i32` holds its address (`as_mut`), which writes go through.
     std::vector<Type> args;
-    for (std::string_view a : ty::split_type_list(t.substr(head.size() + 1, t.size() - head.size() - 2))) {
+    for (std::string_view a : ty::split_type_list(t_.substr(head_.size() + 1, t_.size() - head_.size() - 2))) {
       // `Result<u32, _>`: the value given decides (see `lower_let_pattern`).
       if (support::trim_white_space(a) == "_") {
         args.push_back(ty::named(std::string(kUntypedElement)));
@@ -215,57 +278,69 @@ std::optional<Type> MirGen::declared_type(std::string_view text) const {
       }
       const std::string_view arg = support::trim_white_space(a);
       const std::optional<ty::BorrowText> borrow = ty::read_borrow(arg);
-      args.push_back(declared_type(borrow && borrow->unique ? arg : without_borrow(arg)).value_or(ty::i64()));
+      args.push_back(of(borrow && borrow->unique ? arg : without_borrow(arg)).value_or(ty::i64()));
     }
-    return Type::named(std::string(head), std::move(args));
+    return Type::named(std::string(head_), std::move(args));
   }
-  if (t == "Self") {
-    if (self_type_.empty()) return std::nullopt;
-    return declared_type(self_type_);
-  }
+
   // `fmt::Formatter<'_>`, unless the program declares a `Formatter` itself.
-  if ((head == "Formatter" || head == "fmt::Formatter" || head == "std::fmt::Formatter") &&
-      !declared_fields("Formatter")) {
+  std::optional<Type> formatter() const {
+    if (gen_.declared_fields("Formatter")) return std::nullopt;
     return ty::named(std::string(kFormatterType));
   }
-  // A generic struct with its arguments written: `Pair<f64>`.
-  if (const std::vector<std::string>* params = declarations_ && head != t ? declarations_->type_params_of(std::string(head)) : nullptr) {
-    const std::vector<std::string> written = ty::argument_texts(t);
-    if (written.size() == params->size()) {
-      std::vector<Type> args;
-      for (const std::string& arg : written) args.push_back(declared_type(arg).value_or(ty::i64()));
-      return Type::named(std::string(head), std::move(args));
+
+  // The program's structs and enums, else a number, `bool` or `()`.
+  std::optional<Type> program_type() const {
+    // A generic struct with its arguments written: `Pair<f64>`.
+    const auto* declarations = gen_.declarations_;
+    if (const std::vector<std::string>* params =
+            declarations && head_ != t_ ? declarations->type_params_of(std::string(head_)) : nullptr) {
+      const std::vector<std::string> written = ty::argument_texts(t_);
+      if (written.size() == params->size()) return with_arguments(written);
+    }
+    const bool is_struct = (declarations && declarations->fields_of(std::string(t_))) ||
+                           (gen_.type_decls.count(std::string(t_)) &&
+                            std::holds_alternative<TypeDecl::Struct>(gen_.type_decls.at(std::string(t_)).kind));
+    if (is_struct) return ty::named(std::string(t_));
+    // `module::Type` of a loaded module, registered under its own name.
+    if (size_t at = t_.rfind("::"); at != std::string_view::npos && !gen_.enum_named(std::string(head_))) {
+      if (auto own = of(t_.substr(at + 2)); own && ty::classify(&*own).is(ty::ValueType::Kind::Struct)) return own;
+    }
+    // An enum value is a tag or the address of its variant's block.
+    if (const ast::EnumDef* def = gen_.enum_named(std::string(head_))) {
+      // A generic enum keeps its written arguments (`One<f64>`), which type
+      // what its variants hold and which instance its methods run.
+      const std::vector<std::string> written = ty::argument_texts(t_);
+      if (written.empty() || written.size() != def->generics.size()) return ty::named(std::string(head_));
+      return with_arguments(written);
+    }
+    Type read = ty::from_string(t_);
+    // A raw pointer is an address, never the number it points at.
+    if (read.is(types::TypeTag::Ptr)) return read;
+    switch (ty::classify(&read).kind) {
+      case ty::ValueType::Kind::Integer:
+      case ty::ValueType::Kind::Bool:
+      case ty::ValueType::Kind::Unit:
+        return read;
+      default:
+        return std::nullopt;
     }
   }
-  const bool is_struct = (declarations_ && declarations_->fields_of(std::string(t))) ||
-                         (type_decls.count(std::string(t)) &&
-                          std::holds_alternative<TypeDecl::Struct>(type_decls.at(std::string(t)).kind));
-  if (is_struct) return ty::named(std::string(t));
-  // `module::Type` of a loaded module, registered under its own name.
-  if (size_t at = t.rfind("::"); at != std::string_view::npos && !enum_named(std::string(head))) {
-    if (auto own = declared_type(t.substr(at + 2)); own && ty::classify(&*own).is(ty::ValueType::Kind::Struct)) return own;
-  }
-  // An enum value is a tag or the address of its variant's block.
-  if (const ast::EnumDef* def = enum_named(std::string(head))) {
-    // A generic enum keeps its written arguments (`One<f64>`), which type
-    // what its variants hold and which instance its methods run.
-    const std::vector<std::string> written = ty::argument_texts(t);
-    if (written.empty() || written.size() != def->generics.size()) return ty::named(std::string(head));
+
+  // The head type with its written arguments' types.
+  Type with_arguments(const std::vector<std::string>& written) const {
     std::vector<Type> args;
-    for (const std::string& arg : written) args.push_back(declared_type(arg).value_or(ty::i64()));
-    return Type::named(std::string(head), std::move(args));
+    for (const std::string& arg : written) args.push_back(of(arg).value_or(ty::i64()));
+    return Type::named(std::string(head_), std::move(args));
   }
-  Type read = ty::from_string(t);
-  // A raw pointer is an address, never the number it points at.
-  if (read.is(types::TypeTag::Ptr)) return read;
-  switch (ty::classify(&read).kind) {
-    case ty::ValueType::Kind::Integer:
-    case ty::ValueType::Kind::Bool:
-    case ty::ValueType::Kind::Unit:
-      return read;
-    default:
-      return std::nullopt;
-  }
+
+  const MirGen& gen_;
+  const std::string_view t_;
+  const std::string_view head_;
+};
+
+std::optional<Type> MirGen::declared_type(std::string_view text) const {
+  return DeclaredTypeReader(*this, support::trim_white_space(text)).read();
 }
 
 // An option, result or non-empty tuple whose parts are all known.

@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -66,7 +68,7 @@ std::optional<std::string> MirGen::key_shape(const Type& type) {
     return out + ")";
   };
   if (const ast::EnumDef* def = enum_named(kind.name)) {
-    const NameInUse keyed(comparing_, def->name);
+    const NameInUse keyed = unfolding_.comparing(def->name);
     if (!keyed.fresh) return std::nullopt;
     const bool fields = std::any_of(def->variants.begin(), def->variants.end(),
                                     [](const auto& v) { return !v.second.empty(); });
@@ -325,243 +327,430 @@ uint32_t MirGen::changeable_value(uint32_t map, uint32_t slot) {
   return slot;
 }
 
-std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
-  if (!value_type(ids.front()).is(ty::ValueType::Kind::Map)) return std::nullopt;
-  if (is_set(types.get(ids.front()))) return lower_set_method(call, ids, id);
-  const std::string& m = call.method;
-  const uint32_t map = ids.front();
-  const ast::AstNode* receiver = call.receiver ? &**call.receiver : nullptr;
-  const size_t argc = ids.size() - 1;
-  auto value_type_of = [&] {
-    const Type* v = map_arg(types.get(map), 1);
-    return v ? *v : ty::i64();
-  };
-  auto option_of = [&](uint32_t present, const std::function<uint32_t()>& held) {
-    return option_cell(present, value_type_of(), held);
-  };
-  auto contains = [&](uint32_t key) {
-    key = plain_key(key);
-    uint32_t found = take_id();
-    emit(MirStmt::Call{"kivo_map_contains", {map, key, map_key_kind(map, key)}, {}, found});
-    set_slot(found, ty::boolean());
-    return found;
-  };
-  auto changeable = [&](uint32_t slot) { return changeable_value(map, slot); };
+// A map's methods, each lowered by its own handler. A handler gives none
+// for a call it does not take (an argument count, a map that is not
+// sorted); the call is then refused as a method maps do not have.
+class MapMethods {
+ public:
+  MapMethods(MirGen& gen, const ast::Call& call, const mir::IdList& ids, uint32_t id)
+      : gen_(gen), call_(call), ids_(ids), id_(id), m_(call.method), map_(ids.front()),
+        receiver_(call.receiver ? &**call.receiver : nullptr), argc_(ids.size() - 1) {}
 
-  if (m == "insert" && argc == 2) {
-    if (const Type* held = map_arg(types.get(map), 1)) give_callable_type(ids[2], *held);
-    learn_map_types(map, receiver, ids[1], ids[2]);
-    if (unused_result_ == &call) {
-      map_insert(map, ids[1], ids[2]);
-      set(id, MirExpr::Lit{0}, ty::unit());
-      return id;
+  std::optional<uint32_t> lower() {
+    if (const Handler* handler = table().find(m_)) {
+      if (auto done = (this->*(*handler))()) return done;
+    }
+    gen_.report("E2006", fmt::format("Undefined function: maps have no method `{}` taking {} argument{}", m_, argc_,
+                                     argc_ == 1 ? "" : "s"));
+    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
+    return id_;
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (MapMethods::*)();
+
+  static const MethodTable<Handler>& table() {
+    static const MethodTable<Handler> rows{
+        {"insert", &MapMethods::insert},
+        {"get", &MapMethods::get_or_remove},
+        {"remove", &MapMethods::get_or_remove},
+        {"get_mut", &MapMethods::get_mut},
+        {"range", &MapMethods::range},
+        {"first_key_value", &MapMethods::end},
+        {"last_key_value", &MapMethods::end},
+        {"pop_first", &MapMethods::end},
+        {"pop_last", &MapMethods::end},
+        {"clone", &MapMethods::clone},
+        {"contains_key", &MapMethods::contains_key},
+        {"len", &MapMethods::len},
+        {"is_empty", &MapMethods::is_empty},
+        {"keys", &MapMethods::entries},
+        {"values", &MapMethods::entries},
+        {"into_keys", &MapMethods::entries},
+        {"into_values", &MapMethods::entries},
+        {"values_mut", &MapMethods::values_mut},
+        {"retain", &MapMethods::retain},
+    };
+    return rows;
+  }
+
+  Type held_type() const {
+    const Type* v = map_arg(gen_.types.get(map_), 1);
+    return v ? *v : ty::i64();
+  }
+
+  uint32_t option_of(uint32_t present, const std::function<uint32_t()>& held) {
+    return gen_.option_cell(present, held_type(), held);
+  }
+
+  uint32_t contains(uint32_t key) {
+    key = gen_.plain_key(key);
+    uint32_t found = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_map_contains", {map_, key, gen_.map_key_kind(map_, key)}, {}, found});
+    gen_.set_slot(found, ty::boolean());
+    return found;
+  }
+
+  uint32_t changeable(uint32_t slot) { return gen_.changeable_value(map_, slot); }
+
+  bool sorted() const { return ty::is_sorted_keyed(gen_.types.get(map_)); }
+
+  std::optional<uint32_t> insert() {
+    if (argc_ != 2) return std::nullopt;
+    if (const Type* held = map_arg(gen_.types.get(map_), 1)) gen_.give_callable_type(ids_[2], *held);
+    gen_.learn_map_types(map_, receiver_, ids_[1], ids_[2]);
+    if (gen_.unused_result_ == &call_) {
+      gen_.map_insert(map_, ids_[1], ids_[2]);
+      gen_.set(id_, MirExpr::Lit{0}, ty::unit());
+      return id_;
     }
     // The value the key held before, read before the insert replaces it.
-    const uint32_t old = option_of(contains(ids[1]), [&] { return map_value(map, ids[1], take_id()); });
-    map_insert(map, ids[1], ids[2]);
+    const uint32_t old = option_of(contains(ids_[1]), [&] { return gen_.map_value(map_, ids_[1], gen_.take_id()); });
+    gen_.map_insert(map_, ids_[1], ids_[2]);
     return old;
   }
-  if ((m == "get" || m == "remove") && argc == 1) {
-    uint32_t present = contains(ids[1]);
-    uint32_t cell = option_of(present, [&] { return map_value(map, ids[1], take_id()); });
-    if (m == "remove") {
-      uint32_t removed = take_id();
-      const uint32_t key = plain_key(ids[1]);
-      emit(MirStmt::Call{"kivo_map_remove", {map, key, map_key_kind(map, key)}, {}, removed});
-      set_slot(removed, ty::i64());
+
+  // `get` and `remove` both give the value held as an option.
+  std::optional<uint32_t> get_or_remove() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t present = contains(ids_[1]);
+    uint32_t cell = option_of(present, [&] { return gen_.map_value(map_, ids_[1], gen_.take_id()); });
+    if (m_ == "remove") {
+      uint32_t removed = gen_.take_id();
+      const uint32_t key = gen_.plain_key(ids_[1]);
+      gen_.emit(MirStmt::Call{"kivo_map_remove", {map_, key, gen_.map_key_kind(map_, key)}, {}, removed});
+      gen_.set_slot(removed, ty::i64());
     }
     return cell;
   }
-  if (m == "get_mut" && argc == 1) {
-    uint32_t present = contains(ids[1]);
-    const Type held = value_type_of();
+
+  std::optional<uint32_t> get_mut() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t present = contains(ids_[1]);
+    const Type held = held_type();
     const bool by_value = ty::changed_in_place(held);
-    const uint32_t cell = option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
-      const uint32_t key = plain_key(ids[1]);
-      uint32_t slot = take_id();
-      emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
+    const uint32_t cell = gen_.option_cell(present, by_value ? held : ty::pointer_to(held), [&] {
+      const uint32_t key = gen_.plain_key(ids_[1]);
+      uint32_t slot = gen_.take_id();
+      gen_.emit(
+          MirStmt::Call{"kivo_map_slot", {map_, key, gen_.map_key_kind(map_, key), gen_.next_id_with_lit(0)}, {}, slot});
       return changeable(slot);
     });
-    if (by_value) borrowed_.insert(cell);
+    if (by_value) gen_.local_facts_.mark_borrowed(cell);
     return cell;
   }
-  if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(map))) return keyed_range(map, call.args[0], ids[1]);
-  if ((m == "first_key_value" || m == "last_key_value" || m == "pop_first" || m == "pop_last") && argc == 0 &&
-      ty::is_sorted_keyed(types.get(map)))
-    return keyed_end(map, m == "first_key_value" || m == "pop_first", m.starts_with("pop"));
-  if (m == "clone" && argc == 0) return copy_keyed(map);
-  if (m == "contains_key" && argc == 1) return contains(ids[1]);
-  if (m == "len" && argc == 0) {
-    emit(MirStmt::Call{"kivo_map_len", {map}, {}, id});
-    set_slot(id, ty::i64());
-    return id;
-  }
-  if (m == "is_empty" && argc == 0) {
-    uint32_t n = take_id();
-    emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
-    set_slot(n, ty::i64());
-    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
-    return id;
-  }
-  // Collected into a vector, which `for` and iterator chains walk.
-  if ((m == "keys" || m == "values" || m == "into_keys" || m == "into_values") && argc == 0) {
-    return map_entries(map, m == "values" || m == "into_values");
-  }
-  if (m == "values_mut" && argc == 0) {
-    const Type held = value_type_of();
-    uint32_t out = take_id();
-    emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
-    uint32_t n = take_id();
-    emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
-    set_slot(n, ty::i64());
-    std::optional<Type> element;
-    count_loop(n, [&](uint32_t i) {
-      uint32_t slot = take_id();
-      emit(MirStmt::Call{"kivo_map_value_slot_at", {map, i}, {}, slot});
-      uint32_t place = changeable(slot);
-      element = type_or_i64(place);
-      push_into(out, place);
-    });
-    set_slot(out, ty::dynamic_array(element.value_or(ty::pointer_to(held))));
-    return out;
-  }
-  if (m == "retain" && argc == 1) {
-    // The keys first: removing while walking would skip entries.
-    const uint32_t keys = make_slot_like(map_entries(map, false));
-    count_loop(sequence_length(keys), [&](uint32_t i) {
-      uint32_t key = sequence_get(keys, i);
-      uint32_t slot = take_id();
-      emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), next_id_with_lit(0)}, {}, slot});
-      uint32_t keep = take_id();
-      call_closure(ids[1], "retain", {key, changeable(slot)}, keep);
-      MirBody drop = collect([&] {
-        uint32_t removed = take_id();
-        emit(MirStmt::Call{"kivo_map_remove", {map, key, map_key_kind(map, key)}, {}, removed});
-        set_slot(removed, ty::i64());
-      });
-      emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
-    });
-    set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  }
-  report("E2006", fmt::format("Undefined function: maps have no method `{}` taking {} argument{}", m, argc,
-                              argc == 1 ? "" : "s"));
-  set(id, MirExpr::Lit{0}, ty::i64());
-  return id;
-}
 
-std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
-  const std::string& m = call.method;
-  const uint32_t set_id = ids.front();
-  const size_t argc = ids.size() - 1;
-  auto key_call = [&](std::string_view function, uint32_t key, const Type& type) {
-    key = plain_key(key);
-    uint32_t out = take_id();
-    if (function == "kivo_map_insert") {
-      emit(MirStmt::Call{std::string(function), {set_id, key, map_key_kind(set_id, key), next_id_with_lit(0)}, {}, out});
-    } else {
-      emit(MirStmt::Call{std::string(function), {set_id, key, map_key_kind(set_id, key)}, {}, out});
-    }
-    set_slot(out, type);
+  std::optional<uint32_t> range() {
+    if (argc_ != 1 || !sorted()) return std::nullopt;
+    return gen_.keyed_range(map_, call_.args[0], ids_[1]);
+  }
+
+  // A sorted map's first or last entry, taken out by `pop_first`/`pop_last`.
+  std::optional<uint32_t> end() {
+    if (argc_ != 0 || !sorted()) return std::nullopt;
+    return gen_.keyed_end(map_, m_ == "first_key_value" || m_ == "pop_first", m_.starts_with("pop"));
+  }
+
+  std::optional<uint32_t> clone() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.copy_keyed(map_);
+  }
+
+  std::optional<uint32_t> contains_key() {
+    if (argc_ != 1) return std::nullopt;
+    return contains(ids_[1]);
+  }
+
+  std::optional<uint32_t> len() {
+    if (argc_ != 0) return std::nullopt;
+    gen_.emit(MirStmt::Call{"kivo_map_len", {map_}, {}, id_});
+    gen_.set_slot(id_, ty::i64());
+    return id_;
+  }
+
+  std::optional<uint32_t> is_empty() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t n = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_map_len", {map_}, {}, n});
+    gen_.set_slot(n, ty::i64());
+    gen_.set(id_, MirExpr::BinaryOp{n, "==", gen_.next_id_with_lit(0)}, ty::boolean());
+    return id_;
+  }
+
+  // Collected into a vector, which `for` and iterator chains walk.
+  std::optional<uint32_t> entries() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.map_entries(map_, m_ == "values" || m_ == "into_values");
+  }
+
+  std::optional<uint32_t> values_mut() {
+    if (argc_ != 0) return std::nullopt;
+    const Type held = held_type();
+    uint32_t out = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_vec_new", {gen_.next_id_with_lit(0)}, {}, out});
+    uint32_t n = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_map_len", {map_}, {}, n});
+    gen_.set_slot(n, ty::i64());
+    std::optional<Type> element;
+    gen_.count_loop(n, [&](uint32_t i) {
+      uint32_t slot = gen_.take_id();
+      gen_.emit(MirStmt::Call{"kivo_map_value_slot_at", {map_, i}, {}, slot});
+      uint32_t place = changeable(slot);
+      element = gen_.type_or_i64(place);
+      gen_.push_into(out, place);
+    });
+    gen_.set_slot(out, ty::dynamic_array(element.value_or(ty::pointer_to(held))));
     return out;
-  };
-  if (m == "insert" && argc == 1) {
-    learn_map_types(set_id, call.receiver ? &**call.receiver : nullptr, ids[1], 0);
-    // The runtime tells whether the key was there already.
-    return negate_bool(key_call("kivo_map_insert", ids[1], ty::boolean()));
   }
-  if (m == "contains" && argc == 1) return key_call("kivo_map_contains", ids[1], ty::boolean());
-  if (m == "remove" && argc == 1) return key_call("kivo_map_remove", ids[1], ty::boolean());
-  if ((m == "len" || m == "is_empty") && argc == 0) {
-    uint32_t n = take_id();
-    emit(MirStmt::Call{"kivo_map_len", {set_id}, {}, n});
-    set_slot(n, ty::i64());
-    if (m == "len") return n;
-    set(id, MirExpr::BinaryOp{n, "==", next_id_with_lit(0)}, ty::boolean());
-    return id;
-  }
-  if (m == "clone" && argc == 0) return copy_keyed(set_id);
-  if ((m == "first" || m == "last" || m == "pop_first" || m == "pop_last") && argc == 0 &&
-      ty::is_sorted_keyed(types.get(set_id)))
-    return keyed_end(set_id, m == "first" || m == "pop_first", m.starts_with("pop"));
-  if (m == "range" && argc == 1 && ty::is_sorted_keyed(types.get(set_id)))
-    return keyed_range(set_id, call.args[0], ids[1]);
-  if ((m == "iter" || m == "into_iter") && argc == 0) return map_entries(set_id, false);
-  const bool combines = m == "union" || m == "intersection" || m == "difference" || m == "symmetric_difference";
-  if ((combines && argc == 1) || ((m == "is_subset" || m == "is_superset" || m == "is_disjoint") && argc == 1)) {
-    const uint32_t other = ids[1];
-    const uint32_t mine = make_slot_like(map_entries(set_id, false));
-    const uint32_t theirs = make_slot_like(map_entries(other, false));
-    // Runs `take` on each element of `from` that set `in` holds (`wanted`)
-    // or lacks; every element when `in` is 0.
-    auto sift = [&](uint32_t from, uint32_t in, bool wanted, const std::function<void(uint32_t)>& take) {
-      count_loop(sequence_length(from), [&](uint32_t i) {
-        uint32_t e = sequence_get(from, i);
-        if (!in) return take(e);
-        uint32_t held = take_id();
-        emit(MirStmt::Call{"kivo_map_contains", {in, e, map_key_kind(in, e)}, {}, held});
-        set_slot(held, ty::boolean());
-        MirBody body = collect([&] { take(e); });
-        if (wanted) {
-          emit(MirStmt::If{std::move(body), {}, std::nullopt, held});
-        } else {
-          emit(MirStmt::If{{}, std::move(body), std::nullopt, held});
-        }
+
+  std::optional<uint32_t> retain() {
+    if (argc_ != 1) return std::nullopt;
+    // The keys first: removing while walking would skip entries.
+    const uint32_t keys = gen_.make_slot_like(gen_.map_entries(map_, false));
+    gen_.count_loop(gen_.sequence_length(keys), [&](uint32_t i) {
+      uint32_t key = gen_.sequence_get(keys, i);
+      uint32_t slot = gen_.take_id();
+      gen_.emit(
+          MirStmt::Call{"kivo_map_slot", {map_, key, gen_.map_key_kind(map_, key), gen_.next_id_with_lit(0)}, {}, slot});
+      uint32_t keep = gen_.take_id();
+      gen_.call_closure(ids_[1], "retain", {key, changeable(slot)}, keep);
+      MirBody drop = gen_.collect([&] {
+        uint32_t removed = gen_.take_id();
+        gen_.emit(MirStmt::Call{"kivo_map_remove", {map_, key, gen_.map_key_kind(map_, key)}, {}, removed});
+        gen_.set_slot(removed, ty::i64());
       });
-    };
-    if (!combines) {
-      // Counted: a subset lacks nothing of the other, a disjoint set shares nothing.
-      const uint32_t count = make_slot(next_id_with_lit(0), ty::i64());
-      auto counted = [&](uint32_t) {
-        uint32_t more = take_id();
-        set(more, MirExpr::BinaryOp{count, "+", next_id_with_lit(1)}, ty::i64());
-        emit(MirStmt::Assign{count, more});
-      };
-      if (m == "is_disjoint") {
-        sift(mine, other, true, counted);
-      } else if (m == "is_subset") {
-        sift(mine, other, false, counted);
-      } else {
-        sift(theirs, set_id, false, counted);
-      }
-      set(id, MirExpr::BinaryOp{count, "==", next_id_with_lit(0)}, ty::boolean());
-      return id;
+      gen_.emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
+    });
+    gen_.set(id_, MirExpr::Lit{0}, ty::unit());
+    return id_;
+  }
+
+  MirGen& gen_;
+  const ast::Call& call_;
+  const mir::IdList& ids_;
+  const uint32_t id_;
+  const std::string& m_;
+  const uint32_t map_;
+  const ast::AstNode* receiver_;
+  const size_t argc_;
+};
+
+// A set's methods, as a map's: a handler gives none for a call it does not
+// take, which is then refused as a method sets do not have.
+class SetMethods {
+ public:
+  SetMethods(MirGen& gen, const ast::Call& call, const mir::IdList& ids, uint32_t id)
+      : gen_(gen), call_(call), ids_(ids), id_(id), m_(call.method), set_(ids.front()), argc_(ids.size() - 1) {}
+
+  std::optional<uint32_t> lower() {
+    if (const Handler* handler = table().find(m_)) {
+      if (auto done = (this->*(*handler))()) return done;
     }
+    gen_.report("E2006", fmt::format("Undefined function: sets have no method `{}` taking {} argument{}", m_, argc_,
+                                     argc_ == 1 ? "" : "s"));
+    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
+    return id_;
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (SetMethods::*)();
+
+  static const MethodTable<Handler>& table() {
+    static const MethodTable<Handler> rows{
+        {"insert", &SetMethods::insert},
+        {"contains", &SetMethods::contains},
+        {"remove", &SetMethods::remove},
+        {"len", &SetMethods::len},
+        {"is_empty", &SetMethods::len},
+        {"clone", &SetMethods::clone},
+        {"first", &SetMethods::end},
+        {"last", &SetMethods::end},
+        {"pop_first", &SetMethods::end},
+        {"pop_last", &SetMethods::end},
+        {"range", &SetMethods::range},
+        {"iter", &SetMethods::elements},
+        {"into_iter", &SetMethods::elements},
+        {"union", &SetMethods::combine},
+        {"intersection", &SetMethods::combine},
+        {"difference", &SetMethods::combine},
+        {"symmetric_difference", &SetMethods::combine},
+        {"is_subset", &SetMethods::compare},
+        {"is_superset", &SetMethods::compare},
+        {"is_disjoint", &SetMethods::compare},
+        {"retain", &SetMethods::retain},
+    };
+    return rows;
+  }
+
+  // `function` of the runtime on the set and a key, its result typed `type`.
+  uint32_t key_call(std::string_view function, uint32_t key, const Type& type) {
+    key = gen_.plain_key(key);
+    uint32_t out = gen_.take_id();
+    if (function == "kivo_map_insert") {
+      gen_.emit(MirStmt::Call{std::string(function),
+                              {set_, key, gen_.map_key_kind(set_, key), gen_.next_id_with_lit(0)},
+                              {},
+                              out});
+    } else {
+      gen_.emit(MirStmt::Call{std::string(function), {set_, key, gen_.map_key_kind(set_, key)}, {}, out});
+    }
+    gen_.set_slot(out, type);
+    return out;
+  }
+
+  bool sorted() const { return ty::is_sorted_keyed(gen_.types.get(set_)); }
+
+  std::optional<uint32_t> insert() {
+    if (argc_ != 1) return std::nullopt;
+    gen_.learn_map_types(set_, call_.receiver ? &**call_.receiver : nullptr, ids_[1], 0);
+    // The runtime tells whether the key was there already.
+    return gen_.negate_bool(key_call("kivo_map_insert", ids_[1], ty::boolean()));
+  }
+
+  std::optional<uint32_t> contains() {
+    if (argc_ != 1) return std::nullopt;
+    return key_call("kivo_map_contains", ids_[1], ty::boolean());
+  }
+
+  std::optional<uint32_t> remove() {
+    if (argc_ != 1) return std::nullopt;
+    return key_call("kivo_map_remove", ids_[1], ty::boolean());
+  }
+
+  // `len`, and `is_empty` as a length of 0.
+  std::optional<uint32_t> len() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t n = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_map_len", {set_}, {}, n});
+    gen_.set_slot(n, ty::i64());
+    if (m_ == "len") return n;
+    gen_.set(id_, MirExpr::BinaryOp{n, "==", gen_.next_id_with_lit(0)}, ty::boolean());
+    return id_;
+  }
+
+  std::optional<uint32_t> clone() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.copy_keyed(set_);
+  }
+
+  // A sorted set's first or last element, taken out by `pop_first`/`pop_last`.
+  std::optional<uint32_t> end() {
+    if (argc_ != 0 || !sorted()) return std::nullopt;
+    return gen_.keyed_end(set_, m_ == "first" || m_ == "pop_first", m_.starts_with("pop"));
+  }
+
+  std::optional<uint32_t> range() {
+    if (argc_ != 1 || !sorted()) return std::nullopt;
+    return gen_.keyed_range(set_, call_.args[0], ids_[1]);
+  }
+
+  std::optional<uint32_t> elements() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.map_entries(set_, false);
+  }
+
+  // Runs `take` on each element of `from` that set `in` holds (`wanted`)
+  // or lacks; every element when `in` is 0.
+  void sift(uint32_t from, uint32_t in, bool wanted, const std::function<void(uint32_t)>& take) {
+    gen_.count_loop(gen_.sequence_length(from), [&](uint32_t i) {
+      uint32_t e = gen_.sequence_get(from, i);
+      if (!in) return take(e);
+      uint32_t held = gen_.take_id();
+      gen_.emit(MirStmt::Call{"kivo_map_contains", {in, e, gen_.map_key_kind(in, e)}, {}, held});
+      gen_.set_slot(held, ty::boolean());
+      MirBody body = gen_.collect([&] { take(e); });
+      if (wanted) {
+        gen_.emit(MirStmt::If{std::move(body), {}, std::nullopt, held});
+      } else {
+        gen_.emit(MirStmt::If{{}, std::move(body), std::nullopt, held});
+      }
+    });
+  }
+
+  // `union`, `intersection`, `difference`, `symmetric_difference`.
+  std::optional<uint32_t> combine() {
+    if (argc_ != 1) return std::nullopt;
+    const uint32_t other = ids_[1];
+    const uint32_t mine = gen_.make_slot_like(gen_.map_entries(set_, false));
+    const uint32_t theirs = gen_.make_slot_like(gen_.map_entries(other, false));
     // Gathered in a set of the receiver's kind, so a sorted set's result
     // comes out in order and each element once.
-    uint32_t gathered = take_id();
-    emit(MirStmt::Call{"kivo_map_new_like", {set_id}, {}, gathered});
-    set_slot(gathered, type_or_i64(set_id));
+    uint32_t gathered = gen_.take_id();
+    gen_.emit(MirStmt::Call{"kivo_map_new_like", {set_}, {}, gathered});
+    gen_.set_slot(gathered, gen_.type_or_i64(set_));
     auto keep = [&](uint32_t e) {
-      uint32_t ignored = take_id();
-      emit(MirStmt::Call{"kivo_map_insert", {gathered, e, map_key_kind(gathered, e), next_id_with_lit(0)}, {}, ignored});
-      set_slot(ignored, ty::i64());
+      uint32_t ignored = gen_.take_id();
+      gen_.emit(MirStmt::Call{"kivo_map_insert",
+                              {gathered, e, gen_.map_key_kind(gathered, e), gen_.next_id_with_lit(0)},
+                              {},
+                              ignored});
+      gen_.set_slot(ignored, ty::i64());
     };
-    if (m == "union") {
+    if (m_ == "union") {
       sift(mine, 0, true, keep);
       sift(theirs, 0, true, keep);
     } else {
-      sift(mine, other, m == "intersection", keep);
-      if (m == "symmetric_difference") sift(theirs, set_id, false, keep);
+      sift(mine, other, m_ == "intersection", keep);
+      if (m_ == "symmetric_difference") sift(theirs, set_, false, keep);
     }
-    return map_entries(gathered, false);
+    return gen_.map_entries(gathered, false);
   }
-  if (m == "retain" && argc == 1) {
-    const uint32_t keys = make_slot_like(map_entries(set_id, false));
-    count_loop(sequence_length(keys), [&](uint32_t i) {
-      uint32_t key = sequence_get(keys, i);
-      uint32_t keep = take_id();
-      call_closure(ids[1], "retain", {key}, keep);
-      MirBody drop = collect([&] { key_call("kivo_map_remove", key, ty::i64()); });
-      emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
+
+  // `is_subset`, `is_superset`, `is_disjoint`, counted: a subset lacks
+  // nothing of the other, a disjoint set shares nothing.
+  std::optional<uint32_t> compare() {
+    if (argc_ != 1) return std::nullopt;
+    const uint32_t other = ids_[1];
+    const uint32_t mine = gen_.make_slot_like(gen_.map_entries(set_, false));
+    const uint32_t theirs = gen_.make_slot_like(gen_.map_entries(other, false));
+    const uint32_t count = gen_.make_slot(gen_.next_id_with_lit(0), ty::i64());
+    auto counted = [&](uint32_t) {
+      uint32_t more = gen_.take_id();
+      gen_.set(more, MirExpr::BinaryOp{count, "+", gen_.next_id_with_lit(1)}, ty::i64());
+      gen_.emit(MirStmt::Assign{count, more});
+    };
+    if (m_ == "is_disjoint") {
+      sift(mine, other, true, counted);
+    } else if (m_ == "is_subset") {
+      sift(mine, other, false, counted);
+    } else {
+      sift(theirs, set_, false, counted);
+    }
+    gen_.set(id_, MirExpr::BinaryOp{count, "==", gen_.next_id_with_lit(0)}, ty::boolean());
+    return id_;
+  }
+
+  std::optional<uint32_t> retain() {
+    if (argc_ != 1) return std::nullopt;
+    const uint32_t keys = gen_.make_slot_like(gen_.map_entries(set_, false));
+    gen_.count_loop(gen_.sequence_length(keys), [&](uint32_t i) {
+      uint32_t key = gen_.sequence_get(keys, i);
+      uint32_t keep = gen_.take_id();
+      gen_.call_closure(ids_[1], "retain", {key}, keep);
+      MirBody drop = gen_.collect([&] { key_call("kivo_map_remove", key, ty::i64()); });
+      gen_.emit(MirStmt::If{{}, std::move(drop), std::nullopt, keep});
     });
-    set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
+    gen_.set(id_, MirExpr::Lit{0}, ty::unit());
+    return id_;
   }
-  report("E2006", fmt::format("Undefined function: sets have no method `{}` taking {} argument{}", m, argc,
-                              argc == 1 ? "" : "s"));
-  set(id, MirExpr::Lit{0}, ty::i64());
-  return id;
+
+  MirGen& gen_;
+  const ast::Call& call_;
+  const mir::IdList& ids_;
+  const uint32_t id_;
+  const std::string& m_;
+  const uint32_t set_;
+  const size_t argc_;
+};
+
+std::optional<uint32_t> MirGen::lower_map_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  if (!value_type(ids.front()).is(ty::ValueType::Kind::Map)) return std::nullopt;
+  if (is_set(types.get(ids.front()))) return lower_set_method(call, ids, id);
+  return MapMethods(*this, call, ids, id).lower();
+}
+
+std::optional<uint32_t> MirGen::lower_set_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
+  return SetMethods(*this, call, ids, id).lower();
 }
 
 std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t id) {
@@ -731,7 +920,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
         set_slot(value, v ? *v : ty::i64());
       }
       if (is_set(types.get(map))) {
-        pattern_bound_.insert(key);
+        bindings_.mark_pattern_bound(key);
         lower_pattern_test(*loop.pattern, key, types.get(key));
         for (const auto& s : loop.body) lower_ast(s);
         return;
@@ -741,7 +930,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
       const Type pair_type = Type::tuple({type_or_i64(key), type_or_i64(value)});
       set(pair, MirExpr::StackArray{2, {key, value}}, pair_type);
       uint32_t held = make_slot(pair, pair_type);
-      for (uint32_t part : {key, value}) pattern_bound_.insert(part);
+      for (uint32_t part : {key, value}) bindings_.mark_pattern_bound(part);
       lower_pattern_test(*loop.pattern, held, types.get(held));
       for (const auto& s : loop.body) lower_ast(s);
     });

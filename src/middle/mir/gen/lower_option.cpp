@@ -9,7 +9,10 @@
 // so changing one never shows through another variable.
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -198,80 +201,194 @@ std::optional<uint32_t> MirGen::lower_cell_combinator(const ast::Call& call, con
   return next_id_with_lit(0);
 }
 
-std::optional<uint32_t> MirGen::lower_option_combinator(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
-  const std::string& m = call.method;
-  const uint32_t cell = ids.front();
-  const Type cell_t = *types.get(cell);
-  const Type held = ty::cell_payload(&cell_t, false).value_or(ty::i64());
-  const size_t argc = ids.size() - 1;
-  const uint32_t arg = argc > 0 ? ids[1] : 0;
-  auto present = [&] { return variant_test("Option::Some", cell); };
-  auto content = [&] { return cell_content(cell, false); };
-  auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
-  auto none = [&] { return new_cell("Option::None", std::nullopt, std::nullopt); };
-  auto some = [&](uint32_t v) { return new_cell("Option::Some", v, option_of(type_or_i64(v))); };
-  auto itself = [&] { return cell; };
+// An option's methods that take closures or values, each lowered by its own
+// handler. A handler gives none for a call it does not take (an argument
+// count, `flatten` of an option not holding options), which the caller
+// refuses.
+class OptionMethods {
+ public:
+  OptionMethods(MirGen& gen, const std::string& m, const mir::IdList& ids)
+      : gen_(gen), m_(m), ids_(ids), cell_(ids.front()), cell_t_(*gen.types.get(cell_)),
+        held_(ty::cell_payload(&cell_t_, false).value_or(ty::i64())), argc_(ids.size() - 1),
+        arg_(argc_ > 0 ? ids[1] : 0) {}
 
-  if (argc == 0 && (m == "as_ref" || m == "as_deref" || m == "copied")) return cell;
-  if (argc == 0 && m == "cloned") {
+  std::optional<uint32_t> lower() {
+    const Handler* handler = table().find(m_);
+    return handler ? (this->*(*handler))() : std::nullopt;
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (OptionMethods::*)();
+
+  static const MethodTable<Handler>& table() {
+    static const MethodTable<Handler> rows{
+        {"as_ref", &OptionMethods::itself_method},
+        {"as_deref", &OptionMethods::itself_method},
+        {"copied", &OptionMethods::itself_method},
+        {"cloned", &OptionMethods::cloned},
+        {"map", &OptionMethods::map},
+        {"and_then", &OptionMethods::and_then},
+        {"or_else", &OptionMethods::or_else},
+        {"or", &OptionMethods::or_method},
+        {"and", &OptionMethods::and_method},
+        {"xor", &OptionMethods::xor_method},
+        {"filter", &OptionMethods::filter},
+        {"is_some_and", &OptionMethods::is_some_and},
+        {"is_none_or", &OptionMethods::is_some_and},
+        {"map_or", &OptionMethods::map_or},
+        {"map_or_else", &OptionMethods::map_or_else},
+        {"unwrap_or_else", &OptionMethods::unwrap_or_else},
+        {"unwrap_or_default", &OptionMethods::unwrap_or_default},
+        {"ok_or", &OptionMethods::ok_or},
+        {"ok_or_else", &OptionMethods::ok_or},
+        {"zip", &OptionMethods::zip},
+        {"flatten", &OptionMethods::flatten},
+    };
+    return rows;
+  }
+
+  uint32_t present() { return gen_.variant_test("Option::Some", cell_); }
+  uint32_t content() { return gen_.cell_content(cell_, false); }
+  uint32_t run(uint32_t callable, mir::IdList values) {
+    return gen_.call_closure(callable, m_, values, gen_.take_id());
+  }
+  uint32_t none() { return gen_.new_cell("Option::None", std::nullopt, std::nullopt); }
+  uint32_t some(uint32_t v) { return gen_.new_cell("Option::Some", v, option_of(gen_.type_or_i64(v))); }
+  std::function<uint32_t()> none_side() {
+    return [this] { return none(); };
+  }
+  std::function<uint32_t()> itself() {
+    return [this] { return cell_; };
+  }
+
+  // `as_ref`, `as_deref`, `copied`: the option itself in this value model.
+  std::optional<uint32_t> itself_method() {
+    if (argc_ != 0) return std::nullopt;
+    return cell_;
+  }
+
+  std::optional<uint32_t> cloned() {
+    if (argc_ != 0) return std::nullopt;
     // What a reference to a struct, array or vector points at is copied.
-    if (!ty::classify(&held).is_address() || ty::classify(&held).is(ty::ValueType::Kind::Str)) return cell;
-    return either(present(), [&] { return some(copy_value(content())); }, none, cell_t);
+    if (!ty::classify(&held_).is_address() || ty::classify(&held_).is(ty::ValueType::Kind::Str)) return cell_;
+    return gen_.either(present(), [&] { return some(gen_.copy_value(content())); }, none_side(), cell_t_);
   }
-  if (argc == 1 && m == "map") return either(present(), [&] { return some(run(arg, {content()})); }, none);
-  if (argc == 1 && m == "and_then") return either(present(), [&] { return run(arg, {content()}); }, none);
-  if (argc == 1 && m == "or_else") return either(present(), itself, [&] { return run(arg, {}); }, cell_t);
-  if (argc == 1 && m == "or") return either(present(), itself, [&] { return arg; }, cell_t);
-  if (argc == 1 && m == "and") return either(present(), [&] { return arg; }, none);
-  if (argc == 1 && m == "xor") {
-    uint32_t other = variant_test("Option::Some", arg);
-    return either(present(), [&] { return either(other, none, itself, cell_t); }, [&] { return arg; }, cell_t);
+
+  std::optional<uint32_t> map() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), [&] { return some(run(arg_, {content()})); }, none_side());
   }
-  if (argc == 1 && m == "filter") {
-    uint32_t keep = either(present(), [&] { return run(arg, {content()}); }, [&] { return bool_constant(false); },
-                           ty::boolean());
-    return either(keep, itself, none, cell_t);
+
+  std::optional<uint32_t> and_then() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), [&] { return run(arg_, {content()}); }, none_side());
   }
-  if (argc == 1 && (m == "is_some_and" || m == "is_none_or")) {
-    const bool when_none = m == "is_none_or";
-    return either(present(), [&] { return run(arg, {content()}); }, [&] { return bool_constant(when_none); },
-                  ty::boolean());
+
+  std::optional<uint32_t> or_else() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), itself(), [&] { return run(arg_, {}); }, cell_t_);
   }
-  if (argc == 2 && m == "map_or") return either(present(), [&] { return run(ids[2], {content()}); }, [&] { return arg; });
-  if (argc == 2 && m == "map_or_else") {
-    return either(present(), [&] { return run(ids[2], {content()}); }, [&] { return run(arg, {}); });
+
+  std::optional<uint32_t> or_method() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), itself(), [&] { return arg_; }, cell_t_);
   }
-  if (argc == 1 && m == "unwrap_or_else") return either(present(), content, [&] { return run(arg, {}); }, held);
-  if (argc == 0 && m == "unwrap_or_default") {
-    return either(present(), content, [&] { return default_value(held, m).value_or(next_id_with_lit(0)); }, held);
+
+  std::optional<uint32_t> and_method() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), [&] { return arg_; }, none_side());
   }
-  if (argc == 1 && (m == "ok_or" || m == "ok_or_else")) {
+
+  std::optional<uint32_t> xor_method() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t other = gen_.variant_test("Option::Some", arg_);
+    return gen_.either(present(), [&] { return gen_.either(other, none_side(), itself(), cell_t_); },
+                       [&] { return arg_; }, cell_t_);
+  }
+
+  std::optional<uint32_t> filter() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t keep = gen_.either(present(), [&] { return run(arg_, {content()}); },
+                                [&] { return gen_.bool_constant(false); }, ty::boolean());
+    return gen_.either(keep, itself(), none_side(), cell_t_);
+  }
+
+  // `is_some_and`, and `is_none_or`, which holds of none.
+  std::optional<uint32_t> is_some_and() {
+    if (argc_ != 1) return std::nullopt;
+    const bool when_none = m_ == "is_none_or";
+    return gen_.either(present(), [&] { return run(arg_, {content()}); },
+                       [&] { return gen_.bool_constant(when_none); }, ty::boolean());
+  }
+
+  std::optional<uint32_t> map_or() {
+    if (argc_ != 2) return std::nullopt;
+    return gen_.either(present(), [&] { return run(ids_[2], {content()}); }, [&] { return arg_; });
+  }
+
+  std::optional<uint32_t> map_or_else() {
+    if (argc_ != 2) return std::nullopt;
+    return gen_.either(present(), [&] { return run(ids_[2], {content()}); }, [&] { return run(arg_, {}); });
+  }
+
+  std::optional<uint32_t> unwrap_or_else() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(present(), [&] { return content(); }, [&] { return run(arg_, {}); }, held_);
+  }
+
+  std::optional<uint32_t> unwrap_or_default() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.either(present(), [&] { return content(); },
+                       [&] { return gen_.default_value(held_, m_).value_or(gen_.next_id_with_lit(0)); }, held_);
+  }
+
+  // `ok_or` and `ok_or_else`.
+  std::optional<uint32_t> ok_or() {
+    if (argc_ != 1) return std::nullopt;
     // The error is computed first: its type is the result's.
     std::optional<Type> error;
-    uint32_t result = either(
-        negate_bool(present()),
+    uint32_t result = gen_.either(
+        gen_.negate_bool(present()),
         [&] {
-          uint32_t e = m == "ok_or" ? arg : run(arg, {});
-          error = type_or_i64(e);
-          return new_cell("Result::Err", e, std::nullopt);
+          uint32_t e = m_ == "ok_or" ? arg_ : run(arg_, {});
+          error = gen_.type_or_i64(e);
+          return gen_.new_cell("Result::Err", e, std::nullopt);
         },
-        [&] { return new_cell("Result::Ok", content(), std::nullopt); });
-    types.insert_or_assign(result, result_of(held, error.value_or(ty::i64())));
+        [&] { return gen_.new_cell("Result::Ok", content(), std::nullopt); });
+    gen_.types.insert_or_assign(result, result_of(held_, error.value_or(ty::i64())));
     return result;
   }
-  if (argc == 1 && m == "zip") {
-    uint32_t both = either(present(), [&] { return variant_test("Option::Some", arg); },
-                           [&] { return bool_constant(false); }, ty::boolean());
-    return either(both, [&] {
-      mir::IdList parts{content(), cell_content(arg, false)};
-      const Type pair = Type::tuple({type_or_i64(parts[0]), type_or_i64(parts[1])});
-      uint32_t tuple = take_id();
-      set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
-      return some(make_slot(tuple, pair));
-    }, none);
+
+  std::optional<uint32_t> zip() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t both = gen_.either(present(), [&] { return gen_.variant_test("Option::Some", arg_); },
+                                [&] { return gen_.bool_constant(false); }, ty::boolean());
+    return gen_.either(both, [&] {
+      mir::IdList parts{content(), gen_.cell_content(arg_, false)};
+      const Type pair = Type::tuple({gen_.type_or_i64(parts[0]), gen_.type_or_i64(parts[1])});
+      uint32_t tuple = gen_.take_id();
+      gen_.set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
+      return some(gen_.make_slot(tuple, pair));
+    }, none_side());
   }
-  if (argc == 0 && m == "flatten" && cell_type(&held, "Option")) return either(present(), content, none, held);
-  return std::nullopt;
+
+  std::optional<uint32_t> flatten() {
+    if (argc_ != 0 || !cell_type(&held_, "Option")) return std::nullopt;
+    return gen_.either(present(), [&] { return content(); }, none_side(), held_);
+  }
+
+  MirGen& gen_;
+  const std::string& m_;
+  const mir::IdList& ids_;
+  const uint32_t cell_;
+  const Type cell_t_;
+  const Type held_;
+  const size_t argc_;
+  const uint32_t arg_;
+};
+
+std::optional<uint32_t> MirGen::lower_option_combinator(const ast::Call& call, const mir::IdList& ids, uint32_t) {
+  return OptionMethods(*this, call.method, ids).lower();
 }
 
 std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, const mir::IdList& ids,
@@ -334,58 +451,150 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
                 none, option_of(ty::pointer_to(held)));
 }
 
-std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, const mir::IdList& ids, uint32_t id) {
-  const uint32_t cell = ids.front();
-  const Type cell_t = *types.get(cell);
-  const Type good = ty::cell_payload(&cell_t, false).value_or(ty::i64());
-  const Type bad = ty::cell_payload(&cell_t, true).value_or(ty::i64());
-  const size_t argc = ids.size() - 1;
-  const uint32_t arg = argc > 0 ? ids[1] : 0;
-  auto ok = [&] { return variant_test("Result::Ok", cell); };
-  auto failed = [&] { return negate_bool(ok()); };
-  auto value = [&] { return cell_content(cell, false); };
-  auto error = [&] { return cell_content(cell, true); };
-  auto run = [&](uint32_t callable, mir::IdList values) { return call_closure(callable, m, values, take_id()); };
-  auto itself = [&] { return cell; };
+// A result's methods that take closures or values, as an option's: a
+// handler gives none for a call it does not take.
+class ResultMethods {
+ public:
+  ResultMethods(MirGen& gen, const std::string& m, const mir::IdList& ids)
+      : gen_(gen), m_(m), ids_(ids), cell_(ids.front()), cell_t_(*gen.types.get(cell_)),
+        good_(ty::cell_payload(&cell_t_, false).value_or(ty::i64())),
+        bad_(ty::cell_payload(&cell_t_, true).value_or(ty::i64())), argc_(ids.size() - 1),
+        arg_(argc_ > 0 ? ids[1] : 0) {}
+
+  std::optional<uint32_t> lower() {
+    const Handler* handler = table().find(m_);
+    return handler ? (this->*(*handler))() : std::nullopt;
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (ResultMethods::*)();
+
+  static const MethodTable<Handler>& table() {
+    static const MethodTable<Handler> rows{
+        {"as_ref", &ResultMethods::itself_method},
+        {"as_mut", &ResultMethods::itself_method},
+        {"as_deref", &ResultMethods::itself_method},
+        {"map", &ResultMethods::map},
+        {"map_err", &ResultMethods::map_err},
+        {"and_then", &ResultMethods::and_then},
+        {"or_else", &ResultMethods::or_else},
+        {"and", &ResultMethods::and_method},
+        {"or", &ResultMethods::or_method},
+        {"unwrap_or_else", &ResultMethods::unwrap_or_else},
+        {"unwrap_or_default", &ResultMethods::unwrap_or_default},
+        {"is_ok_and", &ResultMethods::is_ok_and},
+        {"is_err_and", &ResultMethods::is_ok_and},
+        {"map_or", &ResultMethods::map_or},
+        {"map_or_else", &ResultMethods::map_or_else},
+        {"unwrap_err", &ResultMethods::unwrap_err},
+        {"expect_err", &ResultMethods::unwrap_err},
+    };
+    return rows;
+  }
+
+  uint32_t ok() { return gen_.variant_test("Result::Ok", cell_); }
+  uint32_t failed() { return gen_.negate_bool(ok()); }
+  uint32_t value() { return gen_.cell_content(cell_, false); }
+  uint32_t error() { return gen_.cell_content(cell_, true); }
+  uint32_t run(uint32_t callable, mir::IdList values) {
+    return gen_.call_closure(callable, m_, values, gen_.take_id());
+  }
+  std::function<uint32_t()> itself() {
+    return [this] { return cell_; };
+  }
 
   // A reference to a value is the value itself in this value model.
-  if (argc == 0 && (m == "as_ref" || m == "as_mut" || m == "as_deref")) return cell;
-  if (argc == 1 && m == "map") {
-    return either(ok(), [&] {
-      uint32_t v = run(arg, {value()});
-      return new_cell("Result::Ok", v, result_of(type_or_i64(v), bad));
-    }, itself);
+  std::optional<uint32_t> itself_method() {
+    if (argc_ != 0) return std::nullopt;
+    return cell_;
   }
-  if (argc == 1 && m == "map_err") {
-    return either(failed(), [&] {
-      uint32_t e = run(arg, {error()});
-      return new_cell("Result::Err", e, result_of(good, type_or_i64(e)));
-    }, itself);
+
+  std::optional<uint32_t> map() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(ok(), [&] {
+      uint32_t v = run(arg_, {value()});
+      return gen_.new_cell("Result::Ok", v, result_of(gen_.type_or_i64(v), bad_));
+    }, itself());
   }
-  if (argc == 1 && m == "and_then") return either(ok(), [&] { return run(arg, {value()}); }, itself);
-  if (argc == 1 && m == "or_else") return either(failed(), [&] { return run(arg, {error()}); }, itself);
-  if (argc == 1 && m == "and") return either(ok(), [&] { return arg; }, itself);
-  if (argc == 1 && m == "or") return either(ok(), itself, [&] { return arg; }, cell_t);
-  if (argc == 1 && m == "unwrap_or_else") return either(ok(), value, [&] { return run(arg, {error()}); }, good);
-  if (argc == 0 && m == "unwrap_or_default") {
-    return either(ok(), value, [&] { return default_value(good, m).value_or(next_id_with_lit(0)); }, good);
+
+  std::optional<uint32_t> map_err() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(failed(), [&] {
+      uint32_t e = run(arg_, {error()});
+      return gen_.new_cell("Result::Err", e, result_of(good_, gen_.type_or_i64(e)));
+    }, itself());
   }
-  if (argc == 1 && (m == "is_ok_and" || m == "is_err_and")) {
-    const bool on_ok = m == "is_ok_and";
-    return either(on_ok ? ok() : failed(), [&] { return run(arg, {on_ok ? value() : error()}); },
-                  [&] { return bool_constant(false); }, ty::boolean());
+
+  std::optional<uint32_t> and_then() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(ok(), [&] { return run(arg_, {value()}); }, itself());
   }
-  if (argc == 2 && m == "map_or") return either(ok(), [&] { return run(ids[2], {value()}); }, [&] { return arg; });
-  if (argc == 2 && m == "map_or_else") {
-    return either(ok(), [&] { return run(ids[2], {value()}); }, [&] { return run(arg, {error()}); });
+
+  std::optional<uint32_t> or_else() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(failed(), [&] { return run(arg_, {error()}); }, itself());
   }
-  if ((m == "unwrap_err" && argc == 0) || (m == "expect_err" && argc == 1)) {
-    stop_unless_held(cell, failed(), "called `Result::unwrap_err()` on an `Ok` value",
-                     argc == 1 ? std::optional<uint32_t>(arg) : std::nullopt, false);
+
+  std::optional<uint32_t> and_method() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(ok(), [&] { return arg_; }, itself());
+  }
+
+  std::optional<uint32_t> or_method() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(ok(), itself(), [&] { return arg_; }, cell_t_);
+  }
+
+  std::optional<uint32_t> unwrap_or_else() {
+    if (argc_ != 1) return std::nullopt;
+    return gen_.either(ok(), [&] { return value(); }, [&] { return run(arg_, {error()}); }, good_);
+  }
+
+  std::optional<uint32_t> unwrap_or_default() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.either(ok(), [&] { return value(); },
+                       [&] { return gen_.default_value(good_, m_).value_or(gen_.next_id_with_lit(0)); }, good_);
+  }
+
+  // `is_ok_and`, and `is_err_and` of the error.
+  std::optional<uint32_t> is_ok_and() {
+    if (argc_ != 1) return std::nullopt;
+    const bool on_ok = m_ == "is_ok_and";
+    return gen_.either(on_ok ? ok() : failed(), [&] { return run(arg_, {on_ok ? value() : error()}); },
+                       [&] { return gen_.bool_constant(false); }, ty::boolean());
+  }
+
+  std::optional<uint32_t> map_or() {
+    if (argc_ != 2) return std::nullopt;
+    return gen_.either(ok(), [&] { return run(ids_[2], {value()}); }, [&] { return arg_; });
+  }
+
+  std::optional<uint32_t> map_or_else() {
+    if (argc_ != 2) return std::nullopt;
+    return gen_.either(ok(), [&] { return run(ids_[2], {value()}); }, [&] { return run(arg_, {error()}); });
+  }
+
+  // `unwrap_err`, and `expect_err` with its message.
+  std::optional<uint32_t> unwrap_err() {
+    if (argc_ != (m_ == "unwrap_err" ? 0 : 1)) return std::nullopt;
+    gen_.stop_unless_held(cell_, failed(), "called `Result::unwrap_err()` on an `Ok` value",
+                          argc_ == 1 ? std::optional<uint32_t>(arg_) : std::nullopt, false);
     return error();
   }
-  (void)id;
-  return std::nullopt;
+
+  MirGen& gen_;
+  const std::string& m_;
+  const mir::IdList& ids_;
+  const uint32_t cell_;
+  const Type cell_t_;
+  const Type good_;
+  const Type bad_;
+  const size_t argc_;
+  const uint32_t arg_;
+};
+
+std::optional<uint32_t> MirGen::lower_result_combinator(const std::string& m, const mir::IdList& ids, uint32_t) {
+  return ResultMethods(*this, m, ids).lower();
 }
 
 std::optional<uint32_t> MirGen::lower_sequence_get(const std::string& m, const mir::IdList& ids) {
@@ -436,7 +645,7 @@ uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t pres
     set(address, MirExpr::BinaryOp{sequence, "+", offset}, ty::pointer_to(element));
     return address;
   });
-  if (by_value) borrowed_.insert(cell);
+  if (by_value) local_facts_.mark_borrowed(cell);
   return cell;
 }
 
