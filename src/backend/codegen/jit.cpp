@@ -18,6 +18,8 @@
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/ExecutionEngine/ExecutionEngine.h>
+#include <llvm/IR/Dominators.h>
+#include <llvm/IR/Instructions.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
 #include <llvm/MC/MCSubtargetInfo.h>
@@ -27,6 +29,7 @@
 #include <llvm/Support/SmallVectorMemoryBuffer.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
+#include <llvm/Transforms/Utils/PromoteMemToReg.h>
 #include <llvm/Transforms/Utils/ValueMapper.h>
 
 #include <algorithm>
@@ -481,11 +484,40 @@ void tune_optimiser_once() {
   });
 }
 
+// Past this many blocks a function is not optimised: its locals are only
+// promoted to registers. Its checked operations each end a block, and on a
+// function of many thousands of them several passes (jump threading,
+// two-address rewriting, register allocation) take time that grows with the
+// square of the blocks: minutes for one function. Unoptimised, such a
+// function runs slower but compiles in time about linear in its length.
+// Hand-written functions stay far below.
+constexpr size_t kLargestOptimisedBlocks = 3000;
+
+void leave_giant_functions_unoptimised(llvm::Module& module) {
+  for (llvm::Function& fn : module) {
+    if (fn.isDeclaration() || fn.size() <= kLargestOptimisedBlocks) continue;
+    std::vector<llvm::AllocaInst*> locals;
+    for (llvm::Instruction& inst : fn.getEntryBlock()) {
+      if (auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&inst); slot != nullptr && llvm::isAllocaPromotable(slot)) {
+        locals.push_back(slot);
+      }
+    }
+    if (!locals.empty()) {
+      llvm::DominatorTree dominators(fn);
+      llvm::PromoteMemToReg(locals, dominators);
+    }
+    fn.removeFnAttr(llvm::Attribute::AlwaysInline);
+    fn.addFnAttr(llvm::Attribute::NoInline);
+    fn.addFnAttr(llvm::Attribute::OptimizeNone);
+  }
+}
+
 }  // namespace
 
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine) {
   tune_optimiser_once();
   LLVMPassBuilderOptionsRef options = LLVMCreatePassBuilderOptions();
+  leave_giant_functions_unoptimised(*llvm::unwrap(module));
   if (LLVMErrorRef error = LLVMRunPasses(module, "default<O3>", machine, options)) {
     LLVMDisposeErrorMessage(LLVMGetErrorMessage(error));
   }
