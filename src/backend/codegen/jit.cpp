@@ -29,6 +29,7 @@
 #include <llvm/Support/SmallVectorMemoryBuffer.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
+#include <llvm/Transforms/Utils/Local.h>
 #include <llvm/Transforms/Utils/PromoteMemToReg.h>
 #include <llvm/Transforms/Utils/ValueMapper.h>
 
@@ -492,6 +493,7 @@ void tune_optimiser_once() {
 // function runs slower but compiles in time about linear in its length.
 // Hand-written functions stay far below.
 constexpr size_t kLargestOptimisedBlocks = 3000;
+constexpr unsigned kWidestJoin = 64;
 
 void leave_giant_functions_unoptimised(llvm::Module& module) {
   for (llvm::Function& fn : module) {
@@ -506,6 +508,16 @@ void leave_giant_functions_unoptimised(llvm::Module& module) {
       llvm::DominatorTree dominators(fn);
       llvm::PromoteMemToReg(locals, dominators);
     }
+    // A join of thousands of branches (each term of a long `||` chain that
+    // leaves it) goes back through a stack slot: as a phi of that many
+    // values it costs the register allocator time growing with their square.
+    std::vector<llvm::PHINode*> wide_joins;
+    for (llvm::BasicBlock& block : fn) {
+      for (llvm::PHINode& join : block.phis()) {
+        if (join.getNumIncomingValues() > kWidestJoin) wide_joins.push_back(&join);
+      }
+    }
+    for (llvm::PHINode* join : wide_joins) llvm::DemotePHIToStack(join);
     fn.removeFnAttr(llvm::Attribute::AlwaysInline);
     fn.addFnAttr(llvm::Attribute::NoInline);
     fn.addFnAttr(llvm::Attribute::OptimizeNone);
