@@ -258,6 +258,68 @@ std::optional<mir::StructResult> MirGen::struct_result_of(const std::string& res
   return mir::StructResult{value.name, static_cast<uint32_t>(fields->size())};
 }
 
+// The function's parameters as slots 1..n, with what their declared types
+// say of them; refuses parameter and result types lowering cannot hold.
+void MirGen::lower_parameters(const ast::FuncDef& func) {
+  refuse_unheld_type(func.ret);
+  refuse_range_value(func.ret, "a function's result");
+  for (const auto& param : func.params) refuse_range_value(param.second, "a parameter");
+  // A returned iterator is the vector of its elements (`declared_type`).
+  if (!ty::iterator_item_text(func.ret)) refuse_foreign_trait_object(func.ret);
+  for (const auto& param : func.params) refuse_foreign_trait_object(param.second);
+  for (size_t k = 0; k < func.params.size(); ++k) {
+    const auto& [name, type_text] = func.params[k];
+    uint32_t p = take_id();
+    locals[name] = p;
+    // A parameter declared bool holds 0 or 1, which lets `!` on it be a
+    // logical not; one declared an array knows its length.
+    if (refuse_unheld_type(type_text)) {
+      set_slot(p, ty::i64());
+    } else if (auto declared = declared_type(type_text)) {
+      // A receiver's type text is not the program's own: an instance of a
+      // method may have `Self` replaced by its first type argument.
+      const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
+      const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
+      if (boxed) local_facts_.mark_box(p);
+      if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
+          ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
+        local_facts_.mark_declared_integer(p);
+      }
+      set_slot(p, std::move(*declared));
+    } else {
+      set_unknown_slot(p);
+    }
+    param_types[p] = type_text;
+    if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
+    if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
+    emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
+    if (name == "&self" || name == "&mut self") locals["self"] = p;
+  }
+  // Ids past the parameters' own.
+  for (size_t k = 0; k < func.params.size(); ++k) {
+    const auto& [name, type_text] = func.params[k];
+    if (!changes_vector(type_text)) continue;
+    // The caller's variable, not its vector: a push that moves the
+    // vector stores the new address where the caller reads it.
+    const uint32_t p = static_cast<uint32_t>(k + 1);
+    uint32_t vector = take_id();
+    set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
+    captured_cells_[vector] = p;
+    locals[name] = vector;
+  }
+  // An f32 parameter may be given a literal's double by a caller that did
+  // not know the parameter's type (a method, a call through a value): it
+  // is rounded once here. Parameters keep ids 1..n, so this comes after.
+  for (const auto& [name, type_text] : func.params) {
+    auto local = locals.find(name);
+    const Type* type = local == locals.end() ? nullptr : types.get(local->second);
+    if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
+    uint32_t rounded = take_id();
+    set(rounded, MirExpr::As{local->second, *type}, *type);
+    local->second = make_slot(rounded, *type);
+  }
+}
+
 Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   locals.clear();
   stmts.clear();
@@ -305,63 +367,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
-    refuse_unheld_type(func->ret);
-    refuse_range_value(func->ret, "a function's result");
-    for (const auto& param : func->params) refuse_range_value(param.second, "a parameter");
-    // A returned iterator is the vector of its elements (`declared_type`).
-    if (!ty::iterator_item_text(func->ret)) refuse_foreign_trait_object(func->ret);
-    for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
-    for (size_t k = 0; k < func->params.size(); ++k) {
-      const auto& [name, type_text] = func->params[k];
-      uint32_t p = take_id();
-      locals[name] = p;
-      // A parameter declared bool holds 0 or 1, which lets `!` on it be a
-      // logical not; one declared an array knows its length.
-      if (refuse_unheld_type(type_text)) {
-        set_slot(p, ty::i64());
-      } else if (auto declared = declared_type(type_text)) {
-        // A receiver's type text is not the program's own: an instance of a
-        // method may have `Self` replaced by its first type argument.
-        const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
-        const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
-        if (boxed) local_facts_.mark_box(p);
-        if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
-            ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
-          local_facts_.mark_declared_integer(p);
-        }
-        set_slot(p, std::move(*declared));
-      } else {
-        set_unknown_slot(p);
-      }
-      param_types[p] = type_text;
-      if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
-      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
-      emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
-      if (name == "&self" || name == "&mut self") locals["self"] = p;
-    }
-    // Ids past the parameters' own.
-    for (size_t k = 0; k < func->params.size(); ++k) {
-      const auto& [name, type_text] = func->params[k];
-      if (!changes_vector(type_text)) continue;
-      // The caller's variable, not its vector: a push that moves the
-      // vector stores the new address where the caller reads it.
-      const uint32_t p = static_cast<uint32_t>(k + 1);
-      uint32_t vector = take_id();
-      set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
-      captured_cells_[vector] = p;
-      locals[name] = vector;
-    }
-    // An f32 parameter may be given a literal's double by a caller that did
-    // not know the parameter's type (a method, a call through a value): it
-    // is rounded once here. Parameters keep ids 1..n, so this comes after.
-    for (const auto& [name, type_text] : func->params) {
-      auto local = locals.find(name);
-      const Type* type = local == locals.end() ? nullptr : types.get(local->second);
-      if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
-      uint32_t rounded = take_id();
-      set(rounded, MirExpr::As{local->second, *type}, *type);
-      local->second = make_slot(rounded, *type);
-    }
+    lower_parameters(*func);
     lower_ast(item);
   }
 

@@ -489,6 +489,8 @@ class MirGen {
   // The lowered function with what the tables hold; they are left empty.
   Mir package(Mir out);
 
+  // The function's parameters as slots 1..n (mir_gen.cpp).
+  void lower_parameters(const ast::FuncDef& func);
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
   void note_mut_ref_local(const ast::Let& let);
