@@ -336,7 +336,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
     // a closure lowered for the value of a typed place reads its type too.
     code->parse_target_ = parse_target_;
-    code->let_types_ = let_types_;
+    code->lets_.give(lets_.given());
     return code;
   };
   std::unique_ptr<MirGen> code = generator();
@@ -385,9 +385,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   for (auto& error : lowered.errors) errors_.push_back(std::move(error));
   lowered.errors.clear();
   // The closure's own `let x = None;`s are typed with the function's.
-  learnt_lets_.insert(code->learnt_lets_.begin(), code->learnt_lets_.end());
-  for (const auto& [slot, let] : code->unlearnt_lets_) closure_unlearnt_.insert(let);
-  closure_unlearnt_.insert(code->closure_unlearnt_.begin(), code->closure_unlearnt_.end());
+  lets_.adopt_closure(code->lets_);
   lifted_.push_back(std::move(lowered));
 }
 

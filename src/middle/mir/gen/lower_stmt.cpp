@@ -359,15 +359,15 @@ void MirGen::lower_let(const ast::Let& let) {
   // `vec![None; n]`. This lowering holds an option of an unknown payload and
   // learns the type from the first known option stored; the function is then
   // lowered again with that type, so every read, before the store too, knows it.
-  if (auto learnt = let_types_.find(&let); learnt != let_types_.end()) {
-    lower_let_pattern(*let.pattern, *let.expr, learnt->second);
+  if (const Type* learnt = lets_.given_type(&let)) {
+    lower_let_pattern(*let.pattern, *let.expr, *learnt);
     return;
   }
   const auto* name = let.pattern->get_if<ast::Var>();
   if (is_lone_none(*let.expr)) {
     if (!name) report("E2005", std::string(kBareNoneNeedsType));
     lower_let_pattern(*let.pattern, *let.expr, declared_type("Option<_>"));
-    if (name) unlearnt_lets_[locals.at(name->name)] = &let;
+    if (name) lets_.await(locals.at(name->name), &let);
     return;
   }
   lower_let_pattern(*let.pattern, *let.expr, std::nullopt);
@@ -375,7 +375,7 @@ void MirGen::lower_let(const ast::Let& let) {
   note_language_array(let);
   auto local = name ? locals.find(name->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
-  if (held && holds_part(*held, is_untyped_option)) unlearnt_lets_[local->second] = &let;
+  if (held && holds_part(*held, is_untyped_option)) lets_.await(local->second, &let);
 }
 
 // A `&mut` copied to another name is the same borrow, not a new value: a
@@ -409,33 +409,30 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
-  auto element = unlearnt_lets_.find(slot);
+  const ast::Let* element = lets_.awaited(slot);
   const Type* held = types.get(slot);
-  if (element == unlearnt_lets_.end() || !held || holds_untyped_part(*held)) return;
-  learnt_lets_.emplace(element->second, *held);
-  unlearnt_lets_.erase(element);
+  if (!element || !held || holds_untyped_part(*held)) return;
+  lets_.learn(slot, *held);
 }
 
 void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
   const auto* var = target.get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  auto none = local == locals.end() ? unlearnt_lets_.end() : unlearnt_lets_.find(local->second);
-  if (none == unlearnt_lets_.end() || !is_lone_none(*none->second->expr)) return;
+  const ast::Let* none = local == locals.end() ? nullptr : lets_.awaited(local->second);
+  if (!none || !is_lone_none(*none->expr)) return;
   const Type* stored = types.get(value);
   const std::optional<Type> payload = ty::cell_payload(stored, false);
   const auto* option = stored ? stored->as<Type::Named>() : nullptr;
   if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
-  learnt_lets_.emplace(none->second, *stored);
-  unlearnt_lets_.erase(none);
+  lets_.learn(local->second, *stored);
 }
 
 // A `let x = None;` nothing of a known option type was stored in.
 void MirGen::refuse_unlearnt_nones() {
-  if (!learnt_lets_.empty()) return;
+  if (!lets_.learnt().empty()) return;
   const auto bare_none = [](const ast::Let* let) { return is_lone_none(*let->expr); };
   const bool unlearnt =
-      std::any_of(unlearnt_lets_.begin(), unlearnt_lets_.end(), [&](const auto& e) { return bare_none(e.second); }) ||
-      std::any_of(closure_unlearnt_.begin(), closure_unlearnt_.end(), bare_none);
+      lets_.any_unlearnt(bare_none);
   if (unlearnt) report("E2005", std::string(kBareNoneNeedsType));
 }
 
@@ -635,9 +632,8 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
 
 void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
   MirGen& g = gen_;
-  if (auto target = declared ? g.collect_targets_.end() : g.collect_targets_.find(&value);
-      target != g.collect_targets_.end())
-    declared = target->second;
+  if (const Type* target = declared ? nullptr : g.lets_.collect_target(&value))
+    declared = *target;
   // A function name bound to a variable, or a value given for a callable
   // type, is a closure value.
   const bool callable = declared && declared->is(types::TypeTag::Function);

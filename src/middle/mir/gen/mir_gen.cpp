@@ -28,7 +28,7 @@ MirGen MirGen::with_declarations(const Declarations& declarations) && {
 }
 
 MirGen MirGen::with_let_types(LetTypes types) && {
-  let_types_ = std::move(types);
+  lets_.give(std::move(types));
   return std::move(*this);
 }
 
@@ -339,9 +339,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   iterators_.clear();
   const_generics_.clear();
   closures_.clear();
-  unlearnt_lets_.clear();
-  closure_unlearnt_.clear();
-  learnt_lets_.clear();
+  lets_.restart();
   copy_back_.clear();
   closure_values_.clear();
   lifted_.clear();

@@ -27,6 +27,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
+#include "middle/mir/gen/let_learning.hpp"
 #include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/gen/pattern_bindings.hpp"
@@ -259,9 +260,9 @@ class MirGen {
   // `let x = None;` takes its payload from the first value of a known option
   // type stored in `x`, which is lowered after the `let`: a first lowering
   // of the function learns those types and a second one is given them.
-  using LetTypes = std::map<const ast::Let*, Type>;
+  using LetTypes = LetLearning::LetTypes;
   MirGen with_let_types(LetTypes types) &&;
-  const LetTypes& learnt_let_types() const { return learnt_lets_; }
+  const LetTypes& learnt_let_types() const { return lets_.learnt(); }
 
   Mir lower_to_mir(const ast::AstNode& item);
   // Lowers one statement or item, appending to `stmts`.
@@ -370,7 +371,6 @@ class MirGen {
   // The types `let m = ...collect();` takes from where `m` goes, by the
   // `let`'s value (declared_types.cpp).
   void learn_collect_targets(const ast::FuncDef& f);
-  std::unordered_map<const ast::AstNode*, Type> collect_targets_;
   // The struct a function declared with this result text returns, if any.
   std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
@@ -1053,15 +1053,8 @@ class MirGen {
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
-  LetTypes let_types_;
-  LetTypes learnt_lets_;
-  // The slot of each `let x = None;` or `let v = vec![None; n];` whose
-  // payload is still to be learnt, from the option stored in `x` or the
-  // first element stored in `v`.
-  std::map<uint32_t, const ast::Let*> unlearnt_lets_;
+  LetLearning lets_;
   void learn_element_type(uint32_t slot);
-  // Those of the closures lowered here.
-  std::set<const ast::Let*> closure_unlearnt_;
   void learn_none_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
   // The call that is the whole value of the `let` that declares
