@@ -465,9 +465,26 @@ support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::M
   return objects;
 }
 
+// InstCombine, and later machine code sinking, move an instruction into the
+// successor block that holds its only use. Along a run of blocks each the
+// only successor of the one before (a `?` or a checked call per statement,
+// each result added to a total), each move of a link of the chain moves the
+// links above it once more: n^2 moves for n statements, and machine sinking
+// leaves every result live to the last block, which the register allocator
+// then spills one by one. A function of a few thousand such statements took
+// minutes. Neither changed the speed of the benchmark programs measurably.
+void tune_optimiser_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* args[] = {"kivoc", "-instcombine-code-sinking=false", "-disable-machine-sink"};
+    LLVMParseCommandLineOptions(3, args, nullptr);
+  });
+}
+
 }  // namespace
 
 void optimize_module(LLVMModuleRef module, LLVMTargetMachineRef machine) {
+  tune_optimiser_once();
   LLVMPassBuilderOptionsRef options = LLVMCreatePassBuilderOptions();
   if (LLVMErrorRef error = LLVMRunPasses(module, "default<O3>", machine, options)) {
     LLVMDisposeErrorMessage(LLVMGetErrorMessage(error));

@@ -1,7 +1,7 @@
 // Aggregate lowering: array literals and repeats, dynamic arrays, structure
-// literals and structure patterns used as values. Arrays up to the inline
-// limit are one `StackArray` expression; longer ones are built with runtime
-// calls.
+// literals and structure patterns used as values. An array literal is one
+// `StackArray` expression, whatever its length; a repeat up to the inline
+// limit is too, and a longer one is built with runtime calls.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
-// Longest array built as one `StackArray`.
+// Longest repeat built as one `StackArray`.
 constexpr uint64_t kInlineLimit = 20000;
 // Arrays up to this length are copied without a loop.
 constexpr uint64_t kUnrolledCopy = 8;
@@ -52,23 +52,12 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
     const uint32_t v = this->lower_element(e);
     return dyn_element ? to_trait_object(v, &*dyn_element) : v;
   };
-  // A literal of constants is one block copied in whole, whatever its length.
-  const bool all_literals = std::all_of(lit.elements.begin(), lit.elements.end(),
-                                        [](const ast::AstNode& e) { return e.is<ast::Lit>(); });
   for (const auto& e : lit.elements) ids.push_back(lower_element(e));
   round_single_elements(lit.elements, ids);
   Type element = arrays_as_slices(ids, declared_element) ? *declared_element : get_common_element_type(ids);
-  if (n <= kInlineLimit || all_literals) {
-    set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
-    return id;
-  }
-  uint32_t a = new_runtime_array(n);
-  for (uint64_t i = 0; i < n; ++i) {
-    uint32_t k = take_id();
-    set_expr(k, MirExpr::Lit{static_cast<int64_t>(i)});
-    emit(MirStmt::VoidCall{"array_set", {a, k, ids[i]}});
-  }
-  set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
+  // Code generation stores a long literal chunk by chunk in a loop; one
+  // runtime call per element would be a straight run as long as the literal.
+  set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
   return id;
 }
 

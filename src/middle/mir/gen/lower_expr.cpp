@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "frontend/ast/children.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
@@ -869,6 +870,22 @@ bool is_plain_operand(const MirGen& gen, const ast::AstNode& node) {
   return true;
 }
 
+// Whether a `break` or `continue` appears anywhere in `node` outside a
+// closure: lowered inside the loop that runs a logic chain, one of its own
+// loop's would leave that loop instead.
+bool has_jump(const ast::AstNode& node) {
+  std::vector<ast::AstNode*> pending{const_cast<ast::AstNode*>(&node)};
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { pending.push_back(&child); };
+  while (!pending.empty()) {
+    ast::AstNode* n = pending.back();
+    pending.pop_back();
+    if (n->is<ast::Break>() || n->is<ast::Continue>()) return true;
+    if (!n->is<ast::Closure>()) ast::for_each_child_mut(*n, walk);
+  }
+  return false;
+}
+
 }  // namespace
 
 // `a && b` and `a || b` evaluate `b` only when `a` does not decide, and give
@@ -877,7 +894,11 @@ bool is_plain_operand(const MirGen& gen, const ast::AstNode& node) {
 // have an effect (names, literals, comparisons and logic of them), skipping
 // one changes nothing, so all are evaluated and joined by a balanced tree of
 // bitwise operators: no slot or branch per term, which would make LLVM's
-// promotion of the slots super-linear in the chain's length.
+// promotion of the slots super-linear in the chain's length. Other chains
+// run their terms in a loop that runs once: the first term that decides
+// leaves it, and one slot holds the answer. Tested one after another, each
+// term's result would pass through a slot and a join of its own, which the
+// optimiser threads branch by branch.
 uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
   const bool is_and = b.op == "&&";
   std::vector<const ast::AstNode*> terms;
@@ -913,6 +934,24 @@ uint32_t MirGen::lower_logical(const ast::BinaryOp& b) {
       truths = std::move(joined);
     }
     return truths.front();
+  }
+
+  if (std::none_of(terms.begin(), terms.end(), [](const ast::AstNode* t) { return has_jump(*t); })) {
+    const uint32_t answer = take_id();
+    set_slot(answer, ty::boolean());
+    emit(MirStmt::Assign{answer, next_id_with_lit(is_and ? 0 : 1)});
+    MirBody once = collect([&] {
+      for (const ast::AstNode* term : terms) {
+        const uint32_t v = lower_expr(*term);
+        const uint32_t decides = take_id();
+        set(decides, MirExpr::BinaryOp{v, is_and ? "==" : "!=", next_id_with_lit(0)}, ty::boolean());
+        emit(MirStmt::If{MirBody{MirStmt::Break{}}, {}, std::nullopt, decides});
+      }
+      emit(MirStmt::Assign{answer, next_id_with_lit(is_and ? 1 : 0)});
+      emit(MirStmt::Break{});
+    });
+    emit(MirStmt::While{std::move(once), next_id_with_lit(1), ""});
+    return answer;
   }
 
   uint32_t l = lower_expr(*terms.front());
