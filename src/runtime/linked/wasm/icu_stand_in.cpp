@@ -8,59 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/linked/wasm/unicode_tables.hpp"
 #include "support/fatal.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 
 namespace tables = kivo::unicode_tables;
-
-// One code point of UTF-8 at `at`, or -1 for a byte that starts none (it is
-// then taken alone).
-UChar32 decode(const unsigned char* s, int32_t n, int32_t& at) {
-  const unsigned char b = s[at];
-  int32_t len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
-  if (len == 0 || at + len > n) {
-    ++at;
-    return -1;
-  }
-  UChar32 c = len == 1 ? b : b & (0x7F >> len);
-  for (int32_t k = 1; k < len; ++k) {
-    if ((s[at + k] & 0xC0) != 0x80) {
-      ++at;
-      return -1;
-    }
-    c = (c << 6) | (s[at + k] & 0x3F);
-  }
-  const bool overlong = (len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF));
-  if (overlong || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++at;
-    return -1;
-  }
-  at += len;
-  return c;
-}
-
-void encode(UChar32 c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool is_cased(UChar32 c) { return tables::has(tables::kCased, static_cast<uint32_t>(c)); }
 bool is_case_ignorable(UChar32 c) { return tables::has(tables::kCaseIgnorable, static_cast<uint32_t>(c)); }
@@ -77,6 +36,8 @@ bool cased_beside(const std::vector<UChar32>& text, size_t at, std::ptrdiff_t st
   }
   return false;
 }
+
+void encode(UChar32 c, std::string& out) { kivo::support::append_utf8(out, static_cast<char32_t>(c)); }
 
 void append_mapping(const tables::CaseMapping* m, UChar32 c, std::string& out) {
   if (m == nullptr) {
@@ -112,20 +73,20 @@ int32_t map_utf8(char* dest, int32_t capacity, const char* src, int32_t length, 
     *err = U_ILLEGAL_ARGUMENT_ERROR;
     return 0;
   }
-  const auto* s = reinterpret_cast<const unsigned char*>(src);
-  const int32_t n = length == -1 ? static_cast<int32_t>(std::char_traits<char>::length(src)) : length;
+  const std::string_view bytes(src, length == -1 ? std::char_traits<char>::length(src) : static_cast<size_t>(length));
+  // Each code point, or -1 for an ill-formed sequence, with where it starts.
   std::vector<UChar32> text;
-  std::vector<unsigned char> bad;  // the byte of each -1 in `text`
-  for (int32_t at = 0; at < n;) {
-    const int32_t start = at;
-    text.push_back(decode(s, n, at));
-    if (text.back() < 0) bad.push_back(s[start]);
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < bytes.size();) {
+    starts.push_back(at);
+    const std::optional<char32_t> c = kivo::support::next_scalar(bytes, at);
+    text.push_back(c ? static_cast<UChar32>(*c) : -1);
   }
+  starts.push_back(bytes.size());
   std::string out;
-  size_t next_bad = 0;
   for (size_t k = 0; k < text.size(); ++k) {
     if (text[k] < 0) {
-      out += static_cast<char>(bad[next_bad++]);  // ill-formed bytes pass through
+      out += bytes.substr(starts[k], starts[k + 1] - starts[k]);  // ill-formed bytes pass through
     } else {
       map(text, k, out);
     }

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "support/utf8.hpp"
 
 namespace {
 
@@ -28,36 +31,9 @@ std::vector<UChar32> boundaries(UProperty which) {
   return out;
 }
 
-std::string utf8_of(UChar32 c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-std::vector<UChar32> code_points(const std::string& s) {
+std::vector<UChar32> code_points(std::string_view s) {
   std::vector<UChar32> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    UChar32 c = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
-    i += static_cast<size_t>(len);
-  }
+  for (size_t i = 0; i < s.size();) out.push_back(static_cast<UChar32>(kivo::support::decode_utf8(s, i)));
   return out;
 }
 
@@ -68,12 +44,13 @@ bool write_mappings(FILE* out, const char* name, const UCaseMap* map, CaseFn fn)
   std::fprintf(out, "inline constexpr CaseMapping %s[] = {\n", name);
   for (UChar32 c = 0; c <= kLast; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string one = utf8_of(c);
+    std::string one;
+    kivo::support::append_utf8(one, static_cast<char32_t>(c));
     char buf[64];
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = fn(map, buf, sizeof buf, one.data(), static_cast<int32_t>(one.size()), &err);
     if (U_FAILURE(err)) return false;
-    const std::vector<UChar32> to = code_points(std::string(buf, static_cast<size_t>(n)));
+    const std::vector<UChar32> to = code_points(std::string_view(buf, static_cast<size_t>(n)));
     if (to.size() > 3) return false;
     if (to.size() == 1 && to[0] == c) continue;
     std::fprintf(out, "    {0x%X, {", static_cast<unsigned>(c));
