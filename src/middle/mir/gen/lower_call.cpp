@@ -6,7 +6,6 @@
 // share is here.
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -20,9 +19,7 @@
 #include "middle/mir/gen/path_calls.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/debug_text.hpp"
-#include "support/format_spec.hpp"
 #include "support/text.hpp"
-#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -90,7 +87,7 @@ bool holds_untyped(const Type& type) {
 }
 
 // Whether `text` names one of the type parameters of `def` or of the
-
+// generic impl `callee` ("Stack<T>::fill") belongs to.
 bool names_type_parameter(const ast::FuncDef& def, std::string_view callee, std::string_view text) {
   std::vector<std::string> params;
   for (const ast::GenericParam& p : def.generics)

@@ -64,136 +64,223 @@ bool mentions(const ast::AstNode& node, const std::string& name) {
 
 }  // namespace
 
+// The parts statement lowering is made of: each long case of `lower_ast`,
+// `lower_let_pattern`, `lower_assign_id` and `lower_for` on its own.
+class StatementLowering {
+ public:
+  explicit StatementLowering(MirGen& gen) : gen_(gen) {}
+
+  // ---- `lower_ast` ----------------------------------------------------------
+  // An item: a function, an impl or module body, a type or a constant.
+  bool item(const ast::AstNode& node);
+  // A function's body, with the value it ends with given back.
+  void function(const ast::FuncDef& f);
+  // A statement of its own kind: a binding, an assignment, a branch, a loop,
+  // a jump or a block.
+  bool statement(const ast::AstNode& node);
+  // An expression written as a statement; anything else has no effect.
+  void expression_statement(const ast::AstNode& node);
+
+  // ---- `lower_let_pattern` --------------------------------------------------
+  // `let x: T = ..`: the annotation's facts, then the pattern under it.
+  void let_annotated(const ast::TypeAnnotatedPattern& annotated, const ast::AstNode& value,
+                     std::optional<Type> declared);
+  // `let x = ..`: one name bound to the value.
+  void let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared);
+  // `let (a, b) = ..` and the like: the pattern's names bound to the parts.
+  void let_destructure(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
+
+  // ---- `lower_assign_id` ----------------------------------------------------
+  // `a[i] = v`: an element of a map, array, vector or indexable struct.
+  void assign_element(const ast::Subscript& sub, uint32_t v);
+  // `*p = v`: the place a borrow refers to.
+  void assign_through(const ast::UnaryOp& deref, uint32_t v);
+  // `t.0 = v`: a tuple's cell, in place; false when the base is no tuple.
+  bool assign_tuple_field(const ast::FieldAccess& field, uint32_t v);
+
+  // ---- `lower_for` ----------------------------------------------------------
+  // What a `for` walks, with `enumerate`, `&`/`&mut` and `iter()` taken off.
+  struct Walked {
+    const ast::AstNode* it;
+    bool enumerate = false;
+    bool changes = false;
+    bool by_value = true;
+  };
+  // `for i in a..b` written in the loop: true when lowered (or refused).
+  bool for_written_range(const ast::For& loop);
+  Walked for_walked(const ast::For& loop);
+  // The value walked, as the elements the loop sees.
+  uint32_t for_elements(const ast::For& loop, const Walked& walked);
+
+ private:
+  // Parts of `let_name`: the value (none when the name is bound already),
+  // its fit to the declared type, and the binding with what it is known to
+  // hold.
+  struct LetFlags {
+    bool boxed;
+    bool borrow;
+    bool placeholder;
+  };
+  std::optional<uint32_t> let_value(const ast::Var& var, const ast::AstNode& value,
+                                    const std::optional<Type>& declared, bool callable);
+  bool fit_to_declared(const ast::Var& var, const ast::AstNode& value, uint32_t& v, std::optional<Type>& declared,
+                       bool placeholder);
+  void bind_let_name(const ast::Var& var, const ast::AstNode& value, uint32_t v, std::optional<Type> declared,
+                     bool integer, const LetFlags& flags);
+  // `*a = b` of a struct: b's cells copied into a's; false for no struct.
+  bool assign_struct_cells(uint32_t p, uint32_t v);
+
+  MirGen& gen_;
+};
+
 void MirGen::lower_ast(const ast::AstNode& node) {
   if (support::stack_is_low()) {
     support::run_on_fresh_stack([&] { lower_ast(node); });
     return;
   }
+  StatementLowering lowering(*this);
+  if (lowering.item(node) || lowering.statement(node)) return;
+  lowering.expression_statement(node);
+}
+
+bool StatementLowering::item(const ast::AstNode& node) {
+  MirGen& g = gen_;
+  bool handled = true;
   std::visit(Overloaded{
-                 // ---- items ------------------------------------------------------
-                 [&](const ast::FuncDef& f) {
-                   // A function written inside the one being lowered is compiled
-                   // on its own; inlining its body here would run it in place and
-                   // return its value from the enclosing function.
-                   if (lowering_function_) return;
-                   lowering_function_ = true;
-                   learn_collect_targets(f);
-                   const std::optional<Type> returned = callable_type(f.ret);
-                   // `fn main()` declared to return nothing ends the program
-                   // with status 0, whatever its last statement computes.
-                   const bool unit_main = f.name == "main" && (f.ret.empty() || f.ret == "()");
-                   auto give_back = [&](uint32_t value) {
-                     emit(MirStmt::Return{unit_main ? next_id_with_lit(0) : value});
-                   };
-                   for (size_t k = 0; k < f.body.size(); ++k) {
-                     // A closure or function name the function ends with is
-                     // typed by the callable it is declared to return.
-                     const auto* tail = k + 1 == f.body.size() && returned ? f.body[k].get_if<ast::ExprStmt>() : nullptr;
-                     if (tail && (tail->expr->is<ast::Closure>() || tail->expr->is<ast::Var>())) {
-                       make_slot_like(lower_expected(*tail->expr, &*returned));
-                     } else if (k + 1 == f.body.size() && !f.ret_expr && f.body[k].is<ast::Loop>()) {
-                       // A function ending in `loop` gives what `break v` leaves.
-                       give_back(lower_returned(f.body[k]));
-                     } else {
-                       lower_ast(f.body[k]);
-                     }
-                   }
-                   if (f.ret_expr) give_back(lower_returned(**f.ret_expr));
-                   lowering_function_ = false;
-                 },
+                 [&](const ast::FuncDef& f) { function(f); },
                  [&](const ast::Method& m) {
                    if (m.body)
-                     for (const auto& s : *m.body) lower_ast(s);
+                     for (const auto& s : *m.body) g.lower_ast(s);
                  },
                  [&](const ast::ImplBlock& b) {
-                   for (const auto& s : b.body) lower_ast(s);
+                   for (const auto& s : b.body) g.lower_ast(s);
                  },
                  [&](const ast::ConceptDef& c) {
-                   for (const auto& s : c.methods) lower_ast(s);
+                   for (const auto& s : c.methods) g.lower_ast(s);
                  },
                  [&](const ast::ModDef& m) {
-                   for (const auto& s : m.items) lower_ast(s);
+                   for (const auto& s : m.items) g.lower_ast(s);
                  },
                  [&](const ast::StructDef& s) {
-                   type_decls[s.name] = TypeDecl{TypeDecl::Struct{s.fields, s.generics}};
+                   g.type_decls[s.name] = TypeDecl{TypeDecl::Struct{s.fields, s.generics}};
                  },
                  [&](const ast::EnumDef& e) {
-                   type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
-                   local_enums_[e.name] = e;
+                   g.type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
+                   g.local_enums_[e.name] = e;
                  },
-                 [&](const ast::TypeAlias& a) { type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
-                 [&](const ast::ConstDef& c) { lower_const_def(c); },
+                 [&](const ast::TypeAlias& a) { g.type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
+                 [&](const ast::ConstDef& c) { g.lower_const_def(c); },
+                 [&](const auto&) { handled = false; },
+             },
+             node.variant());
+  return handled;
+}
 
-                 // ---- statements -------------------------------------------------
-                 [&](const ast::Let& l) { lower_let(l); },
-                 [&](const ast::Assign& a) { lower_assign(*a.target, *a.value); },
+void StatementLowering::function(const ast::FuncDef& f) {
+  MirGen& g = gen_;
+  // A function written inside the one being lowered is compiled on its own;
+  // inlining its body here would run it in place and return its value from
+  // the enclosing function.
+  if (g.lowering_function_) return;
+  g.lowering_function_ = true;
+  g.learn_collect_targets(f);
+  const std::optional<Type> returned = g.callable_type(f.ret);
+  // `fn main()` declared to return nothing ends the program with status 0,
+  // whatever its last statement computes.
+  const bool unit_main = f.name == "main" && (f.ret.empty() || f.ret == "()");
+  auto give_back = [&](uint32_t value) { g.emit(MirStmt::Return{unit_main ? g.next_id_with_lit(0) : value}); };
+  for (size_t k = 0; k < f.body.size(); ++k) {
+    // A closure or function name the function ends with is typed by the
+    // callable it is declared to return.
+    const auto* tail = k + 1 == f.body.size() && returned ? f.body[k].get_if<ast::ExprStmt>() : nullptr;
+    if (tail && (tail->expr->is<ast::Closure>() || tail->expr->is<ast::Var>())) {
+      g.make_slot_like(g.lower_expected(*tail->expr, &*returned));
+    } else if (k + 1 == f.body.size() && !f.ret_expr && f.body[k].is<ast::Loop>()) {
+      // A function ending in `loop` gives what `break v` leaves.
+      give_back(g.lower_returned(f.body[k]));
+    } else {
+      g.lower_ast(f.body[k]);
+    }
+  }
+  if (f.ret_expr) give_back(g.lower_returned(**f.ret_expr));
+  g.lowering_function_ = false;
+}
+
+bool StatementLowering::statement(const ast::AstNode& node) {
+  MirGen& g = gen_;
+  auto scoped = [&](const ast::Nodes& body) {
+    g.in_scope([&] {
+      for (const auto& s : body) g.lower_ast(s);
+    });
+  };
+  bool handled = true;
+  std::visit(Overloaded{
+                 [&](const ast::Let& l) { g.lower_let(l); },
+                 [&](const ast::Assign& a) { g.lower_assign(*a.target, *a.value); },
                  [&](const ast::AssignOp& a) {
-                   if (lower_assign_operator(a)) return;
-                   lower_assign_combined(a);
+                   if (g.lower_assign_operator(a)) return;
+                   g.lower_assign_combined(a);
                  },
                  [&](const ast::If& i) {
-                   uint32_t c = lower_expr(*i.cond);
-                   lower_if_stmt(c, i.then, i.else_);
+                   uint32_t c = g.lower_expr(*i.cond);
+                   g.lower_if_stmt(c, i.then, i.else_);
                  },
-                 [&](const ast::IfLet& i) { lower_if_let_stmt(i); },
-                 [&](const ast::For& f) { lower_program_loop(f.label, std::nullopt, [&] { lower_for(f); }); },
-                 [&](const ast::While& w) { lower_program_loop(w.label, std::nullopt, [&] { lower_while(w); }); },
-                 [&](const ast::Loop& l) { lower_loop(l, false, take_id()); },
-                 [&](const ast::Return& r) { emit(MirStmt::Return{lower_returned(*r.value)}); },
-                 [&](const ast::Break& b) { lower_jump(b.value, b.label, true); },
-                 [&](const ast::Continue& c) { lower_jump(std::nullopt, c.label, false); },
+                 [&](const ast::IfLet& i) { g.lower_if_let_stmt(i); },
+                 [&](const ast::For& f) { g.lower_program_loop(f.label, std::nullopt, [&] { g.lower_for(f); }); },
+                 [&](const ast::While& w) { g.lower_program_loop(w.label, std::nullopt, [&] { g.lower_while(w); }); },
+                 [&](const ast::Loop& l) { g.lower_loop(l, false, g.take_id()); },
+                 [&](const ast::Return& r) { g.emit(MirStmt::Return{g.lower_returned(*r.value)}); },
+                 [&](const ast::Break& b) { g.lower_jump(b.value, b.label, true); },
+                 [&](const ast::Continue& c) { g.lower_jump(std::nullopt, c.label, false); },
                  [&](const ast::ExprStmt& e) {
                    if (auto r = e.expr->get_if<ast::Return>()) {
-                     emit(MirStmt::Return{lower_returned(*r->value)});
+                     g.emit(MirStmt::Return{g.lower_returned(*r->value)});
                      return;
                    }
-                   const ast::Call* outer = std::exchange(unused_result_, e.expr->get_if<ast::Call>());
-                   make_slot_like(lower_expr(*e.expr));
-                   unused_result_ = outer;
+                   const ast::Call* outer = std::exchange(g.unused_result_, e.expr->get_if<ast::Call>());
+                   g.make_slot_like(g.lower_expr(*e.expr));
+                   g.unused_result_ = outer;
                  },
-                 [&](const ast::Block& b) {
-                   in_scope([&] {
-                     for (const auto& s : b.body) lower_ast(s);
-                   });
-                 },
-                 [&](const ast::Unsafe& b) {
-                   in_scope([&] {
-                     for (const auto& s : b.body) lower_ast(s);
-                   });
-                 },
-                 [&](const ast::ComptimeBlock& b) {
-                   in_scope([&] {
-                     for (const auto& s : b.body) lower_ast(s);
-                   });
-                 },
+                 [&](const ast::Block& b) { scoped(b.body); },
+                 [&](const ast::Unsafe& b) { scoped(b.body); },
+                 [&](const ast::ComptimeBlock& b) { scoped(b.body); },
                  [&](const ast::Tuple& t) {
-                   for (const auto& s : t.elements) lower_ast(s);
+                   for (const auto& s : t.elements) g.lower_ast(s);
                  },
-                 [&](const ast::Defer& d) { lower_ast(*d.stmt); },
-                 [&](const ast::TryProp&) { lower_expr(node); },
-                 [&](const ast::DictLit&) { lower_expr(node); },
+                 [&](const ast::Defer& d) { g.lower_ast(*d.stmt); },
                  [&](const ast::Spawn& s) {
                    std::vector<uint32_t> args;
-                   for (const auto& a : s.args) args.push_back(lower_expr(a));
-                   uint32_t d = take_id();
-                   emit(MirStmt::Call{"spawn_" + s.func, std::move(args), {}, d});
-                   set_slot(d, ty::i64());
+                   for (const auto& a : s.args) args.push_back(g.lower_expr(a));
+                   uint32_t d = g.take_id();
+                   g.emit(MirStmt::Call{"spawn_" + s.func, std::move(args), {}, d});
+                   g.set_slot(d, ty::i64());
                  },
-                 [&](const ast::Await& a) { lower_await_stmt(a); },
-                 [&](const ast::Match&) { lower_expr(node); },
+                 [&](const ast::Await& a) { g.lower_await_stmt(a); },
+                 [&](const auto&) { handled = false; },
+             },
+             node.variant());
+  return handled;
+}
+
+void StatementLowering::expression_statement(const ast::AstNode& node) {
+  MirGen& g = gen_;
+  std::visit(Overloaded{
+                 [&](const ast::TryProp&) { g.lower_expr(node); },
+                 [&](const ast::DictLit&) { g.lower_expr(node); },
+                 [&](const ast::Match&) { g.lower_expr(node); },
                  [&](const ast::Call& c) {
-                   const ast::Call* outer = std::exchange(unused_result_, &c);
-                   lower_expr(node);
-                   unused_result_ = outer;
+                   const ast::Call* outer = std::exchange(g.unused_result_, &c);
+                   g.lower_expr(node);
+                   g.unused_result_ = outer;
                  },
-                 [&](const ast::PathCall&) { lower_expr(node); },
-                 [&](const ast::BinaryOp&) { lower_expr(node); },
-                 [&](const ast::Subscript&) { lower_expr(node); },
-                 [&](const ast::RangePattern&) { lower_expr(node); },
-                 [&](const ast::BindPattern&) { lower_expr(node); },
-                 [&](const ast::OrPattern&) { lower_expr(node); },
-                 [&](const ast::TimingOwned& t) { lower_expr(*t.inner); },
-                 [&](const ast::Closure&) { lower_expr(node); },
+                 [&](const ast::PathCall&) { g.lower_expr(node); },
+                 [&](const ast::BinaryOp&) { g.lower_expr(node); },
+                 [&](const ast::Subscript&) { g.lower_expr(node); },
+                 [&](const ast::RangePattern&) { g.lower_expr(node); },
+                 [&](const ast::BindPattern&) { g.lower_expr(node); },
+                 [&](const ast::OrPattern&) { g.lower_expr(node); },
+                 [&](const ast::TimingOwned& t) { g.lower_expr(*t.inner); },
+                 [&](const ast::Closure&) { g.lower_expr(node); },
                  // Everything else has no effect as a statement.
                  [&](const auto&) {},
              },
@@ -516,132 +603,171 @@ bool MirGen::fills_placeholders(const Type& declared, const Type& given) const {
 // one the variable has the type of its value.
 void MirGen::lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value,
                                std::optional<Type> declared) {
+  StatementLowering lowering(*this);
   if (auto annotated = pattern.get_if<ast::TypeAnnotatedPattern>()) {
-    if (!declared) declared = refuse_unheld_type(annotated->ty) ? ty::i64() : declared_type(annotated->ty);
-    refuse_foreign_trait_object(annotated->ty);
-    box_declared_ = support::trim_white_space(annotated->ty).starts_with("Box<");
-    borrow_declared_ = ty::is_shared_scalar_borrow(annotated->ty);
-    placeholder_declared_ = has_placeholder_argument(annotated->ty);
-    lower_let_pattern(*annotated->pattern, value, std::move(declared));
-    box_declared_ = false;
-    borrow_declared_ = false;
-    placeholder_declared_ = false;
+    lowering.let_annotated(*annotated, value, std::move(declared));
     return;
   }
   if (auto var = pattern.get_if<ast::Var>()) {
-    if (auto target = declared ? collect_targets_.end() : collect_targets_.find(&value); target != collect_targets_.end())
-      declared = target->second;
-    // A function name bound to a variable, or a value given for a callable
-    // type, is a closure value.
-    const bool callable = declared && declared->is(types::TypeTag::Function);
-    const bool boxed = std::exchange(box_declared_, false);
-    // `let r: &i64 = &x;` holds the value, and `*r` reads it.
-    const bool borrow = std::exchange(borrow_declared_, false);
-    const bool placeholder = std::exchange(placeholder_declared_, false);
-    single_literals_ = declared && single_precision_literals(*declared, value);
-    uint32_t v = 0;
-    if (bind_text_or_vector_borrow(var->name, value)) return;
-    if (!declared) {
-      // An iterator kept to be advanced by hand (`it.next()`) or walked
-      // later: its place is kept with it.
-      if (auto cursor = lower_held_iterator(value)) {
-        bind_local(var->name, *cursor);
-        return;
-      }
-    }
-    if (callable) {
-      v = lower_expected(value, &*declared);
-    } else if (!declared) {
-      v = lower_expected(value, nullptr);
-      if (is_place(value) && !holds_mut_ref(value)) v = copy_of_place(v);
-    } else {
-      // `let n: i64 = s.parse().unwrap();` reads an i64.
-      std::optional<Type> outer = std::exchange(parse_target_, declared);
-      const ast::Call* outer_call = std::exchange(target_call_, value.get_if<ast::Call>());
-      v = number_into(value, to_trait_object(lower_value_copy(value), &*declared), *declared);
-      parse_target_ = std::move(outer);
-      target_call_ = outer_call;
-    }
-    single_literals_ = false;
-    if (declared) declared = with_value_arguments(*declared, v);
-    // `let w: Vec<_> = text.split(' ').collect()`: what `_` stands for is
-    // what the value holds, not a number.
-    if (const Type* given = types.get(v); declared && placeholder && given && fills_placeholders(*declared, *given))
-      declared = *given;
-    const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
-    if (declared) {
-      refuse_function_value(value, *declared, "`" + var->name + "`");
-      refuse_mismatched_struct(value, v, *declared, "`" + var->name + "`");
-      auto own_type = [&](const std::string& name) { return enum_named(name) || declared_fields(name) != nullptr; };
-      if (std::optional<std::string> other = other_error_type(types.get(v), *declared, own_type))
-        report("E2008", fmt::format("Argument type mismatch: `{}` is declared `{}`, but its value fails with `{}`",
-                                    var->name, ty::display_name(*declared), *other));
-      v = to_declared_float(value, v, *declared, "`" + var->name + "`");
-      // A value computed in 64 bits (`1 << 31`, a sum) takes the declared width.
-      if (integer) v = wrapped_to_width(v, *declared, "+");
-      // `let v: Vec<&i32> = xs.iter().collect()`: an iterator's elements
-      // are the values themselves, which the vector keeps.
-      const ty::ValueType want = ty::classify(&*declared);
-      const ty::ValueType got = value_type(v);
-      if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Vector) && want.element &&
-          got.element && ty::classify(want.element).is(ty::ValueType::Kind::Pointer) &&
-          !ty::classify(got.element).is(ty::ValueType::Kind::Pointer)) {
-        declared = types.get(v) ? std::optional<Type>(*types.get(v)) : declared;
-      }
-      // `let names: &[&str] = &["a", "b"];`: the slice is the array itself,
-      // whose length its type carries; read as a vector it has no header.
-      const bool slice = want.is(ty::ValueType::Kind::Vector) ||
-                         (want.is(ty::ValueType::Kind::Pointer) && want.element && ty::is_dynamic_array(*want.element));
-      if (slice && got.is(ty::ValueType::Kind::Array) && got.length) declared = *types.get(v);
-    }
-    uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
-    if (integer && !boxed && !borrow) local_facts_.mark_declared_integer(s);
-    // `let x = 5;` holds an integer as surely as `let x: i64 = 5;` does.
-    const auto* negated = value.get_if<ast::UnaryOp>();
-    if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
-      local_facts_.mark_declared_integer(s);
-    if (boxed) local_facts_.mark_box(s);
-    if (local_facts_.is_borrowed(v)) local_facts_.mark_borrowed(s);
-    if (const MirExpr* e = exprs.get(v); e && e->is<MirExpr::Range>()) {
-      // A range kept in a variable keeps its bounds as they were here, so a
-      // later `for` over the variable runs over them.
-      const auto& range = *e->as<MirExpr::Range>();
-      uint32_t start = make_slot(range.start, ty::i64());
-      uint32_t end = make_slot(range.end, ty::i64());
-      iterators_.keep_range(s, {start, end});
-    }
-    // `let n = match t { Token::Num(n) => n, _ => return }` (what a
-    // let-else reads as) binds what the pattern bound: `*n` is `n` too.
-    if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
-      if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var->name) {
-        bindings_.mark_pattern_bound(s);
-      }
-    }
-    // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
-    bind_local(var->name, s);
+    lowering.let_name(*var, value, std::move(declared));
     return;
   }
   if (pattern.is<ast::Ignore>()) {
     lower_expr(value);
     return;
   }
-  // A destructuring pattern: its names are bound to the parts of the value.
-  uint32_t v = lower_expr(value);
-  uint32_t s = declared ? make_slot(v, std::move(*declared)) : make_slot_like(v);
+  lowering.let_destructure(pattern, value, std::move(declared));
+}
+
+void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated, const ast::AstNode& value,
+                                      std::optional<Type> declared) {
+  MirGen& g = gen_;
+  if (!declared) declared = g.refuse_unheld_type(annotated.ty) ? ty::i64() : g.declared_type(annotated.ty);
+  g.refuse_foreign_trait_object(annotated.ty);
+  g.box_declared_ = support::trim_white_space(annotated.ty).starts_with("Box<");
+  g.borrow_declared_ = ty::is_shared_scalar_borrow(annotated.ty);
+  g.placeholder_declared_ = has_placeholder_argument(annotated.ty);
+  g.lower_let_pattern(*annotated.pattern, value, std::move(declared));
+  g.box_declared_ = false;
+  g.borrow_declared_ = false;
+  g.placeholder_declared_ = false;
+}
+
+void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
+  MirGen& g = gen_;
+  if (auto target = declared ? g.collect_targets_.end() : g.collect_targets_.find(&value);
+      target != g.collect_targets_.end())
+    declared = target->second;
+  // A function name bound to a variable, or a value given for a callable
+  // type, is a closure value.
+  const bool callable = declared && declared->is(types::TypeTag::Function);
+  // `let r: &i64 = &x;` holds the value, and `*r` reads it.
+  const LetFlags flags{std::exchange(g.box_declared_, false), std::exchange(g.borrow_declared_, false),
+                       std::exchange(g.placeholder_declared_, false)};
+  g.single_literals_ = declared && single_precision_literals(*declared, value);
+  std::optional<uint32_t> v = let_value(var, value, declared, callable);
+  if (!v) return;
+  g.single_literals_ = false;
+  const bool integer = fit_to_declared(var, value, *v, declared, flags.placeholder);
+  bind_let_name(var, value, *v, std::move(declared), integer, flags);
+}
+
+std::optional<uint32_t> StatementLowering::let_value(const ast::Var& var, const ast::AstNode& value,
+                                                     const std::optional<Type>& declared, bool callable) {
+  MirGen& g = gen_;
+  if (g.bind_text_or_vector_borrow(var.name, value)) return std::nullopt;
+  if (!declared) {
+    // An iterator kept to be advanced by hand (`it.next()`) or walked
+    // later: its place is kept with it.
+    if (auto cursor = g.lower_held_iterator(value)) {
+      g.bind_local(var.name, *cursor);
+      return std::nullopt;
+    }
+  }
+  if (callable) return g.lower_expected(value, &*declared);
+  if (!declared) {
+    uint32_t v = g.lower_expected(value, nullptr);
+    if (is_place(value) && !g.holds_mut_ref(value)) v = g.copy_of_place(v);
+    return v;
+  }
+  // `let n: i64 = s.parse().unwrap();` reads an i64.
+  std::optional<Type> outer = std::exchange(g.parse_target_, declared);
+  const ast::Call* outer_call = std::exchange(g.target_call_, value.get_if<ast::Call>());
+  uint32_t v = g.number_into(value, g.to_trait_object(g.lower_value_copy(value), &*declared), *declared);
+  g.parse_target_ = std::move(outer);
+  g.target_call_ = outer_call;
+  return v;
+}
+
+// The value checked against the declared type and made to fit it; the
+// declared type completed from the value. True when it is an integer's.
+bool StatementLowering::fit_to_declared(const ast::Var& var, const ast::AstNode& value, uint32_t& v,
+                                        std::optional<Type>& declared, bool placeholder) {
+  MirGen& g = gen_;
+  if (declared) declared = g.with_value_arguments(*declared, v);
+  // `let w: Vec<_> = text.split(' ').collect()`: what `_` stands for is
+  // what the value holds, not a number.
+  if (const Type* given = g.types.get(v); declared && placeholder && given && g.fills_placeholders(*declared, *given))
+    declared = *given;
+  const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
+  if (!declared) return integer;
+  g.refuse_function_value(value, *declared, "`" + var.name + "`");
+  g.refuse_mismatched_struct(value, v, *declared, "`" + var.name + "`");
+  auto own_type = [&](const std::string& name) { return g.enum_named(name) || g.declared_fields(name) != nullptr; };
+  if (std::optional<std::string> other = other_error_type(g.types.get(v), *declared, own_type))
+    g.report("E2008", fmt::format("Argument type mismatch: `{}` is declared `{}`, but its value fails with `{}`",
+                                  var.name, ty::display_name(*declared), *other));
+  v = g.to_declared_float(value, v, *declared, "`" + var.name + "`");
+  // A value computed in 64 bits (`1 << 31`, a sum) takes the declared width.
+  if (integer) v = g.wrapped_to_width(v, *declared, "+");
+  // `let v: Vec<&i32> = xs.iter().collect()`: an iterator's elements
+  // are the values themselves, which the vector keeps.
+  const ty::ValueType want = ty::classify(&*declared);
+  const ty::ValueType got = g.value_type(v);
+  if (want.is(ty::ValueType::Kind::Vector) && got.is(ty::ValueType::Kind::Vector) && want.element && got.element &&
+      ty::classify(want.element).is(ty::ValueType::Kind::Pointer) &&
+      !ty::classify(got.element).is(ty::ValueType::Kind::Pointer)) {
+    declared = g.types.get(v) ? std::optional<Type>(*g.types.get(v)) : declared;
+  }
+  // `let names: &[&str] = &["a", "b"];`: the slice is the array itself,
+  // whose length its type carries; read as a vector it has no header.
+  const bool slice = want.is(ty::ValueType::Kind::Vector) ||
+                     (want.is(ty::ValueType::Kind::Pointer) && want.element && ty::is_dynamic_array(*want.element));
+  if (slice && got.is(ty::ValueType::Kind::Array) && got.length) declared = *g.types.get(v);
+  return integer;
+}
+
+// The name's slot, and what later reads of it may rely on.
+void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& value, uint32_t v,
+                                      std::optional<Type> declared, bool integer, const LetFlags& flags) {
+  MirGen& g = gen_;
+  uint32_t s = declared ? g.make_slot(v, std::move(*declared)) : g.make_slot_like(v);
+  if (integer && !flags.boxed && !flags.borrow) g.local_facts_.mark_declared_integer(s);
+  // `let x = 5;` holds an integer as surely as `let x: i64 = 5;` does.
+  const auto* negated = value.get_if<ast::UnaryOp>();
+  if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
+    g.local_facts_.mark_declared_integer(s);
+  if (flags.boxed) g.local_facts_.mark_box(s);
+  if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
+  if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
+    // A range kept in a variable keeps its bounds as they were here, so a
+    // later `for` over the variable runs over them.
+    const auto& range = *e->as<MirExpr::Range>();
+    uint32_t start = g.make_slot(range.start, ty::i64());
+    uint32_t end = g.make_slot(range.end, ty::i64());
+    g.iterators_.keep_range(s, {start, end});
+  }
+  // `let n = match t { Token::Num(n) => n, _ => return }` (what a
+  // let-else reads as) binds what the pattern bound: `*n` is `n` too.
+  if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
+    if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var.name) {
+      g.bindings_.mark_pattern_bound(s);
+    }
+  }
+  // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
+  g.bind_local(var.name, s);
+}
+
+void StatementLowering::let_destructure(const ast::AstNode& pattern, const ast::AstNode& value,
+                                        std::optional<Type> declared) {
+  MirGen& g = gen_;
+  uint32_t v = g.lower_expr(value);
+  uint32_t s = declared ? g.make_slot(v, std::move(*declared)) : g.make_slot_like(v);
   if (const auto* slice = pattern.get_if<ast::SlicePattern>();
-      slice && slice->before.size() + slice->after.size() > 0 && !value_type(s).is(ty::ValueType::Kind::Array)) {
+      slice && slice->before.size() + slice->after.size() > 0 && !g.value_type(s).is(ty::ValueType::Kind::Array)) {
     // Of a vector or slice the length is not known here: the names would
     // be left unset when it differs.
-    report("E1021", "Invalid pattern: a slice pattern in `let` needs an array; match a vector or slice with `if let` "
-                    "or `let .. else`");
+    g.report("E1021", "Invalid pattern: a slice pattern in `let` needs an array; match a vector or slice with `if "
+                      "let` or `let .. else`");
     return;
   }
   // `let (n, name) = &mut pair;`: the names are places in the value, so
   // `name.push(..)` writes the changed text back into it.
   const auto* borrow = value.get_if<ast::UnaryOp>();
-  const bool outer = std::exchange(bindings_.matching_by_reference, (borrow && borrow->op == "&mut") || holds_mut_ref(value));
-  lower_pattern_test(pattern, s, types.get(s));
-  bindings_.matching_by_reference = outer;
+  const bool outer =
+      std::exchange(g.bindings_.matching_by_reference, (borrow && borrow->op == "&mut") || g.holds_mut_ref(value));
+  g.lower_pattern_test(pattern, s, g.types.get(s));
+  g.bindings_.matching_by_reference = outer;
 }
 
 namespace {
@@ -815,105 +941,18 @@ void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
 }
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
+  StatementLowering lowering(*this);
   if (auto sub = target.get_if<ast::Subscript>()) {
-    type_element_by_store(*sub, v);
-    uint32_t b = sequence_through_pointer(see_through_rc(lower_expr(*sub->base)));
-    uint32_t i = lower_expr(*sub->index);
-    if (refuse_unindexable(*sub->base, b, true)) return;
-    if (value_type(b).is(ty::ValueType::Kind::Map)) {
-      learn_map_types(b, &*sub->base, i, v);
-      map_insert(b, i, v);
-      return;
-    }
-    if (is_array_base(b)) {
-      emit_bounds_check(b, i);
-      emit(MirStmt::VoidCall{"array_set", {b, i, v}});
-    } else if (value_type(b).is(ty::ValueType::Kind::Struct)) {
-      assign_through_index_mut(*sub, b, i, v);
-    } else {
-      emit(MirStmt::DictInsert{b, i, v});
-    }
+    lowering.assign_element(*sub, v);
     return;
   }
   if (auto un = target.get_if<ast::UnaryOp>(); un && un->op == "*") {
-    uint32_t p = lower_expr(*un->expr);
-    if (auto integer = declared_integer(*un->expr, p)) {
-      // A store to a number taken as an address can only crash the program.
-      report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
-      return;
-    }
-    // A name bound to a variant's field holds a copy of it: the copy and
-    // the field both take the value.
-    if (bindings_.has_payload_cell(p)) {
-      // Fixed first: the value may be computed from the binding itself.
-      const uint32_t fixed = make_slot_like(v);
-      emit(MirStmt::Assign{p, fixed});
-      write_back_payload(p, fixed, true);
-      return;
-    }
-    // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
-    // gives the borrowed variable (or the caller's, through its cell) the new
-    // value. A store through the value would overwrite the text's bytes.
-    if (const ty::ValueType held = value_type(p);
-        held.is(ty::ValueType::Kind::Str) || (types.get(p) && ty::is_dynamic_array(*types.get(p)))) {
-      lower_assign_id(*un->expr, v);
-      return;
-    }
-    // A borrowed enum is its value, a tag or the address of its block,
-    // with no place of the caller's to take another variant.
-    if (enum_of(p) && !captured_cells_.count(p)) {
-      report("E4004", fmt::format("Unsupported feature: `*{} = ..` replaces an enum behind `&mut`, which is not "
-                                  "supported; return the new value and assign it to the variable "
-                                  "(`state = state.next()`)",
-                                  un->expr->is<ast::Var>() ? un->expr->get_if<ast::Var>()->name : "..."));
-      return;
-    }
-    if (enum_of(p)) {
-      lower_assign_id(*un->expr, v);
-      return;
-    }
-    // `*a = b` through a reference to a struct: the struct's cells take b's
-    // cells (writing b's address into the first cell would lose it).
-    if (const ty::ValueType held = value_type(v); held.is(ty::ValueType::Kind::Struct)) {
-      if (const ast::Params* fields = declared_fields(held.name); fields && !fields->empty()) {
-        const uint32_t into = make_slot(p, type_or_i64(v));
-        const uint32_t from = make_slot_like(v);
-        for (const auto& [name, text] : *fields) {
-          uint32_t cell = take_id();
-          uint32_t part = take_id();
-          if (auto t = field_type(from, name)) {
-            set(cell, MirExpr::FieldAccess{into, name}, *t);
-            set(part, MirExpr::FieldAccess{from, name}, std::move(*t));
-          } else {
-            set_expr(cell, MirExpr::FieldAccess{into, name});
-            set_expr(part, MirExpr::FieldAccess{from, name});
-          }
-          emit(MirStmt::Assign{cell, part});
-        }
-        return;
-      }
-    }
-    if (store_cells_through(p, v)) return;
-    auto w = pointer_widths.find(p);
-    emit(MirStmt::PtrStore{p, v, w == pointer_widths.end() ? uint8_t{8} : w->second});
+    lowering.assign_through(*un, v);
     return;
   }
   if (auto field = target.get_if<ast::FieldAccess>();
       field && !field->field.empty() && std::all_of(field->field.begin(), field->field.end(), ::isdigit)) {
-    // `t.0 = v`: the tuple's cell, in place.
-    const uint32_t tuple = lower_expr(*field->base);
-    const Type* type = types.get(tuple);
-    if (const ty::ValueType seen = value_type(tuple); seen.is(ty::ValueType::Kind::Pointer) && seen.element)
-      type = seen.element;
-    if (const auto* parts = type ? type->as<Type::Tuple>() : nullptr) {
-      const size_t k = std::stoul(field->field);
-      if (k < parts->elements.size()) {
-        uint32_t address = take_id();
-        set(address, MirExpr::BinaryOp{tuple, "+", next_id_with_lit(static_cast<int64_t>(8 * k))}, ty::i64());
-        emit(MirStmt::PtrStore{address, v, 8});
-        return;
-      }
-    }
+    if (lowering.assign_tuple_field(*field, v)) return;
   }
   uint32_t t = lower_expr(target);
   if (auto cell = captured_cells_.find(t); cell != captured_cells_.end()) {
@@ -924,6 +963,111 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   // The field first, while the binding still holds what `v` may be made of.
   write_back_payload(t, v, false);
   emit(MirStmt::Assign{t, v});
+}
+
+void StatementLowering::assign_element(const ast::Subscript& sub, uint32_t v) {
+  MirGen& g = gen_;
+  g.type_element_by_store(sub, v);
+  uint32_t b = g.sequence_through_pointer(g.see_through_rc(g.lower_expr(*sub.base)));
+  uint32_t i = g.lower_expr(*sub.index);
+  if (g.refuse_unindexable(*sub.base, b, true)) return;
+  if (g.value_type(b).is(ty::ValueType::Kind::Map)) {
+    g.learn_map_types(b, &*sub.base, i, v);
+    g.map_insert(b, i, v);
+    return;
+  }
+  if (g.is_array_base(b)) {
+    g.emit_bounds_check(b, i);
+    g.emit(MirStmt::VoidCall{"array_set", {b, i, v}});
+  } else if (g.value_type(b).is(ty::ValueType::Kind::Struct)) {
+    g.assign_through_index_mut(sub, b, i, v);
+  } else {
+    g.emit(MirStmt::DictInsert{b, i, v});
+  }
+}
+
+void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
+  MirGen& g = gen_;
+  uint32_t p = g.lower_expr(*deref.expr);
+  if (auto integer = g.declared_integer(*deref.expr, p)) {
+    // A store to a number taken as an address can only crash the program.
+    g.report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
+    return;
+  }
+  // A name bound to a variant's field holds a copy of it: the copy and
+  // the field both take the value.
+  if (g.bindings_.has_payload_cell(p)) {
+    // Fixed first: the value may be computed from the binding itself.
+    const uint32_t fixed = g.make_slot_like(v);
+    g.emit(MirStmt::Assign{p, fixed});
+    g.write_back_payload(p, fixed, true);
+    return;
+  }
+  // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
+  // gives the borrowed variable (or the caller's, through its cell) the new
+  // value. A store through the value would overwrite the text's bytes.
+  if (const ty::ValueType held = g.value_type(p);
+      held.is(ty::ValueType::Kind::Str) || (g.types.get(p) && ty::is_dynamic_array(*g.types.get(p)))) {
+    g.lower_assign_id(*deref.expr, v);
+    return;
+  }
+  // A borrowed enum is its value, a tag or the address of its block,
+  // with no place of the caller's to take another variant.
+  if (g.enum_of(p) && !g.captured_cells_.count(p)) {
+    g.report("E4004", fmt::format("Unsupported feature: `*{} = ..` replaces an enum behind `&mut`, which is not "
+                                  "supported; return the new value and assign it to the variable "
+                                  "(`state = state.next()`)",
+                                  deref.expr->is<ast::Var>() ? deref.expr->get_if<ast::Var>()->name : "..."));
+    return;
+  }
+  if (g.enum_of(p)) {
+    g.lower_assign_id(*deref.expr, v);
+    return;
+  }
+  if (assign_struct_cells(p, v)) return;
+  if (g.store_cells_through(p, v)) return;
+  auto w = g.pointer_widths.find(p);
+  g.emit(MirStmt::PtrStore{p, v, w == g.pointer_widths.end() ? uint8_t{8} : w->second});
+}
+
+// `*a = b` through a reference to a struct: the struct's cells take b's
+// cells (writing b's address into the first cell would lose it).
+bool StatementLowering::assign_struct_cells(uint32_t p, uint32_t v) {
+  MirGen& g = gen_;
+  const ty::ValueType held = g.value_type(v);
+  if (!held.is(ty::ValueType::Kind::Struct)) return false;
+  const ast::Params* fields = g.declared_fields(held.name);
+  if (!fields || fields->empty()) return false;
+  const uint32_t into = g.make_slot(p, g.type_or_i64(v));
+  const uint32_t from = g.make_slot_like(v);
+  for (const auto& [name, text] : *fields) {
+    uint32_t cell = g.take_id();
+    uint32_t part = g.take_id();
+    if (auto t = g.field_type(from, name)) {
+      g.set(cell, MirExpr::FieldAccess{into, name}, *t);
+      g.set(part, MirExpr::FieldAccess{from, name}, std::move(*t));
+    } else {
+      g.set_expr(cell, MirExpr::FieldAccess{into, name});
+      g.set_expr(part, MirExpr::FieldAccess{from, name});
+    }
+    g.emit(MirStmt::Assign{cell, part});
+  }
+  return true;
+}
+
+bool StatementLowering::assign_tuple_field(const ast::FieldAccess& field, uint32_t v) {
+  MirGen& g = gen_;
+  const uint32_t tuple = g.lower_expr(*field.base);
+  const Type* type = g.types.get(tuple);
+  if (const ty::ValueType seen = g.value_type(tuple); seen.is(ty::ValueType::Kind::Pointer) && seen.element)
+    type = seen.element;
+  const auto* parts = type ? type->as<Type::Tuple>() : nullptr;
+  const size_t k = parts ? std::stoul(field.field) : 0;
+  if (!parts || k >= parts->elements.size()) return false;
+  uint32_t address = g.take_id();
+  g.set(address, MirExpr::BinaryOp{tuple, "+", g.next_id_with_lit(static_cast<int64_t>(8 * k))}, ty::i64());
+  g.emit(MirStmt::PtrStore{address, v, 8});
+  return true;
 }
 
 bool MirGen::store_cells_through(uint32_t place, uint32_t v) {
@@ -999,63 +1143,16 @@ void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
 // values had types). Anything else stops the compile: a loop that silently
 // ran zero times would be a wrong answer.
 void MirGen::lower_for(const ast::For& loop) {
-  const ast::AstNode* it = &*loop.expr;
-  if (auto range = it->get_if<ast::Range>()) {
-    if (range->start->is<ast::Ignore>()) {
-      report("E2002", "`for` cannot iterate over a range open at its start (`..n`): it has no first value");
-      return;
-    }
-    lower_for_range(loop, lower_expr(*range->start), lower_range_end(*range->end), range->inclusive);
-    return;
-  }
-  if (auto op = it->get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
-    lower_for_range(loop, lower_expr(*op->left), lower_expr(*op->right), op->op == "..=");
-    return;
-  }
+  StatementLowering lowering(*this);
+  if (lowering.for_written_range(loop)) return;
   if (lower_for_chain(loop)) return;
-  // `for (i, x) in xs.iter().enumerate()`: the index with each element.
-  bool enumerate = false;
-  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() && call->method == "enumerate") {
-    enumerate = true;
-    it = &**call->receiver;
-  }
-  // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
-  bool changes = false;
-  bool by_value = true;
-  if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
-    changes = borrow->op == "&mut";
-    by_value = false;
-    it = &*borrow->expr;
-  }
-  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
-                                            (call->method == "iter" || call->method == "into_iter" ||
-                                             call->method == "iter_mut")) {
-    changes = changes || call->method == "iter_mut";
-    by_value = by_value && call->method == "into_iter";
-    it = &**call->receiver;
-  }
-  // `v[1..]` is a copy of those elements, which writes would not reach.
-  if (const auto* sub = it->get_if<ast::Subscript>(); changes && sub && sub->index->is<ast::Range>()) {
-    report("E2034", "Array index must be integer: changing a range of elements (`for x in &mut v[a..b]`) is not "
-                    "supported; change the elements through their indexes");
-  }
-  uint32_t x = lower_expr(*it);
-  // An array walked by value is a copy taken as the loop begins: what the
-  // body writes into the array is not among the elements it walks. Only a
-  // body that names the array can write it.
-  if (const std::string* root = root_name(*it); by_value && root && value_type(x).is(ty::ValueType::Kind::Array) &&
-                                                value_type(x).length) {
-    if (std::any_of(loop.body.begin(), loop.body.end(), [&](const ast::AstNode& s) { return mentions(s, *root); }))
-      x = copy_value(x);
-  }
-  // `for x in opt` / `opt.iter()`: none or one element.
-  if (const Type* held = types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
-    x = option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
-  }
+  const StatementLowering::Walked walked = lowering.for_walked(loop);
+  uint32_t x = lowering.for_elements(loop, walked);
   if (auto range = iterators_.range_of(x)) {
     lower_for_range(loop, range->start, range->end, false);
     return;
   }
+  const ast::AstNode* it = walked.it;
   // `for u in c.to_uppercase()`: the characters of the mapped text.
   if (const auto* mapping = it->get_if<ast::Call>(); mapping && mapping->args.empty() &&
       (mapping->method == "to_uppercase" || mapping->method == "to_lowercase") &&
@@ -1068,16 +1165,82 @@ void MirGen::lower_for(const ast::For& loop) {
   ty::ValueType t = value_type(x);
   using K = ty::ValueType::Kind;
   if (t.is(K::Map)) {
-    lower_for_map(loop, x, changes);
+    lower_for_map(loop, x, walked.changes);
     return;
   }
   if (t.is(K::Array) || t.is(K::Vector) || (t.is(K::Unknown) && it->is<ast::Var>())) {
-    lower_for_array(loop, x, enumerate, changes);
+    lower_for_array(loop, x, walked.enumerate, walked.changes);
     return;
   }
   const auto* var = it->get_if<ast::Var>();
   report("E2002", fmt::format("`for` cannot iterate over {}: it is neither a range, an array nor a vector",
                               var ? "`" + var->name + "`" : std::string("this value")));
+}
+
+bool StatementLowering::for_written_range(const ast::For& loop) {
+  MirGen& g = gen_;
+  if (auto range = loop.expr->get_if<ast::Range>()) {
+    if (range->start->is<ast::Ignore>()) {
+      g.report("E2002", "`for` cannot iterate over a range open at its start (`..n`): it has no first value");
+      return true;
+    }
+    g.lower_for_range(loop, g.lower_expr(*range->start), g.lower_range_end(*range->end), range->inclusive);
+    return true;
+  }
+  if (auto op = loop.expr->get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
+    g.lower_for_range(loop, g.lower_expr(*op->left), g.lower_expr(*op->right), op->op == "..=");
+    return true;
+  }
+  return false;
+}
+
+StatementLowering::Walked StatementLowering::for_walked(const ast::For& loop) {
+  Walked walked{&*loop.expr};
+  const ast::AstNode*& it = walked.it;
+  // `for (i, x) in xs.iter().enumerate()`: the index with each element.
+  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() && call->method == "enumerate") {
+    walked.enumerate = true;
+    it = &**call->receiver;
+  }
+  // `for x in &xs` walks `xs` itself, as `xs.iter()` and the like do.
+  if (auto borrow = it->get_if<ast::UnaryOp>(); borrow && (borrow->op == "&" || borrow->op == "&mut")) {
+    walked.changes = borrow->op == "&mut";
+    walked.by_value = false;
+    it = &*borrow->expr;
+  }
+  if (auto call = it->get_if<ast::Call>(); call && call->receiver && call->args.empty() &&
+                                            (call->method == "iter" || call->method == "into_iter" ||
+                                             call->method == "iter_mut")) {
+    walked.changes = walked.changes || call->method == "iter_mut";
+    walked.by_value = walked.by_value && call->method == "into_iter";
+    it = &**call->receiver;
+  }
+  return walked;
+}
+
+uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& walked) {
+  MirGen& g = gen_;
+  const ast::AstNode* it = walked.it;
+  // `v[1..]` is a copy of those elements, which writes would not reach.
+  if (const auto* sub = it->get_if<ast::Subscript>(); walked.changes && sub && sub->index->is<ast::Range>()) {
+    g.report("E2034", "Array index must be integer: changing a range of elements (`for x in &mut v[a..b]`) is not "
+                      "supported; change the elements through their indexes");
+  }
+  uint32_t x = g.lower_expr(*it);
+  // An array walked by value is a copy taken as the loop begins: what the
+  // body writes into the array is not among the elements it walks. Only a
+  // body that names the array can write it.
+  if (const std::string* root = root_name(*it); walked.by_value && root &&
+                                                g.value_type(x).is(ty::ValueType::Kind::Array) &&
+                                                g.value_type(x).length) {
+    if (std::any_of(loop.body.begin(), loop.body.end(), [&](const ast::AstNode& s) { return mentions(s, *root); }))
+      x = g.copy_value(x);
+  }
+  // `for x in opt` / `opt.iter()`: none or one element.
+  if (const Type* held = g.types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
+    x = g.option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
+  }
+  return x;
 }
 
 void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool inclusive) {

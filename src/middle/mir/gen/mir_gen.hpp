@@ -228,6 +228,7 @@ class SetMethods;
 class OptionMethods;
 class ResultMethods;
 class DeclaredTypeReader;
+class StatementLowering;
 class CursorMethods;
 class CallLowering;
 class ArgumentLowering;
@@ -603,6 +604,7 @@ class MirGen {
   friend class OptionMethods;
   friend class ResultMethods;
   friend class DeclaredTypeReader;
+  friend class StatementLowering;
   friend class CursorMethods;
   friend class CallLowering;
   friend class ArgumentLowering;
