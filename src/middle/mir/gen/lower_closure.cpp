@@ -643,6 +643,14 @@ bool MirGen::holds_trait_object(std::string_view declared) {
   return payload && payload->as<Type::TraitObject>();
 }
 
+bool MirGen::gives_back_reference() const {
+  std::string_view declared = support::trim_white_space(declared_result_);
+  for (std::string_view cell : {"Option<", "Result<"}) {
+    if (declared.starts_with(cell)) return support::trim_white_space(declared.substr(cell.size())).starts_with("&");
+  }
+  return false;
+}
+
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   if (declared_result_.empty() && closure_result_) {
     // A closure's result known only as a type (from the callable it is

@@ -756,6 +756,9 @@ class MirGen {
   std::unordered_map<uint32_t, uint32_t> captured_cells_;
   // The declared result of the function being lowered.
   std::string declared_result_;
+  // Whether that result is an option or result of a reference
+  // (`-> Option<&mut Account>`).
+  bool gives_back_reference() const;
   // In a closure's code: the result its `->` or the callable it is given to
   // declares, which types what the body gives and what `return` gives.
   std::optional<Type> closure_result_;
