@@ -319,8 +319,9 @@ ChainLowering::Bounds ChainLowering::bounds(const ast::AstNode& node) {
   bool inclusive = false;
   range_parts(node, &start, &end, &inclusive);
   const uint32_t first = g_.make_slot_like(g_.lower_expr(*start));
-  const Type type = g_.type_or_i64(first);
   uint32_t past = g_.lower_range_end(*end);
+  const Type type = g_.range_element_type(first, past);
+  g_.set_slot(first, type);
   if (inclusive) {
     uint32_t after = g_.take_id();
     g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);

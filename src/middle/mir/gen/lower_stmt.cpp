@@ -1242,6 +1242,7 @@ uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& wal
 void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool inclusive) {
   const std::string* name = bound_name(*loop.pattern);
   if (!name && !is_wildcard(*loop.pattern)) return;
+  const Type element = range_element_type(a, z);
   // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
   // ends at the largest integer runs nothing, as compile-time evaluation does.
   if (inclusive) {
@@ -1250,7 +1251,7 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
     set(past, MirExpr::BinaryOp{z, "+", one}, ty::i64());
     z = past;
   }
-  uint32_t s = make_slot(a, ty::i64());
+  uint32_t s = make_slot(a, element);
   uint32_t g = take_id();
   set(g, MirExpr::Range{a, z}, ty::range());
   // The loop variable is bound for the body only.

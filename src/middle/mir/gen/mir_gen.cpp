@@ -168,6 +168,19 @@ Type MirGen::type_or_i64(uint32_t id) const {
   return ty::i64();
 }
 
+// A range's elements have its bounds' type. A bare literal start (`0..n`,
+// `0..4u8`) takes the end's type, as Rust infers it from the other bound.
+Type MirGen::range_element_type(uint32_t first, uint32_t end) const {
+  const Type* start = types.get(first);
+  if (start && !start->is(types::TypeTag::I64)) return *start;
+  const Type* past = types.get(end);
+  using types::TypeTag;
+  static constexpr TypeTag kElements[] = {TypeTag::I8,  TypeTag::I16, TypeTag::I32, TypeTag::U8,
+                                          TypeTag::U16, TypeTag::U32, TypeTag::U64,   TypeTag::Usize, TypeTag::Char};
+  if (past && std::ranges::any_of(kElements, [&](TypeTag tag) { return past->is(tag); })) return *past;
+  return start ? *start : ty::i64();
+}
+
 bool MirGen::has_bool_type(uint32_t id) const {
   const Type* t = types.get(id);
   return t && ty::is_bool(*t);

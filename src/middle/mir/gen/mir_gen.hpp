@@ -288,6 +288,7 @@ class MirGen {
   uint32_t make_slot(uint32_t value, Type type);
   // The recorded type of `id`, or I64.
   Type type_or_i64(uint32_t id) const;
+  Type range_element_type(uint32_t first, uint32_t end) const;
   // An expression with the value of `id`. `Var(id)` would read a slot that
   // only exists when `id` is one; a copy of its expression is right for
   // literals and computed values too.
