@@ -52,7 +52,10 @@ void ChainLowering::run(Pipeline& p, const std::vector<uint32_t>& outer, const S
       sink(value);
       return;
     }
+    // A stage that loops itself (`flat_map`) ends with the walk it is in.
+    std::vector<uint32_t> around = std::exchange(stage_stops_, stops);
     p.stages[k](value, [&](uint32_t next) { through(k + 1, next); });
+    stage_stops_ = std::move(around);
   };
   p.source(p.backwards, stops, [&](uint32_t element) { through(0, element); });
 }

@@ -1255,9 +1255,16 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
   uint32_t g = take_id();
   set(g, MirExpr::Range{a, z}, ty::range());
   // The loop variable is bound for the body only.
+  // A range of chars counts their code points and binds each as a char.
+  const Type* start = types.get(a);
+  const bool chars = start && start->is(types::TypeTag::Char);
   MirBody body = in_scope([&] {
-    if (name) bind_local(*name, s);
-    return lower_body(loop.body);
+    MirBody round = collect([&] {
+      if (name) bind_local(*name, chars ? make_slot(s, *start) : s);
+    });
+    MirBody rest = lower_body(loop.body);
+    round.insert(round.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return round;
   });
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }
