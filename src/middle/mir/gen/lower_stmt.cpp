@@ -820,7 +820,44 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
   for (const std::string& name : hidden) locals.erase(name);
 }
 
+// `(a, b) = (b, a);`, `[a, b] = [b, a];`: every value on the right is read
+// before any place on the left is written, so a swap swaps. A right side
+// that is not a tuple or array written out part by part is refused.
+bool MirGen::lower_destructuring_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  const ast::Nodes* places = nullptr;
+  if (const auto* tuple = target.get_if<ast::Tuple>()) places = &tuple->elements;
+  if (const auto* array = target.get_if<ast::ArrayLit>()) places = &array->elements;
+  if (!places) return false;
+  const ast::Nodes* values = nullptr;
+  if (const auto* tuple = value.get_if<ast::Tuple>(); tuple && target.is<ast::Tuple>()) values = &tuple->elements;
+  if (const auto* array = value.get_if<ast::ArrayLit>(); array && target.is<ast::ArrayLit>()) values = &array->elements;
+  const auto nested = [](const ast::AstNode& n) { return n.is<ast::Tuple>() || n.is<ast::ArrayLit>(); };
+  if (!values || values->size() != places->size() || std::any_of(places->begin(), places->end(), nested)) {
+    report("E4004", "Unsupported feature: a destructuring assignment (`(a, b) = ..`, `[a, b] = ..`) whose right "
+                    "side is not a tuple or array of the same length written out part by part; bind it with "
+                    "`let` and assign each place");
+    return true;
+  }
+  std::vector<uint32_t> read;
+  for (const auto& part : *values) {
+    // A place read as it stands would see the writes made before it.
+    const uint32_t v = lower_value_copy(part);
+    const uint32_t held = take_id();
+    emit(MirStmt::Assign{held, v});
+    if (const Type* type = types.get(v)) set_slot(held, *type);
+    read.push_back(held);
+  }
+  for (size_t i = 0; i < places->size(); ++i) {
+    const auto* var = (*places)[i].get_if<ast::Var>();
+    if (var && var->name == "_") continue;
+    note_dropped(read[i], "an assignment overwrites (and drops) a handle");
+    lower_assign_id((*places)[i], read[i]);
+  }
+  return true;
+}
+
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  if (lower_destructuring_assign(target, value)) return;
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
     // A chain walked one element at a time lives in its own variable.
