@@ -642,7 +642,10 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   // type, is a closure value.
   const bool callable = declared && declared->is(types::TypeTag::Function);
   // `let r: &i64 = &x;` holds the value, and `*r` reads it.
-  const LetFlags flags{std::exchange(g.box_declared_, false), std::exchange(g.borrow_declared_, false),
+  // `let mut bx = Box::new(5);` is a box as if its type were written.
+  const auto* made = value.get_if<ast::PathCall>();
+  const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
+  const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
                        std::exchange(g.placeholder_declared_, false)};
   g.single_literals_ = declared && single_precision_literals(*declared, value);
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
@@ -1026,6 +1029,11 @@ void StatementLowering::assign_element(const ast::Subscript& sub, uint32_t v) {
 void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   MirGen& g = gen_;
   uint32_t p = g.lower_expr(*deref.expr);
+  // A box holds its value in place, so `*bx = v` gives the box the value.
+  if (g.local_facts_.is_box(p)) {
+    g.lower_assign_id(*deref.expr, v);
+    return;
+  }
   if (auto integer = g.declared_integer(*deref.expr, p)) {
     // A store to a number taken as an address can only crash the program.
     g.report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
