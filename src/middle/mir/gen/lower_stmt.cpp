@@ -1034,6 +1034,14 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
     g.lower_assign_id(*deref.expr, v);
     return;
   }
+  // An element of a vector of boxes holds its number in place, and no
+  // element slot is written from here.
+  if (const Type* held = g.types.get(p);
+      deref.expr->is<ast::Subscript>() && held && ty::is_scalar(*held)) {
+    g.report("E4004", "Unsupported feature: `*v[i] = ..` of a vector of boxed numbers; store the numbers "
+                      "themselves and assign `v[i] = ..`");
+    return;
+  }
   if (auto integer = g.declared_integer(*deref.expr, p)) {
     // A store to a number taken as an address can only crash the program.
     g.report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
