@@ -638,7 +638,10 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   // type, is a closure value.
   const bool callable = declared && declared->is(types::TypeTag::Function);
   // `let r: &i64 = &x;` holds the value, and `*r` reads it.
-  const LetFlags flags{std::exchange(g.box_declared_, false), std::exchange(g.borrow_declared_, false),
+  // `let mut bx = Box::new(5);` is a box as if its type were written.
+  const auto* made = value.get_if<ast::PathCall>();
+  const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
+  const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
                        std::exchange(g.placeholder_declared_, false)};
   g.single_literals_ = declared && single_precision_literals(*declared, value);
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
@@ -816,7 +819,44 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
   for (const std::string& name : hidden) locals.erase(name);
 }
 
+// `(a, b) = (b, a);`, `[a, b] = [b, a];`: every value on the right is read
+// before any place on the left is written, so a swap swaps. A right side
+// that is not a tuple or array written out part by part is refused.
+bool MirGen::lower_destructuring_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  const ast::Nodes* places = nullptr;
+  if (const auto* tuple = target.get_if<ast::Tuple>()) places = &tuple->elements;
+  if (const auto* array = target.get_if<ast::ArrayLit>()) places = &array->elements;
+  if (!places) return false;
+  const ast::Nodes* values = nullptr;
+  if (const auto* tuple = value.get_if<ast::Tuple>(); tuple && target.is<ast::Tuple>()) values = &tuple->elements;
+  if (const auto* array = value.get_if<ast::ArrayLit>(); array && target.is<ast::ArrayLit>()) values = &array->elements;
+  const auto nested = [](const ast::AstNode& n) { return n.is<ast::Tuple>() || n.is<ast::ArrayLit>(); };
+  if (!values || values->size() != places->size() || std::any_of(places->begin(), places->end(), nested)) {
+    report("E4004", "Unsupported feature: a destructuring assignment (`(a, b) = ..`, `[a, b] = ..`) whose right "
+                    "side is not a tuple or array of the same length written out part by part; bind it with "
+                    "`let` and assign each place");
+    return true;
+  }
+  std::vector<uint32_t> read;
+  for (const auto& part : *values) {
+    // A place read as it stands would see the writes made before it.
+    const uint32_t v = lower_value_copy(part);
+    const uint32_t held = take_id();
+    emit(MirStmt::Assign{held, v});
+    if (const Type* type = types.get(v)) set_slot(held, *type);
+    read.push_back(held);
+  }
+  for (size_t i = 0; i < places->size(); ++i) {
+    const auto* var = (*places)[i].get_if<ast::Var>();
+    if (var && var->name == "_") continue;
+    note_dropped(read[i], "an assignment overwrites (and drops) a handle");
+    lower_assign_id((*places)[i], read[i]);
+  }
+  return true;
+}
+
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  if (lower_destructuring_assign(target, value)) return;
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
     // A chain walked one element at a time lives in its own variable.
@@ -985,6 +1025,19 @@ void StatementLowering::assign_element(const ast::Subscript& sub, uint32_t v) {
 void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   MirGen& g = gen_;
   uint32_t p = g.lower_expr(*deref.expr);
+  // A box holds its value in place, so `*bx = v` gives the box the value.
+  if (g.local_facts_.is_box(p)) {
+    g.lower_assign_id(*deref.expr, v);
+    return;
+  }
+  // An element of a vector of boxes holds its number in place, and no
+  // element slot is written from here.
+  if (const Type* held = g.types.get(p);
+      deref.expr->is<ast::Subscript>() && held && ty::is_scalar(*held)) {
+    g.report("E4004", "Unsupported feature: `*v[i] = ..` of a vector of boxed numbers; store the numbers "
+                      "themselves and assign `v[i] = ..`");
+    return;
+  }
   if (auto integer = g.declared_integer(*deref.expr, p)) {
     // A store to a number taken as an address can only crash the program.
     g.report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));

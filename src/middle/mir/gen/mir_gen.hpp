@@ -502,6 +502,7 @@ class MirGen {
   // `HashMap<_, _>` annotation leaves open.
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
+  bool lower_destructuring_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_combined(const ast::AssignOp& assign);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void type_element_by_store(const ast::Subscript& sub, uint32_t v);
