@@ -1285,9 +1285,13 @@ uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& wal
     if (std::any_of(loop.body.begin(), loop.body.end(), [&](const ast::AstNode& s) { return mentions(s, *root); }))
       x = g.copy_value(x);
   }
-  // `for x in opt` / `opt.iter()`: none or one element.
-  if (const Type* held = g.types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
-    x = g.option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
+  // `for x in opt` / `opt.iter()`, and a result's Ok: none or one element.
+  if (const Type* held = g.types.get(x); held && held->as<Type::Named>()) {
+    const std::string& cell = held->as<Type::Named>()->name;
+    if (cell == "Option" || cell == "Result") {
+      x = g.option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()),
+                            cell == "Option" ? "Option::Some" : "Result::Ok");
+    }
   }
   return x;
 }

@@ -708,8 +708,9 @@ class MirGen {
   // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
   // `char_indices`.
   std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
-  // The value an option of `held` holds, in a vector of none or one.
-  uint32_t option_elements(uint32_t cell, const Type& held);
+  // The value an option (or a result's Ok, `present` "Result::Ok") of
+  // `held` holds, in a vector of none or one.
+  uint32_t option_elements(uint32_t cell, const Type& held, std::string_view present = "Option::Some");
   // (byte offset, character) of each character of `text`, in a vector.
   uint32_t lower_char_indices(uint32_t text);
   uint32_t lower_text_split_at(uint32_t text, uint32_t at);
