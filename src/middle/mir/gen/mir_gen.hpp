@@ -1177,6 +1177,9 @@ class MirGen {
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
   // Its parts: an enum with payloads, and a struct (`name`) field by field.
+  // For each variant of `def` with fields: `each` of them, run when `tag` is it.
+  void for_each_payload_variant(const ast::EnumDef& def, uint32_t tag,
+                                const std::function<void(const ast::Strings&)>& each);
   std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
   std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
   // `==` of options and results, and of arrays and vectors; none for
