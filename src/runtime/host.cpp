@@ -492,17 +492,8 @@ int64_t* kivo_str_splitn(const char* s, const char* sep, int64_t limit, int64_t 
 int64_t* kivo_str_split_whitespace(const char* s) noexcept {
   auto text = host_text(s);
   if (!text) return kivo::stdlib::collections::kivo_vec_new(0);
-  return no_throw([&] {
-    std::vector<std::string_view> parts;
-    size_t i = 0;
-    while (i < text->size()) {
-      while (i < text->size() && is_blank((*text)[i])) ++i;
-      const size_t start = i;
-      while (i < text->size() && !is_blank((*text)[i])) ++i;
-      if (i > start) parts.push_back(text->substr(start, i - start));
-    }
-    return text_vector(parts);
-  });
+  // Any Unicode white space parts words, as `char::is_whitespace` tells it.
+  return no_throw([&] { return text_vector(kivo::support::split_white_space(*text)); });
 }
 
 int64_t* kivo_str_lines(const char* s) noexcept {

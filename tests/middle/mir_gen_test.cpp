@@ -139,26 +139,19 @@ TEST(MirGen, PointerAddScalesByPointeeWidth) {
     EXPECT_EQ(m.exprs.at(scaled->right).as<MirExpr::Lit>()->value, 8);
 }
 
-// Past 20,000 computed elements an array is built with runtime calls; a
-// literal of constants stays one inline array at any length, which code
-// generation copies in from one constant block.
-TEST(MirGen, LargeArraysUseRuntimeCalls) {
-    ast::ArrayLit big;
-    for (int i = 0; i < 20001; ++i) big.elements.push_back(bin("+", L(i), L(1)));
-    mir::Mir m = lower(fn("f", {}, {}, big));
-    EXPECT_EQ(calls_to(m, "array_new").size(), 1u);
-    EXPECT_EQ(calls_to(m, "array_set_len").size(), 1u);
-    EXPECT_EQ(calls_to(m, "array_set").size(), 20001u);
-
-    big.elements.pop_back();
-    mir::Mir inline_array = lower(fn("f", {}, {}, big));
-    EXPECT_TRUE(calls_to(inline_array, "array_new").empty());
-
+// An array literal of any length is one inline array: past 20,000 computed
+// elements it once became one runtime call per element, a straight run the
+// optimiser took minutes over.
+TEST(MirGen, LargeArrayLiteralsStayInline) {
+    ast::ArrayLit computed;
+    for (int i = 0; i < 20001; ++i) computed.elements.push_back(bin("+", L(i), L(1)));
     ast::ArrayLit constants;
     for (int i = 0; i < 30000; ++i) constants.elements.push_back(L(i));
-    mir::Mir constant_array = lower(fn("f", {}, {}, constants));
-    EXPECT_TRUE(calls_to(constant_array, "array_new").empty());
-    EXPECT_TRUE(calls_to(constant_array, "array_set").empty());
+    for (const ast::ArrayLit* literal : {&computed, &constants}) {
+        mir::Mir m = lower(fn("f", {}, {}, *literal));
+        EXPECT_TRUE(calls_to(m, "array_new").empty());
+        EXPECT_TRUE(calls_to(m, "array_set").empty());
+    }
 }
 
 TEST(MirGen, ArrayRepeats) {

@@ -316,7 +316,7 @@ void ChainLowering::walk_inner(uint32_t inner, const std::string& what, const Si
     return;
   }
   const uint32_t sequence = g_.make_slot_like(inner);
-  index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), false, {},
+  index_loop(g_.next_id_with_lit(0), length_of(sequence), ty::i64(), false, stage_stops_,
              [&](uint32_t i) { next(element_at(sequence, i)); });
 }
 

@@ -88,6 +88,8 @@ class ChainLowering {
   // source or adapter of the chain starts over on each walk.
   bool resumable_ = false;
   bool restarts_ = false;
+  // The flags that end the walk whose stage is being emitted.
+  std::vector<uint32_t> stage_stops_;
 
   // Reading a chain's syntax (lower_iterator.cpp).
   static std::optional<ChainSyntax> held(const MirGen& g, const ast::AstNode& node);

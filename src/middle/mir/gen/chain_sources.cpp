@@ -52,7 +52,10 @@ void ChainLowering::run(Pipeline& p, const std::vector<uint32_t>& outer, const S
       sink(value);
       return;
     }
+    // A stage that loops itself (`flat_map`) ends with the walk it is in.
+    std::vector<uint32_t> around = std::exchange(stage_stops_, stops);
     p.stages[k](value, [&](uint32_t next) { through(k + 1, next); });
+    stage_stops_ = std::move(around);
   };
   p.source(p.backwards, stops, [&](uint32_t element) { through(0, element); });
 }
@@ -319,8 +322,9 @@ ChainLowering::Bounds ChainLowering::bounds(const ast::AstNode& node) {
   bool inclusive = false;
   range_parts(node, &start, &end, &inclusive);
   const uint32_t first = g_.make_slot_like(g_.lower_expr(*start));
-  const Type type = g_.type_or_i64(first);
   uint32_t past = g_.lower_range_end(*end);
+  const Type type = g_.range_element_type(first, past);
+  g_.set_slot(first, type);
   if (inclusive) {
     uint32_t after = g_.take_id();
     g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);

@@ -822,7 +822,7 @@ void walk_all(const ast::AstNode& node, const std::function<void(const ast::AstN
 // a map field or a `String` result would then read as something else; so
 // a map, set or text that place declares is taken as the `let`'s annotation.
 void MirGen::learn_collect_targets(const ast::FuncDef& f) {
-  collect_targets_.clear();
+  lets_.clear_collect_targets();
   std::unordered_map<std::string, const ast::AstNode*> lets;
   auto visit_lets = [&](const ast::AstNode& n) {
     if (const std::string* name = collected_name(n)) lets.emplace(*name, &*n.as<ast::Let>().expr);
@@ -831,11 +831,11 @@ void MirGen::learn_collect_targets(const ast::FuncDef& f) {
   if (lets.empty()) return;
   auto learn = [&](const std::string& name, const std::string& written) {
     auto let = lets.find(name);
-    if (let == lets.end() || collect_targets_.count(let->second) || written.empty()) return;
+    if (let == lets.end() || lets_.has_collect_target(let->second) || written.empty()) return;
     const std::optional<Type> target = declared_type(written);
     if (!target) return;
     if (ty::classify(&*target).is(ty::ValueType::Kind::Map) || target->is(types::TypeTag::Str))
-      collect_targets_.emplace(let->second, *target);
+      lets_.set_collect_target(let->second, *target);
   };
   auto visit_uses = [&](const ast::AstNode& n) {
     if (const auto* lit = n.get_if<ast::StructLit>()) {

@@ -336,7 +336,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
     // a closure lowered for the value of a typed place reads its type too.
     code->parse_target_ = parse_target_;
-    code->let_types_ = let_types_;
+    code->lets_.give(lets_.given());
     return code;
   };
   std::unique_ptr<MirGen> code = generator();
@@ -385,9 +385,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   for (auto& error : lowered.errors) errors_.push_back(std::move(error));
   lowered.errors.clear();
   // The closure's own `let x = None;`s are typed with the function's.
-  learnt_lets_.insert(code->learnt_lets_.begin(), code->learnt_lets_.end());
-  for (const auto& [slot, let] : code->unlearnt_lets_) closure_unlearnt_.insert(let);
-  closure_unlearnt_.insert(code->closure_unlearnt_.begin(), code->closure_unlearnt_.end());
+  lets_.adopt_closure(code->lets_);
   lifted_.push_back(std::move(lowered));
 }
 
@@ -643,6 +641,14 @@ bool MirGen::holds_trait_object(std::string_view declared) {
   const std::optional<Type> type = declared_type(declared);
   const std::optional<Type> payload = type ? ty::cell_payload(&*type, false) : std::nullopt;
   return payload && payload->as<Type::TraitObject>();
+}
+
+bool MirGen::gives_back_reference() const {
+  std::string_view declared = support::trim_white_space(declared_result_);
+  for (std::string_view cell : {"Option<", "Result<"}) {
+    if (declared.starts_with(cell)) return support::trim_white_space(declared.substr(cell.size())).starts_with("&");
+  }
+  return false;
 }
 
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {

@@ -299,6 +299,20 @@ void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {
   emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
 }
 
+// For each variant of `def` that has fields: `each` of its fields, run
+// when `tag` is that variant.
+void MirGen::for_each_payload_variant(const ast::EnumDef& def, uint32_t tag,
+                                      const std::function<void(const ast::Strings&)>& each) {
+  for (size_t v = 0; v < def.variants.size(); ++v) {
+    const ast::Strings& fields = def.variants[v].second;
+    if (fields.empty()) continue;
+    uint32_t is_v = take_id();
+    set(is_v, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+    MirBody body = collect([&] { each(fields); });
+    emit(MirStmt::If{std::move(body), {}, std::nullopt, is_v});
+  }
+}
+
 // `==` (or `!=`) of two values of an enum with payloads: its compiled
 // equality where the program has one, else tag then fields inline.
 std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal) {
@@ -327,18 +341,11 @@ std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, cons
   set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
   MirBody compare = collect([&] {
     emit(MirStmt::Assign{same, next_id_with_lit(1)});
-    for (size_t v = 0; v < def.variants.size(); ++v) {
-      const ast::Strings& fields = def.variants[v].second;
-      if (fields.empty()) continue;
-      uint32_t is_v = take_id();
-      set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
-      MirBody each = collect([&] {
-        for (size_t k = 0; k < fields.size(); ++k) {
-          clear_unless_equal(payload_field(a, k, fields[k]), payload_field(b, k, fields[k]), same);
-        }
-      });
-      emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
-    }
+    for_each_payload_variant(def, ta, [&](const ast::Strings& fields) {
+      for (size_t k = 0; k < fields.size(); ++k) {
+        clear_unless_equal(payload_field(a, k, fields[k]), payload_field(b, k, fields[k]), same);
+      }
+    });
   });
   emit(MirStmt::If{std::move(compare), {}, std::nullopt, same_tag});
   return equal ? same : negate_bool(same);

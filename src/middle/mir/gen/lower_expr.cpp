@@ -1475,6 +1475,8 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
   ok.push_back(MirStmt::Call{"host_result_get_data", {v}, {}, o});
   MirBody err = collect([&] { emit(MirStmt::Return{error_to_return(v)}); });
   emit(MirStmt::If{std::move(ok), std::move(err), std::nullopt, k});
+  // `v.get_mut(i)?` is the element itself, as its `unwrap()` is.
+  if (local_facts_.is_borrowed(v)) local_facts_.mark_borrowed(o);
   return o;
 }
 

@@ -985,10 +985,15 @@ void ArgumentLowering::lower_stored(size_t k) {
     gen_.parse_target_ = *element;
     gen_.target_call_ = args_[k].get_if<ast::Call>();
   }
+  // `Some(b)` where `b` is a `&mut Account` the option is to hold (the
+  // declared option holds a reference, or the function gives one back)
+  // holds the account itself, not a copy of it.
+  const bool reference = !error && args_[k].is<ast::Var>() &&
+                         ((element && element->as<Type::Ref>()) || gen_.gives_back_reference());
   // `Some(Box::new(Circle { .. }))` where an `Option<Box<dyn Shape>>`
   // is expected holds the trait object, not the bare struct.
-  ids_.push_back(object ? gen_.to_trait_object(gen_.lower_value_copy(args_[k]), &*element)
-                        : gen_.lower_value_copy(args_[k]));
+  const uint32_t value = reference ? gen_.lower_expr(args_[k]) : gen_.lower_value_copy(args_[k]);
+  ids_.push_back(object ? gen_.to_trait_object(value, &*element) : value);
   gen_.parse_target_ = std::move(outer);
   gen_.target_call_ = outer_call;
 }

@@ -626,6 +626,11 @@ class NumericMethods {
   // An integer power: the maths function takes it as a float.
   std::optional<uint32_t> powi() {
     if (argc_ != 1) return std::nullopt;
+    if (const Type* t = gen_.types.get(ids_[1]); is_float_type(t)) {
+      gen_.report("E2008", fmt::format("Argument type mismatch: `powi` of a `{}` takes an `i32`, but `{}` is given",
+                                       type_.display_name(), t->display_name()));
+      return id_;
+    }
     const uint32_t power = gen_.take_id();
     gen_.set(power, MirExpr::As{ids_[1], ty::f64()}, ty::f64());
     return call("math_pow", {ids_[0], power});

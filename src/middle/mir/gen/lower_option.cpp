@@ -753,12 +753,12 @@ uint32_t MirGen::lower_char_indices(uint32_t text) {
   return out;
 }
 
-uint32_t MirGen::option_elements(uint32_t cell, const Type& held) {
+uint32_t MirGen::option_elements(uint32_t cell, const Type& held, std::string_view present) {
   uint32_t out = take_id();
   emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, out});
   set_slot(out, ty::dynamic_array(held));
   MirBody some = collect([&] { push_into(out, cell_content(cell, false)); });
-  emit(MirStmt::If{std::move(some), {}, std::nullopt, variant_test("Option::Some", cell)});
+  emit(MirStmt::If{std::move(some), {}, std::nullopt, variant_test(std::string(present), cell)});
   return out;
 }
 

@@ -89,19 +89,12 @@ uint32_t MirGen::compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef&
   uint32_t same_tag = take_id();
   set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
   MirBody by_fields = collect([&] {
-    for (size_t v = 0; v < def.variants.size(); ++v) {
-      const ast::Strings& fields = def.variants[v].second;
-      if (fields.empty()) continue;
-      uint32_t is_v = take_id();
-      set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
-      MirBody each = collect([&] {
-        uint32_t order = compare_in_turn(fields.size(), [&](size_t k) {
-          return std::pair{payload_field(ea, k, fields[k]), payload_field(eb, k, fields[k])};
-        });
-        emit(MirStmt::Assign{result, order});
+    for_each_payload_variant(def, ta, [&](const ast::Strings& fields) {
+      uint32_t order = compare_in_turn(fields.size(), [&](size_t k) {
+        return std::pair{payload_field(ea, k, fields[k]), payload_field(eb, k, fields[k])};
       });
-      emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
-    }
+      emit(MirStmt::Assign{result, order});
+    });
   });
   emit(MirStmt::If{std::move(by_fields), {}, std::nullopt, same_tag});
   return result;

@@ -359,15 +359,15 @@ void MirGen::lower_let(const ast::Let& let) {
   // `vec![None; n]`. This lowering holds an option of an unknown payload and
   // learns the type from the first known option stored; the function is then
   // lowered again with that type, so every read, before the store too, knows it.
-  if (auto learnt = let_types_.find(&let); learnt != let_types_.end()) {
-    lower_let_pattern(*let.pattern, *let.expr, learnt->second);
+  if (const Type* learnt = lets_.given_type(&let)) {
+    lower_let_pattern(*let.pattern, *let.expr, *learnt);
     return;
   }
   const auto* name = let.pattern->get_if<ast::Var>();
   if (is_lone_none(*let.expr)) {
     if (!name) report("E2005", std::string(kBareNoneNeedsType));
     lower_let_pattern(*let.pattern, *let.expr, declared_type("Option<_>"));
-    if (name) unlearnt_lets_[locals.at(name->name)] = &let;
+    if (name) lets_.await(locals.at(name->name), &let);
     return;
   }
   lower_let_pattern(*let.pattern, *let.expr, std::nullopt);
@@ -375,7 +375,7 @@ void MirGen::lower_let(const ast::Let& let) {
   note_language_array(let);
   auto local = name ? locals.find(name->name) : locals.end();
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
-  if (held && holds_part(*held, is_untyped_option)) unlearnt_lets_[local->second] = &let;
+  if (held && holds_part(*held, is_untyped_option)) lets_.await(local->second, &let);
 }
 
 // A `&mut` copied to another name is the same borrow, not a new value: a
@@ -409,33 +409,30 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
-  auto element = unlearnt_lets_.find(slot);
+  const ast::Let* element = lets_.awaited(slot);
   const Type* held = types.get(slot);
-  if (element == unlearnt_lets_.end() || !held || holds_untyped_part(*held)) return;
-  learnt_lets_.emplace(element->second, *held);
-  unlearnt_lets_.erase(element);
+  if (!element || !held || holds_untyped_part(*held)) return;
+  lets_.learn(slot, *held);
 }
 
 void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
   const auto* var = target.get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  auto none = local == locals.end() ? unlearnt_lets_.end() : unlearnt_lets_.find(local->second);
-  if (none == unlearnt_lets_.end() || !is_lone_none(*none->second->expr)) return;
+  const ast::Let* none = local == locals.end() ? nullptr : lets_.awaited(local->second);
+  if (!none || !is_lone_none(*none->expr)) return;
   const Type* stored = types.get(value);
   const std::optional<Type> payload = ty::cell_payload(stored, false);
   const auto* option = stored ? stored->as<Type::Named>() : nullptr;
   if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
-  learnt_lets_.emplace(none->second, *stored);
-  unlearnt_lets_.erase(none);
+  lets_.learn(local->second, *stored);
 }
 
 // A `let x = None;` nothing of a known option type was stored in.
 void MirGen::refuse_unlearnt_nones() {
-  if (!learnt_lets_.empty()) return;
+  if (!lets_.learnt().empty()) return;
   const auto bare_none = [](const ast::Let* let) { return is_lone_none(*let->expr); };
   const bool unlearnt =
-      std::any_of(unlearnt_lets_.begin(), unlearnt_lets_.end(), [&](const auto& e) { return bare_none(e.second); }) ||
-      std::any_of(closure_unlearnt_.begin(), closure_unlearnt_.end(), bare_none);
+      lets_.any_unlearnt(bare_none);
   if (unlearnt) report("E2005", std::string(kBareNoneNeedsType));
 }
 
@@ -635,14 +632,16 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
 
 void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
   MirGen& g = gen_;
-  if (auto target = declared ? g.collect_targets_.end() : g.collect_targets_.find(&value);
-      target != g.collect_targets_.end())
-    declared = target->second;
+  if (const Type* target = declared ? nullptr : g.lets_.collect_target(&value))
+    declared = *target;
   // A function name bound to a variable, or a value given for a callable
   // type, is a closure value.
   const bool callable = declared && declared->is(types::TypeTag::Function);
   // `let r: &i64 = &x;` holds the value, and `*r` reads it.
-  const LetFlags flags{std::exchange(g.box_declared_, false), std::exchange(g.borrow_declared_, false),
+  // `let mut bx = Box::new(5);` is a box as if its type were written.
+  const auto* made = value.get_if<ast::PathCall>();
+  const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
+  const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
                        std::exchange(g.placeholder_declared_, false)};
   g.single_literals_ = declared && single_precision_literals(*declared, value);
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
@@ -820,7 +819,44 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
   for (const std::string& name : hidden) locals.erase(name);
 }
 
+// `(a, b) = (b, a);`, `[a, b] = [b, a];`: every value on the right is read
+// before any place on the left is written, so a swap swaps. A right side
+// that is not a tuple or array written out part by part is refused.
+bool MirGen::lower_destructuring_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  const ast::Nodes* places = nullptr;
+  if (const auto* tuple = target.get_if<ast::Tuple>()) places = &tuple->elements;
+  if (const auto* array = target.get_if<ast::ArrayLit>()) places = &array->elements;
+  if (!places) return false;
+  const ast::Nodes* values = nullptr;
+  if (const auto* tuple = value.get_if<ast::Tuple>(); tuple && target.is<ast::Tuple>()) values = &tuple->elements;
+  if (const auto* array = value.get_if<ast::ArrayLit>(); array && target.is<ast::ArrayLit>()) values = &array->elements;
+  const auto nested = [](const ast::AstNode& n) { return n.is<ast::Tuple>() || n.is<ast::ArrayLit>(); };
+  if (!values || values->size() != places->size() || std::any_of(places->begin(), places->end(), nested)) {
+    report("E4004", "Unsupported feature: a destructuring assignment (`(a, b) = ..`, `[a, b] = ..`) whose right "
+                    "side is not a tuple or array of the same length written out part by part; bind it with "
+                    "`let` and assign each place");
+    return true;
+  }
+  std::vector<uint32_t> read;
+  for (const auto& part : *values) {
+    // A place read as it stands would see the writes made before it.
+    const uint32_t v = lower_value_copy(part);
+    const uint32_t held = take_id();
+    emit(MirStmt::Assign{held, v});
+    if (const Type* type = types.get(v)) set_slot(held, *type);
+    read.push_back(held);
+  }
+  for (size_t i = 0; i < places->size(); ++i) {
+    const auto* var = (*places)[i].get_if<ast::Var>();
+    if (var && var->name == "_") continue;
+    note_dropped(read[i], "an assignment overwrites (and drops) a handle");
+    lower_assign_id((*places)[i], read[i]);
+  }
+  return true;
+}
+
 void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value) {
+  if (lower_destructuring_assign(target, value)) return;
   if (const auto* var = target.get_if<ast::Var>(); var && holds_cursor(var->name)) {
     // A held iterator given a new one starts over with its elements.
     // A chain walked one element at a time lives in its own variable.
@@ -989,6 +1025,19 @@ void StatementLowering::assign_element(const ast::Subscript& sub, uint32_t v) {
 void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   MirGen& g = gen_;
   uint32_t p = g.lower_expr(*deref.expr);
+  // A box holds its value in place, so `*bx = v` gives the box the value.
+  if (g.local_facts_.is_box(p)) {
+    g.lower_assign_id(*deref.expr, v);
+    return;
+  }
+  // An element of a vector of boxes holds its number in place, and no
+  // element slot is written from here.
+  if (const Type* held = g.types.get(p);
+      deref.expr->is<ast::Subscript>() && held && ty::is_scalar(*held)) {
+    g.report("E4004", "Unsupported feature: `*v[i] = ..` of a vector of boxed numbers; store the numbers "
+                      "themselves and assign `v[i] = ..`");
+    return;
+  }
   if (auto integer = g.declared_integer(*deref.expr, p)) {
     // A store to a number taken as an address can only crash the program.
     g.report("E1018", fmt::format("Cannot dereference `{}`: an integer is not a pointer", *integer));
@@ -1236,9 +1285,13 @@ uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& wal
     if (std::any_of(loop.body.begin(), loop.body.end(), [&](const ast::AstNode& s) { return mentions(s, *root); }))
       x = g.copy_value(x);
   }
-  // `for x in opt` / `opt.iter()`: none or one element.
-  if (const Type* held = g.types.get(x); held && held->as<Type::Named>() && held->as<Type::Named>()->name == "Option") {
-    x = g.option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()));
+  // `for x in opt` / `opt.iter()`, and a result's Ok: none or one element.
+  if (const Type* held = g.types.get(x); held && held->as<Type::Named>()) {
+    const std::string& cell = held->as<Type::Named>()->name;
+    if (cell == "Option" || cell == "Result") {
+      x = g.option_elements(x, ty::cell_payload(held, false).value_or(ty::i64()),
+                            cell == "Option" ? "Option::Some" : "Result::Ok");
+    }
   }
   return x;
 }
@@ -1246,6 +1299,7 @@ uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& wal
 void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool inclusive) {
   const std::string* name = bound_name(*loop.pattern);
   if (!name && !is_wildcard(*loop.pattern)) return;
+  const Type element = range_element_type(a, z);
   // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
   // ends at the largest integer runs nothing, as compile-time evaluation does.
   if (inclusive) {
@@ -1254,13 +1308,20 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool 
     set(past, MirExpr::BinaryOp{z, "+", one}, ty::i64());
     z = past;
   }
-  uint32_t s = make_slot(a, ty::i64());
+  uint32_t s = make_slot(a, element);
   uint32_t g = take_id();
   set(g, MirExpr::Range{a, z}, ty::range());
   // The loop variable is bound for the body only.
+  // A range of chars counts their code points and binds each as a char.
+  const Type* start = types.get(a);
+  const bool chars = start && start->is(types::TypeTag::Char);
   MirBody body = in_scope([&] {
-    if (name) bind_local(*name, s);
-    return lower_body(loop.body);
+    MirBody round = collect([&] {
+      if (name) bind_local(*name, chars ? make_slot(s, *start) : s);
+    });
+    MirBody rest = lower_body(loop.body);
+    round.insert(round.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return round;
   });
   emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
 }

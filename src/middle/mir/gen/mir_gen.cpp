@@ -28,7 +28,7 @@ MirGen MirGen::with_declarations(const Declarations& declarations) && {
 }
 
 MirGen MirGen::with_let_types(LetTypes types) && {
-  let_types_ = std::move(types);
+  lets_.give(std::move(types));
   return std::move(*this);
 }
 
@@ -168,6 +168,19 @@ Type MirGen::type_or_i64(uint32_t id) const {
   return ty::i64();
 }
 
+// A range's elements have its bounds' type. A bare literal start (`0..n`,
+// `0..4u8`) takes the end's type, as Rust infers it from the other bound.
+Type MirGen::range_element_type(uint32_t first, uint32_t end) const {
+  const Type* start = types.get(first);
+  if (start && !start->is(types::TypeTag::I64)) return *start;
+  const Type* past = types.get(end);
+  using types::TypeTag;
+  static constexpr TypeTag kElements[] = {TypeTag::I8,  TypeTag::I16, TypeTag::I32, TypeTag::U8,
+                                          TypeTag::U16, TypeTag::U32, TypeTag::U64,   TypeTag::Usize, TypeTag::Char};
+  if (past && std::ranges::any_of(kElements, [&](TypeTag tag) { return past->is(tag); })) return *past;
+  return start ? *start : ty::i64();
+}
+
 bool MirGen::has_bool_type(uint32_t id) const {
   const Type* t = types.get(id);
   return t && ty::is_bool(*t);
@@ -258,6 +271,68 @@ std::optional<mir::StructResult> MirGen::struct_result_of(const std::string& res
   return mir::StructResult{value.name, static_cast<uint32_t>(fields->size())};
 }
 
+// The function's parameters as slots 1..n, with what their declared types
+// say of them; refuses parameter and result types lowering cannot hold.
+void MirGen::lower_parameters(const ast::FuncDef& func) {
+  refuse_unheld_type(func.ret);
+  refuse_range_value(func.ret, "a function's result");
+  for (const auto& param : func.params) refuse_range_value(param.second, "a parameter");
+  // A returned iterator is the vector of its elements (`declared_type`).
+  if (!ty::iterator_item_text(func.ret)) refuse_foreign_trait_object(func.ret);
+  for (const auto& param : func.params) refuse_foreign_trait_object(param.second);
+  for (size_t k = 0; k < func.params.size(); ++k) {
+    const auto& [name, type_text] = func.params[k];
+    uint32_t p = take_id();
+    locals[name] = p;
+    // A parameter declared bool holds 0 or 1, which lets `!` on it be a
+    // logical not; one declared an array knows its length.
+    if (refuse_unheld_type(type_text)) {
+      set_slot(p, ty::i64());
+    } else if (auto declared = declared_type(type_text)) {
+      // A receiver's type text is not the program's own: an instance of a
+      // method may have `Self` replaced by its first type argument.
+      const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
+      const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
+      if (boxed) local_facts_.mark_box(p);
+      if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
+          ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
+        local_facts_.mark_declared_integer(p);
+      }
+      set_slot(p, std::move(*declared));
+    } else {
+      set_unknown_slot(p);
+    }
+    param_types[p] = type_text;
+    if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
+    if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
+    emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
+    if (name == "&self" || name == "&mut self") locals["self"] = p;
+  }
+  // Ids past the parameters' own.
+  for (size_t k = 0; k < func.params.size(); ++k) {
+    const auto& [name, type_text] = func.params[k];
+    if (!changes_vector(type_text)) continue;
+    // The caller's variable, not its vector: a push that moves the
+    // vector stores the new address where the caller reads it.
+    const uint32_t p = static_cast<uint32_t>(k + 1);
+    uint32_t vector = take_id();
+    set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
+    captured_cells_[vector] = p;
+    locals[name] = vector;
+  }
+  // An f32 parameter may be given a literal's double by a caller that did
+  // not know the parameter's type (a method, a call through a value): it
+  // is rounded once here. Parameters keep ids 1..n, so this comes after.
+  for (const auto& [name, type_text] : func.params) {
+    auto local = locals.find(name);
+    const Type* type = local == locals.end() ? nullptr : types.get(local->second);
+    if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
+    uint32_t rounded = take_id();
+    set(rounded, MirExpr::As{local->second, *type}, *type);
+    local->second = make_slot(rounded, *type);
+  }
+}
+
 Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   locals.clear();
   stmts.clear();
@@ -277,9 +352,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   iterators_.clear();
   const_generics_.clear();
   closures_.clear();
-  unlearnt_lets_.clear();
-  closure_unlearnt_.clear();
-  learnt_lets_.clear();
+  lets_.restart();
   copy_back_.clear();
   closure_values_.clear();
   lifted_.clear();
@@ -305,63 +378,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
-    refuse_unheld_type(func->ret);
-    refuse_range_value(func->ret, "a function's result");
-    for (const auto& param : func->params) refuse_range_value(param.second, "a parameter");
-    // A returned iterator is the vector of its elements (`declared_type`).
-    if (!ty::iterator_item_text(func->ret)) refuse_foreign_trait_object(func->ret);
-    for (const auto& param : func->params) refuse_foreign_trait_object(param.second);
-    for (size_t k = 0; k < func->params.size(); ++k) {
-      const auto& [name, type_text] = func->params[k];
-      uint32_t p = take_id();
-      locals[name] = p;
-      // A parameter declared bool holds 0 or 1, which lets `!` on it be a
-      // logical not; one declared an array knows its length.
-      if (refuse_unheld_type(type_text)) {
-        set_slot(p, ty::i64());
-      } else if (auto declared = declared_type(type_text)) {
-        // A receiver's type text is not the program's own: an instance of a
-        // method may have `Self` replaced by its first type argument.
-        const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
-        const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
-        if (boxed) local_facts_.mark_box(p);
-        if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
-            ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
-          local_facts_.mark_declared_integer(p);
-        }
-        set_slot(p, std::move(*declared));
-      } else {
-        set_unknown_slot(p);
-      }
-      param_types[p] = type_text;
-      if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
-      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
-      emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
-      if (name == "&self" || name == "&mut self") locals["self"] = p;
-    }
-    // Ids past the parameters' own.
-    for (size_t k = 0; k < func->params.size(); ++k) {
-      const auto& [name, type_text] = func->params[k];
-      if (!changes_vector(type_text)) continue;
-      // The caller's variable, not its vector: a push that moves the
-      // vector stores the new address where the caller reads it.
-      const uint32_t p = static_cast<uint32_t>(k + 1);
-      uint32_t vector = take_id();
-      set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
-      captured_cells_[vector] = p;
-      locals[name] = vector;
-    }
-    // An f32 parameter may be given a literal's double by a caller that did
-    // not know the parameter's type (a method, a call through a value): it
-    // is rounded once here. Parameters keep ids 1..n, so this comes after.
-    for (const auto& [name, type_text] : func->params) {
-      auto local = locals.find(name);
-      const Type* type = local == locals.end() ? nullptr : types.get(local->second);
-      if (type == nullptr || !type->is(types::TypeTag::F32)) continue;
-      uint32_t rounded = take_id();
-      set(rounded, MirExpr::As{local->second, *type}, *type);
-      local->second = make_slot(rounded, *type);
-    }
+    lower_parameters(*func);
     lower_ast(item);
   }
 

@@ -27,6 +27,7 @@
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
+#include "middle/mir/gen/let_learning.hpp"
 #include "middle/mir/gen/local_facts.hpp"
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/gen/pattern_bindings.hpp"
@@ -259,9 +260,9 @@ class MirGen {
   // `let x = None;` takes its payload from the first value of a known option
   // type stored in `x`, which is lowered after the `let`: a first lowering
   // of the function learns those types and a second one is given them.
-  using LetTypes = std::map<const ast::Let*, Type>;
+  using LetTypes = LetLearning::LetTypes;
   MirGen with_let_types(LetTypes types) &&;
-  const LetTypes& learnt_let_types() const { return learnt_lets_; }
+  const LetTypes& learnt_let_types() const { return lets_.learnt(); }
 
   Mir lower_to_mir(const ast::AstNode& item);
   // Lowers one statement or item, appending to `stmts`.
@@ -287,6 +288,7 @@ class MirGen {
   uint32_t make_slot(uint32_t value, Type type);
   // The recorded type of `id`, or I64.
   Type type_or_i64(uint32_t id) const;
+  Type range_element_type(uint32_t first, uint32_t end) const;
   // An expression with the value of `id`. `Var(id)` would read a slot that
   // only exists when `id` is one; a copy of its expression is right for
   // literals and computed values too.
@@ -370,7 +372,6 @@ class MirGen {
   // The types `let m = ...collect();` takes from where `m` goes, by the
   // `let`'s value (declared_types.cpp).
   void learn_collect_targets(const ast::FuncDef& f);
-  std::unordered_map<const ast::AstNode*, Type> collect_targets_;
   // The struct a function declared with this result text returns, if any.
   std::optional<mir::StructResult> struct_result_of(const std::string& result) const;
   // The value of an array length or repeat count written as this text.
@@ -489,6 +490,8 @@ class MirGen {
   // The lowered function with what the tables hold; they are left empty.
   Mir package(Mir out);
 
+  // The function's parameters as slots 1..n (mir_gen.cpp).
+  void lower_parameters(const ast::FuncDef& func);
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
   void note_mut_ref_local(const ast::Let& let);
@@ -499,6 +502,7 @@ class MirGen {
   // `HashMap<_, _>` annotation leaves open.
   bool fills_placeholders(const Type& declared, const Type& given) const;
   void lower_assign(const ast::AstNode& target, const ast::AstNode& value);
+  bool lower_destructuring_assign(const ast::AstNode& target, const ast::AstNode& value);
   void lower_assign_combined(const ast::AssignOp& assign);
   void lower_assign_id(const ast::AstNode& target, uint32_t value);
   void type_element_by_store(const ast::Subscript& sub, uint32_t v);
@@ -704,8 +708,9 @@ class MirGen {
   // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
   // `char_indices`.
   std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
-  // The value an option of `held` holds, in a vector of none or one.
-  uint32_t option_elements(uint32_t cell, const Type& held);
+  // The value an option (or a result's Ok, `present` "Result::Ok") of
+  // `held` holds, in a vector of none or one.
+  uint32_t option_elements(uint32_t cell, const Type& held, std::string_view present = "Option::Some");
   // (byte offset, character) of each character of `text`, in a vector.
   uint32_t lower_char_indices(uint32_t text);
   uint32_t lower_text_split_at(uint32_t text, uint32_t at);
@@ -754,6 +759,9 @@ class MirGen {
   std::unordered_map<uint32_t, uint32_t> captured_cells_;
   // The declared result of the function being lowered.
   std::string declared_result_;
+  // Whether that result is an option or result of a reference
+  // (`-> Option<&mut Account>`).
+  bool gives_back_reference() const;
   // In a closure's code: the result its `->` or the callable it is given to
   // declares, which types what the body gives and what `return` gives.
   std::optional<Type> closure_result_;
@@ -1051,15 +1059,8 @@ class MirGen {
   // The number type a `let` declares, while its value is lowered: what a
   // `parse()` without a type argument reads.
   std::optional<Type> parse_target_;
-  LetTypes let_types_;
-  LetTypes learnt_lets_;
-  // The slot of each `let x = None;` or `let v = vec![None; n];` whose
-  // payload is still to be learnt, from the option stored in `x` or the
-  // first element stored in `v`.
-  std::map<uint32_t, const ast::Let*> unlearnt_lets_;
+  LetLearning lets_;
   void learn_element_type(uint32_t slot);
-  // Those of the closures lowered here.
-  std::set<const ast::Let*> closure_unlearnt_;
   void learn_none_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
   // The call that is the whole value of the `let` that declares
@@ -1176,6 +1177,9 @@ class MirGen {
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
   // Its parts: an enum with payloads, and a struct (`name`) field by field.
+  // For each variant of `def` with fields: `each` of them, run when `tag` is it.
+  void for_each_payload_variant(const ast::EnumDef& def, uint32_t tag,
+                                const std::function<void(const ast::Strings&)>& each);
   std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
   std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
   // `==` of options and results, and of arrays and vectors; none for
