@@ -1,0 +1,51 @@
+use std::collections::HashMap;
+use std::collections::HashSet;
+#[derive(Debug)]
+struct P { name: String, age: u32 }
+fn main() {
+    let ps = vec![P { name: "a".to_string(), age: 30 }, P { name: "b".to_string(), age: 20 }, P { name: "c".to_string(), age: 30 }, P { name: "d".to_string(), age: 20 }];
+    let oldest = ps.iter().max_by_key(|p| p.age).unwrap();
+    let youngest = ps.iter().min_by_key(|p| p.age).unwrap();
+    println!("{} {}", oldest.name, youngest.name);
+    let mx = ps.iter().max_by(|a, b| a.age.cmp(&b.age)).unwrap();
+    let mn = ps.iter().min_by(|a, b| a.age.cmp(&b.age)).unwrap();
+    println!("{} {}", mx.name, mn.name);
+    let v = vec![3, 7, 7, 1, 1];
+    println!("{:?} {:?}", v.iter().max(), v.iter().min());
+    let e: Vec<i32> = Vec::new();
+    println!("{:?} {:?} {:?}", e.iter().max(), e.iter().min_by_key(|x| **x), e.iter().sum::<i32>());
+    let fs = vec![0.1, 0.2, 0.3, 1e10, -1e10];
+    let s: f64 = fs.iter().sum();
+    println!("{}", s);
+    let s2 = fs.iter().map(|x| x * 2.0).sum::<f64>();
+    println!("{}", s2);
+    let pr: f64 = fs.iter().take(3).product();
+    println!("{}", pr);
+    let fl = vec![1.5f32, 2.25, 0.1];
+    let s3: f32 = fl.iter().sum();
+    println!("{}", s3);
+    let u: u8 = vec![200u8, 100].iter().sum::<u8>().wrapping_add(0);
+    println!("{}", u);
+    let text: String = vec!['h', 'i'].iter().collect();
+    let text2: String = vec!["ab", "cd"].iter().map(|s| s.to_uppercase()).collect();
+    let text3 = "hello".chars().rev().collect::<String>();
+    println!("{} {} {}", text, text2, text3);
+    let m: HashMap<String, u32> = ps.iter().map(|p| (p.name.clone(), p.age)).collect();
+    let mut keys: Vec<_> = m.keys().cloned().collect();
+    keys.sort();
+    println!("{:?} {}", keys, m["c"]);
+    let hs = v.iter().copied().collect::<HashSet<i32>>();
+    println!("{}", hs.len());
+    let rs: Result<Vec<i32>, std::num::ParseIntError> = vec!["1", "2"].iter().map(|s| s.parse::<i32>()).collect();
+    println!("{:?}", rs);
+    let rs2: Result<Vec<i32>, _> = vec!["1", "z"].iter().map(|s| s.parse::<i32>()).collect();
+    println!("{}", rs2.is_err());
+    let os: Option<Vec<i32>> = vec![Some(1), None].into_iter().collect();
+    println!("{:?}", os);
+    let fold_m = v.iter().fold(HashMap::new(), |mut m: HashMap<i32, i32>, x| { *m.entry(*x).or_insert(0) += 1; m });
+    println!("{}", fold_m[&7]);
+    let cnt = "a b  c".split_whitespace().count();
+    println!("{}", cnt);
+    let first = "xyz".chars().next();
+    println!("{:?}", first);
+}
