@@ -509,7 +509,7 @@ bool MirGen::holds_array_or_tuple(const Type& type, int depth) const {
 }
 
 uint32_t MirGen::copy_of_place(uint32_t value) {
-  if (borrowed_.count(value) != 0) return value;
+  if (local_facts_.is_borrowed(value)) return value;
   // Arrays and tuples are values too; vectors and text move, and a moved
   // value is not read again, so they need no copy.
   if (is_array_or_tuple(value)) return copy_value(value);

@@ -411,14 +411,14 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
       places.emplace_back(name, p);
       set_slot(p, std::move(*t));
     } else if (t) {
-      if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) declared_integers_.insert(p);
+      if (is_plain_integer(t) && !ty::is_shared_scalar_borrow(text)) local_facts_.mark_declared_integer(p);
       set_slot(p, std::move(*t));
     } else {
       set_unknown_slot(p);
     }
     param_types[p] = std::string(text);
     // Iterator adaptors hand references in Rust: `*x` of a value is itself.
-    pattern_bound_.insert(p);
+    bindings_.mark_pattern_bound(p);
     locals[name] = p;
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k + 1)});
     out.params.emplace_back(name, static_cast<uint32_t>(k + 1));
@@ -428,7 +428,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
   for (const auto& [name, p] : places) {
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{p, 8}, *value_type(p).element);
-    pattern_bound_.erase(p);
+    bindings_.unmark_pattern_bound(p);
     captured_cells_[vector] = p;
     locals[name] = vector;
   }
@@ -578,8 +578,8 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
       if (auto cell = captured_cells_.find(local->second); cell != captured_cells_.end()) return cell->second;
       // Bound to a variant's field or a vector's element through `&mut`:
       // where that lies.
-      if (auto cell = payload_cells_.find(local->second); cell != payload_cells_.end() && cell->second.by_reference)
-        return cell->second.address;
+      if (auto cell = bindings_.payload_cell(local->second); cell && cell->by_reference)
+        return cell->address;
       const MirExpr* held = exprs.get(local->second);
       if (held && held->is<MirExpr::Var>() && held->as<MirExpr::Var>()->id == local->second) {
         uint32_t address = take_id();

@@ -330,9 +330,9 @@ uint32_t MirGen::lower_await_expr(const ast::Await& await, uint32_t id) {
 void MirGen::lower_program_loop(const std::string& label, std::optional<uint32_t> result,
                                 const std::function<void()>& lower) {
   const size_t from = stmts.size();
-  loops_.push_back({label, result});
+  loops_.enter({label, result});
   lower();
-  loops_.pop_back();
+  loops_.leave();
   if (label.empty()) return;
   // The loop is the last one emitted at this level: what comes before it
   // (a length read, a counter) is set-up, never a loop.
@@ -369,10 +369,10 @@ void MirGen::lower_jump(const ast::OptNode& value, const std::string& label, boo
   std::optional<uint32_t> result;
   size_t frame_at = 0;
   bool found = false;
-  for (size_t k = loops_.size(); k > 0 && !found; --k) {
-    found = label.empty() || loops_[k - 1].label == label;
+  for (size_t k = loops_.depth(); k > 0 && !found; --k) {
+    found = label.empty() || loops_.frame(k - 1).label == label;
     if (found) {
-      result = loops_[k - 1].result;
+      result = loops_.frame(k - 1).result;
       frame_at = k - 1;
     }
   }
@@ -387,9 +387,9 @@ void MirGen::lower_jump(const ast::OptNode& value, const std::string& label, boo
       // The loop's value takes the type of the first `break` that gives one
       // (a bare `None` only until another `break` gives more).
       const Type* t = types.get(*result);
-      if ((t && ty::classify(t).is(ty::ValueType::Kind::Unit)) || loops_[frame_at].typed_by_none) {
+      if ((t && ty::classify(t).is(ty::ValueType::Kind::Unit)) || loops_.frame(frame_at).typed_by_none) {
         set_slot(*result, type_or_i64(v));
-        loops_[frame_at].typed_by_none = is_bare_none(**value);
+        loops_.frame(frame_at).typed_by_none = is_bare_none(**value);
       }
       emit(MirStmt::Assign{*result, v});
     }

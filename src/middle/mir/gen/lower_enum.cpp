@@ -299,6 +299,73 @@ void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {
   emit(MirStmt::If{{}, std::move(differ), std::nullopt, eq});
 }
 
+// `==` (or `!=`) of two values of an enum with payloads: its compiled
+// equality where the program has one, else tag then fields inline.
+std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal) {
+  const std::string eq_function = def.name + "::__eq";
+  if (declarations_ && declarations_->definition_of(eq_function)) {
+    // The program's compiled equality, which recurses into fields that
+    // hold the enum again.
+    uint32_t same = take_id();
+    emit(MirStmt::Call{eq_function + "_2", {l, r}, {}, same});
+    set_slot(same, ty::boolean());
+    return equal ? same : negate_bool(same);
+  }
+  // Without it, inline: same variant, then field by field. A field of the
+  // enum itself would unfold forever here.
+  const NameInUse comparing = unfolding_.comparing(def.name);
+  if (!comparing.fresh) {
+    report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def.name));
+    return bool_constant(false);
+  }
+  uint32_t a = make_slot(l, ty::named(def.name));
+  uint32_t b = make_slot(r, ty::named(def.name));
+  uint32_t ta = enum_tag(a, def);
+  uint32_t tb = enum_tag(b, def);
+  uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
+  uint32_t same_tag = take_id();
+  set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
+  MirBody compare = collect([&] {
+    emit(MirStmt::Assign{same, next_id_with_lit(1)});
+    for (size_t v = 0; v < def.variants.size(); ++v) {
+      const ast::Strings& fields = def.variants[v].second;
+      if (fields.empty()) continue;
+      uint32_t is_v = take_id();
+      set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+      MirBody each = collect([&] {
+        for (size_t k = 0; k < fields.size(); ++k) {
+          clear_unless_equal(payload_field(a, k, fields[k]), payload_field(b, k, fields[k]), same);
+        }
+      });
+      emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
+    }
+  });
+  emit(MirStmt::If{std::move(compare), {}, std::nullopt, same_tag});
+  return equal ? same : negate_bool(same);
+}
+
+// `==` (or `!=`) of two structs of one type, field by field.
+std::optional<uint32_t> MirGen::lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal) {
+  const ast::Params* fields = declarations_->fields_of(name);
+  if (!fields) return std::nullopt;
+  uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
+  for (const auto& [field, text] : *fields) {
+    std::optional<Type> declared = declared_type(text);
+    uint32_t fa = take_id();
+    uint32_t fb = take_id();
+    if (declared) {
+      set(fa, MirExpr::FieldAccess{l, field}, *declared);
+      set(fb, MirExpr::FieldAccess{r, field}, *declared);
+    } else {
+      set_expr(fa, MirExpr::FieldAccess{l, field});
+      set_expr(fb, MirExpr::FieldAccess{r, field});
+    }
+    clear_unless_equal(make_slot_like(fa), make_slot_like(fb), same);
+  }
+  return equal ? same : negate_bool(same);
+  return std::nullopt;
+}
+
 std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, bool equal) {
   using K = ty::ValueType::Kind;
   const ty::ValueType lt = value_type(l);
@@ -329,68 +396,10 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
   if (auto sequences = lower_sequence_equality(l, r)) return finish(*sequences);
   const ast::EnumDef* def = enum_of(l);
   if (!def) def = enum_of(r);
-  if (def && has_payload(*def)) {
-    const std::string eq_function = def->name + "::__eq";
-    if (declarations_ && declarations_->definition_of(eq_function)) {
-      // The program's compiled equality, which recurses into fields that
-      // hold the enum again.
-      uint32_t same = take_id();
-      emit(MirStmt::Call{eq_function + "_2", {l, r}, {}, same});
-      set_slot(same, ty::boolean());
-      return finish(same);
-    }
-    // Without it, inline: same variant, then field by field. A field of the
-    // enum itself would unfold forever here.
-    const NameInUse comparing(comparing_, def->name);
-    if (!comparing.fresh) {
-      report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def->name));
-      return bool_constant(false);
-    }
-    uint32_t a = make_slot(l, ty::named(def->name));
-    uint32_t b = make_slot(r, ty::named(def->name));
-    uint32_t ta = enum_tag(a, *def);
-    uint32_t tb = enum_tag(b, *def);
-    uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
-    uint32_t same_tag = take_id();
-    set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
-    MirBody compare = collect([&] {
-      emit(MirStmt::Assign{same, next_id_with_lit(1)});
-      for (size_t v = 0; v < def->variants.size(); ++v) {
-        const ast::Strings& fields = def->variants[v].second;
-        if (fields.empty()) continue;
-        uint32_t is_v = take_id();
-        set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
-        MirBody each = collect([&] {
-          for (size_t k = 0; k < fields.size(); ++k) {
-            clear_unless_equal(payload_field(a, k, fields[k]), payload_field(b, k, fields[k]), same);
-          }
-        });
-        emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
-      }
-    });
-    emit(MirStmt::If{std::move(compare), {}, std::nullopt, same_tag});
-    return finish(same);
-  }
+  if (def && has_payload(*def)) return lower_enum_equality(l, r, *def, equal);
   if (def) return std::nullopt;
-  if (lt.is(K::Struct) && rt.is(K::Struct) && lt.name == rt.name && declarations_) {
-    const ast::Params* fields = declarations_->fields_of(lt.name);
-    if (!fields) return std::nullopt;
-    uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
-    for (const auto& [field, text] : *fields) {
-      std::optional<Type> declared = declared_type(text);
-      uint32_t fa = take_id();
-      uint32_t fb = take_id();
-      if (declared) {
-        set(fa, MirExpr::FieldAccess{l, field}, *declared);
-        set(fb, MirExpr::FieldAccess{r, field}, *declared);
-      } else {
-        set_expr(fa, MirExpr::FieldAccess{l, field});
-        set_expr(fb, MirExpr::FieldAccess{r, field});
-      }
-      clear_unless_equal(make_slot_like(fa), make_slot_like(fb), same);
-    }
-    return finish(same);
-  }
+  if (lt.is(K::Struct) && rt.is(K::Struct) && lt.name == rt.name && declarations_)
+    return lower_struct_equality(l, r, lt.name, equal);
   return std::nullopt;
 }
 

@@ -198,26 +198,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::Bool&) { return lower_literal(node, id); },
                         [&](const ast::Var& v) { return lower_name(v, id); },
                         [&](const ast::BinaryOp& b) { return lower_binary(b); },
-                        [&](const ast::Range& r) {
-                          // `..5` holds every integer below 5.
-                          uint32_t s = r.start->is<ast::Ignore>()
-                                           ? next_id_with_lit(std::numeric_limits<int64_t>::min())
-                                           : lower_expr(*r.start);
-                          uint32_t e = lower_range_end(*r.end);
-                          // Text bounds (`map.range("a"..="c")`) have no next value.
-                          const ty::ValueType end_kind = value_type(e);
-                          if (r.inclusive && (end_kind.is(ty::ValueType::Kind::Integer) ||
-                                              end_kind.is(ty::ValueType::Kind::Unknown))) {
-                            // Held as the half-open range it runs over.
-                            uint32_t one = next_id_with_lit(1);
-                            uint32_t past = take_id();
-                            set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
-                            e = past;
-                          }
-                          uint32_t n = take_id();
-                          set(n, MirExpr::Range{s, e}, ty::range());
-                          return n;
-                        },
+                        [&](const ast::Range& r) { return lower_range_expr(r); },
                         [&](const ast::TimingOwned& t) {
                           uint32_t v = lower_expr(*t.inner);
                           set(id, MirExpr::TimingOwned{v}, type_or_i64(v));
@@ -232,56 +213,14 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const ast::TryProp& t) { return lower_try(*t.expr); },
                         [&](const ast::DictLit& d) { return lower_dict(d); },
                         [&](const ast::Subscript& s) { return lower_subscript(s, id); },
-                        [&](const ast::FieldAccess& f) {
-                          uint32_t b = see_through_rc(lower_expr(*f.base));
-                          // `Reverse(k).0` is k: the wrapper is only a type.
-                          if (const auto* named = types.get(b) ? types.get(b)->as<Type::Named>() : nullptr;
-                              named && named->name == "Reverse" && named->args.size() == 1 && f.field == "0") {
-                            return make_slot(b, named->args[0]);
-                          }
-                          // `.0` of a tuple; of a tuple struct it is a field like any other.
-                          if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
-                              !value_type(b).is(ty::ValueType::Kind::Struct)) {
-                            return lower_tuple_field(b, f.field);
-                          }
-                          if (auto integer = declared_integer(*f.base, b)) {
-                            // The field would be a load from the number taken as an address.
-                            report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
-                                                        *integer, f.field));
-                            set(id, MirExpr::Lit{0}, ty::i64());
-                            return id;
-                          }
-                          if (auto declared = field_type(b, f.field)) {
-                            set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
-                          } else {
-                            set_expr(id, MirExpr::FieldAccess{b, f.field});
-                          }
-                          return id;
-                        },
+                        [&](const ast::FieldAccess& f) { return lower_field_access(f, id); },
                         [&](const ast::If& i) {
                           uint32_t c = lower_expr(*i.cond);
                           return lower_if_expr(c, i.then, i.else_);
                         },
                         [&](const ast::IfLet& i) { return lower_if_let_expr(i); },
                         [&](const ast::UnaryOp& u) { return lower_unary(u); },
-                        [&](const ast::Cast& c) {
-                          if (auto lit = c.expr->get_if<ast::Lit>(); lit && c.ty == "char") {
-                            // A character literal: its code point, typed `char`.
-                            set(id, MirExpr::Lit{lit->value}, ty::from_string("char"));
-                            return id;
-                          }
-                          // `&x as *const i64` is the address of `x`.
-                          const auto* borrow = c.expr->get_if<ast::UnaryOp>();
-                          const bool raw = support::trim_white_space(c.ty).starts_with('*');
-                          uint32_t v = borrow && raw && (borrow->op == "&" || borrow->op == "&mut")
-                                           ? lower_borrow(*borrow, true)
-                                           : lower_expr(*c.expr);
-                          Type target = refuse_unheld_type(c.ty) ? ty::i64() : ty::from_string(c.ty);
-                          if (const ast::EnumDef* def = enum_of(v); def && !def->discriminants.empty())
-                            v = discriminant_of(v, *def);
-                          set(id, MirExpr::As{v, target}, target);
-                          return id;
-                        },
+                        [&](const ast::Cast& c) { return lower_cast(c, id); },
                         [&](const ast::Block& b) { return lower_block_expr(b.body, id); },
                         [&](const ast::Loop& l) { return lower_loop(l, true, id); },
                         [&](const ast::Unsafe& u) {
@@ -291,15 +230,7 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         // Constant evaluation has folded what it could; what
                         // is left is computed like a plain block.
                         [&](const ast::ComptimeBlock& b) { return lower_block_expr(b.body, id); },
-                        [&](const ast::Tuple& t) {
-                          mir::IdList ids;
-                          for (const auto& e : t.elements) ids.push_back(lower_value_copy(e));
-                          size_t n = ids.size();
-                          std::vector<Type> parts;
-                          for (uint32_t part : ids) parts.push_back(type_or_i64(part));
-                          set(id, MirExpr::StackArray{n, std::move(ids)}, Type::tuple(std::move(parts)));
-                          return id;
-                        },
+                        [&](const ast::Tuple& t) { return lower_tuple_expr(t, id); },
                         [&](const ast::StructPattern& p) { return lower_struct_pattern_value(p, id); },
                         [&](const ast::StructLit& s) { return lower_struct_lit(s, id); },
                         [&](const ast::ArrayLit& a) { return lower_array_lit(a, id); },
@@ -323,6 +254,83 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
                         [&](const auto&) { return fallback(); },
                     },
                     node.variant());
+}
+
+uint32_t MirGen::lower_range_expr(const ast::Range& r) {
+  // `..5` holds every integer below 5.
+  uint32_t s = r.start->is<ast::Ignore>()
+                   ? next_id_with_lit(std::numeric_limits<int64_t>::min())
+                   : lower_expr(*r.start);
+  uint32_t e = lower_range_end(*r.end);
+  // Text bounds (`map.range("a"..="c")`) have no next value.
+  const ty::ValueType end_kind = value_type(e);
+  if (r.inclusive && (end_kind.is(ty::ValueType::Kind::Integer) ||
+                      end_kind.is(ty::ValueType::Kind::Unknown))) {
+    // Held as the half-open range it runs over.
+    uint32_t one = next_id_with_lit(1);
+    uint32_t past = take_id();
+    set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
+    e = past;
+  }
+  uint32_t n = take_id();
+  set(n, MirExpr::Range{s, e}, ty::range());
+  return n;
+}
+
+uint32_t MirGen::lower_field_access(const ast::FieldAccess& f, uint32_t id) {
+  uint32_t b = see_through_rc(lower_expr(*f.base));
+  // `Reverse(k).0` is k: the wrapper is only a type.
+  if (const auto* named = types.get(b) ? types.get(b)->as<Type::Named>() : nullptr;
+      named && named->name == "Reverse" && named->args.size() == 1 && f.field == "0") {
+    return make_slot(b, named->args[0]);
+  }
+  // `.0` of a tuple; of a tuple struct it is a field like any other.
+  if (!f.field.empty() && f.field[0] >= '0' && f.field[0] <= '9' &&
+      !value_type(b).is(ty::ValueType::Kind::Struct)) {
+    return lower_tuple_field(b, f.field);
+  }
+  if (auto integer = declared_integer(*f.base, b)) {
+    // The field would be a load from the number taken as an address.
+    report("E2012", fmt::format("Undefined field: `{}` is an integer, which has no field `{}`",
+                                *integer, f.field));
+    set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
+  }
+  if (auto declared = field_type(b, f.field)) {
+    set(id, MirExpr::FieldAccess{b, f.field}, std::move(*declared));
+  } else {
+    set_expr(id, MirExpr::FieldAccess{b, f.field});
+  }
+  return id;
+}
+
+uint32_t MirGen::lower_cast(const ast::Cast& c, uint32_t id) {
+  if (auto lit = c.expr->get_if<ast::Lit>(); lit && c.ty == "char") {
+    // A character literal: its code point, typed `char`.
+    set(id, MirExpr::Lit{lit->value}, ty::from_string("char"));
+    return id;
+  }
+  // `&x as *const i64` is the address of `x`.
+  const auto* borrow = c.expr->get_if<ast::UnaryOp>();
+  const bool raw = support::trim_white_space(c.ty).starts_with('*');
+  uint32_t v = borrow && raw && (borrow->op == "&" || borrow->op == "&mut")
+                   ? lower_borrow(*borrow, true)
+                   : lower_expr(*c.expr);
+  Type target = refuse_unheld_type(c.ty) ? ty::i64() : ty::from_string(c.ty);
+  if (const ast::EnumDef* def = enum_of(v); def && !def->discriminants.empty())
+    v = discriminant_of(v, *def);
+  set(id, MirExpr::As{v, target}, target);
+  return id;
+}
+
+uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
+  mir::IdList ids;
+  for (const auto& e : t.elements) ids.push_back(lower_value_copy(e));
+  size_t n = ids.size();
+  std::vector<Type> parts;
+  for (uint32_t part : ids) parts.push_back(type_or_i64(part));
+  set(id, MirExpr::StackArray{n, std::move(ids)}, Type::tuple(std::move(parts)));
+  return id;
 }
 
 bool is_value_node(const ast::AstNode& node) {
@@ -420,47 +428,14 @@ uint32_t MirGen::lower_range_end(const ast::AstNode& end) {
 
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   if (auto local = locals.find(var.name); local != locals.end()) {
-    if (!lazy_chains_.empty() && lazy_reads_ == 0) refuse_lazy_read(var.name, local->second);
+    if (iterators_.any_lazy() && !iterators_.reading_lazy()) refuse_lazy_read(var.name, local->second);
     return local->second;
   }
   // `Self::LIMIT`: the constant of the impl's own type.
   if (var.name.starts_with("Self::") && !self_type_.empty()) {
     return lower_name(ast::Var{self_type_.substr(0, self_type_.find('<')) + var.name.substr(4)}, id);
   }
-  if (auto c = global_consts.find(var.name); c != global_consts.end())
-    return lower_const_value(c->second, id);
-  if (auto c = const_exprs.find(var.name); c != const_exprs.end())
-    return lower_const_init(c->first, c->second, id);
-  if (auto qualified = in_own_module(var.name)) {
-    if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
-    if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
-  }
-  if (auto constant = float_constant(var.name)) {
-    set(id, MirExpr::Lit{std::bit_cast<int64_t>(constant->first)}, std::move(constant->second));
-    return id;
-  }
-  // `Point::SCALE` of a module's `Point` (used, or named inside the module):
-  // the one constant whose path ends so.
-  if (var.name.find("::") != std::string::npos) {
-    const std::string tail = "::" + var.name;
-    const ctfe::ConstValue* found = nullptr;
-    size_t matches = 0;
-    for (const auto& [name, c] : global_consts) {
-      if (name.ends_with(tail)) {
-        found = &c;
-        ++matches;
-      }
-    }
-    if (matches == 1) return lower_const_value(*found, id);
-  }
-  for (const auto& limit : kIntLimits) {
-    if (limit.name == without_std_prefix(var.name)) {
-      // Typed as its own integer type: `i32::MAX.wrapping_add(1)` wraps at
-      // 32 bits and `u64::MAX` prints unsigned.
-      set(id, MirExpr::Lit{limit.value}, ty::from_string(limit.name.substr(0, limit.name.find("::"))));
-      return id;
-    }
-  }
+  if (auto constant = lower_constant_name(var.name, id)) return *constant;
   std::string_view name = var.name;
   if (name == "true" || name == "false") {
     set(id, MirExpr::Lit{name == "true" ? 1 : 0}, ty::boolean());
@@ -485,26 +460,70 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     }
     return lower_variant_value(*variant, mir::IdList(variant->field_types().size(), next_id_with_lit(0)));
   } else {
-    // A name nothing binds is a fault of the program, never a silent 0.
-    if (names_type_parameter_item(var.name)) {
-      // `T::LIMIT` in a generic function's own body: each call that knows
-      // `T` runs an instance where it names the constant.
-      emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
-                                         "known where `{}` was called",
-                                         var.name, function_),
-                             next_id_with_lit(0)});
-    } else if (const_generics_.count(var.name)) {
-      // Only an instance asked for with a number (`size::<4>()`) knows the
-      // value; a constant inferred from an argument's type does not.
-      report("E4004", fmt::format("Unsupported feature: the constant generic parameter `{}` is read here, but its value is "
-                                  "only known when the call writes it out (`::<4>`)",
-                                  var.name));
-    } else if (!is_known_name(var.name)) {
-      report("E2009", "Undefined variable: " + var.name);
-    }
+    refuse_unbound_name(var.name);
     set(id, MirExpr::Lit{0}, ty::i64());
   }
   return id;
+}
+
+// A constant named by `name`: the program's own (in this module or by a
+// path's tail), a float constant, or an integer type's limit.
+std::optional<uint32_t> MirGen::lower_constant_name(const std::string& name, uint32_t id) {
+  if (auto c = global_consts.find(name); c != global_consts.end())
+    return lower_const_value(c->second, id);
+  if (auto c = const_exprs.find(name); c != const_exprs.end())
+    return lower_const_init(c->first, c->second, id);
+  if (auto qualified = in_own_module(name)) {
+    if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
+    if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
+  }
+  if (auto constant = float_constant(name)) {
+    set(id, MirExpr::Lit{std::bit_cast<int64_t>(constant->first)}, std::move(constant->second));
+    return id;
+  }
+  // `Point::SCALE` of a module's `Point` (used, or named inside the module):
+  // the one constant whose path ends so.
+  if (name.find("::") != std::string::npos) {
+    const std::string tail = "::" + name;
+    const ctfe::ConstValue* found = nullptr;
+    size_t matches = 0;
+    for (const auto& [path, c] : global_consts) {
+      if (path.ends_with(tail)) {
+        found = &c;
+        ++matches;
+      }
+    }
+    if (matches == 1) return lower_const_value(*found, id);
+  }
+  for (const auto& limit : kIntLimits) {
+    if (limit.name == without_std_prefix(name)) {
+      // Typed as its own integer type: `i32::MAX.wrapping_add(1)` wraps at
+      // 32 bits and `u64::MAX` prints unsigned.
+      set(id, MirExpr::Lit{limit.value}, ty::from_string(limit.name.substr(0, limit.name.find("::"))));
+      return id;
+    }
+  }
+  return std::nullopt;
+}
+
+void MirGen::refuse_unbound_name(const std::string& name) {
+  // A name nothing binds is a fault of the program, never a silent 0.
+  if (names_type_parameter_item(name)) {
+    // `T::LIMIT` in a generic function's own body: each call that knows
+    // `T` runs an instance where it names the constant.
+    emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
+                                       "known where `{}` was called",
+                                       name, function_),
+                           next_id_with_lit(0)});
+  } else if (const_generics_.count(name)) {
+    // Only an instance asked for with a number (`size::<4>()`) knows the
+    // value; a constant inferred from an argument's type does not.
+    report("E4004", fmt::format("Unsupported feature: the constant generic parameter `{}` is read here, but its value is "
+                                "only known when the call writes it out (`::<4>`)",
+                                name));
+  } else if (!is_known_name(name)) {
+    report("E2009", "Undefined variable: " + name);
+  }
 }
 
 bool MirGen::names_type_parameter_item(const std::string& name) const {
@@ -538,7 +557,7 @@ std::optional<std::string> MirGen::in_own_module(const std::string& name) const 
 // run time instead of a silent 0. The initialiser sees the top-level names
 // only, never the locals of the function it is lowered into.
 uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
-  if (!expanding_consts_.insert(name).second) {
+  if (!unfolding_.start_expanding(name)) {
     // The constant refers to itself, directly or through other constants.
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
@@ -546,7 +565,7 @@ uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& i
   auto outer = std::exchange(locals, {});
   const uint32_t value = lower_expr(init);
   locals = std::move(outer);
-  expanding_consts_.erase(name);
+  unfolding_.end_expanding(name);
   return value;
 }
 
@@ -962,8 +981,8 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     if (const uint32_t held = see_through_rc(v); held != v) return held;
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
-    if (pattern_bound_.count(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
-    if (boxes_.count(v)) return v;
+    if (bindings_.is_pattern_bound(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
+    if (local_facts_.is_box(v)) return v;
     if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
         reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,
                                     declarations_->definition_of(function_),
@@ -1134,7 +1153,7 @@ std::optional<std::string> MirGen::declared_integer(const ast::AstNode& node, ui
   if (node.is<ast::Lit>()) return source_text(node);
   if (auto v = node.get_if<ast::Var>()) {
     auto local = locals.find(v->name);
-    if (local == locals.end() || local->second != id || !declared_integers_.count(id)) return std::nullopt;
+    if (local == locals.end() || local->second != id || !local_facts_.is_declared_integer(id)) return std::nullopt;
     return v->name;
   }
   auto f = node.get_if<ast::FieldAccess>();

@@ -340,7 +340,7 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
   if (held.is(ty::ValueType::Kind::Struct)) {
     const ast::Params* fields = declared_fields(held.name);
     if (!fields) return std::nullopt;
-    if (!debugging_.insert(held.name).second) {
+    if (!unfolding_.start_debugging(held.name)) {
       report("E4004", fmt::format("Unsupported feature: `{{:?}}` of `{}`, whose fields hold it again, without "
                                   "`#[derive(Debug)]`",
                                   held.name));
@@ -367,7 +367,7 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
                        }});
     }
     show_parts(pieces, held.name, positional ? Brackets::Paren : Brackets::Brace, parts, options);
-    debugging_.erase(held.name);
+    unfolding_.end_debugging(held.name);
     return pieces.finish(id);
   }
   return std::nullopt;
@@ -406,7 +406,7 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
   // An enum that holds itself would unfold forever here. Such an enum is
   // shown through its derived `fmt` (a function, see `lower_user_format`)
   // unless it is generic.
-  if (!debugging_.insert(def.name).second) {
+  if (!unfolding_.start_debugging(def.name)) {
     report("E4004", fmt::format("Unsupported feature: `{{:?}}` of the generic enum `{}`, whose fields hold it again",
                                 def.name));
     set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
@@ -438,7 +438,7 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
     });
     emit(MirStmt::If{std::move(shown), {}, std::nullopt, is_v});
   }
-  debugging_.erase(def.name);
+  unfolding_.end_debugging(def.name);
   return pieces.finish(id);
 }
 

@@ -10,6 +10,7 @@
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "middle/mir/gen/path_calls.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -21,15 +22,13 @@ struct PathFunction {
   size_t arity;
 };
 
-// Functions and constructors of the standard library, by their whole path.
+// Functions and constructors of the standard library, by their whole path,
+// beside those the table of built-in path calls offers as values
+// (`String::from`, `std::cmp::max`...).
 constexpr auto kFreeFunctions = std::to_array<PathFunction>({
-    {"String::from", 1},     {"String::new", 0},       {"Vec::new", 0},           {"Some", 1},
-    {"Option::Some", 1},     {"Ok", 1},                {"Err", 1},                {"Result::Ok", 1},
-    {"Result::Err", 1},      {"Box::new", 1},          {"Rc::new", 1},            {"std::cmp::max", 2},
-    {"std::cmp::min", 2},    {"cmp::max", 2},          {"cmp::min", 2},           {"max", 2},
-    {"min", 2},              {"char::from", 1},        {"char::from_u32", 1},     {"char::from_digit", 2},
-    {"i64::from", 1},        {"i32::from", 1},         {"u64::from", 1},          {"u32::from", 1},
-    {"usize::from", 1},      {"f64::from", 1},         {"drop", 1},               {"std::mem::drop", 1},
+    {"Some", 1},       {"Option::Some", 1}, {"Ok", 1},      {"Err", 1},
+    {"Result::Ok", 1}, {"Result::Err", 1},  {"Rc::new", 1}, {"max", 2},
+    {"min", 2},        {"drop", 1},         {"std::mem::drop", 1},
 });
 
 // Methods of the standard types named as `Type::method`: the first argument
@@ -213,7 +212,9 @@ std::optional<uint32_t> MirGen::lower_function_path(const std::string& path) {
     return lower_path_closure(names, call_of_path(path, std::move(reads)));
   }
   if (program_defines(path)) return std::nullopt;
-  if (auto arity = arity_in(kFreeFunctions, path)) {
+  std::optional<size_t> arity = built_in_value_arity(path);
+  if (!arity) arity = arity_in(kFreeFunctions, path);
+  if (arity) {
     auto [names, reads] = argument_names(*arity);
     return lower_path_closure(names, call_of_path(path, std::move(reads)));
   }
@@ -223,9 +224,9 @@ std::optional<uint32_t> MirGen::lower_function_path(const std::string& path) {
   const std::string method = path.substr(split + 2);
   const auto* type = std::find_if(kStandardTypes.begin(), kStandardTypes.end(),
                                   [&](const StandardType& t) { return t.name == owner; });
-  const std::optional<size_t> arity = arity_in(kMethods, method);
-  if (type == kStandardTypes.end() || !arity) return std::nullopt;
-  auto [names, reads] = argument_names(*arity);
+  const std::optional<size_t> method_arity = arity_in(kMethods, method);
+  if (type == kStandardTypes.end() || !method_arity) return std::nullopt;
+  auto [names, reads] = argument_names(*method_arity);
   if (type->scalar) names.front() += fmt::format(": {}", type->name);
   ast::AstNode receiver = std::move(reads.front());
   reads.erase(reads.begin());

@@ -68,7 +68,7 @@ std::optional<std::string> MirGen::key_shape(const Type& type) {
     return out + ")";
   };
   if (const ast::EnumDef* def = enum_named(kind.name)) {
-    const NameInUse keyed(comparing_, def->name);
+    const NameInUse keyed = unfolding_.comparing(def->name);
     if (!keyed.fresh) return std::nullopt;
     const bool fields = std::any_of(def->variants.begin(), def->variants.end(),
                                     [](const auto& v) { return !v.second.empty(); });
@@ -436,7 +436,7 @@ class MapMethods {
           MirStmt::Call{"kivo_map_slot", {map_, key, gen_.map_key_kind(map_, key), gen_.next_id_with_lit(0)}, {}, slot});
       return changeable(slot);
     });
-    if (by_value) gen_.borrowed_.insert(cell);
+    if (by_value) gen_.local_facts_.mark_borrowed(cell);
     return cell;
   }
 
@@ -920,7 +920,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
         set_slot(value, v ? *v : ty::i64());
       }
       if (is_set(types.get(map))) {
-        pattern_bound_.insert(key);
+        bindings_.mark_pattern_bound(key);
         lower_pattern_test(*loop.pattern, key, types.get(key));
         for (const auto& s : loop.body) lower_ast(s);
         return;
@@ -930,7 +930,7 @@ void MirGen::lower_for_map(const ast::For& loop, uint32_t map, bool changes) {
       const Type pair_type = Type::tuple({type_or_i64(key), type_or_i64(value)});
       set(pair, MirExpr::StackArray{2, {key, value}}, pair_type);
       uint32_t held = make_slot(pair, pair_type);
-      for (uint32_t part : {key, value}) pattern_bound_.insert(part);
+      for (uint32_t part : {key, value}) bindings_.mark_pattern_bound(part);
       lower_pattern_test(*loop.pattern, held, types.get(held));
       for (const auto& s : loop.body) lower_ast(s);
     });

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/int_op.hpp"
 
@@ -19,17 +20,6 @@ namespace {
 
 bool is_float_type(const Type* t) { return t && (t->is(types::TypeTag::F64) || t->is(types::TypeTag::F32)); }
 
-// `x.m()` that is `math_m(x)`.
-constexpr std::array<std::string_view, 25> kFloatFunctions = {
-    "sin",  "cos",  "tan",   "asin",  "acos", "atan",  "exp",   "exp2",  "ln",
-    "log10", "log2", "sqrt", "cbrt",  "sinh", "cosh",  "tanh",  "asinh", "acosh",
-    "atanh", "floor", "ceil", "round", "trunc", "fract", "abs"};
-
-// `x.m(y)` that is `math_f(x, y)`.
-struct FloatPair {
-  std::string_view method;
-  std::string_view function;
-};
 // The bits and signedness of an integer type; none for any other type.
 std::optional<std::pair<int, bool>> integer_width(const Type& type) {
   using types::TypeTag;
@@ -52,104 +42,157 @@ Type unsigned_of(int bits) {
   }
 }
 
-constexpr std::array<FloatPair, 5> kFloatPairs = {{
-    {"powf", "math_pow"}, {"atan2", "math_atan2"}, {"hypot", "math_hypot"}, {"log", "math_log"}, {"powi", "math_pow"}}};
-
 }  // namespace
 
-std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
-  struct CharMethod {
-    std::string_view method;
-    std::string_view function;
-    bool truth;  // else a character
-    bool ascii;  // the answer of the Unicode function for ASCII alone
+// A method of a `char` (or one of a byte's ASCII methods), found by name.
+// A row names the runtime function its handler calls, where it calls one.
+class CharMethods {
+ public:
+  CharMethods(MirGen& gen, const std::string& m, const mir::IdList& ids, uint32_t id)
+      : gen_(gen), m_(m), ids_(ids), id_(id) {}
+
+  std::optional<uint32_t> lower() {
+    const Row* row = table().find(m_);
+    return row ? (this->*row->lower)(row->runtime) : std::nullopt;
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (CharMethods::*)(std::string_view runtime);
+  struct Row {
+    Handler lower;
+    std::string_view runtime = {};
   };
-  static constexpr CharMethod kMethods[] = {
-      {"is_alphabetic", "char_is_alphabetic", true, false},
-      {"is_ascii_alphabetic", "char_is_alphabetic", true, true},
-      {"is_alphanumeric", "char_is_alphanumeric", true, false},
-      {"is_ascii_alphanumeric", "char_is_alphanumeric", true, true},
-      {"is_numeric", "char_is_numeric", true, false},
-      {"is_ascii_digit", "char_is_digit", true, false},
-      {"is_whitespace", "char_is_whitespace", true, false},
-      {"is_ascii_whitespace", "char_is_whitespace", true, true},
-      {"is_uppercase", "char_is_uppercase", true, false},
-      {"is_ascii_uppercase", "char_is_uppercase", true, true},
-      {"is_lowercase", "char_is_lowercase", true, false},
-      {"is_ascii_lowercase", "char_is_lowercase", true, true},
-      {"is_control", "char_is_control", true, false},
-      {"to_ascii_uppercase", "char_to_uppercase", false, true},
-      {"to_ascii_lowercase", "char_to_lowercase", false, true}};
-  if (ids.size() == 1) {
-    for (const CharMethod& c : kMethods) {
-      if (c.method != m) continue;
-      const Type type = c.truth ? ty::boolean() : Type{Type::Char{}};
-      const uint32_t answer = c.ascii ? take_id() : id;
-      emit(MirStmt::Call{fmt::format("{}_1", c.function), {ids[0]}, {}, answer});
-      set_slot(answer, type);
-      if (!c.ascii) return id;
-      // 'é' is no ASCII letter and keeps its case under `to_ascii_uppercase`;
-      // the vertical tab is no ASCII white space.
-      uint32_t code = make_slot(ids[0], ty::i64());
-      uint32_t in_ascii = take_id();
-      set(in_ascii, MirExpr::BinaryOp{code, "<", next_id_with_lit(0x80)}, ty::boolean());
-      if (m == "is_ascii_whitespace") {
-        uint32_t not_vt = take_id();
-        set(not_vt, MirExpr::BinaryOp{code, "!=", next_id_with_lit(0x0B)}, ty::boolean());
-        uint32_t both = take_id();
-        set(both, MirExpr::BinaryOp{in_ascii, "&", not_vt}, ty::boolean());
-        in_ascii = both;
-      }
-      if (!c.truth) return pick(in_ascii, answer, ids[0], type);
-      uint32_t result = take_id();
-      set(result, MirExpr::BinaryOp{in_ascii, "&", answer}, type);
-      return result;
+
+  static const MethodTable<Row>& table() {
+    static const MethodTable<Row> rows = {
+        {"is_alphabetic", {&CharMethods::unicode_test, "char_is_alphabetic"}},
+        {"is_ascii_alphabetic", {&CharMethods::ascii_test, "char_is_alphabetic"}},
+        {"is_alphanumeric", {&CharMethods::unicode_test, "char_is_alphanumeric"}},
+        {"is_ascii_alphanumeric", {&CharMethods::ascii_test, "char_is_alphanumeric"}},
+        {"is_numeric", {&CharMethods::unicode_test, "char_is_numeric"}},
+        {"is_ascii_digit", {&CharMethods::unicode_test, "char_is_digit"}},
+        {"is_whitespace", {&CharMethods::unicode_test, "char_is_whitespace"}},
+        {"is_ascii_whitespace", {&CharMethods::ascii_test, "char_is_whitespace"}},
+        {"is_uppercase", {&CharMethods::unicode_test, "char_is_uppercase"}},
+        {"is_ascii_uppercase", {&CharMethods::ascii_test, "char_is_uppercase"}},
+        {"is_lowercase", {&CharMethods::unicode_test, "char_is_lowercase"}},
+        {"is_ascii_lowercase", {&CharMethods::ascii_test, "char_is_lowercase"}},
+        {"is_control", {&CharMethods::unicode_test, "char_is_control"}},
+        {"to_ascii_uppercase", {&CharMethods::ascii_case, "char_to_uppercase"}},
+        {"to_ascii_lowercase", {&CharMethods::ascii_case, "char_to_lowercase"}},
+        {"is_ascii", {&CharMethods::ascii_class}},
+        {"is_ascii_punctuation", {&CharMethods::ascii_class}},
+        {"is_ascii_hexdigit", {&CharMethods::ascii_class}},
+        {"is_ascii_graphic", {&CharMethods::ascii_class}},
+        {"is_ascii_control", {&CharMethods::ascii_class}},
+        {"clone", {&CharMethods::copy}},
+        {"to_owned", {&CharMethods::copy}},
+        {"to_uppercase", {&CharMethods::change_case, "host_str_to_uppercase"}},
+        {"to_lowercase", {&CharMethods::change_case, "host_str_to_lowercase"}},
+        {"len_utf8", {&CharMethods::len_utf8}},
+        {"to_digit", {&CharMethods::digit}},
+        {"is_digit", {&CharMethods::digit}},
+    };
+    return rows;
+  }
+
+  // The runtime's Unicode test, which is also the ASCII one for digits.
+  std::optional<uint32_t> unicode_test(std::string_view runtime) {
+    if (ids_.size() != 1) return std::nullopt;
+    gen_.emit(MirStmt::Call{fmt::format("{}_1", runtime), {ids_[0]}, {}, id_});
+    gen_.set_slot(id_, ty::boolean());
+    return id_;
+  }
+
+  std::optional<uint32_t> ascii_test(std::string_view runtime) { return ascii_only(runtime, true); }
+  std::optional<uint32_t> ascii_case(std::string_view runtime) { return ascii_only(runtime, false); }
+
+  // The Unicode function's answer for ASCII alone: 'é' is no ASCII letter and
+  // keeps its case under `to_ascii_uppercase`; the vertical tab is no ASCII
+  // white space.
+  std::optional<uint32_t> ascii_only(std::string_view runtime, bool truth) {
+    if (ids_.size() != 1) return std::nullopt;
+    const Type type = truth ? ty::boolean() : Type{Type::Char{}};
+    const uint32_t answer = gen_.take_id();
+    gen_.emit(MirStmt::Call{fmt::format("{}_1", runtime), {ids_[0]}, {}, answer});
+    gen_.set_slot(answer, type);
+    uint32_t code = gen_.make_slot(ids_[0], ty::i64());
+    uint32_t in_ascii = gen_.take_id();
+    gen_.set(in_ascii, MirExpr::BinaryOp{code, "<", gen_.next_id_with_lit(0x80)}, ty::boolean());
+    if (m_ == "is_ascii_whitespace") {
+      uint32_t not_vt = gen_.take_id();
+      gen_.set(not_vt, MirExpr::BinaryOp{code, "!=", gen_.next_id_with_lit(0x0B)}, ty::boolean());
+      uint32_t both = gen_.take_id();
+      gen_.set(both, MirExpr::BinaryOp{in_ascii, "&", not_vt}, ty::boolean());
+      in_ascii = both;
     }
+    if (!truth) return gen_.pick(in_ascii, answer, ids_[0], type);
+    uint32_t result = gen_.take_id();
+    gen_.set(result, MirExpr::BinaryOp{in_ascii, "&", answer}, type);
+    return result;
   }
-  if ((m == "clone" || m == "to_owned") && ids.size() == 1) {
-    set(id, value_of(ids[0]), Type{Type::Char{}});
-    return id;
+
+  std::optional<uint32_t> ascii_class(std::string_view) { return gen_.lower_ascii_class(m_, ids_, id_); }
+
+  std::optional<uint32_t> copy(std::string_view) {
+    if (ids_.size() != 1) return std::nullopt;
+    gen_.set(id_, gen_.value_of(ids_[0]), Type{Type::Char{}});
+    return id_;
   }
+
   // Rust gives an iterator of the mapped characters ('ß' is "SS"); it is
   // the text they make, which prints and collects as the iterator does.
-  if ((m == "to_uppercase" || m == "to_lowercase") && ids.size() == 1) {
-    const uint32_t text = text_of_char(ids[0]);
-    emit(MirStmt::Call{m == "to_uppercase" ? "host_str_to_uppercase" : "host_str_to_lowercase", {text}, {}, id});
-    set_slot(id, ty::str());
-    return id;
+  std::optional<uint32_t> change_case(std::string_view runtime) {
+    if (ids_.size() != 1) return std::nullopt;
+    const uint32_t text = gen_.text_of_char(ids_[0]);
+    gen_.emit(MirStmt::Call{std::string(runtime), {text}, {}, id_});
+    gen_.set_slot(id_, ty::str());
+    return id_;
   }
-  if (auto answer = lower_ascii_class(m, ids, id)) return answer;
-  if (m == "len_utf8" && ids.size() == 1) {
-    set(id, value_of(utf8_width(ids[0])), Type{Type::Usize{}});
-    return id;
+
+  std::optional<uint32_t> len_utf8(std::string_view) {
+    if (ids_.size() != 1) return std::nullopt;
+    gen_.set(id_, gen_.value_of(gen_.utf8_width(ids_[0])), Type{Type::Usize{}});
+    return id_;
   }
-  if ((m == "to_digit" || m == "is_digit") && ids.size() == 2) {
-    // '0'..'9' are 0..9, letters of either case 10..35, anything else no
-    // digit in any radix up to 36.
-    const uint32_t c = make_slot(ids[0], ty::i64());
-    auto between = [&](uint32_t v, int64_t low, int64_t high) {
-      uint32_t above = take_id();
-      set(above, MirExpr::BinaryOp{v, ">=", next_id_with_lit(low)}, ty::boolean());
-      uint32_t below = take_id();
-      set(below, MirExpr::BinaryOp{v, "<=", next_id_with_lit(high)}, ty::boolean());
-      uint32_t both = take_id();
-      set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
-      return both;
-    };
-    uint32_t lower = take_id();
-    set(lower, MirExpr::BinaryOp{c, "|", next_id_with_lit(0x20)}, ty::i64());
-    uint32_t from_digit = take_id();
-    set(from_digit, MirExpr::BinaryOp{c, "-", next_id_with_lit('0')}, ty::i64());
-    uint32_t from_letter = take_id();
-    set(from_letter, MirExpr::BinaryOp{lower, "-", next_id_with_lit('a' - 10)}, ty::i64());
-    uint32_t letter = pick(between(lower, 'a', 'z'), from_letter, next_id_with_lit(99), ty::i64());
-    uint32_t value = pick(between(c, '0', '9'), from_digit, letter, ty::i64());
-    uint32_t present = take_id();
-    set(present, MirExpr::BinaryOp{value, "<", ids[1]}, ty::boolean());
-    if (m == "is_digit") return present;
-    return option_cell(present, Type{Type::U32{}}, [&] { return value; });
+
+  // `to_digit` and `is_digit`: '0'..'9' are 0..9, letters of either case
+  // 10..35, anything else no digit in any radix up to 36.
+  std::optional<uint32_t> digit(std::string_view) {
+    if (ids_.size() != 2) return std::nullopt;
+    const uint32_t c = gen_.make_slot(ids_[0], ty::i64());
+    uint32_t lower = gen_.take_id();
+    gen_.set(lower, MirExpr::BinaryOp{c, "|", gen_.next_id_with_lit(0x20)}, ty::i64());
+    uint32_t from_digit = gen_.take_id();
+    gen_.set(from_digit, MirExpr::BinaryOp{c, "-", gen_.next_id_with_lit('0')}, ty::i64());
+    uint32_t from_letter = gen_.take_id();
+    gen_.set(from_letter, MirExpr::BinaryOp{lower, "-", gen_.next_id_with_lit('a' - 10)}, ty::i64());
+    uint32_t letter = gen_.pick(between(lower, 'a', 'z'), from_letter, gen_.next_id_with_lit(99), ty::i64());
+    uint32_t value = gen_.pick(between(c, '0', '9'), from_digit, letter, ty::i64());
+    uint32_t present = gen_.take_id();
+    gen_.set(present, MirExpr::BinaryOp{value, "<", ids_[1]}, ty::boolean());
+    if (m_ == "is_digit") return present;
+    return gen_.option_cell(present, Type{Type::U32{}}, [&] { return value; });
   }
-  return std::nullopt;
+
+  uint32_t between(uint32_t v, int64_t low, int64_t high) {
+    uint32_t above = gen_.take_id();
+    gen_.set(above, MirExpr::BinaryOp{v, ">=", gen_.next_id_with_lit(low)}, ty::boolean());
+    uint32_t below = gen_.take_id();
+    gen_.set(below, MirExpr::BinaryOp{v, "<=", gen_.next_id_with_lit(high)}, ty::boolean());
+    uint32_t both = gen_.take_id();
+    gen_.set(both, MirExpr::BinaryOp{above, "&", below}, ty::boolean());
+    return both;
+  }
+
+  MirGen& gen_;
+  const std::string& m_;
+  const mir::IdList& ids_;
+  const uint32_t id_;
+};
+
+std::optional<uint32_t> MirGen::lower_char_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+  return CharMethods(*this, m, ids, id).lower();
 }
 
 std::optional<uint32_t> MirGen::lower_ascii_class(const std::string& m, const mir::IdList& ids, uint32_t id) {
@@ -292,10 +335,482 @@ uint32_t MirGen::pick(uint32_t cond, uint32_t when_true, uint32_t when_false, co
   return result;
 }
 
-std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id) {
+// A method of a number. The call's facts are read once (the receiver's type,
+// whether it is a float and of single precision, an integer's width); each
+// method, or family of methods, is a handler found by name in the table of
+// its kind. A handler gives none where the call is not one it lowers, and the
+// method is then refused, or in a generic body left to the instances.
+class NumericMethods {
+ public:
+  NumericMethods(MirGen& gen, const std::string& m, const mir::IdList& ids, uint32_t id)
+      : gen_(gen),
+        m_(m),
+        ids_(ids),
+        id_(id),
+        type_(*gen.types.get(ids.front())),
+        argc_(ids.size() - 1),
+        is_float_(is_float_type(&type_)),
+        single_(type_.is(types::TypeTag::F32)),
+        width_(integer_width(type_)) {}
+
+  std::optional<uint32_t> lower() {
+    if (auto done = run(shared_table())) return done;
+    if (is_float_) {
+      if (auto done = run(float_table())) return done;
+    } else {
+      zero_ = gen_.next_id_with_lit(0);
+      if (auto done = run(integer_table())) return done;
+    }
+    return unknown();
+  }
+
+ private:
+  using Handler = std::optional<uint32_t> (NumericMethods::*)();
+
+  std::optional<uint32_t> run(const MethodTable<Handler>& table) {
+    const Handler* handler = table.find(m_);
+    return handler ? (this->*(*handler))() : std::nullopt;
+  }
+
+  // The methods of every number.
+  static const MethodTable<Handler>& shared_table() {
+    static const MethodTable<Handler> rows = {
+        {"clone", &NumericMethods::copy},  {"to_owned", &NumericMethods::copy},
+        {"into", &NumericMethods::copy},   {"min", &NumericMethods::min_max},
+        {"max", &NumericMethods::min_max}, {"clamp", &NumericMethods::clamp},
+    };
+    return rows;
+  }
+
+  static const MethodTable<Handler>& float_table() {
+    static const MethodTable<Handler> rows = {
+        // `x.m()` that is `math_m(x)`.
+        {"sin", &NumericMethods::maths},
+        {"cos", &NumericMethods::maths},
+        {"tan", &NumericMethods::maths},
+        {"asin", &NumericMethods::maths},
+        {"acos", &NumericMethods::maths},
+        {"atan", &NumericMethods::maths},
+        {"exp", &NumericMethods::maths},
+        {"exp2", &NumericMethods::maths},
+        {"ln", &NumericMethods::maths},
+        {"log10", &NumericMethods::maths},
+        {"log2", &NumericMethods::maths},
+        {"sqrt", &NumericMethods::maths},
+        {"cbrt", &NumericMethods::maths},
+        {"sinh", &NumericMethods::maths},
+        {"cosh", &NumericMethods::maths},
+        {"tanh", &NumericMethods::maths},
+        {"asinh", &NumericMethods::maths},
+        {"acosh", &NumericMethods::maths},
+        {"atanh", &NumericMethods::maths},
+        {"floor", &NumericMethods::maths},
+        {"ceil", &NumericMethods::maths},
+        {"round", &NumericMethods::maths},
+        {"trunc", &NumericMethods::maths},
+        {"fract", &NumericMethods::maths},
+        {"abs", &NumericMethods::maths},
+        {"signum", &NumericMethods::maths},
+        {"recip", &NumericMethods::recip},
+        {"is_nan", &NumericMethods::is_nan},
+        {"is_finite", &NumericMethods::finiteness},
+        {"is_infinite", &NumericMethods::finiteness},
+        {"to_degrees", &NumericMethods::angle},
+        {"to_radians", &NumericMethods::angle},
+        {"rem_euclid", &NumericMethods::float_rem_euclid},
+        // `x.m(y)` that is `math_m(x, y)`.
+        {"atan2", &NumericMethods::maths_pair},
+        {"hypot", &NumericMethods::maths_pair},
+        {"log", &NumericMethods::maths_pair},
+        {"powf", &NumericMethods::powf},
+        {"powi", &NumericMethods::powi},
+    };
+    return rows;
+  }
+
+  static const MethodTable<Handler>& integer_table() {
+    static const MethodTable<Handler> rows = {
+        {"abs", &NumericMethods::abs},
+        {"wrapping_abs", &NumericMethods::abs},
+        {"checked_abs", &NumericMethods::checked_abs},
+        {"unsigned_abs", &NumericMethods::unsigned_abs},
+        {"signum", &NumericMethods::signum},
+        {"is_positive", &NumericMethods::sign_test},
+        {"is_negative", &NumericMethods::sign_test},
+        {"is_power_of_two", &NumericMethods::is_power_of_two},
+        {"next_power_of_two", &NumericMethods::next_power_of_two},
+        {"div_ceil", &NumericMethods::div_ceil},
+        {"div_euclid", &NumericMethods::div_euclid},
+        {"rem_euclid", &NumericMethods::rem_euclid},
+        {"pow", &NumericMethods::pow},
+        {"wrapping_pow", &NumericMethods::pow},
+        {"wrapping_add", &NumericMethods::wrapping},
+        {"wrapping_sub", &NumericMethods::wrapping},
+        {"wrapping_mul", &NumericMethods::wrapping},
+        {"wrapping_neg", &NumericMethods::wrapping_neg},
+        {"checked_neg", &NumericMethods::checked_neg},
+        // At the receiver's width, in the runtime (lower_width_arithmetic).
+        {"checked_add", &NumericMethods::width_arithmetic},
+        {"checked_sub", &NumericMethods::width_arithmetic},
+        {"checked_mul", &NumericMethods::width_arithmetic},
+        {"checked_div", &NumericMethods::width_arithmetic},
+        {"checked_rem", &NumericMethods::width_arithmetic},
+        {"checked_pow", &NumericMethods::width_arithmetic},
+        {"saturating_add", &NumericMethods::width_arithmetic},
+        {"saturating_sub", &NumericMethods::width_arithmetic},
+        {"saturating_mul", &NumericMethods::width_arithmetic},
+        {"saturating_div", &NumericMethods::width_arithmetic},
+        {"saturating_pow", &NumericMethods::width_arithmetic},
+        {"overflowing_add", &NumericMethods::width_arithmetic},
+        {"overflowing_sub", &NumericMethods::width_arithmetic},
+        {"overflowing_mul", &NumericMethods::width_arithmetic},
+        {"abs_diff", &NumericMethods::width_arithmetic},
+        // The runtime's bit operations (lower_bit_method).
+        {"count_ones", &NumericMethods::bits},
+        {"count_zeros", &NumericMethods::bits},
+        {"leading_zeros", &NumericMethods::bits},
+        {"trailing_zeros", &NumericMethods::bits},
+        {"leading_ones", &NumericMethods::bits},
+        {"trailing_ones", &NumericMethods::bits},
+        {"swap_bytes", &NumericMethods::bits},
+        {"reverse_bits", &NumericMethods::bits},
+        {"rotate_left", &NumericMethods::bits},
+        {"rotate_right", &NumericMethods::bits},
+    };
+    return rows;
+  }
+
+  uint32_t binary(uint32_t l, std::string_view op, uint32_t r, Type t) {
+    uint32_t out = gen_.take_id();
+    gen_.set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(t));
+    return out;
+  }
+
+  uint32_t pick(uint32_t cond, uint32_t when_true, uint32_t when_false) {
+    return gen_.pick(cond, when_true, when_false, type_);
+  }
+
+  // The maths functions work in double precision: an f32's operands and
+  // result are rounded to single precision, as its own functions would give.
+  uint32_t call(std::string_view function, mir::IdList args) {
+    const size_t n = args.size();
+    if (single_) {
+      for (size_t k = 1; k < n; ++k) {
+        const uint32_t rounded = gen_.take_id();
+        gen_.set(rounded, MirExpr::As{args[k], type_}, type_);
+        args[k] = rounded;
+      }
+    }
+    gen_.emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id_});
+    gen_.set_slot(id_, single_ ? type_ : ty::f64());
+    return gen_.single_result(id_);
+  }
+
+  // An operand of the other kind (a float to an integer's method, or the
+  // reverse) is refused.
+  bool operand_matches(uint32_t arg) {
+    const Type* t = gen_.types.get(arg);
+    if (is_float_type(t) == is_float_) return true;
+    gen_.report("E2008",
+                fmt::format("Argument type mismatch: `{}` of a `{}` takes a `{}`, but `{}` is given", m_,
+                            type_.display_name(), type_.display_name(), t ? t->display_name() : "a value"));
+    return false;
+  }
+
+  // `x.max(0.7)` of an f32 compares with and may give the literal as an f32:
+  // the call is lowered again with its f64 operands rounded.
+  std::optional<uint32_t> lower_narrowed() {
+    if (argc_ < 1 || !single_) return std::nullopt;
+    mir::IdList narrowed = ids_;
+    for (size_t k = 1; k < narrowed.size(); ++k) {
+      const Type* t = gen_.types.get(narrowed[k]);
+      if (!t || !t->is(types::TypeTag::F64)) continue;
+      const uint32_t rounded = gen_.take_id();
+      gen_.set(rounded, MirExpr::As{narrowed[k], type_}, type_);
+      narrowed[k] = rounded;
+    }
+    if (narrowed == ids_) return std::nullopt;
+    return gen_.lower_numeric_method(m_, narrowed, id_);
+  }
+
+  std::optional<uint32_t> copy() {
+    if (argc_ != 0) return std::nullopt;
+    gen_.set(id_, gen_.value_of(ids_[0]), type_);
+    return id_;
+  }
+
+  // A float's min and max pass over a NaN operand: the receiver wins when the
+  // argument is NaN, and a NaN receiver loses every comparison.
+  std::optional<uint32_t> min_max() {
+    if (auto narrowed = lower_narrowed()) return narrowed;
+    if (argc_ != 1 || !operand_matches(ids_[1])) return std::nullopt;
+    uint32_t better = binary(ids_[0], m_ == "min" ? "<" : ">", ids_[1], ty::boolean());
+    if (is_float_) better = binary(better, "|", binary(ids_[1], "!=", ids_[1], ty::boolean()), ty::boolean());
+    return pick(better, ids_[0], ids_[1]);
+  }
+
+  std::optional<uint32_t> clamp() {
+    if (auto narrowed = lower_narrowed()) return narrowed;
+    if (argc_ != 2 || !operand_matches(ids_[1]) || !operand_matches(ids_[2])) return std::nullopt;
+    // A NaN receiver fails both tests and stays NaN.
+    const uint32_t capped = pick(binary(ids_[0], ">", ids_[2], ty::boolean()), ids_[2], ids_[0]);
+    return pick(binary(ids_[0], "<", ids_[1], ty::boolean()), ids_[1], capped);
+  }
+
+  // ---- floats ----
+
+  // `x.m()` that is `math_m(x)`.
+  std::optional<uint32_t> maths() {
+    if (argc_ != 0) return std::nullopt;
+    return call(fmt::format("math_{}", m_), {ids_[0]});
+  }
+
+  std::optional<uint32_t> recip() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t one = gen_.take_id();
+    gen_.set(one, MirExpr::Lit{std::bit_cast<int64_t>(1.0)}, ty::f64());
+    return gen_.single_result(binary(one, "/", ids_[0], single_ ? type_ : ty::f64()));
+  }
+
+  std::optional<uint32_t> is_nan() {
+    if (argc_ != 0) return std::nullopt;
+    return binary(ids_[0], "!=", ids_[0], ty::boolean());
+  }
+
+  // x - x is 0 for every finite x and NaN for an infinity or a NaN.
+  std::optional<uint32_t> finiteness() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t gap = binary(ids_[0], "-", ids_[0], type_);
+    uint32_t finite = binary(gap, "==", gap, ty::boolean());
+    if (m_ == "is_finite") return finite;
+    uint32_t number = binary(ids_[0], "==", ids_[0], ty::boolean());
+    return binary(number, "&", binary(finite, "==", gen_.next_id_with_lit(0), ty::boolean()), ty::boolean());
+  }
+
+  // `to_degrees` and `to_radians`: an f32 scales by the factor rounded to
+  // single precision.
+  std::optional<uint32_t> angle() {
+    if (argc_ != 0) return std::nullopt;
+    double factor = m_ == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
+    if (single_) {
+      const float pi = 3.14159265358979323846f;
+      factor = m_ == "to_degrees" ? static_cast<float>(57.29577951308232) : pi / 180.0f;
+    }
+    uint32_t k = gen_.take_id();
+    gen_.set(k, MirExpr::Lit{std::bit_cast<int64_t>(factor)}, ty::f64());
+    const uint32_t product = binary(ids_[0], "*", k, single_ ? type_ : ty::f64());
+    return gen_.single_result(product);
+  }
+
+  // The remainder made positive by the divisor's size: never below zero.
+  std::optional<uint32_t> float_rem_euclid() {
+    if (argc_ != 1 || single_ || !operand_matches(ids_[1])) return std::nullopt;
+    uint32_t zero = gen_.take_id();
+    gen_.set(zero, MirExpr::Lit{std::bit_cast<int64_t>(0.0)}, ty::f64());
+    uint32_t r = binary(ids_[0], "%", ids_[1], type_);
+    uint32_t size =
+        pick(binary(ids_[1], "<", zero, ty::boolean()), binary(zero, "-", ids_[1], type_), ids_[1]);
+    return pick(binary(r, "<", zero, ty::boolean()), binary(r, "+", size, type_), r);
+  }
+
+  // `x.m(y)` that is `math_m(x, y)`.
+  std::optional<uint32_t> maths_pair() { return pair(fmt::format("math_{}", m_)); }
+  std::optional<uint32_t> powf() { return pair("math_pow"); }
+
+  std::optional<uint32_t> pair(std::string_view function) {
+    if (argc_ != 1) return std::nullopt;
+    if (!operand_matches(ids_[1])) return id_;
+    return call(function, {ids_[0], ids_[1]});
+  }
+
+  // An integer power: the maths function takes it as a float.
+  std::optional<uint32_t> powi() {
+    if (argc_ != 1) return std::nullopt;
+    const uint32_t power = gen_.take_id();
+    gen_.set(power, MirExpr::As{ids_[1], ty::f64()}, ty::f64());
+    return call("math_pow", {ids_[0], power});
+  }
+
+  // ---- integers ----
+
+  // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
+  std::optional<uint32_t> abs() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t negative = binary(ids_[0], "<", zero_, ty::boolean());
+    return pick(negative, gen_.wrapped_to_width(binary(zero_, "-", ids_[0], type_), type_, "-"), ids_[0]);
+  }
+
+  // Only the type's least value has no positive counterpart.
+  std::optional<uint32_t> checked_abs() {
+    if (argc_ != 0 || !width_ || !width_->second) return std::nullopt;
+    const int bits = width_->first;
+    const uint32_t least = gen_.next_id_with_lit(bits == 64 ? INT64_MIN : -(int64_t{1} << (bits - 1)));
+    const uint32_t receiver = gen_.make_slot(ids_[0], type_);
+    return gen_.option_cell(binary(receiver, "!=", least, ty::boolean()), type_, [&] {
+      return pick(binary(receiver, "<", zero_, ty::boolean()), binary(zero_, "-", receiver, type_), receiver);
+    });
+  }
+
+  // The distance from zero, as `abs_diff` measures it: `i32::MIN` gives 2^31
+  // in a u32, where `abs` would wrap.
+  std::optional<uint32_t> unsigned_abs() {
+    if (argc_ != 0 || !width_) return std::nullopt;
+    const uint32_t code = gen_.next_id_with_lit(support::int_width_code(width_->first, width_->second));
+    gen_.emit(MirStmt::Call{"kivo_int_abs_diff", {ids_[0], zero_, code}, {}, id_});
+    gen_.set_slot(id_, unsigned_of(width_->first));
+    return id_;
+  }
+
+  std::optional<uint32_t> signum() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t positive = binary(ids_[0], ">", zero_, ty::boolean());
+    uint32_t negative = binary(ids_[0], "<", zero_, ty::boolean());
+    return binary(positive, "-", negative, type_);
+  }
+
+  std::optional<uint32_t> sign_test() {
+    if (argc_ != 0) return std::nullopt;
+    return binary(ids_[0], m_ == "is_positive" ? ">" : "<", zero_, ty::boolean());
+  }
+
+  std::optional<uint32_t> is_power_of_two() {
+    if (argc_ != 0) return std::nullopt;
+    uint32_t lower = binary(ids_[0], "-", gen_.next_id_with_lit(1), type_);
+    uint32_t single_bit = binary(binary(ids_[0], "&", lower, type_), "==", zero_, ty::boolean());
+    uint32_t nonzero = binary(ids_[0], "!=", zero_, ty::boolean());
+    return binary(nonzero, "&", single_bit, ty::boolean());
+  }
+
+  // Doubled until it reaches the receiver; past the type's largest power of
+  // two it wraps to 0, as release Rust's does.
+  std::optional<uint32_t> next_power_of_two() {
+    if (argc_ != 0 || !width_ || width_->second) return std::nullopt;
+    uint32_t power = gen_.make_slot(gen_.next_id_with_lit(1), type_);
+    uint32_t receiver = gen_.make_slot(ids_[0], type_);
+    auto more = [&] {
+      uint32_t below = binary(power, "<", receiver, ty::boolean());
+      return binary(below, "&", binary(power, "!=", zero_, ty::boolean()), ty::boolean());
+    };
+    uint32_t go = gen_.make_slot(more(), ty::boolean());
+    uint32_t going = binary(go, "!=", zero_, ty::boolean());
+    MirBody body = gen_.collect([&] {
+      const uint32_t doubled = binary(power, "*", gen_.next_id_with_lit(2), type_);
+      gen_.emit(MirStmt::Assign{power, gen_.wrapped_to_width(doubled, type_, "*")});
+      gen_.emit(MirStmt::Assign{go, more()});
+    });
+    gen_.emit(MirStmt::While{std::move(body), going});
+    return power;
+  }
+
+  // An unsigned quotient rounded up: one more when anything remains.
+  std::optional<uint32_t> div_ceil() {
+    if (argc_ != 1 || !width_ || width_->second) return std::nullopt;
+    uint32_t q = binary(ids_[0], "/", ids_[1], type_);
+    uint32_t r = binary(ids_[0], "%", ids_[1], type_);
+    return pick(binary(r, "!=", zero_, ty::boolean()), binary(q, "+", gen_.next_id_with_lit(1), type_), q);
+  }
+
+  // The quotient that leaves a remainder of 0 or more: one step further from
+  // zero when the truncating one leaves a negative remainder.
+  std::optional<uint32_t> div_euclid() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t q = binary(ids_[0], "/", ids_[1], type_);
+    uint32_t r = binary(ids_[0], "%", ids_[1], type_);
+    uint32_t negative = binary(r, "<", zero_, ty::boolean());
+    uint32_t step =
+        pick(binary(ids_[1], ">", zero_, ty::boolean()), binary(q, "-", gen_.next_id_with_lit(1), type_),
+             binary(q, "+", gen_.next_id_with_lit(1), type_));
+    return pick(negative, step, q);
+  }
+
+  std::optional<uint32_t> rem_euclid() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t r = binary(ids_[0], "%", ids_[1], type_);
+    uint32_t negative = binary(r, "<", zero_, ty::boolean());
+    uint32_t magnitude =
+        pick(binary(ids_[1], "<", zero_, ty::boolean()), binary(zero_, "-", ids_[1], type_), ids_[1]);
+    return pick(negative, binary(r, "+", magnitude, type_), r);
+  }
+
+  // Square and multiply: result, base and exponent in slots of their own.
+  std::optional<uint32_t> pow() {
+    if (argc_ != 1) return std::nullopt;
+    uint32_t result = gen_.make_slot(gen_.next_id_with_lit(1), type_);
+    uint32_t base = gen_.make_slot(ids_[0], type_);
+    uint32_t exponent = gen_.make_slot(ids_[1], ty::i64());
+    uint32_t more = binary(exponent, ">", zero_, ty::boolean());
+    MirBody body = gen_.collect([&] {
+      uint32_t odd =
+          binary(binary(exponent, "&", gen_.next_id_with_lit(1), ty::i64()), "!=", zero_, ty::boolean());
+      MirBody times = gen_.collect([&] {
+        gen_.emit(MirStmt::Assign{result, binary(result, "*", base, type_)});
+      });
+      gen_.emit(MirStmt::If{std::move(times), {}, std::nullopt, odd});
+      gen_.emit(MirStmt::Assign{base, binary(base, "*", base, type_)});
+      gen_.emit(MirStmt::Assign{exponent, binary(exponent, ">>", gen_.next_id_with_lit(1), ty::i64())});
+    });
+    gen_.emit(MirStmt::While{std::move(body), more});
+    // The products wrap at 64 bits; a narrower type keeps its own bits.
+    return gen_.wrapped_to_width(result, type_, "*");
+  }
+
+  std::optional<uint32_t> wrapping() {
+    if (argc_ != 1) return std::nullopt;
+    return binary(ids_[0], m_ == "wrapping_add" ? "+" : m_ == "wrapping_sub" ? "-" : "*", ids_[1], type_);
+  }
+
+  std::optional<uint32_t> wrapping_neg() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.wrapped_to_width(binary(zero_, "-", ids_[0], type_), type_, "-");
+  }
+
+  std::optional<uint32_t> checked_neg() {
+    if (argc_ != 0) return std::nullopt;
+    return gen_.lower_width_arithmetic("checked_sub", {gen_.make_slot(zero_, type_), ids_[0]}, id_);
+  }
+
+  std::optional<uint32_t> width_arithmetic() { return gen_.lower_width_arithmetic(m_, ids_, id_); }
+  std::optional<uint32_t> bits() { return gen_.lower_bit_method(m_, ids_, id_); }
+
+  // No row lowered the call. In a generic body a parameter nothing bound
+  // reads as a word (`for s in v` of a `&Vec<T>`): the instances run with the
+  // types known.
+  std::optional<uint32_t> unknown() {
+    if (gen_.generic_function_ && gen_.declarations_ && !gen_.declarations_->method_owners(m_).empty()) {
+      gen_.emit(
+          MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's value needs its type; it was not "
+                                        "known where `{}` was called",
+                                        m_, gen_.function_),
+                            gen_.next_id_with_lit(0)});
+      // Typed as the method's result, so the code around it lowers as written.
+      const std::string owner = gen_.declarations_->method_owners(m_).front();
+      const std::string* result = gen_.declarations_->result_of(owner + "::" + m_);
+      gen_.set(id_, MirExpr::Lit{0}, result ? gen_.declared_type(*result).value_or(type_) : type_);
+      return id_;
+    }
+    gen_.report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m_,
+                                     type_.display_name(), argc_, argc_ == 1 ? "" : "s"));
+    gen_.set(id_, MirExpr::Lit{0}, type_);
+    return id_;
+  }
+
+  MirGen& gen_;
+  const std::string& m_;
+  const mir::IdList& ids_;
+  const uint32_t id_;
+  const Type type_;
+  const size_t argc_;
+  const bool is_float_;
+  const bool single_;  // an f32: maths in double precision, rounded back
+  const std::optional<std::pair<int, bool>> width_;
+  uint32_t zero_ = 0;  // an integer's 0
+};
+
+std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const mir::IdList& ids,
+                                                     uint32_t id) {
   const Type* receiver = types.get(ids.front());
-  const bool is_float = is_float_type(receiver);
-  if (!is_float && !ty::classify(receiver).is(ty::ValueType::Kind::Integer)) return std::nullopt;
+  if (!is_float_type(receiver) && !ty::classify(receiver).is(ty::ValueType::Kind::Integer))
+    return std::nullopt;
   if (receiver->is(types::TypeTag::Char)) return lower_char_method(m, ids, id);
   // A byte's ASCII tests and case changes are its character's.
   if (receiver->is(types::TypeTag::U8) && (m.starts_with("is_ascii") || m.starts_with("to_ascii"))) {
@@ -303,242 +818,7 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
     if (answer && m.starts_with("to_ascii")) set_slot(*answer, *receiver);
     if (answer) return answer;
   }
-  const Type type = *receiver;
-  const size_t argc = ids.size() - 1;
-  if ((m == "clone" || m == "to_owned" || m == "into") && argc == 0) {
-    set(id, value_of(ids[0]), type);
-    return id;
-  }
-  auto binary = [&](uint32_t l, std::string_view op, uint32_t r, Type t) {
-    uint32_t out = take_id();
-    set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(t));
-    return out;
-  };
-  // The maths functions work in double precision: an f32's operands and
-  // result are rounded to single precision, as its own functions would give.
-  const bool single = type.is(types::TypeTag::F32);
-  auto call = [&](std::string_view function, mir::IdList args) {
-    const size_t n = args.size();
-    if (single) {
-      for (size_t k = 1; k < n; ++k) {
-        const uint32_t rounded = take_id();
-        set(rounded, MirExpr::As{args[k], type}, type);
-        args[k] = rounded;
-      }
-    }
-    emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id});
-    set_slot(id, single ? type : ty::f64());
-    return single_result(id);
-  };
-  auto operand_matches = [&](uint32_t arg) {
-    const Type* t = types.get(arg);
-    if (is_float_type(t) == is_float) return true;
-    report("E2008", fmt::format("Argument type mismatch: `{}` of a `{}` takes a `{}`, but `{}` is given", m,
-                                type.display_name(), type.display_name(), t ? t->display_name() : "a value"));
-    return false;
-  };
-
-  // `x.max(0.7)` of an f32 compares with and may give the literal as an f32.
-  auto single_operand = [&](uint32_t arg) {
-    if (!single || !types.get(arg) || !types.get(arg)->is(types::TypeTag::F64)) return arg;
-    const uint32_t rounded = take_id();
-    set(rounded, MirExpr::As{arg, type}, type);
-    return rounded;
-  };
-  if ((m == "min" || m == "max" || m == "clamp") && argc >= 1 && single) {
-    mir::IdList narrowed = ids;
-    for (size_t k = 1; k < narrowed.size(); ++k) narrowed[k] = single_operand(narrowed[k]);
-    if (narrowed != ids) return lower_numeric_method(m, narrowed, id);
-  }
-  if ((m == "min" || m == "max") && argc == 1 && operand_matches(ids[1])) {
-    // A float's min and max pass over a NaN operand: the receiver wins when the argument is NaN,
-    // and a NaN receiver loses every comparison.
-    uint32_t better = binary(ids[0], m == "min" ? "<" : ">", ids[1], ty::boolean());
-    if (is_float) better = binary(better, "|", binary(ids[1], "!=", ids[1], ty::boolean()), ty::boolean());
-    return pick(better, ids[0], ids[1], type);
-  }
-  if (m == "clamp" && argc == 2 && operand_matches(ids[1]) && operand_matches(ids[2])) {
-    // A NaN receiver fails both tests and stays NaN.
-    const uint32_t capped = pick(binary(ids[0], ">", ids[2], ty::boolean()), ids[2], ids[0], type);
-    return pick(binary(ids[0], "<", ids[1], ty::boolean()), ids[1], capped, type);
-  }
-  if (is_float) {
-    if (argc == 0) {
-      for (std::string_view f : kFloatFunctions) {
-        if (f == m) return call(fmt::format("math_{}", f), {ids[0]});
-      }
-      if (m == "signum") return call("math_signum", {ids[0]});
-      if (m == "recip") {
-        uint32_t one = take_id();
-        set(one, MirExpr::Lit{std::bit_cast<int64_t>(1.0)}, ty::f64());
-        return single_result(binary(one, "/", ids[0], single ? type : ty::f64()));
-      }
-      if (m == "is_nan") return binary(ids[0], "!=", ids[0], ty::boolean());
-      if (m == "is_finite" || m == "is_infinite") {
-        // x - x is 0 for every finite x and NaN for an infinity or a NaN.
-        uint32_t gap = binary(ids[0], "-", ids[0], type);
-        uint32_t finite = binary(gap, "==", gap, ty::boolean());
-        if (m == "is_finite") return finite;
-        uint32_t number = binary(ids[0], "==", ids[0], ty::boolean());
-        return binary(number, "&", binary(finite, "==", next_id_with_lit(0), ty::boolean()), ty::boolean());
-      }
-      if (m == "to_degrees" || m == "to_radians") {
-        // An f32 scales by the factor rounded to single precision.
-        double factor = m == "to_degrees" ? 57.29577951308232 : 0.017453292519943295;
-        if (single) {
-          const float pi = 3.14159265358979323846f;
-          factor = m == "to_degrees" ? static_cast<float>(57.29577951308232) : pi / 180.0f;
-        }
-        uint32_t k = take_id();
-        set(k, MirExpr::Lit{std::bit_cast<int64_t>(factor)}, ty::f64());
-        const uint32_t product = binary(ids[0], "*", k, single ? type : ty::f64());
-        return single_result(product);
-      }
-    }
-    if (m == "rem_euclid" && argc == 1 && !single && operand_matches(ids[1])) {
-      // The remainder made positive by the divisor's size: never below zero.
-      uint32_t zero = take_id();
-      set(zero, MirExpr::Lit{std::bit_cast<int64_t>(0.0)}, ty::f64());
-      uint32_t r = binary(ids[0], "%", ids[1], type);
-      uint32_t size = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
-      return pick(binary(r, "<", zero, ty::boolean()), binary(r, "+", size, type), r, type);
-    }
-    if (argc == 1) {
-      for (const FloatPair& p : kFloatPairs) {
-        if (p.method != m) continue;
-        uint32_t arg = ids[1];
-        if (m == "powi") {
-          // An integer power: the maths function takes it as a float.
-          arg = take_id();
-          set(arg, MirExpr::As{ids[1], ty::f64()}, ty::f64());
-        } else if (!operand_matches(arg)) {
-          return id;
-        }
-        return call(p.function, {ids[0], arg});
-      }
-    }
-  } else {
-    uint32_t zero = next_id_with_lit(0);
-    if ((m == "abs" || m == "wrapping_abs") && argc == 0) {
-      // i*::MIN.abs() wraps to itself at the type's width, as release Rust's does.
-      uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
-      return pick(negative, wrapped_to_width(binary(zero, "-", ids[0], type), type, "-"), ids[0], type);
-    }
-    if (const auto width = integer_width(type); m == "checked_abs" && argc == 0 && width && width->second) {
-      // Only the type's least value has no positive counterpart.
-      const uint32_t least = next_id_with_lit(width->first == 64 ? INT64_MIN : -(int64_t{1} << (width->first - 1)));
-      const uint32_t receiver = make_slot(ids[0], type);
-      return option_cell(binary(receiver, "!=", least, ty::boolean()), type, [&] {
-        return pick(binary(receiver, "<", zero, ty::boolean()), binary(zero, "-", receiver, type), receiver, type);
-      });
-    }
-    if (const auto width = integer_width(type); m == "div_ceil" && argc == 1 && width && !width->second) {
-      // An unsigned quotient rounded up: one more when anything remains.
-      uint32_t q = binary(ids[0], "/", ids[1], type);
-      uint32_t r = binary(ids[0], "%", ids[1], type);
-      return pick(binary(r, "!=", zero, ty::boolean()), binary(q, "+", next_id_with_lit(1), type), q, type);
-    }
-    if (const auto width = integer_width(type); m == "next_power_of_two" && argc == 0 && width && !width->second) {
-      // Doubled until it reaches the receiver; past the type's largest power
-      // of two it wraps to 0, as release Rust's does.
-      uint32_t power = make_slot(next_id_with_lit(1), type);
-      uint32_t receiver = make_slot(ids[0], type);
-      auto more = [&] {
-        uint32_t below = binary(power, "<", receiver, ty::boolean());
-        return binary(below, "&", binary(power, "!=", zero, ty::boolean()), ty::boolean());
-      };
-      uint32_t go = make_slot(more(), ty::boolean());
-      uint32_t going = binary(go, "!=", zero, ty::boolean());
-      MirBody body = collect([&] {
-        emit(MirStmt::Assign{power, wrapped_to_width(binary(power, "*", next_id_with_lit(2), type), type, "*")});
-        emit(MirStmt::Assign{go, more()});
-      });
-      emit(MirStmt::While{std::move(body), going});
-      return power;
-    }
-    if (const auto width = integer_width(type); m == "unsigned_abs" && argc == 0 && width) {
-      // The distance from zero, as `abs_diff` measures it: `i32::MIN` gives
-      // 2^31 in a u32, where `abs` would wrap.
-      const uint32_t code = next_id_with_lit(support::int_width_code(width->first, width->second));
-      emit(MirStmt::Call{"kivo_int_abs_diff", {ids[0], zero, code}, {}, id});
-      set_slot(id, unsigned_of(width->first));
-      return id;
-    }
-    if (m == "signum" && argc == 0) {
-      uint32_t positive = binary(ids[0], ">", zero, ty::boolean());
-      uint32_t negative = binary(ids[0], "<", zero, ty::boolean());
-      uint32_t sign = binary(positive, "-", negative, type);
-      return sign;
-    }
-    if ((m == "is_positive" || m == "is_negative") && argc == 0) {
-      return binary(ids[0], m == "is_positive" ? ">" : "<", zero, ty::boolean());
-    }
-    if ((m == "wrapping_add" || m == "wrapping_sub" || m == "wrapping_mul") && argc == 1) {
-      return binary(ids[0], m == "wrapping_add" ? "+" : m == "wrapping_sub" ? "-" : "*", ids[1], type);
-    }
-    if (auto done = lower_width_arithmetic(m, ids, id)) return *done;
-    if (auto done = lower_bit_method(m, ids, id)) return *done;
-    if ((m == "wrapping_neg" || m == "checked_neg") && argc == 0) {
-      if (m == "wrapping_neg") return wrapped_to_width(binary(zero, "-", ids[0], type), type, "-");
-      return lower_width_arithmetic("checked_sub", {make_slot(zero, type), ids[0]}, id);
-    }
-    if (m == "div_euclid" && argc == 1) {
-      // The quotient that leaves a remainder of 0 or more: one step further
-      // from zero when the truncating one leaves a negative remainder.
-      uint32_t q = binary(ids[0], "/", ids[1], type);
-      uint32_t r = binary(ids[0], "%", ids[1], type);
-      uint32_t negative = binary(r, "<", zero, ty::boolean());
-      uint32_t step = pick(binary(ids[1], ">", zero, ty::boolean()), binary(q, "-", next_id_with_lit(1), type),
-                           binary(q, "+", next_id_with_lit(1), type), type);
-      return pick(negative, step, q, type);
-    }
-    if (m == "is_power_of_two" && argc == 0) {
-      uint32_t lower = binary(ids[0], "-", next_id_with_lit(1), type);
-      uint32_t single_bit = binary(binary(ids[0], "&", lower, type), "==", zero, ty::boolean());
-      uint32_t nonzero = binary(ids[0], "!=", zero, ty::boolean());
-      return binary(nonzero, "&", single_bit, ty::boolean());
-    }
-    if (m == "rem_euclid" && argc == 1) {
-      uint32_t r = binary(ids[0], "%", ids[1], type);
-      uint32_t negative = binary(r, "<", zero, ty::boolean());
-      uint32_t magnitude = pick(binary(ids[1], "<", zero, ty::boolean()), binary(zero, "-", ids[1], type), ids[1], type);
-      return pick(negative, binary(r, "+", magnitude, type), r, type);
-    }
-    if ((m == "pow" || m == "wrapping_pow") && argc == 1) {
-      // Square and multiply: result, base and exponent in slots of their own.
-      uint32_t result = make_slot(next_id_with_lit(1), type);
-      uint32_t base = make_slot(ids[0], type);
-      uint32_t exponent = make_slot(ids[1], ty::i64());
-      uint32_t more = binary(exponent, ">", zero, ty::boolean());
-      MirBody body = collect([&] {
-        uint32_t odd = binary(binary(exponent, "&", next_id_with_lit(1), ty::i64()), "!=", zero, ty::boolean());
-        MirBody times = collect([&] { emit(MirStmt::Assign{result, binary(result, "*", base, type)}); });
-        emit(MirStmt::If{std::move(times), {}, std::nullopt, odd});
-        emit(MirStmt::Assign{base, binary(base, "*", base, type)});
-        emit(MirStmt::Assign{exponent, binary(exponent, ">>", next_id_with_lit(1), ty::i64())});
-      });
-      emit(MirStmt::While{std::move(body), more});
-      // The products wrap at 64 bits; a narrower type keeps its own bits.
-      return wrapped_to_width(result, type, "*");
-    }
-  }
-  if (generic_function_ && declarations_ && !declarations_->method_owners(m).empty()) {
-    // The generic body, where a parameter nothing bound reads as a word
-    // (`for s in v` of a `&Vec<T>`): the instances run with the types known.
-    emit(MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's value needs its type; it was not known "
-                                       "where `{}` was called",
-                                       m, function_),
-                           next_id_with_lit(0)});
-    // Typed as the method's result, so the code around it lowers as written.
-    const std::string owner = declarations_->method_owners(m).front();
-    const std::string* result = declarations_->result_of(owner + "::" + m);
-    set(id, MirExpr::Lit{0}, result ? declared_type(*result).value_or(type) : type);
-    return id;
-  }
-  report("E2006", fmt::format("Undefined function: no method `{}` of `{}` taking {} argument{}", m,
-                              type.display_name(), argc, argc == 1 ? "" : "s"));
-  set(id, MirExpr::Lit{0}, type);
-  return id;
+  return NumericMethods(*this, m, ids, id).lower();
 }
 
 // `f64::sqrt(x)`, `i32::max(a, b)`, `u32::pow(2, 5)`: a method of a number,

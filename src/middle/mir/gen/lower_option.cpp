@@ -645,7 +645,7 @@ uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t pres
     set(address, MirExpr::BinaryOp{sequence, "+", offset}, ty::pointer_to(element));
     return address;
   });
-  if (by_value) borrowed_.insert(cell);
+  if (by_value) local_facts_.mark_borrowed(cell);
   return cell;
 }
 

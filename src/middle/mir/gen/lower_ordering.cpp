@@ -67,6 +67,46 @@ uint32_t MirGen::compare_in_turn(size_t count, const std::function<std::pair<uin
   return result;
 }
 
+// Derived ordering of an enum: by variant, then the variant's fields in turn.
+uint32_t MirGen::compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef& def) {
+  const Type ordering = ty::named("Ordering");
+  const NameInUse comparing = unfolding_.comparing(def.name);
+  if (!comparing.fresh) {
+    report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def.name));
+    return next_id_with_lit(1);
+  }
+  if (!std::is_sorted(def.discriminants.begin(), def.discriminants.end(), std::less_equal<>())) {
+    report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose discriminants do not increase with "
+                                "its variants",
+                                def.name));
+    return next_id_with_lit(1);
+  }
+  uint32_t ea = make_slot(a, ty::named(def.name));
+  uint32_t eb = make_slot(b, ty::named(def.name));
+  uint32_t ta = make_slot(enum_tag(ea, def), ty::i64());
+  uint32_t tb = make_slot(enum_tag(eb, def), ty::i64());
+  uint32_t result = make_slot(compare_values(ta, tb), ordering);
+  uint32_t same_tag = take_id();
+  set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
+  MirBody by_fields = collect([&] {
+    for (size_t v = 0; v < def.variants.size(); ++v) {
+      const ast::Strings& fields = def.variants[v].second;
+      if (fields.empty()) continue;
+      uint32_t is_v = take_id();
+      set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
+      MirBody each = collect([&] {
+        uint32_t order = compare_in_turn(fields.size(), [&](size_t k) {
+          return std::pair{payload_field(ea, k, fields[k]), payload_field(eb, k, fields[k])};
+        });
+        emit(MirStmt::Assign{result, order});
+      });
+      emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
+    }
+  });
+  emit(MirStmt::If{std::move(by_fields), {}, std::nullopt, same_tag});
+  return result;
+}
+
 std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const std::string& name) {
   const Type ordering = ty::named("Ordering");
   // A hand-written `impl Ord` decides; derived ordering goes by variant,
@@ -102,43 +142,7 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
                                 name));
     return next_id_with_lit(1);
   }
-  if (const ast::EnumDef* def = enum_named(name)) {
-    const NameInUse comparing(comparing_, def->name);
-    if (!comparing.fresh) {
-      report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def->name));
-      return next_id_with_lit(1);
-    }
-    if (!std::is_sorted(def->discriminants.begin(), def->discriminants.end(), std::less_equal<>())) {
-      report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose discriminants do not increase with "
-                                  "its variants",
-                                  def->name));
-      return next_id_with_lit(1);
-    }
-    uint32_t ea = make_slot(a, ty::named(def->name));
-    uint32_t eb = make_slot(b, ty::named(def->name));
-    uint32_t ta = make_slot(enum_tag(ea, *def), ty::i64());
-    uint32_t tb = make_slot(enum_tag(eb, *def), ty::i64());
-    uint32_t result = make_slot(compare_values(ta, tb), ordering);
-    uint32_t same_tag = take_id();
-    set(same_tag, MirExpr::BinaryOp{ta, "==", tb}, ty::boolean());
-    MirBody by_fields = collect([&] {
-      for (size_t v = 0; v < def->variants.size(); ++v) {
-        const ast::Strings& fields = def->variants[v].second;
-        if (fields.empty()) continue;
-        uint32_t is_v = take_id();
-        set(is_v, MirExpr::BinaryOp{ta, "==", next_id_with_lit(static_cast<int64_t>(v))}, ty::boolean());
-        MirBody each = collect([&] {
-          uint32_t order = compare_in_turn(fields.size(), [&](size_t k) {
-            return std::pair{payload_field(ea, k, fields[k]), payload_field(eb, k, fields[k])};
-          });
-          emit(MirStmt::Assign{result, order});
-        });
-        emit(MirStmt::If{std::move(each), {}, std::nullopt, is_v});
-      }
-    });
-    emit(MirStmt::If{std::move(by_fields), {}, std::nullopt, same_tag});
-    return result;
-  }
+  if (const ast::EnumDef* def = enum_named(name)) return compare_enum_values(a, b, *def);
   const ast::Params* fields = declarations_ ? declarations_->fields_of(name) : nullptr;
   if (!fields) return std::nullopt;
   return compare_in_turn(fields->size(), [&](size_t k) {

@@ -138,13 +138,85 @@ uint32_t MirGen::all_of(const std::vector<std::function<uint32_t()>>& tests) {
   return held;
 }
 
-uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, const Type* type) {
-  auto equals = [&](uint32_t k) {
+// `s == k` of a pattern's value: the typed equality where the value has one.
+uint32_t MirGen::pattern_equals(uint32_t s, uint32_t k) {
+  uint32_t t = take_id();
+  if (auto typed = lower_typed_equality(s, k, true)) return *typed;
+  set(t, MirExpr::BinaryOp{s, "==", k}, ty::boolean());
+  return t;
+}
+
+// A name as a pattern: `_`, a variant without fields, a constant, or a new binding.
+uint32_t MirGen::lower_name_pattern_test(const ast::Var& name, const ast::AstNode& pattern, uint32_t s) {
+  if (name.name == "_") return bool_constant(true);
+  std::string cell = qualified_cell_variant(name.name);
+  if (cell == "Result::Err" || cell == "Option::None") return variant_test(cell, cell_through_reference(s));
+  const ast::EnumDef* expected = enum_of(s);
+  if (auto variant = variant_named(name.name, expected)) {
+    if (expected && expected != variant->def) {
+      report("E2028", fmt::format("Invalid enum variant: pattern `{}` is a variant of `{}`, but the value is a `{}`",
+                                  name.name, variant->def->name, expected->name));
+      return bool_constant(false);
+    }
+    uint32_t tag = enum_tag(s, *variant->def);
     uint32_t t = take_id();
-    if (auto typed = lower_typed_equality(s, k, true)) return *typed;
-    set(t, MirExpr::BinaryOp{s, "==", k}, ty::boolean());
+    set(t, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(variant->index))}, ty::boolean());
     return t;
-  };
+  }
+  // A constant names its value, as in `MAX => ...`.
+  if (global_consts.count(name.name) || const_exprs.count(name.name)) return pattern_equals(s, lower_expr(pattern));
+  if (name.name.find("::") != std::string::npos) {
+    report("E2028", fmt::format("Invalid enum variant: no enum declares the pattern `{}`", name.name));
+    return bool_constant(false);
+  }
+  bind_local(name.name, s);
+  bindings_.mark_pattern_bound(s);
+  return bool_constant(true);
+}
+
+uint32_t MirGen::lower_tuple_pattern_test(const ast::Tuple& tuple, uint32_t s, const Type* type) {
+  const auto* tuple_type = type ? type->as<Type::Tuple>() : nullptr;
+  // A tuple behind a reference (a `&(i64, String)` parameter) is the
+  // address of its block all the same; behind `&mut` its parts are
+  // bound as places.
+  const auto* ref = type ? type->as<Type::Ref>() : nullptr;
+  if (ref && ref->referent->as<Type::Tuple>()) tuple_type = ref->referent->as<Type::Tuple>();
+  const bool outer = bindings_.matching_by_reference;
+  if (ref && tuple_type && ref->mutability == types::Mutability::Mutable) bindings_.matching_by_reference = true;
+  std::vector<std::function<uint32_t()>> tests;
+  for (size_t i = 0; i < tuple.elements.size(); ++i) {
+    tests.push_back([&, i] {
+      const Type* element =
+          tuple_type && i < tuple_type->elements.size() ? &tuple_type->elements[i] : nullptr;
+      uint32_t e = tuple_part(s, i, element);
+      // Matched through `&mut` (`match &mut pair`, `iter_mut`) or bound
+      // `ref mut`: a name bound to a part writes back into the tuple. A
+      // `&mut` tuple is the tuple's own address, so its type may not say
+      // it was borrowed: a part that is no reference itself still keeps
+      // its place, which `*n = ..` (written only of a reference) reaches.
+      const uint32_t t = lower_pattern_test(tuple.elements[i], e, types.get(e));
+      const auto* by_ref = tuple.elements[i].get_if<ast::UnaryOp>();
+      const bool ref_mut = by_ref && by_ref->op == "ref mut";
+      const ast::AstNode& named = ref_mut ? *by_ref->expr : tuple.elements[i];
+      const bool plain_part = types.get(e) && !value_type(e).is(ty::ValueType::Kind::Pointer);
+      if (const auto* var = named.get_if<ast::Var>(); (bindings_.matching_by_reference || ref_mut || plain_part) && var) {
+        auto local = locals.find(var->name);
+        if (local != locals.end() && local->second == e) {
+          uint32_t address = take_id();
+          set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(static_cast<int64_t>(8 * i))}, ty::i64());
+          bindings_.set_payload_cell(e, PayloadCell{make_slot(address, ty::i64()), bindings_.matching_by_reference || ref_mut});
+        }
+      }
+      return t;
+    });
+  }
+  const uint32_t all = all_of(tests);
+  bindings_.matching_by_reference = outer;
+  return all;
+}
+
+uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, const Type* type) {
+  auto equals = [&](uint32_t k) { return pattern_equals(s, k); };
   if (auto lit = pattern.get_if<ast::Lit>()) return equals(next_id_with_lit(lit->value));
   if (auto b = pattern.get_if<ast::Bool>()) return equals(next_id_with_lit(b->value ? 1 : 0));
   // `ref mut x`: the scrutinee was read as a place (`lower_scrutinee`).
@@ -152,72 +224,8 @@ uint32_t MirGen::lower_pattern_test(const ast::AstNode& pattern, uint32_t s, con
     return lower_pattern_test(*by_ref->expr, s, type);
   if (pattern.is<ast::StringLit>() || pattern.is<ast::UnaryOp>() || pattern.is<ast::Cast>()) return equals(lower_expr(pattern));
   if (pattern.is<ast::Ignore>()) return bool_constant(true);
-  if (auto var = pattern.get_if<ast::Var>()) {
-    if (var->name == "_") return bool_constant(true);
-    std::string cell = qualified_cell_variant(var->name);
-    if (cell == "Result::Err" || cell == "Option::None") return variant_test(cell, cell_through_reference(s));
-    const ast::EnumDef* expected = enum_of(s);
-    if (auto variant = variant_named(var->name, expected)) {
-      if (expected && expected != variant->def) {
-        report("E2028", fmt::format("Invalid enum variant: pattern `{}` is a variant of `{}`, but the value is a `{}`",
-                                    var->name, variant->def->name, expected->name));
-        return bool_constant(false);
-      }
-      uint32_t tag = enum_tag(s, *variant->def);
-      uint32_t t = take_id();
-      set(t, MirExpr::BinaryOp{tag, "==", next_id_with_lit(static_cast<int64_t>(variant->index))}, ty::boolean());
-      return t;
-    }
-    // A constant names its value, as in `MAX => ...`.
-    if (global_consts.count(var->name) || const_exprs.count(var->name)) return equals(lower_expr(pattern));
-    if (var->name.find("::") != std::string::npos) {
-      report("E2028", fmt::format("Invalid enum variant: no enum declares the pattern `{}`", var->name));
-      return bool_constant(false);
-    }
-    bind_local(var->name, s);
-    pattern_bound_.insert(s);
-    return bool_constant(true);
-  }
-  if (auto tuple = pattern.get_if<ast::Tuple>()) {
-    const auto* tuple_type = type ? type->as<Type::Tuple>() : nullptr;
-    // A tuple behind a reference (a `&(i64, String)` parameter) is the
-    // address of its block all the same; behind `&mut` its parts are
-    // bound as places.
-    const auto* ref = type ? type->as<Type::Ref>() : nullptr;
-    if (ref && ref->referent->as<Type::Tuple>()) tuple_type = ref->referent->as<Type::Tuple>();
-    const bool outer = matching_by_reference_;
-    if (ref && tuple_type && ref->mutability == types::Mutability::Mutable) matching_by_reference_ = true;
-    std::vector<std::function<uint32_t()>> tests;
-    for (size_t i = 0; i < tuple->elements.size(); ++i) {
-      tests.push_back([&, i] {
-        const Type* element =
-            tuple_type && i < tuple_type->elements.size() ? &tuple_type->elements[i] : nullptr;
-        uint32_t e = tuple_part(s, i, element);
-        // Matched through `&mut` (`match &mut pair`, `iter_mut`) or bound
-        // `ref mut`: a name bound to a part writes back into the tuple. A
-        // `&mut` tuple is the tuple's own address, so its type may not say
-        // it was borrowed: a part that is no reference itself still keeps
-        // its place, which `*n = ..` (written only of a reference) reaches.
-        const uint32_t t = lower_pattern_test(tuple->elements[i], e, types.get(e));
-        const auto* by_ref = tuple->elements[i].get_if<ast::UnaryOp>();
-        const bool ref_mut = by_ref && by_ref->op == "ref mut";
-        const ast::AstNode& named = ref_mut ? *by_ref->expr : tuple->elements[i];
-        const bool plain_part = types.get(e) && !value_type(e).is(ty::ValueType::Kind::Pointer);
-        if (const auto* var = named.get_if<ast::Var>(); (matching_by_reference_ || ref_mut || plain_part) && var) {
-          auto local = locals.find(var->name);
-          if (local != locals.end() && local->second == e) {
-            uint32_t address = take_id();
-            set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(static_cast<int64_t>(8 * i))}, ty::i64());
-            payload_cells_[e] = PayloadCell{make_slot(address, ty::i64()), matching_by_reference_ || ref_mut};
-          }
-        }
-        return t;
-      });
-    }
-    const uint32_t all = all_of(tests);
-    matching_by_reference_ = outer;
-    return all;
-  }
+  if (auto var = pattern.get_if<ast::Var>()) return lower_name_pattern_test(*var, pattern, s);
+  if (auto tuple = pattern.get_if<ast::Tuple>()) return lower_tuple_pattern_test(*tuple, s, type);
   if (auto sp = pattern.get_if<ast::StructPattern>()) return lower_struct_pattern_test(*sp, s, type);
   if (auto range = pattern.get_if<ast::RangePattern>()) return lower_range_test(*range, s);
   if (auto bind = pattern.get_if<ast::BindPattern>()) {
@@ -267,7 +275,7 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     // vector reads and writes the cell's word, which a push that moves
     // the value must reach.
     const ast::AstNode& sub = sp.fields.front().second;
-    if (matching_by_reference_ && !is_result && sub.is<ast::Var>() && payload &&
+    if (bindings_.matching_by_reference && !is_result && sub.is<ast::Var>() && payload &&
         (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
       uint32_t address = take_id();
       set(address, MirExpr::BinaryOp{s, "+", next_id_with_lit(8)}, ty::i64());
@@ -389,7 +397,7 @@ void MirGen::note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32
   if (!named.is<ast::Var>()) return;
   uint32_t address = take_id();
   set(address, MirExpr::BinaryOp{block, "+", next_id_with_lit(static_cast<int64_t>(8 * (k + 1)))}, ty::i64());
-  payload_cells_[binding] = PayloadCell{make_slot(address, ty::i64()), ref_mut || matching_by_reference_};
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(address, ty::i64()), ref_mut || bindings_.matching_by_reference});
 }
 
 // The option or result test of a variant, negated for None and Err.
@@ -504,11 +512,11 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
     uint32_t not_yet = take_id();
     set(not_yet, MirExpr::BinaryOp{held, "==", zero}, ty::boolean());
     MirBody attempt = collect([&] {
-      scopes_.emplace_back();
+      scopes_.open();
       uint32_t t = lower_pattern_test(a, s, type);
       // What this alternative bound, before the scope forgets it.
       std::vector<std::pair<std::string, uint32_t>> bound;
-      for (const auto& [name, previous] : scopes_.back()) bound.emplace_back(name, locals.at(name));
+      for (const auto& [name, previous] : scopes_.innermost()) bound.emplace_back(name, locals.at(name));
       close_scope();
       MirBody on_match = collect([&] {
         emit(MirStmt::Assign{held, next_id_with_lit(1)});
@@ -523,15 +531,15 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
             }
           }
           emit(MirStmt::Assign{it->second, id});
-          const auto cell = payload_cells_.find(id);
-          if (cell == payload_cells_.end()) continue;
+          const auto cell = bindings_.payload_cell(id);
+          if (!cell) continue;
           auto [at, first] = shared_cells.try_emplace(name, PayloadCell{0, false});
           if (first) {
             at->second.address = take_id();
             set_slot(at->second.address, ty::i64());
           }
-          at->second.by_reference = at->second.by_reference || cell->second.by_reference;
-          emit(MirStmt::Assign{at->second.address, cell->second.address});
+          at->second.by_reference = at->second.by_reference || cell->by_reference;
+          emit(MirStmt::Assign{at->second.address, cell->address});
           ++cell_count[name];
         }
       });
@@ -541,7 +549,7 @@ uint32_t MirGen::lower_or_test(const ast::OrPattern& alt, uint32_t s, const Type
   }
   for (const auto& [name, slot] : shared) {
     bind_local(name, slot);
-    if (cell_count[name] == alt.alternatives.size()) payload_cells_[slot] = shared_cells.at(name);
+    if (cell_count[name] == alt.alternatives.size()) bindings_.set_payload_cell(slot, shared_cells.at(name));
   }
   return held;
 }

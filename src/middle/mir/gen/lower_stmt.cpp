@@ -303,13 +303,13 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
   // A constant declared in a block lasts to the block's end, and hides a
   // variable and a constant of the same name until then.
-  if (!scopes_.empty()) {
-    HiddenConst hidden{scopes_.size(), def.name, std::nullopt, std::nullopt};
+  if (scopes_.any_open()) {
+    HiddenConst hidden{scopes_.depth(), def.name, std::nullopt, std::nullopt};
     if (auto c = global_consts.find(def.name); c != global_consts.end()) hidden.value = c->second;
     if (auto c = const_exprs.find(def.name); c != const_exprs.end()) hidden.initialiser = c->second;
-    hidden_consts_.push_back(std::move(hidden));
+    scopes_.hide_const(std::move(hidden));
     if (auto local = locals.find(def.name); local != locals.end()) {
-      scopes_.back().emplace_back(def.name, local->second);
+      scopes_.note_bound(def.name, local->second);
       locals.erase(local);
     }
   }
@@ -384,9 +384,9 @@ bool MirGen::holds_mut_ref(const ast::AstNode& value) const {
   const auto* name = value.get_if<ast::Var>();
   auto local = name ? locals.find(name->name) : locals.end();
   if (local == locals.end()) return false;
-  if (mut_ref_params_.count(local->second) != 0) return true;
-  auto cell = payload_cells_.find(local->second);
-  return cell != payload_cells_.end() && cell->second.by_reference;
+  if (local_facts_.is_mut_ref(local->second)) return true;
+  auto cell = bindings_.payload_cell(local->second);
+  return cell && cell->by_reference;
 }
 
 // A local holding a `&mut` (`let mut cur = list;` of a `&mut List`, `let r =
@@ -405,7 +405,7 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
   if (local == locals.end()) return;
   bool by_reference = written && support::trim_white_space(*written).starts_with("&mut ");
   if (const auto* borrow = let.expr->get_if<ast::UnaryOp>()) by_reference = by_reference || borrow->op == "&mut";
-  if (by_reference || holds_mut_ref(*let.expr)) mut_ref_params_.insert(local->second);
+  if (by_reference || holds_mut_ref(*let.expr)) local_facts_.mark_mut_ref(local->second);
 }
 
 void MirGen::learn_element_type(uint32_t slot) {
@@ -722,26 +722,26 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
                                       std::optional<Type> declared, bool integer, const LetFlags& flags) {
   MirGen& g = gen_;
   uint32_t s = declared ? g.make_slot(v, std::move(*declared)) : g.make_slot_like(v);
-  if (integer && !flags.boxed && !flags.borrow) g.declared_integers_.insert(s);
+  if (integer && !flags.boxed && !flags.borrow) g.local_facts_.mark_declared_integer(s);
   // `let x = 5;` holds an integer as surely as `let x: i64 = 5;` does.
   const auto* negated = value.get_if<ast::UnaryOp>();
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
-    g.declared_integers_.insert(s);
-  if (flags.boxed) g.boxes_.insert(s);
-  if (g.borrowed_.count(v) != 0) g.borrowed_.insert(s);
+    g.local_facts_.mark_declared_integer(s);
+  if (flags.boxed) g.local_facts_.mark_box(s);
+  if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
     // A range kept in a variable keeps its bounds as they were here, so a
     // later `for` over the variable runs over them.
     const auto& range = *e->as<MirExpr::Range>();
     uint32_t start = g.make_slot(range.start, ty::i64());
     uint32_t end = g.make_slot(range.end, ty::i64());
-    g.range_locals_[s] = {start, end};
+    g.iterators_.keep_range(s, {start, end});
   }
   // `let n = match t { Token::Num(n) => n, _ => return }` (what a
   // let-else reads as) binds what the pattern bound: `*n` is `n` too.
   if (const auto* match = value.get_if<ast::Match>(); match && !match->arms.empty()) {
     if (const auto* taken = match->arms.front().body->get_if<ast::Var>(); taken && taken->name == var.name) {
-      g.pattern_bound_.insert(s);
+      g.bindings_.mark_pattern_bound(s);
     }
   }
   // Bound after the value is lowered: `let x = x + 1;` reads the old `x`.
@@ -765,9 +765,9 @@ void StatementLowering::let_destructure(const ast::AstNode& pattern, const ast::
   // `name.push(..)` writes the changed text back into it.
   const auto* borrow = value.get_if<ast::UnaryOp>();
   const bool outer =
-      std::exchange(g.matching_by_reference_, (borrow && borrow->op == "&mut") || g.holds_mut_ref(value));
+      std::exchange(g.bindings_.matching_by_reference, (borrow && borrow->op == "&mut") || g.holds_mut_ref(value));
   g.lower_pattern_test(pattern, s, g.types.get(s));
-  g.matching_by_reference_ = outer;
+  g.bindings_.matching_by_reference = outer;
 }
 
 namespace {
@@ -826,7 +826,7 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     // A chain walked one element at a time lives in its own variable.
     refuse_lazy_read(var->name, locals.at(var->name));
     std::optional<uint32_t> cursor = lower_held_iterator(value);
-    if (cursor && lazy_chains_.count(*cursor)) refuse_lazy_read(var->name, *cursor);
+    if (cursor && iterators_.is_lazy(*cursor)) refuse_lazy_read(var->name, *cursor);
     if (!cursor || !holds_cursor_value(*cursor)) {
       report("E2008", fmt::format("Argument type mismatch: `{}` holds an iterator and can only be given another "
                                   "iterator",
@@ -996,7 +996,7 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   }
   // A name bound to a variant's field holds a copy of it: the copy and
   // the field both take the value.
-  if (g.payload_cells_.count(p)) {
+  if (g.bindings_.has_payload_cell(p)) {
     // Fixed first: the value may be computed from the binding itself.
     const uint32_t fixed = g.make_slot_like(v);
     g.emit(MirStmt::Assign{p, fixed});
@@ -1121,7 +1121,7 @@ MirBody MirGen::value_branch(const ast::Nodes& nodes, uint32_t result) {
 void MirGen::lower_if_let_stmt(const ast::IfLet& if_let) {
   // The scrutinee is read once, before any branch runs.
   uint32_t s = matched_slot(*if_let.expr, {&*if_let.pattern});
-  scopes_.emplace_back();
+  scopes_.open();
   uint32_t t = lower_pattern_test_top(*if_let.pattern, s, types.get(s));
   if (any_jump(if_let.then) || any_jump(if_let.else_)) {
     MirBody then = lower_body(if_let.then);
@@ -1148,8 +1148,8 @@ void MirGen::lower_for(const ast::For& loop) {
   if (lower_for_chain(loop)) return;
   const StatementLowering::Walked walked = lowering.for_walked(loop);
   uint32_t x = lowering.for_elements(loop, walked);
-  if (auto range = range_locals_.find(x); range != range_locals_.end()) {
-    lower_for_range(loop, range->second.first, range->second.second, false);
+  if (auto range = iterators_.range_of(x)) {
+    lower_for_range(loop, range->start, range->end, false);
     return;
   }
   const ast::AstNode* it = walked.it;
@@ -1274,7 +1274,7 @@ void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const s
   set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
   uint32_t at = take_id();
   set(at, MirExpr::BinaryOp{x, "+", offset}, ty::i64());
-  payload_cells_[binding] = PayloadCell{make_slot(at, ty::i64()), true};
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(at, ty::i64()), true});
 }
 
 void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, bool changes) {
@@ -1320,7 +1320,7 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
         }
         if (enumerate) {
           // The pair (index, element) the pattern takes apart.
-          pattern_bound_.insert(e);
+          bindings_.mark_pattern_bound(e);
           const Type pair_type = Type::tuple({ty::i64(), type_or_i64(e)});
           uint32_t pair = take_id();
           set(pair, MirExpr::StackArray{2, {make_slot(i, ty::i64()), e}}, pair_type);
@@ -1335,14 +1335,14 @@ void MirGen::lower_for_array(const ast::For& loop, uint32_t x, bool enumerate, b
           // Walking a borrowed collection gives references in Rust: `*x`
           // is the element itself. A changed scalar element is bound to its
           // address instead, which a method call reads through.
-          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) pattern_bound_.insert(e);
+          if (!value_type(e).is(ty::ValueType::Kind::Pointer)) bindings_.mark_pattern_bound(e);
           bind_local(*name, e);
           note_element_cell(e, x, i, element, changes);
         } else {
           // `for (a, b) in v.iter_mut()`: the names reach the fields.
-          const bool outer = std::exchange(matching_by_reference_, changes);
+          const bool outer = std::exchange(bindings_.matching_by_reference, changes);
           lower_pattern_test(*loop.pattern, e, types.get(e));
-          matching_by_reference_ = outer;
+          bindings_.matching_by_reference = outer;
         }
       }
       // The index moves on before the body runs, so `continue` cannot skip it.

@@ -194,8 +194,8 @@ MirBody MirGen::lower_body(const ast::Nodes& nodes) {
 
 void MirGen::bind_local(const std::string& name, uint32_t id) {
   auto it = locals.find(name);
-  if (!scopes_.empty()) {
-    scopes_.back().emplace_back(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
+  if (scopes_.any_open()) {
+    scopes_.note_bound(name, it == locals.end() ? std::nullopt : std::optional<uint32_t>(it->second));
   }
   if (it == locals.end()) {
     locals.emplace(name, id);
@@ -207,16 +207,14 @@ void MirGen::bind_local(const std::string& name, uint32_t id) {
 // Undone newest first, so a name bound twice in one scope gets back what it
 // meant before the first.
 void MirGen::close_scope() {
-  auto undo = std::move(scopes_.back());
-  scopes_.pop_back();
-  while (!hidden_consts_.empty() && hidden_consts_.back().depth > scopes_.size()) {
-    HiddenConst& hidden = hidden_consts_.back();
+  ScopeStack::Closed closed = scopes_.close();
+  for (HiddenConst& hidden : closed.consts) {
     global_consts.erase(hidden.name);
     const_exprs.erase(hidden.name);
     if (hidden.value) global_consts.emplace(hidden.name, std::move(*hidden.value));
     if (hidden.initialiser) const_exprs.emplace(hidden.name, std::move(*hidden.initialiser));
-    hidden_consts_.pop_back();
   }
+  const auto& undo = closed.bindings;
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
     if (it->second) {
       locals[it->first] = *it->second;
@@ -265,7 +263,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   stmts.clear();
   exprs.clear();
   param_types.clear();
-  language_arrays_.clear();
+  local_facts_.clear();
   pointer_widths.clear();
   type_decls.clear();
   next_id = 1;
@@ -275,16 +273,8 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   handle_scan_.reset();
   dropped_handles_.clear();
   local_enums_.clear();
-  pattern_bound_.clear();
-  payload_cells_.clear();
-  mut_ref_scrutinees_.clear();
-  matching_by_reference_ = false;
-  mut_ref_params_.clear();
-  borrowed_.clear();
-  range_locals_.clear();
-  lazy_chains_.clear();
-  lazy_reads_ = 0;
-  declared_integers_.clear();
+  bindings_.clear();
+  iterators_.clear();
   const_generics_.clear();
   closures_.clear();
   unlearnt_lets_.clear();
@@ -334,18 +324,18 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
         // method may have `Self` replaced by its first type argument.
         const bool receiver = name == "self" || name == "&self" || name == "&mut self" || name == "mut self";
         const bool boxed = support::trim_white_space(type_text).starts_with("Box<");
-        if (boxed) boxes_.insert(p);
+        if (boxed) local_facts_.mark_box(p);
         if (!receiver && !boxed && !ty::is_shared_scalar_borrow(type_text) &&
             ty::classify(&*declared).is(ty::ValueType::Kind::Integer)) {
-          declared_integers_.insert(p);
+          local_facts_.mark_declared_integer(p);
         }
         set_slot(p, std::move(*declared));
       } else {
         set_unknown_slot(p);
       }
       param_types[p] = type_text;
-      if (support::trim_white_space(type_text).starts_with("[dynamic]")) language_arrays_.insert(p);
-      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) mut_ref_params_.insert(p);
+      if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
+      if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
       emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
       if (name == "&self" || name == "&mut self") locals["self"] = p;
     }

@@ -26,6 +26,12 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/iterator_locals.hpp"
+#include "middle/mir/gen/local_facts.hpp"
+#include "middle/mir/gen/loop_stack.hpp"
+#include "middle/mir/gen/pattern_bindings.hpp"
+#include "middle/mir/gen/scope_stack.hpp"
+#include "middle/mir/gen/unfolding.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -212,8 +218,10 @@ bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
 
 class ChainLowering;
+class ChainEnd;
 class SequenceMethods;
 class NumericMethods;
+class CharMethods;
 class TextMethods;
 class MapMethods;
 class SetMethods;
@@ -223,28 +231,8 @@ class DeclaredTypeReader;
 class StatementLowering;
 class CursorMethods;
 class CallLowering;
+class ArgumentLowering;
 class PathCallLowering;
-struct LazyChain;
-
-// While alive, `name` is in `names`; `fresh` is false when it was there
-// already: a type whose fields hold it again, which would unfold forever.
-class NameInUse {
- public:
-  NameInUse(std::set<std::string>& names, std::string name)
-      : names_(names), name_(std::move(name)), fresh(names_.insert(name_).second) {}
-  ~NameInUse() {
-    if (fresh) names_.erase(name_);
-  }
-  NameInUse(const NameInUse&) = delete;
-  NameInUse& operator=(const NameInUse&) = delete;
-
- private:
-  std::set<std::string>& names_;
-  std::string name_;
-
- public:
-  const bool fresh;
-};
 
 class MirGen {
  public:
@@ -425,7 +413,7 @@ class MirGen {
   // Runs `f` in a scope of its own: names it binds end with it.
   template <class F>
   auto in_scope(F&& f) -> decltype(f()) {
-    scopes_.emplace_back();
+    scopes_.open();
     if constexpr (std::is_void_v<decltype(f())>) {
       f();
       close_scope();
@@ -474,76 +462,28 @@ class MirGen {
   std::vector<mir::LoweringError> errors_;
   // Constant generic parameters of the function; as values they read 0.
   std::set<std::string> const_generics_;
-  // Slots of parameters and variables declared with a plain integer type.
-  std::set<uint32_t> declared_integers_;
-  // Slots of parameters and variables declared `Box<T>`: a box is the value
-  // it holds, so `*` of one is that value. `box_declared_` carries the
-  // annotation of the `let` being lowered to its variable.
-  std::set<uint32_t> boxes_;
+  LocalFacts local_facts_;
+  // `box_declared_` carries the `Box<T>` annotation of the `let` being
+  // lowered to its variable.
   bool box_declared_ = false;
   // The `let` being lowered is declared a shared borrow of a scalar.
   bool borrow_declared_ = false;
   // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
   bool placeholder_declared_ = false;
-  // Variables holding a range: their start and end, copied when bound.
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> range_locals_;
-  // Variables holding a chain walked one element at a time (its closures
-  // act, or its source is too long to gather), by the variable's slot
-  // (lower_iterator.cpp). Only `next`, `peek`, `for` and further adapters
-  // read such a variable; `lazy_reads_` is set while one of them does.
-  std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_chains_;
-  int lazy_reads_ = 0;
-  // Constants whose initialiser is being lowered in place; a use of one of
-  // them inside its own initialiser reads 0 instead of expanding forever.
-  std::set<std::string> expanding_consts_;
-  // Open scopes, innermost last: each name a scope bound with what it hid.
-  std::vector<std::vector<std::pair<std::string, std::optional<uint32_t>>>> scopes_;
-  // What a constant declared in a block hid, given back when the block
-  // ends: the scope depth it was declared at, its name, and the outer
-  // constant of that name (a value or an initialiser), if any.
-  struct HiddenConst {
-    size_t depth = 0;
-    std::string name;
-    std::optional<ctfe::ConstValue> value;
-    std::optional<ast::AstNode> initialiser;
-  };
-  std::vector<HiddenConst> hidden_consts_;
+  IteratorLocals iterators_;
+  ScopeStack scopes_;
+  using HiddenConst = ScopeStack::HiddenConst;
   // Enums the lowered item declares itself (lowering without a resolver).
   std::map<std::string, ast::EnumDef> local_enums_;
-  // Slots that pattern names are bound to.
-  std::set<uint32_t> pattern_bound_;
-  // A name bound to a field of a variant's block (`E::V(n)`): the address
-  // of the field, which a write through the binding (`*n += 1`) reaches as
-  // Rust's `&mut` binding does. Plain writes (`s.push_str(..)`) reach it
-  // only where the value was matched through `&mut`, as `mut s` binds a copy.
-  struct PayloadCell {
-    uint32_t address;
-    bool by_reference;
-  };
-  std::unordered_map<uint32_t, PayloadCell> payload_cells_;
-  // Scrutinee slots matched through `&mut` (`match &mut x`, a `&mut`
-  // parameter, `&mut self`), and whether the pattern being tested is one.
-  std::set<uint32_t> mut_ref_scrutinees_;
-  bool matching_by_reference_ = false;
-  // Parameters declared `&mut T`, a `&mut self` receiver, and locals
-  // holding a `&mut`.
-  std::set<uint32_t> mut_ref_params_;
-  // Options holding a struct that lives elsewhere (`map.get_mut(k)`), the
-  // variables bound to them and what unwrapping them gives: a borrow, which
-  // a let binds as it is where an owned struct would be copied.
-  std::set<uint32_t> borrowed_;
+  PatternBindings bindings_;
+  using PayloadCell = PatternBindings::PayloadCell;
   // The call being lowered as a statement, whose result nothing reads: a
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
   const ast::Call* unused_result_ = nullptr;
-  // Locals and parameters written `[dynamic]T`.
-  std::set<uint32_t> language_arrays_;
   // Whether the function being lowered has type parameters of its own.
   bool generic_function_ = false;
-  // Enums whose inline `==` is being lowered.
-  std::set<std::string> comparing_;
-  // Types whose `{:?}` is being lowered part by part, inline.
-  std::set<std::string> debugging_;
+  Unfolding unfolding_;
 
   void close_scope();
   // The lowered function with what the tables hold; they are left empty.
@@ -579,6 +519,15 @@ class MirGen {
   // expressions (lower_expr.cpp)
   uint32_t lower_literal(const ast::AstNode& node, uint32_t id);
   uint32_t lower_name(const ast::Var& var, uint32_t id);
+  // A constant named by `name`; none when it names no constant.
+  std::optional<uint32_t> lower_constant_name(const std::string& name, uint32_t id);
+  // Reports a name nothing binds, as the fault it is.
+  void refuse_unbound_name(const std::string& name);
+  // A range, a field read, an `as` cast and a tuple as values.
+  uint32_t lower_range_expr(const ast::Range& range);
+  uint32_t lower_field_access(const ast::FieldAccess& access, uint32_t id);
+  uint32_t lower_cast(const ast::Cast& cast, uint32_t id);
+  uint32_t lower_tuple_expr(const ast::Tuple& tuple, uint32_t id);
   // Whether `name` is `T::ITEM` for a type parameter `T` of the generic
   // function being lowered.
   bool names_type_parameter_item(const std::string& name) const;
@@ -643,10 +592,12 @@ class MirGen {
   // walks no such chain.
   bool lower_for_chain(const ast::For& loop);
   friend class ChainLowering;
+  friend class ChainEnd;
   // Per-receiver method tables (method_table.hpp) lower through the
   // generator's own helpers.
   friend class SequenceMethods;
   friend class NumericMethods;
+  friend class CharMethods;
   friend class TextMethods;
   friend class MapMethods;
   friend class SetMethods;
@@ -656,6 +607,7 @@ class MirGen {
   friend class StatementLowering;
   friend class CursorMethods;
   friend class CallLowering;
+  friend class ArgumentLowering;
   friend class PathCallLowering;
   // `next`, `peek`, `next_if` and `next_if_eq` of a variable holding a
   // chain walked one element at a time; none for any other call.
@@ -955,6 +907,7 @@ class MirGen {
   // by its `cmp` when written by hand, else as derived; none for a name
   // the program does not declare.
   std::optional<uint32_t> compare_own_type(uint32_t a, uint32_t b, const std::string& name);
+  uint32_t compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef& def);
   // `a < b` (`<=`, `>`, `>=`) of tuples and of the program's structs and
   // enums, through their `Ordering`; none for other operands.
   std::optional<uint32_t> lower_ordered_comparison(std::string_view op, uint32_t l, uint32_t r);
@@ -1222,6 +1175,9 @@ class MirGen {
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
+  // Its parts: an enum with payloads, and a struct (`name`) field by field.
+  std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
+  std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
   // `==` of options and results, and of arrays and vectors; none for
   // other values.
   std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
@@ -1242,6 +1198,10 @@ class MirGen {
   // scope, and returns the id of the test (non-zero: match). A field or
   // element is read only after the tests before it held.
   uint32_t lower_pattern_test(const ast::AstNode& pattern, uint32_t scrutinee, const Type* type = nullptr);
+  // Parts of a pattern's test: a name, a tuple, and `s == k` of a value.
+  uint32_t lower_name_pattern_test(const ast::Var& name, const ast::AstNode& pattern, uint32_t s);
+  uint32_t lower_tuple_pattern_test(const ast::Tuple& tuple, uint32_t s, const Type* type);
+  uint32_t pattern_equals(uint32_t s, uint32_t k);
   // All of `tests` in order, each run only when the ones before it held.
   uint32_t all_of(const std::vector<std::function<uint32_t()>>& tests);
   uint32_t lower_range_test(const ast::RangePattern& range, uint32_t scrutinee);
@@ -1298,17 +1258,7 @@ class MirGen {
   bool lower_assign_operator(const ast::AssignOp& assign);
 
   // loops (lower_control.cpp)
-  // A loop of the program around the statement being lowered: its label
-  // and, for a `loop` whose value is used, the slot `break v` stores into.
-  struct LoopFrame {
-    std::string label;
-    std::optional<uint32_t> result;
-    // The result's type so far comes from a bare `break None`, which says
-    // nothing of what the option holds: the next `break` with a value decides.
-    bool typed_by_none = false;
-  };
-  // Innermost last; a closure's code starts with none.
-  std::vector<LoopFrame> loops_;
+  LoopStack loops_;
   // Runs `lower`, which emits one loop of the program, with that loop the
   // innermost for `break` and `continue`; the MIR loop it emitted takes the
   // program's label.

@@ -1,0 +1,49 @@
+// What the declarations of the function being lowered say of its
+// parameters' and variables' slots beyond their types: a plain integer, a
+// `Box<T>`, a language array, a `&mut`, a borrow of a struct living
+// elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+namespace kivo::middle::mir::gen {
+
+class LocalFacts {
+ public:
+  // Declared with a plain integer type.
+  void mark_declared_integer(uint32_t slot) { integers_.insert(slot); }
+  bool is_declared_integer(uint32_t slot) const { return integers_.count(slot) != 0; }
+
+  // Declared `Box<T>`: a box is the value it holds, so `*` of one is that
+  // value.
+  void mark_box(uint32_t slot) { boxes_.insert(slot); }
+  bool is_box(uint32_t slot) const { return boxes_.count(slot) != 0; }
+
+  // Written `[dynamic]T`.
+  void mark_language_array(uint32_t slot) { language_arrays_.insert(slot); }
+  void unmark_language_array(uint32_t slot) { language_arrays_.erase(slot); }
+  bool is_language_array(uint32_t slot) const { return language_arrays_.count(slot) != 0; }
+
+  // A parameter declared `&mut T`, a `&mut self` receiver, or a local
+  // holding a `&mut`.
+  void mark_mut_ref(uint32_t slot) { mut_refs_.insert(slot); }
+  bool is_mut_ref(uint32_t slot) const { return mut_refs_.count(slot) != 0; }
+
+  // An option holding a struct that lives elsewhere (`map.get_mut(k)`), a
+  // variable bound to one, or what unwrapping one gives: a borrow, which a
+  // let binds as it is where an owned struct would be copied.
+  void mark_borrowed(uint32_t slot) { borrowed_.insert(slot); }
+  bool is_borrowed(uint32_t slot) const { return borrowed_.count(slot) != 0; }
+
+  void clear() { *this = LocalFacts(); }
+
+ private:
+  std::set<uint32_t> integers_;
+  std::set<uint32_t> boxes_;
+  std::set<uint32_t> language_arrays_;
+  std::set<uint32_t> mut_refs_;
+  std::set<uint32_t> borrowed_;
+};
+
+}  // namespace kivo::middle::mir::gen
