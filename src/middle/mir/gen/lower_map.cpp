@@ -340,10 +340,16 @@ class MapMethods {
     if (const Handler* handler = table().find(m_)) {
       if (auto done = (this->*(*handler))()) return done;
     }
-    gen_.report("E2006", fmt::format("Undefined function: maps have no method `{}` taking {} argument{}", m_, argc_,
-                                     argc_ == 1 ? "" : "s"));
-    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
-    return id_;
+    return refuse(gen_, "maps", m_, argc_, id_);
+  }
+
+  // A method `kinds` (maps or sets) do not have, refused; a word stands in
+  // for its value.
+  static uint32_t refuse(MirGen& gen, std::string_view kinds, const std::string& m, size_t argc, uint32_t id) {
+    gen.report("E2006", fmt::format("Undefined function: {} have no method `{}` taking {} argument{}", kinds, m, argc,
+                                    argc == 1 ? "" : "s"));
+    gen.set(id, MirExpr::Lit{0}, ty::i64());
+    return id;
   }
 
  private:
@@ -546,10 +552,7 @@ class SetMethods {
     if (const Handler* handler = table().find(m_)) {
       if (auto done = (this->*(*handler))()) return done;
     }
-    gen_.report("E2006", fmt::format("Undefined function: sets have no method `{}` taking {} argument{}", m_, argc_,
-                                     argc_ == 1 ? "" : "s"));
-    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
-    return id_;
+    return MapMethods::refuse(gen_, "sets", m_, argc_, id_);
   }
 
  private:
