@@ -23,8 +23,6 @@ class MethodTable {
     return it == rows_.end() ? nullptr : &it->second;
   }
 
-  bool contains(std::string_view method) const { return rows_.contains(method); }
-
  private:
   std::unordered_map<std::string_view, Handler> rows_;
 };
