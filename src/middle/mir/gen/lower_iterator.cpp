@@ -331,6 +331,11 @@ std::optional<std::string> MirGen::user_iterator_type(const ast::AstNode& node) 
     }
     const std::string* result = callee.empty() ? nullptr : declarations_->result_of(callee);
     if (result != nullptr) type = *result == "Self" ? owner : *result;
+    // `Countdown(5)` builds the tuple struct of that name.
+    const ast::Params* fields = result == nullptr && owner.empty() && !callee.empty() && !program_defines(callee)
+                                    ? declarations_->fields_of(callee)
+                                    : nullptr;
+    if (fields != nullptr && !fields->empty() && fields->front().first == "0") type = callee;
   }
   if (!type || type->empty()) return std::nullopt;
   const std::vector<std::string> implementors = declarations_->implementors("Iterator");
