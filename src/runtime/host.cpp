@@ -564,7 +564,8 @@ int64_t kivo_str_is_f64(const char* s) noexcept {
   auto text = host_text(s);
   if (!text || text->empty() || is_blank((*text)[0])) return 0;
   const std::string owned(*text);
-  if (owned.find_first_of("xXpP") != std::string::npos) return 0;
+  // strtod also reads hexadecimal and `nan(...)`, which Rust refuses.
+  if (owned.find_first_of("xXpP(") != std::string::npos) return 0;
   char* end = nullptr;
   std::strtod(owned.c_str(), &end);
   return end == owned.c_str() + owned.size() ? 1 : 0;
@@ -580,8 +581,10 @@ double kivo_str_to_f64(const char* s) noexcept {
 // for a float, 2 for an unsigned integer (where a '-' is a bad digit), else 0.
 char* kivo_str_parse_error(const char* s, int64_t kind) noexcept {
   auto text = host_text(s);
+  if (!text || text->empty()) {
+    return new_host_string(kind == 1 ? "cannot parse float from empty string" : "cannot parse integer from empty string");
+  }
   if (kind == 1) return new_host_string("invalid float literal");
-  if (!text || text->empty()) return new_host_string("cannot parse integer from empty string");
   // Digits alone that were refused lie outside the type.
   const bool negative = (*text)[0] == '-';
   const size_t start = negative || (*text)[0] == '+' ? 1 : 0;

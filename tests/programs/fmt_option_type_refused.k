@@ -2,6 +2,6 @@
 fn main() -> i64 {
     let ratio = 0.5;
     println!("{:x}", ratio);
-    println!("{:>8?}", "text");
+    println!("{:e}", "text");
     0
 }

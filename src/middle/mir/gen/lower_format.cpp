@@ -56,10 +56,6 @@ std::string_view options_refusal(FormatKind kind, const FormatOptions& options) 
   const bool number = integer || kind == FormatKind::F64 || kind == FormatKind::F32;
   if (is_radix(spec.style) && !integer) return "a radix (`x`, `X`, `o`, `b`) formats integers only";
   if (is_exponent(spec.style) && !number) return "an exponent form (`e`, `E`) formats numbers only";
-  const bool quoted = spec.style == FormatStyle::Debug && (kind == FormatKind::Str || kind == FormatKind::Char);
-  if (quoted && (spec.width >= 0 || spec.precision >= 0)) {
-    return "`{:?}` of text or a `char` takes no width or precision";
-  }
   return "";
 }
 
