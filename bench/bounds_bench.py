@@ -4,8 +4,8 @@ gigabytes: compile-time evaluation, deep type nesting, long `||` chains, big
 array literals, many statements, and loops that keep struct results or
 evaluate array literals (short or long, or written over their own variable),
 and functions with thousands of checked operations (`%`, indexing, `?`, `||`
-of calls) or an array literal of many computed elements, beside straight-line
-code of the same length. `bounds_bench.py KIVOC [CASE ...]` writes each
+of calls) or an array literal of many computed elements or calls, beside
+straight-line code of the same length. `bounds_bench.py KIVOC [CASE ...]` writes each
 program to a temporary directory, runs `KIVOC program.k` under /usr/bin/time -v and prints
 one line per case: wall seconds, peak resident MB and whether the output was
 the expected one. Cases are named below; no names runs them all."""
@@ -207,6 +207,29 @@ def copies_literal(n):
     return make
 
 
+def calls_literal(n):
+    def make():
+        body = ", ".join(f"f({k})" for k in range(n))
+        return ("fn f(k: i64) -> i64 { k * 3 + 1 }\n"
+                "fn main() -> i64 {\n"
+                f"    let a = [{body}];\n"
+                f"    println(a[{n - 1}]);\n"
+                "    0\n"
+                "}\n"), f"{3 * (n - 1) + 1}\n"
+    return make
+
+
+# The elements of `computed_literal` added up statement by statement: the
+# straight-line code of the same length that a literal's compile is held to.
+def computed_statements(n):
+    def make():
+        lines = ["fn total(x: i64) -> i64 {", "    let mut s = 0;"]
+        lines += [f"    s = s + x * {k % 13} + {k % 101};" for k in range(n)]
+        lines += ["    s", "}", "fn main() -> i64 {", "    println(total(7));", "    0", "}"]
+        return "\n".join(lines) + "\n", f"{sum(7 * (k % 13) + k % 101 for k in range(n))}\n"
+    return make
+
+
 def struct_rounds():
     return ("struct P { x: i64, y: i64, z: i64 }\n"
             "fn mk(i: i64) -> P { P { x: i, y: i * 2, z: i % 7 } }\n"
@@ -245,6 +268,8 @@ for _n in (4000, 16000):
 for _n in (10000, 100000):
     CASES[f"computed_literal_{_n}"] = computed_literal(_n)
     CASES[f"copies_literal_{_n}"] = copies_literal(_n)
+    CASES[f"calls_literal_{_n}"] = calls_literal(_n)
+    CASES[f"computed_statements_{_n}"] = computed_statements(_n)
 
 # A case is stopped after this long; its figure then reads ">LIMIT".
 TIME_LIMIT_S = int(os.environ.get("BOUNDS_BENCH_LIMIT", "120"))
