@@ -62,6 +62,24 @@ bool mentions(const ast::AstNode& node, const std::string& name) {
   return found;
 }
 
+// Whether `node` writes the variable `name` (`name = ..`, `name += ..`,
+// `&mut name`) anywhere inside it.
+bool writes(const ast::AstNode& node, const std::string& name) {
+  auto is_name = [&](const ast::AstNode& place) {
+    const auto* var = place.get_if<ast::Var>();
+    return var && var->name == name;
+  };
+  if (const auto* assign = node.get_if<ast::Assign>(); assign && is_name(*assign->target)) return true;
+  if (const auto* assign = node.get_if<ast::AssignOp>(); assign && is_name(*assign->target)) return true;
+  if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut" && is_name(*borrow->expr))
+    return true;
+  bool found = false;
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { found = found || writes(child, name); };
+  ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
+  return found;
+}
+
 }  // namespace
 
 // The parts statement lowering is made of: each long case of `lower_ast`,
@@ -1334,11 +1352,15 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, Range
     emit(MirStmt::While{std::move(body), next_id_with_lit(1)});
     return;
   }
+  // `for mut i in ..` whose body changes `i` changes a copy: the count
+  // goes on from the value the range gave.
+  const bool written = name && std::any_of(loop.body.begin(), loop.body.end(),
+                                           [&](const ast::AstNode& n) { return writes(n, *name); });
   uint32_t g = take_id();
   set(g, MirExpr::Range{a, z}, ty::range());
   MirBody body = in_scope([&] {
     MirBody round = collect([&] {
-      if (name) bind_local(*name, chars ? make_slot(s, *start) : s);
+      if (name) bind_local(*name, chars ? make_slot(s, *start) : written ? make_slot(s, element) : s);
     });
     MirBody rest = lower_body(loop.body);
     round.insert(round.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
