@@ -238,11 +238,15 @@ struct Frame {
             int64_t start = eval(range->start);
             int64_t end = eval(range->end);
             write(x->var_id, start);
-            while (read(x->var_id) < end) {
+            // An inclusive loop stops after its last value, never past it.
+            bool more = x->inclusive ? start <= end : start < end;
+            while (more) {
                 Flow f = run(x->body);
                 if (f == Flow::Break) break;
                 if (f == Flow::Return) return f;
-                write(x->var_id, binary("+", read(x->var_id), 1));
+                const int64_t at = read(x->var_id);
+                write(x->var_id, binary("+", at, 1));
+                more = x->inclusive ? at != end : read(x->var_id) < end;
             }
         } else if (auto x = s.as<MirStmt::While>()) {
             while (eval(x->cond) != 0) {

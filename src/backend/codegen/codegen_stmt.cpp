@@ -220,12 +220,16 @@ static void gen_while(LLVMCodegen& cg, const MirStmt::While& s, const Mir& mir) 
   LLVMPositionBuilderAtEnd(b, exit);
 }
 
-// start..end, end excluded; `continue` goes to "for.inc", `break` to
-// "for.exit".
+// start..end, end excluded, or start..=end; `continue` goes to "for.inc",
+// `break` to "for.exit". Bounds compare as the loop variable's type orders
+// them. An inclusive loop tests for its last value after the body, so it
+// never computes end + 1, which wraps when end is the type's largest value.
 static void gen_for_range(LLVMCodegen& cg, const MirStmt::ForRange& s, const Mir& mir) {
   const MirExpr* range_expr = mir.exprs.get(s.range);
   const auto* range = range_expr ? range_expr->as<MirExpr::Range>() : nullptr;
   if (range == nullptr) return;
+  const Type* element = mir.types.get(s.var_id);
+  const bool is_unsigned = element && operand_signedness_of(*element) == Signedness::Unsigned;
   LLVMBuilderRef b = cg.builder();
   LLVMBasicBlockRef cond = cg.append_block("for.cond");
   LLVMBasicBlockRef body = cg.append_block("for.body");
@@ -236,15 +240,22 @@ static void gen_for_range(LLVMCodegen& cg, const MirStmt::ForRange& s, const Mir
   cg.store_local(s.var_id, start);
   LLVMBuildBr(b, cond);
   LLVMPositionBuilderAtEnd(b, cond);
-  LLVMBuildCondBr(b, LLVMBuildICmp(b, LLVMIntSLT, cg.load_local(s.var_id), end, "for.cond"), body, exit);
+  const LLVMIntPredicate more = s.inclusive ? (is_unsigned ? LLVMIntULE : LLVMIntSLE)
+                                            : (is_unsigned ? LLVMIntULT : LLVMIntSLT);
+  LLVMBuildCondBr(b, LLVMBuildICmp(b, more, cg.load_local(s.var_id), end, "for.cond"), body, exit);
   LLVMPositionBuilderAtEnd(b, body);
   cg.loop_stack.push_back({inc, exit, s.label});
   gen_list(cg, s.body, mir);
   cg.loop_stack.pop_back();
   if (!cg.block_terminated()) LLVMBuildBr(b, inc);
   LLVMPositionBuilderAtEnd(b, inc);
-  cg.store_local(s.var_id, LLVMBuildAdd(b, cg.load_local(s.var_id), cg.i64(1), ""));
-  LLVMBuildBr(b, cond);
+  LLVMValueRef at = cg.load_local(s.var_id);
+  cg.store_local(s.var_id, LLVMBuildAdd(b, at, cg.i64(1), ""));
+  if (s.inclusive) {
+    LLVMBuildCondBr(b, LLVMBuildICmp(b, LLVMIntEQ, at, end, "for.last"), exit, body);
+  } else {
+    LLVMBuildBr(b, cond);
+  }
   LLVMPositionBuilderAtEnd(b, exit);
 }
 

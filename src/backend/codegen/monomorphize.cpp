@@ -74,7 +74,7 @@ MirStmt substitute_stmt(const MirStmt& stmt, const Substitution& subst) {
     return MirStmt::If{substitute_body(s->then_body, subst), substitute_body(s->else_body, subst), s->result,
                        s->cond};
   if (auto s = stmt.as<MirStmt::ForRange>())
-    return MirStmt::ForRange{s->var, substitute_body(s->body, subst), s->range, s->var_id, s->label};
+    return MirStmt::ForRange{s->var, substitute_body(s->body, subst), s->range, s->var_id, s->label, s->inclusive};
   if (auto s = stmt.as<MirStmt::While>()) return MirStmt::While{substitute_body(s->body, subst), s->cond, s->label};
   return stmt;
 }

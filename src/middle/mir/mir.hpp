@@ -221,7 +221,10 @@ struct MirStmt {
     uint32_t dest = 0;
     bool operator==(const StructInit&) const = default;
   };
-  // `range` names a `Range` expression; start and end are read once.
+  // `range` names a `Range` expression; start and end are read once and
+  // compared as the type of `var_id` orders them (unsigned for unsigned
+  // types). `inclusive`: the end is the last value walked, not the one past
+  // it, which for the type's largest value would not exist.
   // `label`: the program's name for the loop (empty: none), which a
   // labelled `Break` or `Continue` names to leave an outer loop.
   struct ForRange {
@@ -230,6 +233,7 @@ struct MirStmt {
     uint32_t range = 0;
     uint32_t var_id = 0;
     std::string label;
+    bool inclusive = false;
     bool operator==(const ForRange&) const = default;
   };
   struct While {

@@ -391,18 +391,27 @@ bool ChainLowering::add_zip(Pipeline& p, const ast::AstNode& other) {
 bool ChainLowering::zip_counting(Pipeline& p, const ast::AstNode& range) {
   const uint32_t stop = p.stop;
   const Bounds b = bounds(range);
-  const uint32_t at = b.first;
-  const uint32_t past = b.past;
-  const Type type = b.type;
-  p.stages.push_back([this, at, past, type, stop](uint32_t v, const Sink& next) {
-    uint32_t done = g_.take_id();
-    g_.set(done, MirExpr::BinaryOp{at, ">=", past}, ty::boolean());
+  p.stages.push_back([this, b, stop](uint32_t v, const Sink& next) {
+    // Past the last value of `a..=b` is nothing to compare with: the flag
+    // the round that takes it clears says the range is spent.
+    uint32_t done = 0;
+    if (b.kind == RangeEnd::Past) {
+      done = g_.take_id();
+      g_.set(done, MirExpr::BinaryOp{b.first, ">=", b.end}, ty::boolean());
+    } else {
+      done = g_.negate_bool(b.left);
+    }
     g_.emit(MirStmt::If{
         MirBody{MirStmt::Assign{stop, g_.next_id_with_lit(1)}, MirStmt::Break{}}, {}, std::nullopt, done});
-    uint32_t mine = g_.make_slot(at, type);
+    uint32_t mine = g_.make_slot(b.first, b.type);
+    if (b.kind == RangeEnd::Last) {
+      uint32_t more = g_.take_id();
+      g_.set(more, MirExpr::BinaryOp{b.first, "!=", b.end}, ty::boolean());
+      g_.emit(MirStmt::Assign{b.left, more});
+    }
     uint32_t moved = g_.take_id();
-    g_.set(moved, MirExpr::BinaryOp{at, "+", g_.next_id_with_lit(1)}, type);
-    g_.emit(MirStmt::Assign{at, moved});
+    g_.set(moved, MirExpr::BinaryOp{b.first, "+", g_.next_id_with_lit(1)}, b.type);
+    g_.emit(MirStmt::Assign{b.first, moved});
     next(pair(v, mine));
   });
   return true;

@@ -143,11 +143,15 @@ class ChainLowering {
   // The payload `some_payload` read last.
   uint32_t last_payload_ = 0;
 
-  // The first value of a range and the one past its last, in slots.
+  // The first value of a range and its end, in slots: the value past its
+  // last (`a..b`), or its last (`a..=b`) or nothing (`a..`), walked while
+  // the flag `left` is set.
   struct Bounds {
     uint32_t first = 0;
-    uint32_t past = 0;
+    uint32_t end = 0;
     Type type;
+    RangeEnd kind = RangeEnd::Past;
+    uint32_t left = 0;
   };
 
   // Sources and loops (chain_sources.cpp).
@@ -160,6 +164,8 @@ class ChainLowering {
                   const std::vector<uint32_t>& stops, const std::function<void(uint32_t index)>& body);
   void resumed_loop(uint32_t first, uint32_t past, const Type& type, bool backwards,
                     const std::vector<uint32_t>& stops, const std::function<void(uint32_t index)>& body);
+  void range_loop(const Bounds& b, bool backwards, const std::vector<uint32_t>& stops,
+                  const std::function<void(uint32_t index)>& body);
   uint32_t length_of(uint32_t sequence);
   uint32_t element_at(uint32_t sequence, uint32_t index);
   uint32_t pair(uint32_t a, uint32_t b);

@@ -322,28 +322,66 @@ ChainLowering::Bounds ChainLowering::bounds(const ast::AstNode& node) {
   bool inclusive = false;
   range_parts(node, &start, &end, &inclusive);
   const uint32_t first = g_.make_slot_like(g_.lower_expr(*start));
-  uint32_t past = g_.lower_range_end(*end);
-  const Type type = g_.range_element_type(first, past);
+  const uint32_t last = g_.lower_range_end(*end);
+  const Type type = g_.range_element_type(first, last);
   g_.set_slot(first, type);
-  if (inclusive) {
-    uint32_t after = g_.take_id();
-    g_.set(after, MirExpr::BinaryOp{past, "+", g_.next_id_with_lit(1)}, type);
-    past = after;
+  Bounds b{first, g_.make_slot(last, type), type};
+  b.kind = end->is<ast::Ignore>() ? RangeEnd::Open : inclusive ? RangeEnd::Last : RangeEnd::Past;
+  if (b.kind == RangeEnd::Last) {
+    uint32_t some = g_.take_id();
+    g_.set(some, MirExpr::BinaryOp{b.first, "<=", b.end}, ty::boolean());
+    b.left = g_.make_slot(some, ty::boolean());
+  } else if (b.kind == RangeEnd::Open) {
+    b.left = g_.make_slot(g_.next_id_with_lit(1), ty::boolean());
   }
-  return Bounds{first, g_.make_slot(past, type), type};
+  return b;
+}
+
+// A walk over a range. One that ends at its last value never computes the
+// value past it (there is none past the type's largest): the round that
+// takes the last value clears `left` instead. A walk that is resumed later
+// moves the bounds themselves, one walked once moves copies.
+void ChainLowering::range_loop(const Bounds& b, bool backwards, const std::vector<uint32_t>& stops,
+                               const std::function<void(uint32_t index)>& body) {
+  if (b.kind == RangeEnd::Past) {
+    if (resumable_) {
+      resumed_loop(b.first, b.end, b.type, backwards, stops, body);
+    } else {
+      index_loop(b.first, b.end, b.type, backwards, stops, body);
+    }
+    return;
+  }
+  uint32_t first = b.first;
+  uint32_t last = b.end;
+  uint32_t left = b.left;
+  if (!resumable_) {
+    first = g_.make_slot(first, b.type);
+    last = g_.make_slot(last, b.type);
+    left = g_.make_slot(left, ty::boolean());
+  }
+  MirBody round = g_.collect([&] {
+    g_.in_scope([&] {
+      check_stops(stops);
+      const uint32_t moving = backwards ? last : first;
+      const uint32_t index = g_.make_slot(moving, b.type);
+      if (b.kind == RangeEnd::Last) {
+        uint32_t more = g_.take_id();
+        g_.set(more, MirExpr::BinaryOp{first, "!=", last}, ty::boolean());
+        g_.emit(MirStmt::Assign{left, more});
+      }
+      uint32_t moved = g_.take_id();
+      g_.set(moved, MirExpr::BinaryOp{moving, backwards ? "-" : "+", g_.next_id_with_lit(1)}, b.type);
+      g_.emit(MirStmt::Assign{moving, moved});
+      body(index);
+    });
+  });
+  g_.emit(MirStmt::While{std::move(round), left});
 }
 
 std::optional<ChainLowering::Pipeline> ChainLowering::range(const ast::AstNode& node) {
   const Bounds b = bounds(node);
-  if (resumable_) {
-    return fresh(
-        [this, b](bool backwards, const std::vector<uint32_t>& stops, const Sink& sink) {
-          resumed_loop(b.first, b.past, b.type, backwards, stops, sink);
-        },
-        true);
-  }
   return fresh([this, b](bool backwards, const std::vector<uint32_t>& stops,
-                         const Sink& sink) { index_loop(b.first, b.past, b.type, backwards, stops, sink); },
+                         const Sink& sink) { range_loop(b, backwards, stops, sink); },
                true);
 }
 

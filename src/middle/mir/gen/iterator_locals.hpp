@@ -14,11 +14,17 @@ namespace kivo::middle::mir::gen {
 
 struct LazyChain;
 
+// What a range's end is: the first value past it (`a..b`), its last value
+// (`a..=b`, which may be the largest of its type, with nothing past it), or
+// none (`a..`).
+enum class RangeEnd { Past, Last, Open };
+
 class IteratorLocals {
  public:
   struct Bounds {
     uint32_t start;
     uint32_t end;
+    RangeEnd kind = RangeEnd::Past;
   };
 
   // Variable `slot` holds a range: its start and end, copied when bound.
@@ -26,6 +32,14 @@ class IteratorLocals {
   std::optional<Bounds> range_of(uint32_t slot) const {
     auto it = ranges_.find(slot);
     return it == ranges_.end() ? std::nullopt : std::optional<Bounds>(it->second);
+  }
+
+  // The range value `range` was written `a..=b` (its `Range` holds b + 1,
+  // which wraps at the type's largest value) or `a..`: its real end.
+  void note_written_end(uint32_t range, Bounds bounds) { written_[range] = bounds; }
+  std::optional<Bounds> written_end(uint32_t range) const {
+    auto it = written_.find(range);
+    return it == written_.end() ? std::nullopt : std::optional<Bounds>(it->second);
   }
 
   // Variable `slot` holds a chain walked one element at a time (its
@@ -49,6 +63,7 @@ class IteratorLocals {
 
  private:
   std::unordered_map<uint32_t, Bounds> ranges_;
+  std::unordered_map<uint32_t, Bounds> written_;
   std::map<uint32_t, std::shared_ptr<LazyChain>> lazy_;
   int lazy_reads_ = 0;
 };

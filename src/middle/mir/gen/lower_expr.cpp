@@ -265,9 +265,13 @@ uint32_t MirGen::lower_range_expr(const ast::Range& r) {
   uint32_t e = lower_range_end(*r.end);
   // Text bounds (`map.range("a"..="c")`) have no next value.
   const ty::ValueType end_kind = value_type(e);
+  std::optional<IteratorLocals::Bounds> written;
+  if (r.end->is<ast::Ignore>()) written = IteratorLocals::Bounds{s, e, RangeEnd::Open};
   if (r.inclusive && (end_kind.is(ty::ValueType::Kind::Integer) ||
                       end_kind.is(ty::ValueType::Kind::Unknown))) {
-    // Held as the half-open range it runs over.
+    // Held as the half-open range it runs over; a loop over it reads the
+    // last value noted below instead, as b + 1 wraps when b is the largest.
+    written = IteratorLocals::Bounds{s, e, RangeEnd::Last};
     uint32_t one = next_id_with_lit(1);
     uint32_t past = take_id();
     set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
@@ -275,6 +279,7 @@ uint32_t MirGen::lower_range_expr(const ast::Range& r) {
   }
   uint32_t n = take_id();
   set(n, MirExpr::Range{s, e}, ty::range());
+  if (written) iterators_.note_written_end(n, *written);
   return n;
 }
 

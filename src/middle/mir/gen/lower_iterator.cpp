@@ -416,35 +416,44 @@ bool MirGen::takes_iterator(const ast::FuncDef& def, std::string_view text) cons
 }
 
 uint32_t MirGen::range_as_vector(uint32_t value, std::string_view what) {
-  uint32_t first = 0;
-  uint32_t past = 0;
+  std::optional<IteratorLocals::Bounds> bounds;
   if (const MirExpr* e = exprs.get(value); e && e->is<MirExpr::Range>()) {
-    first = e->as<MirExpr::Range>()->start;
-    past = e->as<MirExpr::Range>()->end;
-  } else if (auto kept = iterators_.range_of(value)) {
-    first = kept->start;
-    past = kept->end;
+    bounds = iterators_.written_end(value).value_or(
+        IteratorLocals::Bounds{e->as<MirExpr::Range>()->start, e->as<MirExpr::Range>()->end});
   } else {
-    return value;
+    bounds = iterators_.range_of(value);
   }
+  if (!bounds) return value;
+  const uint32_t first = bounds->start;
+  const uint32_t end = bounds->end;
   // The elements are gathered before anything reads them: an endless
   // range would never finish.
-  const MirExpr* end = exprs.get(past);
-  if (end && end->is<MirExpr::Lit>() &&
-      end->as<MirExpr::Lit>()->value == std::numeric_limits<int64_t>::max()) {
+  const MirExpr* written = exprs.get(end);
+  if (bounds->kind == RangeEnd::Open || (written && written->is<MirExpr::Lit>() &&
+                                         written->as<MirExpr::Lit>()->value == std::numeric_limits<int64_t>::max())) {
     report("E4004",
            fmt::format("Unsupported feature: an endless range ({}): its elements are gathered first; give "
                        "it an end or `take` what is needed",
                        what));
     return next_id_with_lit(0);
   }
-  const Type element = type_or_i64(first);
+  const Type element = range_element_type(first, end);
   uint32_t vector = take_id();
   emit(MirStmt::Call{"kivo_vec_new", {next_id_with_lit(0)}, {}, vector});
   set_slot(vector, ty::dynamic_array(element));
-  uint32_t count = take_id();
-  set(count, MirExpr::BinaryOp{past, "-", first}, ty::i64());
-  count_loop(count, [&](uint32_t i) {
+  // None when the bounds are out of order, compared as their type orders
+  // them; the end of `a..=b` is its last element.
+  const bool inclusive = bounds->kind == RangeEnd::Last;
+  uint32_t some = take_id();
+  set(some, MirExpr::BinaryOp{first, inclusive ? "<=" : "<", end}, ty::boolean());
+  uint32_t span = take_id();
+  set(span, MirExpr::BinaryOp{end, "-", first}, ty::i64());
+  if (inclusive) {
+    uint32_t more = take_id();
+    set(more, MirExpr::BinaryOp{span, "+", next_id_with_lit(1)}, ty::i64());
+    span = more;
+  }
+  count_loop(pick(some, span, next_id_with_lit(0), ty::i64()), [&](uint32_t i) {
     uint32_t e = take_id();
     set(e, MirExpr::BinaryOp{first, "+", i}, element);
     push_into(vector, make_slot(e, element));

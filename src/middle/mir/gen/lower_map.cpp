@@ -231,12 +231,13 @@ uint32_t MirGen::keyed_range(uint32_t map, const ast::AstNode& written, uint32_t
   const Type* k = map_arg(types.get(map), 0);
   const Type* v = map_arg(types.get(map), 1);
   const Type key_type = k ? *k : ty::i64();
-  // An integer `..=` end was made the half-open end past it already.
-  const ty::ValueType end_kind = value_type(bounds->end);
-  const bool through_end = given->inclusive && !end_kind.is(ty::ValueType::Kind::Integer) &&
-                           !end_kind.is(ty::ValueType::Kind::Unknown);
+  // An integer `..=` end is compared as the last key taken, not as the one
+  // past it, which wraps when it is the largest of its type.
+  const std::optional<IteratorLocals::Bounds> noted = iterators_.written_end(range);
+  const bool through_end = given->inclusive;
+  const uint32_t last = noted && noted->kind == RangeEnd::Last ? noted->end : bounds->end;
   const uint32_t low = given->start->is<ast::Ignore>() ? 0 : make_slot_like(bounds->start);
-  const uint32_t high = given->end->is<ast::Ignore>() ? 0 : make_slot_like(bounds->end);
+  const uint32_t high = given->end->is<ast::Ignore>() ? 0 : make_slot_like(last);
   auto order_is = [&](uint32_t key, uint32_t bound, std::string_view op, int64_t position) {
     uint32_t holds = take_id();
     set(holds, MirExpr::BinaryOp{compare_values(key, bound), std::string(op), next_id_with_lit(position)},

@@ -62,6 +62,24 @@ bool mentions(const ast::AstNode& node, const std::string& name) {
   return found;
 }
 
+// Whether `node` writes the variable `name` (`name = ..`, `name += ..`,
+// `&mut name`) anywhere inside it.
+bool writes(const ast::AstNode& node, const std::string& name) {
+  auto is_name = [&](const ast::AstNode& place) {
+    const auto* var = place.get_if<ast::Var>();
+    return var && var->name == name;
+  };
+  if (const auto* assign = node.get_if<ast::Assign>(); assign && is_name(*assign->target)) return true;
+  if (const auto* assign = node.get_if<ast::AssignOp>(); assign && is_name(*assign->target)) return true;
+  if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && borrow->op == "&mut" && is_name(*borrow->expr))
+    return true;
+  bool found = false;
+  ast::ChildRewriter walk;
+  walk.node = [&](ast::AstNode& child) { found = found || writes(child, name); };
+  ast::for_each_child_mut(const_cast<ast::AstNode&>(node), walk);
+  return found;
+}
+
 }  // namespace
 
 // The parts statement lowering is made of: each long case of `lower_ast`,
@@ -732,9 +750,15 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
     // A range kept in a variable keeps its bounds as they were here, so a
     // later `for` over the variable runs over them.
     const auto& range = *e->as<MirExpr::Range>();
-    uint32_t start = g.make_slot(range.start, ty::i64());
-    uint32_t end = g.make_slot(range.end, ty::i64());
-    g.iterators_.keep_range(s, {start, end});
+    const IteratorLocals::Bounds written =
+        g.iterators_.written_end(v).value_or(IteratorLocals::Bounds{range.start, range.end});
+    // Its bounds keep their type, which orders them (a `u64` past the sign
+    // bit is large, not negative).
+    const Type found = g.range_element_type(written.start, written.end);
+    const Type element = ty::is_scalar(found) || found.is(types::TypeTag::Char) ? found : ty::i64();
+    uint32_t start = g.make_slot(written.start, element);
+    uint32_t end = g.make_slot(written.end, element);
+    g.iterators_.keep_range(s, {start, end, written.kind});
   }
   // `let n = match t { Token::Num(n) => n, _ => return }` (what a
   // let-else reads as) binds what the pattern bound: `*n` is `n` too.
@@ -1198,7 +1222,7 @@ void MirGen::lower_for(const ast::For& loop) {
   const StatementLowering::Walked walked = lowering.for_walked(loop);
   uint32_t x = lowering.for_elements(loop, walked);
   if (auto range = iterators_.range_of(x)) {
-    lower_for_range(loop, range->start, range->end, false);
+    lower_for_range(loop, range->start, range->end, range->kind);
     return;
   }
   const ast::AstNode* it = walked.it;
@@ -1233,11 +1257,15 @@ bool StatementLowering::for_written_range(const ast::For& loop) {
       g.report("E2002", "`for` cannot iterate over a range open at its start (`..n`): it has no first value");
       return true;
     }
-    g.lower_for_range(loop, g.lower_expr(*range->start), g.lower_range_end(*range->end), range->inclusive);
+    const RangeEnd kind = range->end->is<ast::Ignore>() ? RangeEnd::Open
+                          : range->inclusive              ? RangeEnd::Last
+                                                          : RangeEnd::Past;
+    g.lower_for_range(loop, g.lower_expr(*range->start), g.lower_range_end(*range->end), kind);
     return true;
   }
   if (auto op = loop.expr->get_if<ast::BinaryOp>(); op && (op->op == ".." || op->op == "..=")) {
-    g.lower_for_range(loop, g.lower_expr(*op->left), g.lower_expr(*op->right), op->op == "..=");
+    g.lower_for_range(loop, g.lower_expr(*op->left), g.lower_expr(*op->right),
+                      op->op == "..=" ? RangeEnd::Last : RangeEnd::Past);
     return true;
   }
   return false;
@@ -1296,34 +1324,51 @@ uint32_t StatementLowering::for_elements(const ast::For& loop, const Walked& wal
   return x;
 }
 
-void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, bool inclusive) {
+void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, RangeEnd kind) {
   const std::string* name = bound_name(*loop.pattern);
   if (!name && !is_wildcard(*loop.pattern)) return;
   const Type element = range_element_type(a, z);
-  // `a..=b` runs to b + 1 exclusive; the addition wraps, so a range that
-  // ends at the largest integer runs nothing, as compile-time evaluation does.
-  if (inclusive) {
-    uint32_t one = next_id_with_lit(1);
-    uint32_t past = take_id();
-    set(past, MirExpr::BinaryOp{z, "+", one}, ty::i64());
-    z = past;
-  }
   uint32_t s = make_slot(a, element);
-  uint32_t g = take_id();
-  set(g, MirExpr::Range{a, z}, ty::range());
   // The loop variable is bound for the body only.
   // A range of chars counts their code points and binds each as a char.
   const Type* start = types.get(a);
   const bool chars = start && start->is(types::TypeTag::Char);
+  if (kind == RangeEnd::Open) {
+    // Nothing ends `a..` but the body: each round takes the next value,
+    // wrapping at the type's width, before the body runs so that
+    // `continue` moves on too.
+    MirBody body = in_scope([&] {
+      MirBody round = collect([&] {
+        uint32_t at = make_slot(s, element);
+        uint32_t next = take_id();
+        set(next, MirExpr::BinaryOp{s, "+", next_id_with_lit(1)}, element);
+        emit(MirStmt::Assign{s, wrapped_to_width(next, element, "+")});
+        if (name) bind_local(*name, chars ? make_slot(at, *start) : at);
+      });
+      MirBody rest = lower_body(loop.body);
+      round.insert(round.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+      return round;
+    });
+    emit(MirStmt::While{std::move(body), next_id_with_lit(1)});
+    return;
+  }
+  // `for mut i in ..` whose body changes `i` changes a copy: the count
+  // goes on from the value the range gave.
+  const bool written = name && std::any_of(loop.body.begin(), loop.body.end(),
+                                           [&](const ast::AstNode& n) { return writes(n, *name); });
+  uint32_t g = take_id();
+  set(g, MirExpr::Range{a, z}, ty::range());
   MirBody body = in_scope([&] {
     MirBody round = collect([&] {
-      if (name) bind_local(*name, chars ? make_slot(s, *start) : s);
+      if (name) bind_local(*name, chars ? make_slot(s, *start) : written ? make_slot(s, element) : s);
     });
     MirBody rest = lower_body(loop.body);
     round.insert(round.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     return round;
   });
-  emit(MirStmt::ForRange{name ? *name : std::string("_"), std::move(body), g, s});
+  MirStmt::ForRange walk{name ? *name : std::string("_"), std::move(body), g, s};
+  walk.inclusive = kind == RangeEnd::Last;
+  emit(std::move(walk));
 }
 
 // Text given a new value and a value handed on as `&mut` through a name

@@ -512,7 +512,7 @@ class MirGen {
   void lower_if_stmt(uint32_t cond, const ast::Nodes& then, const ast::Nodes& else_);
   MirBody value_branch(const ast::Nodes& nodes, uint32_t result);
   void lower_for(const ast::For& loop);
-  void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, bool inclusive);
+  void lower_for_range(const ast::For& loop, uint32_t start, uint32_t end, RangeEnd kind);
   // `changes` (`&mut xs`, `iter_mut()`): a scalar element is given by its
   // address, so `*x += 1` writes into the array or vector.
   void lower_for_array(const ast::For& loop, uint32_t array, bool enumerate = false, bool changes = false);
