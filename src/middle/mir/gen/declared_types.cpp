@@ -415,6 +415,19 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
                              (t.starts_with(fmt::format("[{};", name)) && t.ends_with("]"));
   if (holds_element && (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) && kind.element)
     return known(*kind.element);
+  // `&[&T]` given a slice of references (`&[&dyn Shape]`, `[&Circle; 2]`):
+  // `T` is what each element refers to.
+  const std::string borrowed_forms[] = {fmt::format("[&{}]", name), fmt::format("Vec<&{}>", name),
+                                        fmt::format("[&mut {}]", name), fmt::format("Vec<&mut {}>", name)};
+  const bool holds_borrowed = std::ranges::find(borrowed_forms, t) != std::end(borrowed_forms) ||
+                              ((t.starts_with(fmt::format("[&{};", name)) ||
+                                t.starts_with(fmt::format("[&mut {};", name))) && t.ends_with("]"));
+  if (holds_borrowed && (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) &&
+      kind.element) {
+    const ty::ValueType element = ty::classify(&*kind.element);
+    if (element.is(ty::ValueType::Kind::Pointer)) return element.element ? known(*element.element) : std::nullopt;
+    return known(*kind.element);
+  }
   if (t == fmt::format("Option<{}>", name)) {
     if (auto payload = ty::cell_payload(given, false)) return known(*payload);
   }

@@ -36,6 +36,11 @@ class LocalFacts {
   void mark_borrowed(uint32_t slot) { borrowed_.insert(slot); }
   bool is_borrowed(uint32_t slot) const { return borrowed_.count(slot) != 0; }
 
+  // Bound by a `let` with no type from a float literal (`let mut best = 0.0;`):
+  // held as an f64, though its width is the one the places it goes to want.
+  void mark_literal_float(uint32_t slot) { literal_floats_.insert(slot); }
+  bool is_literal_float(uint32_t slot) const { return literal_floats_.count(slot) != 0; }
+
   void clear() { *this = LocalFacts(); }
 
  private:
@@ -44,6 +49,7 @@ class LocalFacts {
   std::set<uint32_t> language_arrays_;
   std::set<uint32_t> mut_refs_;
   std::set<uint32_t> borrowed_;
+  std::set<uint32_t> literal_floats_;
 };
 
 }  // namespace kivo::middle::mir::gen

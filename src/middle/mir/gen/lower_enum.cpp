@@ -283,7 +283,9 @@ uint32_t MirGen::tuple_part(uint32_t value, size_t k, const Type* type) {
   uint32_t read = take_id();
   set(read, MirExpr::Deref{address, 8}, type ? *type : ty::i64());
   if (!type) types.erase(read);
-  return make_slot_like(read);
+  const uint32_t part = make_slot_like(read);
+  tuple_part_cells_[part] = address;
+  return part;
 }
 
 void MirGen::clear_unless_equal(uint32_t a, uint32_t b, uint32_t same) {

@@ -28,9 +28,6 @@
 
 namespace kivo::middle::mir::gen {
 
-namespace {
-
-// How a refused scalar reads in its message.
 // The text of a literal, a name or a chain of fields, as written.
 std::optional<std::string> source_text(const ast::AstNode& node) {
   if (auto l = node.get_if<ast::Lit>()) return std::to_string(l->value);
@@ -50,8 +47,6 @@ std::optional<std::string> source_text(const ast::AstNode& node) {
   if (auto c = node.get_if<ast::Call>(); c && !c->receiver) return c->method + "(...)";
   return std::nullopt;
 }
-
-}  // namespace
 
 namespace {
 
@@ -1115,6 +1110,11 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
   if (const Type* held = types.get(v); held && held->is(types::TypeTag::Function)) return v;
   // A variable a closure captured lives in a cell of the closure's block.
   if (auto cell = captured_cells_.find(v); cell != captured_cells_.end()) {
+    uint32_t address = take_id();
+    set(address, value_of(cell->second), ty::pointer_to(type_or_i64(v)));
+    return address;
+  }
+  if (auto cell = tuple_part_cells_.find(v); cell != tuple_part_cells_.end() && operand.is<ast::FieldAccess>()) {
     uint32_t address = take_id();
     set(address, value_of(cell->second), ty::pointer_to(type_or_i64(v)));
     return address;

@@ -556,6 +556,7 @@ std::optional<uint32_t> CallLowering::after_operands() {
   if (receives_text()) return on_text();
   if (built_in) {
     if (auto done = run_row(Stage::Conversion)) return done;
+    if (gen_.refuse_mixed_float_width(call_, ids_)) return gen_.next_id_with_lit(0);
     if (auto numeric = gen_.lower_numeric_method(m_, ids_, id_)) return numeric;
     if (auto cell = gen_.lower_cell_combinator(call_, ids_, id_)) return cell;
     if (auto element = gen_.lower_sequence_get(m_, ids_)) return element;
@@ -852,6 +853,7 @@ class ArgumentLowering {
   void lower_declared(size_t k, const std::string& text);
   bool lower_for_slice(size_t k, const std::string& text);
   void lower_stored(size_t k);
+  void refuse_borrowed_text(size_t k, uint32_t value);
   bool lower_borrowed_literal(size_t k);
   void lower_deferred();
 
@@ -993,9 +995,23 @@ void ArgumentLowering::lower_stored(size_t k) {
   // `Some(Box::new(Circle { .. }))` where an `Option<Box<dyn Shape>>`
   // is expected holds the trait object, not the bare struct.
   const uint32_t value = reference ? gen_.lower_expr(args_[k]) : gen_.lower_value_copy(args_[k]);
+  refuse_borrowed_text(k, value);
   ids_.push_back(object ? gen_.to_trait_object(value, &*element) : value);
   gen_.parse_target_ = std::move(outer);
   gen_.target_call_ = outer_call;
+}
+
+// `Some(&mut s)` of a String: the cell would hold the text as it is now,
+// and a change through it (`t.push_str(..)`, which may move the text) would
+// never reach `s`.
+void ArgumentLowering::refuse_borrowed_text(size_t k, uint32_t value) {
+  const auto* borrow = args_[k].get_if<ast::UnaryOp>();
+  if (!borrow || borrow->op != "&mut" || !gen_.value_type(value).is(ty::ValueType::Kind::Str)) return;
+  const std::optional<std::string> text = source_text(*borrow->expr);
+  const std::string place = text ? fmt::format("`{}`", *text) : "the text borrowed";
+  gen_.report("E4004", fmt::format("Unsupported feature: `{}(&mut {})` holds a `&mut String`, whose changes would not "
+                                   "reach {}; pass the `&mut` itself, or change the text where it is declared",
+                                   callee_, text.value_or(".."), place));
 }
 
 // `set.contains(&'b')`, `it.next_if_eq(&'*')`: what a built-in method

@@ -826,6 +826,39 @@ std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const
   return NumericMethods(*this, m, ids, id).lower();
 }
 
+// `x.clamp(0.0, m)` of an f32 `x` and an f64 `m`: a float method takes
+// floats of its receiver's width. Rounding `m` (or widening the receiver)
+// would change a number silently, so the mix is refused as Rust refuses it.
+// A float literal, or a variable bound to one with no type written, takes
+// the width of the other side.
+bool MirGen::refuse_mixed_float_width(const ast::Call& call, const mir::IdList& ids) {
+  const Type* receiver = ids.empty() ? nullptr : types.get(ids.front());
+  if (!call.receiver || !is_float_type(receiver) || ids.size() != call.args.size() + 1) return false;
+  auto takes_width = [&](const ast::AstNode& node) {
+    const ast::AstNode* value = &node;
+    while (const auto* unary = value->get_if<ast::UnaryOp>()) {
+      if (unary->op != "&" && unary->op != "*") break;
+      value = &*unary->expr;
+    }
+    if (is_float_literal_tree(*value)) return true;
+    const auto* var = value->get_if<ast::Var>();
+    auto local = var ? locals.find(var->name) : locals.end();
+    return local != locals.end() && local_facts_.is_literal_float(local->second);
+  };
+  if (takes_width(**call.receiver)) return false;
+  for (size_t k = 0; k < call.args.size(); ++k) {
+    const Type* given = types.get(ids[k + 1]);
+    if (!is_float_type(given) || given->tag() == receiver->tag() || takes_width(call.args[k])) continue;
+    report("E2008", fmt::format("Argument type mismatch: `{}` of an `{}` takes an `{}`, but `{}` is an `{}`; convert "
+                                "it with `as {}`",
+                                call.method, receiver->display_name(), receiver->display_name(),
+                                source_text(call.args[k]).value_or("the value"), given->display_name(),
+                                receiver->display_name()));
+    return true;
+  }
+  return false;
+}
+
 // `f64::sqrt(x)`, `i32::max(a, b)`, `u32::pow(2, 5)`: a method of a number,
 // `char` or `bool` called by its path takes its receiver as the first
 // argument. The receiver is bound with the path's type, so a literal is read

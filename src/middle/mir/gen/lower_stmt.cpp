@@ -392,6 +392,7 @@ void MirGen::lower_let(const ast::Let& let) {
   note_mut_ref_local(let);
   note_language_array(let);
   auto local = name ? locals.find(name->name) : locals.end();
+  if (local != locals.end() && is_float_literal_tree(*let.expr)) local_facts_.mark_literal_float(local->second);
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
   if (held && holds_part(*held, is_untyped_option)) lets_.await(local->second, &let);
 }

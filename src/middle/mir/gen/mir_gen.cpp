@@ -357,6 +357,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   closure_values_.clear();
   lifted_.clear();
   captured_cells_.clear();
+  tuple_part_cells_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   declared_result_ = func ? func->ret : std::string();
   if (func) {

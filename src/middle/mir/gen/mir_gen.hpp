@@ -213,6 +213,8 @@ bool is_lone_none(const ast::AstNode& node);
 // The bound types as the texts that replace their parameters' names.
 std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound);
 
+// How a value reads in a message: a literal, a name or a chain of fields.
+std::optional<std::string> source_text(const ast::AstNode& node);
 // `1.5`, `-1.5`, `1e3`: a float literal, whose type its context decides;
 // the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
 bool is_float_literal(const ast::AstNode& node);
@@ -757,6 +759,9 @@ class MirGen {
   // In a closure's code: the ids of captured variables, each read through
   // the address of the cell that holds it.
   std::unordered_map<uint32_t, uint32_t> captured_cells_;
+  // The copy `t.1` reads out of a tuple, and the address of the cell it was
+  // read from: `&mut t.1` borrows the cell, not the copy.
+  std::unordered_map<uint32_t, uint32_t> tuple_part_cells_;
   // The declared result of the function being lowered.
   std::string declared_result_;
   // Whether that result is an option or result of a reference
@@ -881,6 +886,8 @@ class MirGen {
   // A method of a number (lower_numeric.cpp); none when the receiver is no
   // number.
   std::optional<uint32_t> lower_numeric_method(const std::string& m, const mir::IdList& ids, uint32_t id);
+  // Reports a float of the other width given to a float's method.
+  bool refuse_mixed_float_width(const ast::Call& call, const mir::IdList& ids);
   std::optional<uint32_t> lower_scalar_method_path(const ast::PathCall& call);
   // `size_of::<T>()` / `align_of::<T>()` under any of their paths.
   std::optional<uint32_t> lower_size_of(std::string_view name, const ast::Strings& type_args, size_t argc);
