@@ -420,14 +420,15 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
     return builtin_type_owner(owners, *known);
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
-  if (generic_function_) {
+  if (context_.is_generic()) {
     // The body of a generic function: each call with a struct or an enum
     // runs an instance where the receiver's type is known. Reaching this
     // copy means the type was not known at the call, so it stops there.
-    emit(MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's parameter needs the parameter's type; it "
-                                       "was not known where `{}` was called",
-                                       m, function_),
-                           next_id_with_lit(0)});
+    emit(MirStmt::PreCheck{
+        fmt::format("`.{}()` of a generic function's parameter needs the parameter's type; it "
+                    "was not known where `{}` was called",
+                    m, context_.name()),
+        next_id_with_lit(0)});
     return std::nullopt;
   }
   report("E2013", fmt::format("Undefined method: `.{}()` is called on a value of unknown type, and {} define it; "
@@ -784,8 +785,8 @@ std::vector<std::string_view> type_words(std::string_view text) {
 }  // namespace
 
 bool MirGen::mentions_own_type_parameter(std::string_view type_text) const {
-  if (!generic_function_ || !declarations_) return false;
-  const ast::FuncDef* def = declarations_->definition_of(function_);
+  if (!context_.is_generic() || !declarations_) return false;
+  const ast::FuncDef* def = declarations_->definition_of(context_.name());
   if (!def) return false;
   for (std::string_view word : type_words(type_text)) {
     for (const ast::GenericParam& g : def->generics) {
@@ -818,10 +819,11 @@ uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
     if (mentions_own_type_parameter(text->value)) {
       // Each call that knows the type runs an instance where the question
       // names it.
-      emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
-                                         "known where `{}` was called",
-                                         call.method, function_),
-                             next_id_with_lit(0)});
+      emit(MirStmt::PreCheck{
+          fmt::format("`{}` needs the type its generic function was called with; it was not "
+                      "known where `{}` was called",
+                      call.method, context_.name()),
+          next_id_with_lit(0)});
       set(id, MirExpr::Lit{0}, ty::boolean());
       return id;
     }

@@ -126,9 +126,7 @@ uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
           "Unsupported feature: `{}` as a key of a {}: keys are {} by their fields in order, not by its own `{}`",
           kind.name, sorted ? "sorted map or set" : "map or set", method == "hash" ? "matched" : "ordered",
           method == "hash" ? "Hash" : "Ord");
-      if (std::none_of(errors_.begin(), errors_.end(),
-                       [&](const mir::LoweringError& seen) { return seen.message.starts_with(why); }))
-        report("E4004", why);
+      if (!context_.reported(why)) report("E4004", why);
       return next_id_with_lit(0);
     }
   }

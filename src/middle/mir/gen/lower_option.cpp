@@ -86,14 +86,14 @@ void MirGen::stop_unless_held(uint32_t cell, uint32_t holds, std::string fixed, 
   };
   // A payload without `{:?}` (which Rust would refuse to unwrap) or a
   // message of unknown type leaves the words out rather than failing here.
-  const size_t known = errors_.size();
+  const size_t known = context_.error_mark();
   MirBody body = stop(result);
-  if (errors_.size() != known && result) {
-    errors_.resize(known);
+  if (context_.error_mark() != known && result) {
+    context_.forget_errors_since(known);
     body = stop(false);
   }
-  if (errors_.size() != known) {
-    errors_.resize(known);
+  if (context_.error_mark() != known) {
+    context_.forget_errors_since(known);
     emit(MirStmt::InvariantCheck{std::move(fixed), holds});
     return;
   }

@@ -131,24 +131,28 @@ class HandleScan {
   bool in_other_ = false;
 };
 
+// Why the handles of the program cannot be counted exactly from `function`;
+// empty if they can.
+std::string scan_handles(const Declarations* declarations, const std::string& function) {
+  if (!declarations) return "the program is not known whole";
+  const ast::FuncDef* main = declarations->definition_of("main");
+  if (!main || function != "main") return "`Rc::strong_count` is counted in `main` only";
+  HandleScan in_main(*declarations);
+  std::string why = in_main.scan_main(*main);
+  for (const ast::FuncDef* def : declarations->definitions()) {
+    if (!why.empty()) break;
+    if (def == main) continue;
+    HandleScan other(*declarations);
+    why = other.scan_other(*def);
+  }
+  return why;
+}
+
 }  // namespace
 
 std::string MirGen::uncounted_handles() {
-  if (!dropped_handles_.empty()) return dropped_handles_;
-  if (handle_scan_) return *handle_scan_;
-  handle_scan_ = std::string();
-  if (!declarations_) return *handle_scan_ = "the program is not known whole";
-  const ast::FuncDef* main = declarations_->definition_of("main");
-  if (!main || function_ != "main") return *handle_scan_ = "`Rc::strong_count` is counted in `main` only";
-  HandleScan in_main(*declarations_);
-  std::string why = in_main.scan_main(*main);
-  for (const ast::FuncDef* def : declarations_->definitions()) {
-    if (!why.empty()) break;
-    if (def == main) continue;
-    HandleScan other(*declarations_);
-    why = other.scan_other(*def);
-  }
-  return *handle_scan_ = why;
+  if (const std::string* known = context_.uncounted_handles()) return *known;
+  return context_.remember_handle_scan(scan_handles(declarations_, context_.name()));
 }
 
 bool MirGen::holds_handles(const Type& type, int depth) const {
@@ -171,7 +175,7 @@ bool MirGen::holds_handles(const Type& type, int depth) const {
 }
 
 void MirGen::note_dropped(uint32_t value, std::string_view why) {
-  if (dropped_handles_.empty() && holds_handles(type_or_i64(value))) dropped_handles_ = why;
+  if (!context_.handles_dropped() && holds_handles(type_or_i64(value))) context_.note_handles_dropped(why);
 }
 
 uint32_t MirGen::see_through_rc(uint32_t value) {

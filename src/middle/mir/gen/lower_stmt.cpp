@@ -166,7 +166,7 @@ bool StatementLowering::item(const ast::AstNode& node) {
                  },
                  [&](const ast::EnumDef& e) {
                    g.type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
-                   g.local_enums_[e.name] = e;
+                   g.context_.declare_enum(e);
                  },
                  [&](const ast::TypeAlias& a) { g.type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
                  [&](const ast::ConstDef& c) { g.lower_const_def(c); },
@@ -181,8 +181,8 @@ void StatementLowering::function(const ast::FuncDef& f) {
   // A function written inside the one being lowered is compiled on its own;
   // inlining its body here would run it in place and return its value from
   // the enclosing function.
-  if (g.lowering_function_) return;
-  g.lowering_function_ = true;
+  if (g.context_.in_body()) return;
+  g.context_.enter_body();
   g.learn_collect_targets(f);
   const std::optional<Type> returned = g.callable_type(f.ret);
   // `fn main()` declared to return nothing ends the program with status 0,
@@ -203,7 +203,7 @@ void StatementLowering::function(const ast::FuncDef& f) {
     }
   }
   if (f.ret_expr) give_back(g.lower_returned(**f.ret_expr));
-  g.lowering_function_ = false;
+  g.context_.leave_body();
 }
 
 bool StatementLowering::statement(const ast::AstNode& node) {

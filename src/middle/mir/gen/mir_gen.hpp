@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/mir/gen/function_context.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/let_learning.hpp"
@@ -446,23 +447,8 @@ class MirGen {
   uint32_t lower_block_value(const ast::Nodes& body);
 
  private:
-  // Set while a function's body is lowered: a function definition met
-  // inside it emits nothing.
-  bool lowering_function_ = false;
   const Declarations* declarations_ = nullptr;
-  // The function being lowered, and the type `Self` stands for in it.
-  std::string function_;
-  std::string self_type_;
-  // In an instance of a generic impl's method, the type `Self` is there
-  // (`Grid<f64>` where `self_type_` is `Grid<T>`).
-  std::optional<Type> instance_self_;
-  // What `uncounted_handles` found, once looked for; and whether a value
-  // holding handles was cloned, which copies them without counting.
-  std::optional<std::string> handle_scan_;
-  std::string dropped_handles_;
-  std::vector<mir::LoweringError> errors_;
-  // Constant generic parameters of the function; as values they read 0.
-  std::set<std::string> const_generics_;
+  FunctionContext context_;
   LocalFacts local_facts_;
   // `box_declared_` carries the `Box<T>` annotation of the `let` being
   // lowered to its variable.
@@ -474,16 +460,12 @@ class MirGen {
   IteratorLocals iterators_;
   ScopeStack scopes_;
   using HiddenConst = ScopeStack::HiddenConst;
-  // Enums the lowered item declares itself (lowering without a resolver).
-  std::map<std::string, ast::EnumDef> local_enums_;
   PatternBindings bindings_;
   using PayloadCell = PatternBindings::PayloadCell;
   // The call being lowered as a statement, whose result nothing reads: a
   // method whose result costs work of its own (`map.insert`'s old value,
   // the option of `v.pop()`) skips it there.
   const ast::Call* unused_result_ = nullptr;
-  // Whether the function being lowered has type parameters of its own.
-  bool generic_function_ = false;
   Unfolding unfolding_;
 
   void close_scope();
@@ -757,10 +739,8 @@ class MirGen {
   // In a closure's code: the ids of captured variables, each read through
   // the address of the cell that holds it.
   std::unordered_map<uint32_t, uint32_t> captured_cells_;
-  // The declared result of the function being lowered.
-  std::string declared_result_;
-  // Whether that result is an option or result of a reference
-  // (`-> Option<&mut Account>`).
+  // Whether the function's declared result is an option or result of a
+  // reference (`-> Option<&mut Account>`).
   bool gives_back_reference() const;
   // In a closure's code: the result its `->` or the callable it is given to
   // declares, which types what the body gives and what `return` gives.
