@@ -58,8 +58,7 @@ uint32_t MirGen::array_to_vector(uint32_t array, uint64_t n, const Type& element
 }
 
 void MirGen::finish_arguments(size_t mark) {
-  for (size_t k = mark; k < copy_back_.size(); ++k) {
-    const CopyBack c = copy_back_[k];
+  for (const CallBookkeeping::CopyBack& c : calls_.take_copy_backs(mark)) {
     count_loop(next_id_with_lit(static_cast<int64_t>(c.length)), [&](uint32_t i) {
       uint32_t e = take_id();
       emit(MirStmt::Call{"array_get", {c.vector, i}, {}, e});
@@ -67,7 +66,6 @@ void MirGen::finish_arguments(size_t mark) {
       emit(MirStmt::VoidCall{"array_set", {c.array, i, e}});
     });
   }
-  copy_back_.resize(mark);
 }
 
 namespace {
@@ -491,7 +489,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
-  if (m == "pop") return unused_result_ == &call ? pop_last(ids.front()) : kept_pop(call, ids.front());
+  if (m == "pop") return calls_.is_unused(call) ? pop_last(ids.front()) : kept_pop(call, ids.front());
   emit(MirStmt::Call{"kivo_vec_len", ids, {}, id});
   set_slot(id, ty::i64());
   return id;

@@ -483,7 +483,7 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
 uint32_t MirGen::number_into(const ast::AstNode& node, uint32_t value, const Type& wanted) {
   const ast::Call* call = into_call(node);
   if (!call) return value;
-  into_wanted_.erase(call);
+  calls_.settle_into(call);
   return number_as(value, wanted);
 }
 
@@ -504,7 +504,7 @@ uint32_t MirGen::number_as(uint32_t value, const Type& wanted) {
 // Marks `node`, when it is an `into()` call, as lowered where the type it
 // converts to is known: `number_into` then converts its value.
 void MirGen::claim_into(const ast::AstNode& node) {
-  if (const ast::Call* call = into_call(node)) into_wanted_.insert(call);
+  if (const ast::Call* call = into_call(node)) calls_.claim_into(call);
 }
 
 // A number's `into()`: converted here where it is a `let`'s value of a
@@ -516,7 +516,8 @@ std::optional<uint32_t> MirGen::into_number(const ast::Call& call, uint32_t rece
   const Type* given = types.get(receiver);
   if (!given) return std::nullopt;
   if (&call == target_call_ && parse_target_) return number_as(receiver, *parse_target_);
-  if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || into_wanted_.count(&call)) return std::nullopt;
+  if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || calls_.is_claimed_into(call))
+    return std::nullopt;
   const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
   report("E2005", fmt::format("Missing type annotation: `{}.into()` converts an integer into a type nothing here "
                               "names; write it, as in `let x: f64 = n.into();` or `f64::from(n)`",

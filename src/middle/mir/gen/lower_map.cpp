@@ -403,7 +403,7 @@ class MapMethods {
     if (argc_ != 2) return std::nullopt;
     if (const Type* held = map_arg(gen_.types.get(map_), 1)) gen_.give_callable_type(ids_[2], *held);
     gen_.learn_map_types(map_, receiver_, ids_[1], ids_[2]);
-    if (gen_.unused_result_ == &call_) {
+    if (gen_.calls_.is_unused(call_)) {
       gen_.map_insert(map_, ids_[1], ids_[2]);
       gen_.set(id_, MirExpr::Lit{0}, ty::unit());
       return id_;

@@ -722,7 +722,7 @@ std::optional<uint32_t> CallLowering::vector_through_address() {
   uint32_t vector = gen_.take_id();
   gen_.set(vector, MirExpr::Deref{address, 8}, *held.element);
   ids_.front() = vector;
-  if (m_ == "pop" && ids_.size() == 1 && gen_.unused_result_ != &call_) return gen_.popped_option(vector);
+  if (m_ == "pop" && ids_.size() == 1 && !gen_.calls_.is_unused(call_)) return gen_.popped_option(vector);
   if (m_ != "push" || ids_.size() != 2) return gen_.lower_vector_method(call_, m_, ids_, id_);
   uint32_t moved = gen_.take_id();
   gen_.emit(MirStmt::Call{"kivo_vec_push", ids_, {}, moved});
@@ -735,7 +735,8 @@ std::optional<uint32_t> CallLowering::vector_through_address() {
 std::optional<uint32_t> CallLowering::vector_basics() {
   if (!receiver_type_ || !ty::is_dynamic_array(*receiver_type_) || (m_ != "push" && m_ != "len" && m_ != "pop"))
     return std::nullopt;
-  if (m_ == "pop" && ids_.size() == 1 && gen_.unused_result_ != &call_) return gen_.kept_pop(call_, ids_.front());
+  if (m_ == "pop" && ids_.size() == 1 && !gen_.calls_.is_unused(call_))
+    return gen_.kept_pop(call_, ids_.front());
   return gen_.lower_vector_method(call_, m_, ids_, id_);
 }
 
@@ -933,7 +934,7 @@ bool ArgumentLowering::lower_for_slice(size_t k, const std::string& text) {
       uint32_t address = gen_.take_id();
       gen_.set(address, MirExpr::AddressOf{vector}, ty::i64());
       ids_.push_back(address);
-      gen_.copy_back_.push_back(MirGen::CopyBack{array, vector, *kind.length});
+      gen_.calls_.copy_back({array, vector, *kind.length});
     } else {
       ids_.push_back(vector);
     }
@@ -1033,7 +1034,7 @@ void ArgumentLowering::lower_deferred() {
 
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
                                mir::IdList& ids) {
-  const size_t mark = copy_back_.size();
+  const size_t mark = calls_.copy_back_mark();
   ArgumentLowering(*this, def, callee, args, skip, ids).lower();
   return mark;
 }

@@ -237,9 +237,9 @@ bool StatementLowering::statement(const ast::AstNode& node) {
                      g.emit(MirStmt::Return{g.lower_returned(*r->value)});
                      return;
                    }
-                   const ast::Call* outer = std::exchange(g.unused_result_, e.expr->get_if<ast::Call>());
+                   const ast::Call* outer = g.calls_.mark_unused(e.expr->get_if<ast::Call>());
                    g.make_slot_like(g.lower_expr(*e.expr));
-                   g.unused_result_ = outer;
+                   g.calls_.mark_unused(outer);
                  },
                  [&](const ast::Block& b) { scoped(b.body); },
                  [&](const ast::Unsafe& b) { scoped(b.body); },
@@ -269,9 +269,9 @@ void StatementLowering::expression_statement(const ast::AstNode& node) {
                  [&](const ast::DictLit&) { g.lower_expr(node); },
                  [&](const ast::Match&) { g.lower_expr(node); },
                  [&](const ast::Call& c) {
-                   const ast::Call* outer = std::exchange(g.unused_result_, &c);
+                   const ast::Call* outer = g.calls_.mark_unused(&c);
                    g.lower_expr(node);
-                   g.unused_result_ = outer;
+                   g.calls_.mark_unused(outer);
                  },
                  [&](const ast::PathCall&) { g.lower_expr(node); },
                  [&](const ast::BinaryOp&) { g.lower_expr(node); },

@@ -348,7 +348,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   iterators_.clear();
   closures_.clear();
   lets_.restart();
-  copy_back_.clear();
+  calls_.clear();
   closure_values_.clear();
   lifted_.clear();
   captured_cells_.clear();

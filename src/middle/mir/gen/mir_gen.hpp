@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/mir/gen/call_bookkeeping.hpp"
 #include "middle/mir/gen/function_context.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
@@ -462,10 +463,7 @@ class MirGen {
   using HiddenConst = ScopeStack::HiddenConst;
   PatternBindings bindings_;
   using PayloadCell = PatternBindings::PayloadCell;
-  // The call being lowered as a statement, whose result nothing reads: a
-  // method whose result costs work of its own (`map.insert`'s old value,
-  // the option of `v.pop()`) skips it there.
-  const ast::Call* unused_result_ = nullptr;
+  CallBookkeeping calls_;
   Unfolding unfolding_;
 
   void close_scope();
@@ -561,7 +559,6 @@ class MirGen {
   uint32_t number_as(uint32_t value, const Type& wanted);
   void claim_into(const ast::AstNode& node);
   std::optional<uint32_t> into_number(const ast::Call& call, uint32_t receiver);
-  std::set<const ast::Call*> into_wanted_;
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
@@ -828,13 +825,6 @@ class MirGen {
   void push_into(uint32_t vector, uint32_t value);
   // A vector holding the `n` elements of the array in `array`.
   uint32_t array_to_vector(uint32_t array, uint64_t n, const Type& element);
-  // Arrays given for `&mut [T]`, their vector copies and lengths.
-  struct CopyBack {
-    uint32_t array = 0;
-    uint32_t vector = 0;
-    uint64_t length = 0;
-  };
-  std::vector<CopyBack> copy_back_;
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   uint32_t lower_slice(uint32_t base, const ast::Range& range, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
