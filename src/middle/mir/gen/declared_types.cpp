@@ -550,7 +550,7 @@ std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string
 
 std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const mir::IdList& args) const {
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
-  if (!def || !parse_target_ || declarations_->self_type_of(callee)) return {};
+  if (!def || !target_.type() || declarations_->self_type_of(callee)) return {};
   const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
   std::vector<Type> out;
   bool from_target = false;
@@ -558,7 +558,7 @@ std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const
     if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
     if (auto found = bound.find(g.name()); found != bound.end()) {
       out.push_back(found->second);
-    } else if (auto wanted = bound_by(def->ret, g.name(), &*parse_target_)) {
+    } else if (auto wanted = bound_by(def->ret, g.name(), &*target_.type())) {
       out.push_back(std::move(*wanted));
       from_target = true;
     } else {
@@ -649,7 +649,7 @@ std::vector<Type> MirGen::impl_args_of_path_call(const std::string& callee, cons
       return {};
     return named->args;
   };
-  std::vector<Type> out = args_of(parse_target_ ? &*parse_target_ : nullptr);
+  std::vector<Type> out = args_of(target_.type() ? &*target_.type() : nullptr);
   if (out.empty() && *owner == context_.self_type() &&
       (call.path.front() == "Self" || call.path.front() == head))
     out = args_of(context_.instance_self());

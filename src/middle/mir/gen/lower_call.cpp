@@ -864,11 +864,11 @@ std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32
   // `Default::default()` is the default of the type its place declares.
   std::string name(type_name);
   if (name == "Default") {
-    if (!parse_target_) {
+    if (!target_.type()) {
       report("E2008", "Argument type mismatch: `Default::default()` needs a declared type here (`let x: T = ...`)");
       return next_id_with_lit(0);
     }
-    name = ty::display_name(*parse_target_);
+    name = ty::display_name(*target_.type());
     if (program_defines(name + "::default")) return lower_expr(ast::AstNode(ast::PathCall{{name}, "default", {}, {}}));
   }
   const Type type = ty::from_string(name);

@@ -332,7 +332,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     code->context_ = context_.closure_context();
     // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
     // a closure lowered for the value of a typed place reads its type too.
-    code->parse_target_ = parse_target_;
+    code->target_ = target_.closure_target();
     code->lets_.give(lets_.given());
     return code;
   };
@@ -515,7 +515,7 @@ void MirGen::claim_into(const ast::AstNode& node) {
 std::optional<uint32_t> MirGen::into_number(const ast::Call& call, uint32_t receiver) {
   const Type* given = types.get(receiver);
   if (!given) return std::nullopt;
-  if (&call == target_call_ && parse_target_) return number_as(receiver, *parse_target_);
+  if (target_.is_whole_value(call) && target_.type()) return number_as(receiver, *target_.type());
   if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || calls_.is_claimed_into(call))
     return std::nullopt;
   const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
@@ -653,10 +653,10 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
     // A closure's result known only as a type (from the callable it is
     // given to): the value is read for it as a typed place reads one.
     if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
-    std::optional<Type> outer = std::exchange(parse_target_, closure_result_);
+    ValueTarget::Saved outer = target_.aim_type(closure_result_);
     claim_into(value);
-    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*parse_target_), *closure_result_);
-    parse_target_ = std::move(outer);
+    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*target_.type()), *closure_result_);
+    target_.restore(std::move(outer));
     return v;
   }
   const std::optional<Type> returned = callable_type(context_.declared_result());

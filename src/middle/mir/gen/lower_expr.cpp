@@ -403,7 +403,7 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
     set(id, MirExpr::Lit{lit->value}, ty::i64());
   } else if (auto b = node.get_if<ast::Bool>()) {
     set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
-  } else if (auto f = node.get_if<ast::FloatLit>(); f && single_literals_) {
+  } else if (auto f = node.get_if<ast::FloatLit>(); f && target_.single_literals()) {
     const double single = static_cast<float>(std::bit_cast<double>(float_text_bits(f->text)));
     set(id, MirExpr::Lit{std::bit_cast<int64_t>(single)}, Type{Type::F32{}});
   } else if (auto f = node.get_if<ast::FloatLit>()) {

@@ -419,9 +419,10 @@ std::optional<uint32_t> CallLowering::before_receiver() {
     return gen_.lower_struct_lit(literal, id_);
   }
   // `let p: Point = (1, 2).into();` is `Point::from((1, 2))`.
-  if (m_ == "into" && call_.receiver && call_.args.empty() && &call_ == gen_.target_call_) {
-    if (const auto* named = gen_.parse_target_ ? gen_.parse_target_->as<Type::Named>() : nullptr;
-        named && (gen_.program_defines(named->name + "::from") || gen_.program_defines(named->name + "::from$0"))) {
+  if (m_ == "into" && call_.receiver && call_.args.empty() && gen_.target_.is_whole_value(call_)) {
+    if (const auto* named = gen_.target_.type() ? gen_.target_.type()->as<Type::Named>() : nullptr;
+        named &&
+        (gen_.program_defines(named->name + "::from") || gen_.program_defines(named->name + "::from$0"))) {
       return gen_.lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call_.receiver}, {}}));
     }
   }
@@ -809,7 +810,7 @@ uint32_t CallLowering::emit_call() {
 
   std::string callee = fmt::format("{}_{}", base, ids_.size());
   std::vector<Type> type_args = gen_.lower_type_args(call_.type_args);
-  if (type_args.empty() && !call_.receiver && &call_ == gen_.target_call_)
+  if (type_args.empty() && !call_.receiver && gen_.target_.is_whole_value(call_))
     type_args = gen_.type_args_from_target(base, ids_);
   std::optional<Type> declared = gen_.result_type(base, ids_, type_args);
   if (!declared && !call_.receiver && !gen_.program_defines(base)) {
@@ -976,16 +977,13 @@ void ArgumentLowering::lower_stored(size_t k) {
   if (ids_.size() == 1 && callee_.starts_with("push") && gen_.value_type(ids_.front()).element)
     element = *gen_.value_type(ids_.front()).element;
   const bool error = callee_ == "Err" || callee_ == "Result::Err";
-  if (!element && gen_.parse_target_ && args_.size() == 1 &&
+  if (!element && gen_.target_.type() && args_.size() == 1 &&
       (error || callee_ == "Ok" || callee_ == "Result::Ok" || callee_ == "Some" || callee_ == "Option::Some"))
-    element = ty::cell_payload(&*gen_.parse_target_, error);
-  std::optional<Type> outer = gen_.parse_target_;
-  const ast::Call* outer_call = gen_.target_call_;
+    element = ty::cell_payload(&*gen_.target_.type(), error);
   const bool object = element && element->as<Type::TraitObject>();
-  if (element && (element->as<Type::Named>() || object)) {
-    gen_.parse_target_ = *element;
-    gen_.target_call_ = args_[k].get_if<ast::Call>();
-  }
+  ValueTarget::Saved outer = element && (element->as<Type::Named>() || object)
+                                 ? gen_.target_.aim(*element, args_[k].get_if<ast::Call>())
+                                 : gen_.target_.save();
   // `Some(b)` where `b` is a `&mut Account` the option is to hold (the
   // declared option holds a reference, or the function gives one back)
   // holds the account itself, not a copy of it.
@@ -995,8 +993,7 @@ void ArgumentLowering::lower_stored(size_t k) {
   // is expected holds the trait object, not the bare struct.
   const uint32_t value = reference ? gen_.lower_expr(args_[k]) : gen_.lower_value_copy(args_[k]);
   ids_.push_back(object ? gen_.to_trait_object(value, &*element) : value);
-  gen_.parse_target_ = std::move(outer);
-  gen_.target_call_ = outer_call;
+  gen_.target_.restore(std::move(outer));
 }
 
 // `set.contains(&'b')`, `it.next_if_eq(&'*')`: what a built-in method

@@ -248,7 +248,7 @@ uint32_t PathCallLowering::box_new() {
   const uint32_t boxed = gen_.lower_value_copy(call_.args[0]);
   const Type* held = gen_.types.get(boxed);
   const auto* named = held ? held->as<Type::Named>() : nullptr;
-  const std::optional<Type>& wanted = gen_.parse_target_;
+  const std::optional<Type>& wanted = gen_.target_.type();
   const ty::ValueType target = ty::classify(wanted ? &*wanted : nullptr);
   if (named && target.is(ty::ValueType::Kind::Dyn) && gen_.declarations_ &&
       gen_.declarations_->trait_object_tag(named->name) != 0)

@@ -274,10 +274,10 @@ std::optional<uint32_t> MirGen::lower_shared_path_call(const std::string& name, 
     // `let v: Rc<RefCell<Vec<i32>>> = Rc::new(RefCell::new(Vec::new()))`:
     // the declared type says what the empty vector will hold.
     std::optional<Type> wanted;
-    if (const Type* inner = parse_target_ ? held_by(&*parse_target_, kind) : nullptr) wanted = *inner;
-    std::optional<Type> outer = std::exchange(parse_target_, wanted);
+    if (const Type* inner = target_.type() ? held_by(&*target_.type(), kind) : nullptr) wanted = *inner;
+    ValueTarget::Saved outer = target_.aim_type(wanted);
     uint32_t value = lower_value_copy(args[0]);
-    parse_target_ = std::move(outer);
+    target_.restore(std::move(outer));
     if (wanted && ty::classify(&*wanted).kind == value_type(value).kind) value = make_slot(value, *wanted);
     return shared_cell(kind, value);
   }

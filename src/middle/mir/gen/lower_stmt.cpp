@@ -621,13 +621,10 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
   MirGen& g = gen_;
   if (!declared) declared = g.refuse_unheld_type(annotated.ty) ? ty::i64() : g.declared_type(annotated.ty);
   g.refuse_foreign_trait_object(annotated.ty);
-  g.box_declared_ = support::trim_white_space(annotated.ty).starts_with("Box<");
-  g.borrow_declared_ = ty::is_shared_scalar_borrow(annotated.ty);
-  g.placeholder_declared_ = has_placeholder_argument(annotated.ty);
+  g.target_.annotate({support::trim_white_space(annotated.ty).starts_with("Box<"),
+                       ty::is_shared_scalar_borrow(annotated.ty), has_placeholder_argument(annotated.ty)});
   g.lower_let_pattern(*annotated.pattern, value, std::move(declared));
-  g.box_declared_ = false;
-  g.borrow_declared_ = false;
-  g.placeholder_declared_ = false;
+  g.target_.annotate({});
 }
 
 void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
@@ -641,12 +638,12 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   // `let mut bx = Box::new(5);` is a box as if its type were written.
   const auto* made = value.get_if<ast::PathCall>();
   const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
-  const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
-                       std::exchange(g.placeholder_declared_, false)};
-  g.single_literals_ = declared && single_precision_literals(*declared, value);
+  const ValueTarget::Annotation annotated = g.target_.take_annotation();
+  const LetFlags flags{annotated.boxed || boxing, annotated.borrow, annotated.placeholder};
+  g.target_.set_single_literals(declared && single_precision_literals(*declared, value));
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
   if (!v) return;
-  g.single_literals_ = false;
+  g.target_.set_single_literals(false);
   const bool integer = fit_to_declared(var, value, *v, declared, flags.placeholder);
   bind_let_name(var, value, *v, std::move(declared), integer, flags);
 }
@@ -670,11 +667,9 @@ std::optional<uint32_t> StatementLowering::let_value(const ast::Var& var, const 
     return v;
   }
   // `let n: i64 = s.parse().unwrap();` reads an i64.
-  std::optional<Type> outer = std::exchange(g.parse_target_, declared);
-  const ast::Call* outer_call = std::exchange(g.target_call_, value.get_if<ast::Call>());
+  ValueTarget::Saved outer = g.target_.aim(declared, value.get_if<ast::Call>());
   uint32_t v = g.number_into(value, g.to_trait_object(g.lower_value_copy(value), &*declared), *declared);
-  g.parse_target_ = std::move(outer);
-  g.target_call_ = outer_call;
+  g.target_.restore(std::move(outer));
   return v;
 }
 
@@ -874,20 +869,14 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   }
   // `cfg.workers = text.parse()?;`, `best = chars.collect();`: the place's
   // type is the one read or built, as a `let`'s declared type would be.
-  std::optional<Type> outer;
-  const ast::Call* outer_call = target_call_;
   const bool typed_by_place = typed_by_its_place(value) && is_plain_place(target);
   const Type* held = typed_by_place ? types.get(lower_expr(target)) : nullptr;
-  if (typed_by_place) {
-    outer = std::exchange(parse_target_, held ? std::optional<Type>(*held) : std::nullopt);
-    target_call_ = value.get_if<ast::Call>();
-  }
+  std::optional<Type> wanted = held ? std::optional<Type>(*held) : std::nullopt;
+  ValueTarget::Saved outer =
+      typed_by_place ? target_.aim(std::move(wanted), value.get_if<ast::Call>()) : target_.save();
   uint32_t v = lower_value_copy(value);
   if (held) v = number_into(value, v, *held);
-  if (typed_by_place) {
-    parse_target_ = std::move(outer);
-    target_call_ = outer_call;
-  }
+  target_.restore(std::move(outer));
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {

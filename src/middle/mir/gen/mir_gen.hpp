@@ -35,6 +35,7 @@
 #include "middle/mir/gen/pattern_bindings.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
 #include "middle/mir/gen/unfolding.hpp"
+#include "middle/mir/gen/value_target.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -451,13 +452,6 @@ class MirGen {
   const Declarations* declarations_ = nullptr;
   FunctionContext context_;
   LocalFacts local_facts_;
-  // `box_declared_` carries the `Box<T>` annotation of the `let` being
-  // lowered to its variable.
-  bool box_declared_ = false;
-  // The `let` being lowered is declared a shared borrow of a scalar.
-  bool borrow_declared_ = false;
-  // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
-  bool placeholder_declared_ = false;
   IteratorLocals iterators_;
   ScopeStack scopes_;
   using HiddenConst = ScopeStack::HiddenConst;
@@ -746,9 +740,6 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
-  // Float literals lower as f32 values: set while a value made of float
-  // literals alone is lowered for an f32 binding.
-  bool single_literals_ = false;
   // A method of text or a vector reached through a `&mut`, run on what it
   // points at.
   std::optional<uint32_t> lower_through_borrow(const ast::Call& call, uint32_t borrow, uint32_t id);
@@ -1026,16 +1017,11 @@ class MirGen {
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
-  // The number type a `let` declares, while its value is lowered: what a
-  // `parse()` without a type argument reads.
-  std::optional<Type> parse_target_;
+  ValueTarget target_;
   LetLearning lets_;
   void learn_element_type(uint32_t slot);
   void learn_none_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
-  // The call that is the whole value of the `let` that declares
-  // `parse_target_`, if it is one.
-  const ast::Call* target_call_ = nullptr;
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
   uint32_t lower_typed_by(const ast::AstNode& node, std::string_view declared);
