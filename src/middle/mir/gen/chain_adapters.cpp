@@ -89,9 +89,9 @@ bool ChainLowering::adapt_each(Pipeline& p, const ast::Call& call) {
   p.stages.push_back([this, callable, m, typed](uint32_t v, const Sink& next) {
     uint32_t out = g_.take_id();
     std::optional<Type> element = typed ? element_target() : std::nullopt;
-    std::optional<Type> outer = element ? std::exchange(g_.parse_target_, element) : g_.parse_target_;
+    ValueTarget::Saved outer = element ? g_.target_.aim_type(element) : g_.target_.save();
     g_.call_closure(callable, m, {v}, out);
-    g_.parse_target_ = std::move(outer);
+    g_.target_.restore(std::move(outer));
     if (m == "filter") skip_unless(out);
     next(m == "map" ? out : v);
   });

@@ -258,9 +258,9 @@ std::optional<uint32_t> ChainEnd::open_collect() {
     if (std::optional<uint32_t> cell = chain_.finish_into_cell(p_, call_, id_)) return *cell;
   if (!call_.type_args.empty() && is_map_text(call_.type_args.front())) {
     keyed_ = g_.declared_type(call_.type_args.front());
-  } else if (call_.type_args.empty() && g_.parse_target_ &&
-             ty::classify(&*g_.parse_target_).is(ty::ValueType::Kind::Map)) {
-    keyed_ = *g_.parse_target_;
+  } else if (call_.type_args.empty() && g_.target_.type() &&
+             ty::classify(&*g_.target_.type()).is(ty::ValueType::Kind::Map)) {
+    keyed_ = *g_.target_.type();
   }
   return std::nullopt;
 }
@@ -536,7 +536,7 @@ uint32_t ChainEnd::give_collected() {
   if (keyed_ && ty::classify(&*keyed_).is(ty::ValueType::Kind::Map))
     return g_.collect_keyed(result_, *keyed_);
   const bool into_text = call_.type_args.empty()
-                             ? g_.parse_target_ && g_.parse_target_->is(types::TypeTag::Str)
+                             ? g_.target_.type() && g_.target_.type()->is(types::TypeTag::Str)
                              : call_.type_args.front() == "String" || call_.type_args.front() == "str";
   const ty::ValueType built = g_.value_type(result_);
   if (!into_text || !built.element ||
@@ -566,7 +566,7 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
 std::optional<uint32_t> ChainLowering::finish_into_cell(Pipeline& p, const ast::Call& call, uint32_t id) {
   MirGen& g = g_;
   const bool written = !call.type_args.empty();
-  std::optional<Type> outer = written ? g.declared_type(call.type_args.front()) : g.parse_target_;
+  std::optional<Type> outer = written ? g.declared_type(call.type_args.front()) : g.target_.type();
   const auto* named = outer ? outer->as<Type::Named>() : nullptr;
   if (!named || (named->name != "Result" && named->name != "Option")) return std::nullopt;
   const bool option = named->name == "Option";
@@ -597,9 +597,9 @@ std::optional<uint32_t> ChainLowering::finish_into_cell(Pipeline& p, const ast::
   // the `let` had declared it.
   ast::Call bare;
   bare.method = call.method;
-  std::optional<Type> saved = std::exchange(g.parse_target_, inner);
+  ValueTarget::Saved saved = g.target_.aim_type(inner);
   const uint32_t collected = finish(p, bare, "collect", g.take_id());
-  g.parse_target_ = std::move(saved);
+  g.target_.restore(std::move(saved));
   gather = *gather_;
   gather_.reset();
   const uint32_t whole = g.negate_bool(gather.failed);

@@ -102,7 +102,7 @@ const ast::Call* ChainLowering::last_map(const ChainSyntax& syntax) {
 // the vector is gathered into a `Result` or an `Option`, each element is
 // such a cell of it (`.map(|s| s.parse())` reads `Result<i32, E>`).
 std::optional<Type> ChainLowering::element_target() const {
-  const auto* vector = g_.parse_target_ ? g_.parse_target_->as<Type::DynamicArray>() : nullptr;
+  const auto* vector = g_.target_.type() ? g_.target_.type()->as<Type::DynamicArray>() : nullptr;
   if (!vector) return std::nullopt;
   if (!gather_ || !gather_->declared) return *vector->element;
   std::vector<Type> args = gather_->declared->args;

@@ -120,8 +120,8 @@ class DeclaredTypeReader {
       if (std::optional<Type> known = (this->*(*handler))()) return known;
     }
     if (t_ == "Self") {
-      if (gen_.self_type_.empty()) return std::nullopt;
-      return of(gen_.self_type_);
+      if (gen_.context_.self_type().empty()) return std::nullopt;
+      return of(gen_.context_.self_type());
     }
     return program_type();
   }
@@ -563,7 +563,7 @@ std::map<std::string, Type, std::less<>> MirGen::type_bindings(const std::string
 
 std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const mir::IdList& args) const {
   const ast::FuncDef* def = declarations_ ? declarations_->definition_of(callee) : nullptr;
-  if (!def || !parse_target_ || declarations_->self_type_of(callee)) return {};
+  if (!def || !target_.type() || declarations_->self_type_of(callee)) return {};
   const std::map<std::string, Type, std::less<>> bound = type_bindings(callee, args);
   std::vector<Type> out;
   bool from_target = false;
@@ -571,7 +571,7 @@ std::vector<Type> MirGen::type_args_from_target(const std::string& callee, const
     if (!std::holds_alternative<ast::GenericParam::Type>(g)) continue;
     if (auto found = bound.find(g.name()); found != bound.end()) {
       out.push_back(found->second);
-    } else if (auto wanted = bound_by(def->ret, g.name(), &*parse_target_)) {
+    } else if (auto wanted = bound_by(def->ret, g.name(), &*target_.type())) {
       out.push_back(std::move(*wanted));
       from_target = true;
     } else {
@@ -662,9 +662,10 @@ std::vector<Type> MirGen::impl_args_of_path_call(const std::string& callee, cons
       return {};
     return named->args;
   };
-  std::vector<Type> out = args_of(parse_target_ ? &*parse_target_ : nullptr);
-  if (out.empty() && *owner == self_type_ && (call.path.front() == "Self" || call.path.front() == head))
-    out = args_of(instance_self_ ? &*instance_self_ : nullptr);
+  std::vector<Type> out = args_of(target_.type() ? &*target_.type() : nullptr);
+  if (out.empty() && *owner == context_.self_type() &&
+      (call.path.front() == "Self" || call.path.front() == head))
+    out = args_of(context_.instance_self());
   return serves_every_i64_call(*def, params, out) ? std::vector<Type>{} : out;
 }
 
@@ -776,9 +777,7 @@ bool MirGen::refuse_unheld_type(std::string_view type_text) {
   const bool whole = alone == "u128" || alone == "i128";
   for (const Unheld& unheld : kUnheld) {
     if (!names_word(type_text, unheld.word)) continue;
-    for (const mir::LoweringError& seen : errors_) {
-      if (seen.message.starts_with(unheld.why)) return whole;
-    }
+    if (context_.reported(unheld.why)) return whole;
     report(unheld.code, std::string(unheld.why));
     return whole;
   }
@@ -804,10 +803,7 @@ void MirGen::refuse_drop_impls() {
   }
 }
 
-void MirGen::report(std::string_view code, std::string message) {
-  if (!function_.empty()) message += " (in function " + (function_ == ast::kResultMain ? "main" : function_) + ")";
-  errors_.push_back(mir::LoweringError{std::string(code), std::move(message)});
-}
+void MirGen::report(std::string_view code, std::string message) { context_.report(code, std::move(message)); }
 
 namespace {
 
@@ -852,7 +848,7 @@ void MirGen::learn_collect_targets(const ast::FuncDef& f) {
   };
   auto visit_uses = [&](const ast::AstNode& n) {
     if (const auto* lit = n.get_if<ast::StructLit>()) {
-      const std::string owner = lit->variant == "Self" ? self_type_ : lit->variant;
+      const std::string owner = lit->variant == "Self" ? context_.self_type() : lit->variant;
       const ast::Params* fields = declared_fields(owner);
       for (const auto& [field, value] : lit->fields) {
         const auto* var = value.get_if<ast::Var>();

@@ -43,7 +43,7 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   // becomes a trait object, or a method call would read a bare address.
   std::optional<Type> dyn_element;
   std::optional<Type> declared_element;
-  if (const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+  if (const ty::ValueType target = ty::classify(target_.type() ? &*target_.type() : nullptr);
       (target.is(ty::ValueType::Kind::Array) || target.is(ty::ValueType::Kind::Vector)) && target.element) {
     declared_element = *target.element;
     if (ty::classify(target.element).is(ty::ValueType::Kind::Dyn)) dyn_element = *target.element;
@@ -171,7 +171,7 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   // In `let v: Vec<Box<dyn Fn(f64) -> f64>> = vec![..]` the closures are
   // typed by the declared element.
   std::optional<Type> declared_element;
-  if (const ty::ValueType target = ty::classify(parse_target_ ? &*parse_target_ : nullptr);
+  if (const ty::ValueType target = ty::classify(target_.type() ? &*target_.type() : nullptr);
       target.is(ty::ValueType::Kind::Vector) && target.element) {
     declared_element = *target.element;
   }
@@ -187,15 +187,9 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
     // `vec![a.into(), b.into()]` of a declared `Vec<E>` converts each to E.
     const auto* call = e.get_if<ast::Call>();
     const bool converts = declared_element && call && call->method == "into";
-    std::optional<Type> outer = parse_target_;
-    const ast::Call* outer_call = target_call_;
-    if (converts) {
-      parse_target_ = *declared_element;
-      target_call_ = call;
-    }
+    ValueTarget::Saved outer = converts ? target_.aim(*declared_element, call) : target_.save();
     uint32_t v = lower_element(e);
-    parse_target_ = std::move(outer);
-    target_call_ = outer_call;
+    target_.restore(std::move(outer));
     if (declared_element) give_callable_type(v, *declared_element);
     if (declared_element) v = to_trait_object(v, &*declared_element);
     values.push_back(v);

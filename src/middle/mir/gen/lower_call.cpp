@@ -58,8 +58,7 @@ uint32_t MirGen::array_to_vector(uint32_t array, uint64_t n, const Type& element
 }
 
 void MirGen::finish_arguments(size_t mark) {
-  for (size_t k = mark; k < copy_back_.size(); ++k) {
-    const CopyBack c = copy_back_[k];
+  for (const CallBookkeeping::CopyBack& c : calls_.take_copy_backs(mark)) {
     count_loop(next_id_with_lit(static_cast<int64_t>(c.length)), [&](uint32_t i) {
       uint32_t e = take_id();
       emit(MirStmt::Call{"array_get", {c.vector, i}, {}, e});
@@ -67,7 +66,6 @@ void MirGen::finish_arguments(size_t mark) {
       emit(MirStmt::VoidCall{"array_set", {c.array, i, e}});
     });
   }
-  copy_back_.resize(mark);
 }
 
 namespace {
@@ -420,14 +418,15 @@ std::optional<std::string> MirGen::owner_of_method(const std::string& m, uint32_
     return builtin_type_owner(owners, *known);
   if (!type.is(ty::ValueType::Kind::Unknown)) return std::nullopt;
   if (owners.size() == 1) return owners.front();
-  if (generic_function_) {
+  if (context_.is_generic()) {
     // The body of a generic function: each call with a struct or an enum
     // runs an instance where the receiver's type is known. Reaching this
     // copy means the type was not known at the call, so it stops there.
-    emit(MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's parameter needs the parameter's type; it "
-                                       "was not known where `{}` was called",
-                                       m, function_),
-                           next_id_with_lit(0)});
+    emit(MirStmt::PreCheck{
+        fmt::format("`.{}()` of a generic function's parameter needs the parameter's type; it "
+                    "was not known where `{}` was called",
+                    m, context_.name()),
+        next_id_with_lit(0)});
     return std::nullopt;
   }
   report("E2013", fmt::format("Undefined method: `.{}()` is called on a value of unknown type, and {} define it; "
@@ -490,7 +489,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
-  if (m == "pop") return unused_result_ == &call ? pop_last(ids.front()) : kept_pop(call, ids.front());
+  if (m == "pop") return calls_.is_unused(call) ? pop_last(ids.front()) : kept_pop(call, ids.front());
   emit(MirStmt::Call{"kivo_vec_len", ids, {}, id});
   set_slot(id, ty::i64());
   return id;
@@ -784,8 +783,8 @@ std::vector<std::string_view> type_words(std::string_view text) {
 }  // namespace
 
 bool MirGen::mentions_own_type_parameter(std::string_view type_text) const {
-  if (!generic_function_ || !declarations_) return false;
-  const ast::FuncDef* def = declarations_->definition_of(function_);
+  if (!context_.is_generic() || !declarations_) return false;
+  const ast::FuncDef* def = declarations_->definition_of(context_.name());
   if (!def) return false;
   for (std::string_view word : type_words(type_text)) {
     for (const ast::GenericParam& g : def->generics) {
@@ -818,10 +817,11 @@ uint32_t MirGen::lower_trait_answer(const ast::Call& call, uint32_t id) {
     if (mentions_own_type_parameter(text->value)) {
       // Each call that knows the type runs an instance where the question
       // names it.
-      emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
-                                         "known where `{}` was called",
-                                         call.method, function_),
-                             next_id_with_lit(0)});
+      emit(MirStmt::PreCheck{
+          fmt::format("`{}` needs the type its generic function was called with; it was not "
+                      "known where `{}` was called",
+                      call.method, context_.name()),
+          next_id_with_lit(0)});
       set(id, MirExpr::Lit{0}, ty::boolean());
       return id;
     }
@@ -864,11 +864,11 @@ std::optional<uint32_t> MirGen::lower_default(std::string_view type_name, uint32
   // `Default::default()` is the default of the type its place declares.
   std::string name(type_name);
   if (name == "Default") {
-    if (!parse_target_) {
+    if (!target_.type()) {
       report("E2008", "Argument type mismatch: `Default::default()` needs a declared type here (`let x: T = ...`)");
       return next_id_with_lit(0);
     }
-    name = ty::display_name(*parse_target_);
+    name = ty::display_name(*target_.type());
     if (program_defines(name + "::default")) return lower_expr(ast::AstNode(ast::PathCall{{name}, "default", {}, {}}));
   }
   const Type type = ty::from_string(name);

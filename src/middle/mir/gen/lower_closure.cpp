@@ -266,7 +266,8 @@ uint32_t MirGen::lower_function_value(const std::string& name, const ast::FuncDe
 uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected) {
   static std::atomic<uint64_t> made{0};
   const size_t arity = record.node->params.size();
-  record.code = fmt::format("{}.closure{}", function_.empty() ? std::string("anon") : function_, ++made);
+  record.code =
+      fmt::format("{}.closure{}", context_.name().empty() ? std::string("anon") : context_.name(), ++made);
 
   uint32_t code = take_id();
   uint32_t text = take_id();
@@ -328,14 +329,10 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     code->global_consts = global_consts;
     code->const_exprs = const_exprs;
     code->type_decls = type_decls;
-    code->function_ = function_;
-    code->self_type_ = self_type_;
-    code->local_enums_ = local_enums_;
-    code->const_generics_ = const_generics_;
-    code->generic_function_ = generic_function_;
+    code->context_ = context_.closure_context();
     // `let v: Vec<i32> = s.split(',').map(|x| x.parse().unwrap()).collect()`:
     // a closure lowered for the value of a typed place reads its type too.
-    code->parse_target_ = parse_target_;
+    code->target_ = target_.closure_target();
     code->lets_.give(lets_.given());
     return code;
   };
@@ -382,8 +379,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   for (const auto& [id, index] : closure_values_) {
     if (index == k) types.insert_or_assign(id, known);
   }
-  for (auto& error : lowered.errors) errors_.push_back(std::move(error));
-  lowered.errors.clear();
+  context_.adopt_errors(std::exchange(lowered.errors, {}));
   // The closure's own `let x = None;`s are typed with the function's.
   lets_.adopt_closure(code->lets_);
   lifted_.push_back(std::move(lowered));
@@ -391,7 +387,7 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
 
 Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params) {
   const ast::Closure& closure = *record.node;
-  lowering_function_ = true;
+  context_.enter_body();
   Mir out;
   out.name = record.code;
   uint32_t env = take_id();
@@ -444,7 +440,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     captured_cells_[variable] = at;
     locals[record.captured[j]] = variable;
   }
-  declared_result_ = closure.ret;
+  context_.declare_result(closure.ret);
   closure_result_ = closure_result(closure, record.expected_result);
   uint32_t value = in_scope([&] { return lower_closure_body(*closure.body); });
   emit(MirStmt::Return{value});
@@ -453,7 +449,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
 }
 
 void MirGen::finish_closures() {
-  const std::optional<Type> returned = callable_type(declared_result_);
+  const std::optional<Type> returned = callable_type(context_.declared_result());
   for (size_t k = 0; k < closures_.size(); ++k) {
     if (closures_[k].lowered) continue;
     // Made and never called here: most likely what the function returns.
@@ -487,7 +483,7 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
 uint32_t MirGen::number_into(const ast::AstNode& node, uint32_t value, const Type& wanted) {
   const ast::Call* call = into_call(node);
   if (!call) return value;
-  into_wanted_.erase(call);
+  calls_.settle_into(call);
   return number_as(value, wanted);
 }
 
@@ -508,7 +504,7 @@ uint32_t MirGen::number_as(uint32_t value, const Type& wanted) {
 // Marks `node`, when it is an `into()` call, as lowered where the type it
 // converts to is known: `number_into` then converts its value.
 void MirGen::claim_into(const ast::AstNode& node) {
-  if (const ast::Call* call = into_call(node)) into_wanted_.insert(call);
+  if (const ast::Call* call = into_call(node)) calls_.claim_into(call);
 }
 
 // A number's `into()`: converted here where it is a `let`'s value of a
@@ -519,8 +515,9 @@ void MirGen::claim_into(const ast::AstNode& node) {
 std::optional<uint32_t> MirGen::into_number(const ast::Call& call, uint32_t receiver) {
   const Type* given = types.get(receiver);
   if (!given) return std::nullopt;
-  if (&call == target_call_ && parse_target_) return number_as(receiver, *parse_target_);
-  if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || into_wanted_.count(&call)) return std::nullopt;
+  if (target_.is_whole_value(call) && target_.type()) return number_as(receiver, *target_.type());
+  if (!ty::classify(given).is(ty::ValueType::Kind::Integer) || calls_.is_claimed_into(call))
+    return std::nullopt;
   const auto* var = call.receiver ? (*call.receiver)->get_if<ast::Var>() : nullptr;
   report("E2005", fmt::format("Missing type annotation: `{}.into()` converts an integer into a type nothing here "
                               "names; write it, as in `let x: f64 = n.into();` or `f64::from(n)`",
@@ -644,7 +641,7 @@ bool MirGen::holds_trait_object(std::string_view declared) {
 }
 
 bool MirGen::gives_back_reference() const {
-  std::string_view declared = support::trim_white_space(declared_result_);
+  std::string_view declared = support::trim_white_space(context_.declared_result());
   for (std::string_view cell : {"Option<", "Result<"}) {
     if (declared.starts_with(cell)) return support::trim_white_space(declared.substr(cell.size())).starts_with("&");
   }
@@ -652,28 +649,29 @@ bool MirGen::gives_back_reference() const {
 }
 
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
-  if (declared_result_.empty() && closure_result_) {
+  if (context_.declared_result().empty() && closure_result_) {
     // A closure's result known only as a type (from the callable it is
     // given to): the value is read for it as a typed place reads one.
     if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
-    std::optional<Type> outer = std::exchange(parse_target_, closure_result_);
+    ValueTarget::Saved outer = target_.aim_type(closure_result_);
     claim_into(value);
-    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*parse_target_), *closure_result_);
-    parse_target_ = std::move(outer);
+    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*target_.type()), *closure_result_);
+    target_.restore(std::move(outer));
     return v;
   }
-  const std::optional<Type> returned = callable_type(declared_result_);
+  const std::optional<Type> returned = callable_type(context_.declared_result());
   if (returned) return lower_expected(value, &*returned);
-  if (ty::iterator_item_text(declared_result_)) return lower_returned_iterator(value);
+  if (ty::iterator_item_text(context_.declared_result())) return lower_returned_iterator(value);
   // `-> Option<T> { self.items.pop() }`: the vector's pop as Rust's option.
   // An option of a trait object is typed by it, so a boxed struct inside
   // becomes the object.
-  if (support::trim_white_space(declared_result_).starts_with("Option<") && !holds_trait_object(declared_result_))
+  if (support::trim_white_space(context_.declared_result()).starts_with("Option<") &&
+      !holds_trait_object(context_.declared_result()))
     return lower_scrutinee(value);
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
-  const std::optional<Type> declared = declared_type(declared_result_);
+  const std::optional<Type> declared = declared_type(context_.declared_result());
   if (declared) claim_into(value);
-  uint32_t v = lower_typed_by(value, declared_result_);
+  uint32_t v = lower_typed_by(value, context_.declared_result());
   // A parameter, a borrowed value or an element returned is the caller's
   // own copy: the arrays in it are copied as well (the fields themselves
   // are copied into the caller's storage).

@@ -257,7 +257,8 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
   if (!arms_cover_everything(match, s)) {
     // A value no arm takes has no answer to give: the program stops rather
     // than go on with a made-up one.
-    emit(MirStmt::InvariantCheck{fmt::format("no arm of a `match` in `{}` matched the value", function_), matched});
+    emit(MirStmt::InvariantCheck{
+        fmt::format("no arm of a `match` in `{}` matched the value", context_.name()), matched});
   }
   if (const Type* every = common.type()) set_slot(id, *every);
   mend_array_branches(id, common);

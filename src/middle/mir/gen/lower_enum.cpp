@@ -44,7 +44,7 @@ const ast::Strings* MirGen::VariantRef::field_names() const {
 
 const ast::EnumDef* MirGen::enum_named(const std::string& name) const {
   if (name.empty()) return nullptr;
-  if (auto it = local_enums_.find(name); it != local_enums_.end()) return &it->second;
+  if (const ast::EnumDef* def = context_.local_enum(name)) return def;
   if (!declarations_) return nullptr;
   if (const ast::EnumDef* def = declarations_->enum_named(name)) return def;
   // Inside a module its own enums are named without the module.
@@ -65,7 +65,7 @@ const ast::EnumDef* MirGen::enum_of(uint32_t id) const {
 std::optional<MirGen::VariantRef> MirGen::variant_named(const std::string& path,
                                                         const ast::EnumDef* expected) const {
   auto [owner, name] = split_variant(path);
-  if (owner == "Self" && !self_type_.empty()) owner = self_type_;
+  if (owner == "Self" && !context_.self_type().empty()) owner = context_.self_type();
   if (!owner.empty()) {
     const ast::EnumDef* def = enum_named(owner);
     if (!def) {
@@ -80,7 +80,7 @@ std::optional<MirGen::VariantRef> MirGen::variant_named(const std::string& path,
   if (expected)
     if (auto i = variant_index(*expected, name)) return VariantRef{expected, *i};
   std::vector<const ast::EnumDef*> owners;
-  for (const auto& [enum_name, def] : local_enums_)
+  for (const auto& [enum_name, def] : context_.local_enums())
     if (variant_index(def, name)) owners.push_back(&def);
   if (declarations_) {
     for (const ast::EnumDef* def : declarations_->enums_with_variant(name))

@@ -403,7 +403,7 @@ uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
     set(id, MirExpr::Lit{lit->value}, ty::i64());
   } else if (auto b = node.get_if<ast::Bool>()) {
     set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
-  } else if (auto f = node.get_if<ast::FloatLit>(); f && single_literals_) {
+  } else if (auto f = node.get_if<ast::FloatLit>(); f && target_.single_literals()) {
     const double single = static_cast<float>(std::bit_cast<double>(float_text_bits(f->text)));
     set(id, MirExpr::Lit{std::bit_cast<int64_t>(single)}, Type{Type::F32{}});
   } else if (auto f = node.get_if<ast::FloatLit>()) {
@@ -433,8 +433,8 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
     return local->second;
   }
   // `Self::LIMIT`: the constant of the impl's own type.
-  if (var.name.starts_with("Self::") && !self_type_.empty()) {
-    return lower_name(ast::Var{self_type_.substr(0, self_type_.find('<')) + var.name.substr(4)}, id);
+  if (const std::string& self = context_.self_type(); var.name.starts_with("Self::") && !self.empty()) {
+    return lower_name(ast::Var{self.substr(0, self.find('<')) + var.name.substr(4)}, id);
   }
   if (auto constant = lower_constant_name(var.name, id)) return *constant;
   std::string_view name = var.name;
@@ -514,9 +514,9 @@ void MirGen::refuse_unbound_name(const std::string& name) {
     // `T` runs an instance where it names the constant.
     emit(MirStmt::PreCheck{fmt::format("`{}` needs the type its generic function was called with; it was not "
                                        "known where `{}` was called",
-                                       name, function_),
+                                       name, context_.name()),
                            next_id_with_lit(0)});
-  } else if (const_generics_.count(name)) {
+  } else if (context_.is_const_generic(name)) {
     // Only an instance asked for with a number (`size::<4>()`) knows the
     // value; a constant inferred from an argument's type does not.
     report("E4004", fmt::format("Unsupported feature: the constant generic parameter `{}` is read here, but its value is "
@@ -529,8 +529,8 @@ void MirGen::refuse_unbound_name(const std::string& name) {
 
 bool MirGen::names_type_parameter_item(const std::string& name) const {
   const size_t colons = name.find("::");
-  if (!generic_function_ || colons == std::string::npos || !declarations_) return false;
-  const ast::FuncDef* def = declarations_->definition_of(function_);
+  if (!context_.is_generic() || colons == std::string::npos || !declarations_) return false;
+  const ast::FuncDef* def = declarations_->definition_of(context_.name());
   const std::string head = name.substr(0, colons);
   return def && std::any_of(def->generics.begin(), def->generics.end(), [&](const ast::GenericParam& g) {
            return std::holds_alternative<ast::GenericParam::Type>(g) && g.name() == head;
@@ -539,7 +539,7 @@ bool MirGen::names_type_parameter_item(const std::string& name) const {
 
 bool MirGen::is_known_name(const std::string& name) const {
   if (name == "None" || name == "Option::None" || name == "_") return true;
-  if (const_generics_.count(name) || (declarations_ && declarations_->names_item(name))) return true;
+  if (context_.is_const_generic(name) || (declarations_ && declarations_->names_item(name))) return true;
   if (auto qualified = in_own_module(name); qualified && declarations_ && declarations_->names_item(*qualified))
     return true;
   return type_decls.count(name) != 0;
@@ -548,9 +548,10 @@ bool MirGen::is_known_name(const std::string& name) const {
 // Items of a module are registered under "module::name", and the functions
 // of the module name them without the prefix.
 std::optional<std::string> MirGen::in_own_module(const std::string& name) const {
-  size_t at = function_.rfind("::");
+  const std::string& function = context_.name();
+  size_t at = function.rfind("::");
   if (at == std::string::npos || name.find("::") != std::string::npos) return std::nullopt;
-  return function_.substr(0, at + 2) + name;
+  return function.substr(0, at + 2) + name;
 }
 
 // A constant that could not be evaluated while compiling is computed where it
@@ -1022,9 +1023,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // matched through a reference and reads the binding as `*n`.
     if (bindings_.is_pattern_bound(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;
     if (local_facts_.is_box(v)) return v;
-    if (const auto param = param_types.find(v); generic_function_ && declarations_ &&
+    if (const auto param = param_types.find(v); context_.is_generic() && declarations_ &&
         reads_type_parameter_borrow(*u.expr, param == param_types.end() ? nullptr : &param->second,
-                                    declarations_->definition_of(function_),
+                                    declarations_->definition_of(context_.name()),
                                     value_type(v).is(ty::ValueType::Kind::Pointer))) {
       return v;
     }
@@ -1032,7 +1033,7 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
     // A method of a number, `bool` or `char` (`impl Double for i64`) is
     // given its receiver's value, so `*self` is that value.
     if (const auto* name = u.expr->get_if<ast::Var>(); name && name->name == "self" &&
-        ty::declared_scalar(self_type_) && !value_type(v).is(ty::ValueType::Kind::Pointer)) {
+        ty::declared_scalar(context_.self_type()) && !value_type(v).is(ty::ValueType::Kind::Pointer)) {
       return v;
     }
     if (auto integer = declared_integer(*u.expr, v)) {
@@ -1492,10 +1493,11 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
 uint32_t MirGen::error_to_return(uint32_t cell) {
   if (!declarations_) return cell;
   // A closure written without its result type has the one its use gives.
-  const auto* known = declared_result_.empty() && closure_result_ ? closure_result_->as<Type::Named>() : nullptr;
+  const auto* known =
+      context_.declared_result().empty() && closure_result_ ? closure_result_->as<Type::Named>() : nullptr;
   std::optional<Type> declared;
-  if (support::trim_white_space(declared_result_).starts_with("Result<")) {
-    declared = declared_type(declared_result_);
+  if (support::trim_white_space(context_.declared_result()).starts_with("Result<")) {
+    declared = declared_type(context_.declared_result());
   } else if (known && known->name == "Result") {
     declared = *closure_result_;
   }

@@ -126,9 +126,7 @@ uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
           "Unsupported feature: `{}` as a key of a {}: keys are {} by their fields in order, not by its own `{}`",
           kind.name, sorted ? "sorted map or set" : "map or set", method == "hash" ? "matched" : "ordered",
           method == "hash" ? "Hash" : "Ord");
-      if (std::none_of(errors_.begin(), errors_.end(),
-                       [&](const mir::LoweringError& seen) { return seen.message.starts_with(why); }))
-        report("E4004", why);
+      if (!context_.reported(why)) report("E4004", why);
       return next_id_with_lit(0);
     }
   }
@@ -406,7 +404,7 @@ class MapMethods {
     if (argc_ != 2) return std::nullopt;
     if (const Type* held = map_arg(gen_.types.get(map_), 1)) gen_.give_callable_type(ids_[2], *held);
     gen_.learn_map_types(map_, receiver_, ids_[1], ids_[2]);
-    if (gen_.unused_result_ == &call_) {
+    if (gen_.calls_.is_unused(call_)) {
       gen_.map_insert(map_, ids_[1], ids_[2]);
       gen_.set(id_, MirExpr::Lit{0}, ty::unit());
       return id_;

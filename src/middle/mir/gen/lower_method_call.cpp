@@ -419,9 +419,10 @@ std::optional<uint32_t> CallLowering::before_receiver() {
     return gen_.lower_struct_lit(literal, id_);
   }
   // `let p: Point = (1, 2).into();` is `Point::from((1, 2))`.
-  if (m_ == "into" && call_.receiver && call_.args.empty() && &call_ == gen_.target_call_) {
-    if (const auto* named = gen_.parse_target_ ? gen_.parse_target_->as<Type::Named>() : nullptr;
-        named && (gen_.program_defines(named->name + "::from") || gen_.program_defines(named->name + "::from$0"))) {
+  if (m_ == "into" && call_.receiver && call_.args.empty() && gen_.target_.is_whole_value(call_)) {
+    if (const auto* named = gen_.target_.type() ? gen_.target_.type()->as<Type::Named>() : nullptr;
+        named &&
+        (gen_.program_defines(named->name + "::from") || gen_.program_defines(named->name + "::from$0"))) {
       return gen_.lower_expr(ast::AstNode(ast::PathCall{{named->name}, "from", {**call_.receiver}, {}}));
     }
   }
@@ -723,7 +724,7 @@ std::optional<uint32_t> CallLowering::vector_through_address() {
   uint32_t vector = gen_.take_id();
   gen_.set(vector, MirExpr::Deref{address, 8}, *held.element);
   ids_.front() = vector;
-  if (m_ == "pop" && ids_.size() == 1 && gen_.unused_result_ != &call_) return gen_.popped_option(vector);
+  if (m_ == "pop" && ids_.size() == 1 && !gen_.calls_.is_unused(call_)) return gen_.popped_option(vector);
   if (m_ != "push" || ids_.size() != 2) return gen_.lower_vector_method(call_, m_, ids_, id_);
   uint32_t moved = gen_.take_id();
   gen_.emit(MirStmt::Call{"kivo_vec_push", ids_, {}, moved});
@@ -736,7 +737,8 @@ std::optional<uint32_t> CallLowering::vector_through_address() {
 std::optional<uint32_t> CallLowering::vector_basics() {
   if (!receiver_type_ || !ty::is_dynamic_array(*receiver_type_) || (m_ != "push" && m_ != "len" && m_ != "pop"))
     return std::nullopt;
-  if (m_ == "pop" && ids_.size() == 1 && gen_.unused_result_ != &call_) return gen_.kept_pop(call_, ids_.front());
+  if (m_ == "pop" && ids_.size() == 1 && !gen_.calls_.is_unused(call_))
+    return gen_.kept_pop(call_, ids_.front());
   return gen_.lower_vector_method(call_, m_, ids_, id_);
 }
 
@@ -809,7 +811,7 @@ uint32_t CallLowering::emit_call() {
 
   std::string callee = fmt::format("{}_{}", base, ids_.size());
   std::vector<Type> type_args = gen_.lower_type_args(call_.type_args);
-  if (type_args.empty() && !call_.receiver && &call_ == gen_.target_call_)
+  if (type_args.empty() && !call_.receiver && gen_.target_.is_whole_value(call_))
     type_args = gen_.type_args_from_target(base, ids_);
   std::optional<Type> declared = gen_.result_type(base, ids_, type_args);
   if (!declared && !call_.receiver && !gen_.program_defines(base)) {
@@ -935,7 +937,7 @@ bool ArgumentLowering::lower_for_slice(size_t k, const std::string& text) {
       uint32_t address = gen_.take_id();
       gen_.set(address, MirExpr::AddressOf{vector}, ty::i64());
       ids_.push_back(address);
-      gen_.copy_back_.push_back(MirGen::CopyBack{array, vector, *kind.length});
+      gen_.calls_.copy_back({array, vector, *kind.length});
     } else {
       ids_.push_back(vector);
     }
@@ -977,16 +979,13 @@ void ArgumentLowering::lower_stored(size_t k) {
   if (ids_.size() == 1 && callee_.starts_with("push") && gen_.value_type(ids_.front()).element)
     element = *gen_.value_type(ids_.front()).element;
   const bool error = callee_ == "Err" || callee_ == "Result::Err";
-  if (!element && gen_.parse_target_ && args_.size() == 1 &&
+  if (!element && gen_.target_.type() && args_.size() == 1 &&
       (error || callee_ == "Ok" || callee_ == "Result::Ok" || callee_ == "Some" || callee_ == "Option::Some"))
-    element = ty::cell_payload(&*gen_.parse_target_, error);
-  std::optional<Type> outer = gen_.parse_target_;
-  const ast::Call* outer_call = gen_.target_call_;
+    element = ty::cell_payload(&*gen_.target_.type(), error);
   const bool object = element && element->as<Type::TraitObject>();
-  if (element && (element->as<Type::Named>() || object)) {
-    gen_.parse_target_ = *element;
-    gen_.target_call_ = args_[k].get_if<ast::Call>();
-  }
+  ValueTarget::Saved outer = element && (element->as<Type::Named>() || object)
+                                 ? gen_.target_.aim(*element, args_[k].get_if<ast::Call>())
+                                 : gen_.target_.save();
   // `Some(b)` where `b` is a `&mut Account` the option is to hold (the
   // declared option holds a reference, or the function gives one back)
   // holds the account itself, not a copy of it.
@@ -997,8 +996,7 @@ void ArgumentLowering::lower_stored(size_t k) {
   const uint32_t value = reference ? gen_.lower_expr(args_[k]) : gen_.lower_value_copy(args_[k]);
   refuse_borrowed_text(k, value);
   ids_.push_back(object ? gen_.to_trait_object(value, &*element) : value);
-  gen_.parse_target_ = std::move(outer);
-  gen_.target_call_ = outer_call;
+  gen_.target_.restore(std::move(outer));
 }
 
 // `Some(&mut s)` of a String: the cell would hold the text as it is now,
@@ -1049,7 +1047,7 @@ void ArgumentLowering::lower_deferred() {
 
 size_t MirGen::lower_arguments(const ast::FuncDef* def, std::string_view callee, const ast::Nodes& args, size_t skip,
                                mir::IdList& ids) {
-  const size_t mark = copy_back_.size();
+  const size_t mark = calls_.copy_back_mark();
   ArgumentLowering(*this, def, callee, args, skip, ids).lower();
   return mark;
 }

@@ -781,11 +781,11 @@ class NumericMethods {
   // reads as a word (`for s in v` of a `&Vec<T>`): the instances run with the
   // types known.
   std::optional<uint32_t> unknown() {
-    if (gen_.generic_function_ && gen_.declarations_ && !gen_.declarations_->method_owners(m_).empty()) {
+    if (gen_.context_.is_generic() && gen_.declarations_ && !gen_.declarations_->method_owners(m_).empty()) {
       gen_.emit(
           MirStmt::PreCheck{fmt::format("`.{}()` of a generic function's value needs its type; it was not "
                                         "known where `{}` was called",
-                                        m_, gen_.function_),
+                                        m_, gen_.context_.name()),
                             gen_.next_id_with_lit(0)});
       // Typed as the method's result, so the code around it lowers as written.
       const std::string owner = gen_.declarations_->method_owners(m_).front();

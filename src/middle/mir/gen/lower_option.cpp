@@ -86,14 +86,14 @@ void MirGen::stop_unless_held(uint32_t cell, uint32_t holds, std::string fixed, 
   };
   // A payload without `{:?}` (which Rust would refuse to unwrap) or a
   // message of unknown type leaves the words out rather than failing here.
-  const size_t known = errors_.size();
+  const size_t known = context_.error_mark();
   MirBody body = stop(result);
-  if (errors_.size() != known && result) {
-    errors_.resize(known);
+  if (context_.error_mark() != known && result) {
+    context_.forget_errors_since(known);
     body = stop(false);
   }
-  if (errors_.size() != known) {
-    errors_.resize(known);
+  if (context_.error_mark() != known) {
+    context_.forget_errors_since(known);
     emit(MirStmt::InvariantCheck{std::move(fixed), holds});
     return;
   }
@@ -765,12 +765,10 @@ uint32_t MirGen::option_elements(uint32_t cell, const Type& held, std::string_vi
 uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view declared) {
   std::optional<Type> target = declared.empty() ? std::nullopt : declared_type(declared);
   if (!target) return lower_expr(node);
-  std::optional<Type> outer = std::exchange(parse_target_, std::move(target));
-  const ast::Call* outer_call = std::exchange(target_call_, node.get_if<ast::Call>());
+  ValueTarget::Saved outer = target_.aim(std::move(target), node.get_if<ast::Call>());
   uint32_t value = lower_expr(node);
-  value = to_trait_object(value, &*parse_target_);
-  parse_target_ = std::move(outer);
-  target_call_ = outer_call;
+  value = to_trait_object(value, &*target_.type());
+  target_.restore(std::move(outer));
   return value;
 }
 

@@ -176,8 +176,8 @@ uint32_t PathCallLowering::lower() {
 // types are known by their own names).
 void PathCallLowering::resolve_name() {
   const std::vector<std::string>& path = call_.path;
-  if (!path.empty() && path.front() == "Self" && !gen_.self_type_.empty())
-    name_ = fmt::format("{}::{}", gen_.self_type_, call_.method);
+  if (!path.empty() && path.front() == "Self" && !gen_.context_.self_type().empty())
+    name_ = fmt::format("{}::{}", gen_.context_.self_type(), call_.method);
   for (size_t drop = 1; drop < path.size() && !defines(name_); ++drop) {
     std::vector<std::string> rest(path.begin() + static_cast<std::ptrdiff_t>(drop), path.end());
     if (const std::string shorter = fmt::format("{}::{}", fmt::join(rest, "::"), call_.method);
@@ -248,7 +248,7 @@ uint32_t PathCallLowering::box_new() {
   const uint32_t boxed = gen_.lower_value_copy(call_.args[0]);
   const Type* held = gen_.types.get(boxed);
   const auto* named = held ? held->as<Type::Named>() : nullptr;
-  const std::optional<Type>& wanted = gen_.parse_target_;
+  const std::optional<Type>& wanted = gen_.target_.type();
   const ty::ValueType target = ty::classify(wanted ? &*wanted : nullptr);
   if (named && target.is(ty::ValueType::Kind::Dyn) && gen_.declarations_ &&
       gen_.declarations_->trait_object_tag(named->name) != 0)

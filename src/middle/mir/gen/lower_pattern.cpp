@@ -356,7 +356,7 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
     return all_of(tests);
   }
   const std::string struct_name =
-      sp.variant == "Self" && !self_type_.empty() ? self_type_ : sp.variant;
+      sp.variant == "Self" && !context_.self_type().empty() ? context_.self_type() : sp.variant;
   if (const ast::Params* fields = declared_fields(struct_name)) {
     std::vector<std::function<uint32_t()>> tests;
     for (const auto& [written, sub] : sp.fields) {

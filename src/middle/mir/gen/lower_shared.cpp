@@ -131,24 +131,28 @@ class HandleScan {
   bool in_other_ = false;
 };
 
+// Why the handles of the program cannot be counted exactly from `function`;
+// empty if they can.
+std::string scan_handles(const Declarations* declarations, const std::string& function) {
+  if (!declarations) return "the program is not known whole";
+  const ast::FuncDef* main = declarations->definition_of("main");
+  if (!main || function != "main") return "`Rc::strong_count` is counted in `main` only";
+  HandleScan in_main(*declarations);
+  std::string why = in_main.scan_main(*main);
+  for (const ast::FuncDef* def : declarations->definitions()) {
+    if (!why.empty()) break;
+    if (def == main) continue;
+    HandleScan other(*declarations);
+    why = other.scan_other(*def);
+  }
+  return why;
+}
+
 }  // namespace
 
 std::string MirGen::uncounted_handles() {
-  if (!dropped_handles_.empty()) return dropped_handles_;
-  if (handle_scan_) return *handle_scan_;
-  handle_scan_ = std::string();
-  if (!declarations_) return *handle_scan_ = "the program is not known whole";
-  const ast::FuncDef* main = declarations_->definition_of("main");
-  if (!main || function_ != "main") return *handle_scan_ = "`Rc::strong_count` is counted in `main` only";
-  HandleScan in_main(*declarations_);
-  std::string why = in_main.scan_main(*main);
-  for (const ast::FuncDef* def : declarations_->definitions()) {
-    if (!why.empty()) break;
-    if (def == main) continue;
-    HandleScan other(*declarations_);
-    why = other.scan_other(*def);
-  }
-  return *handle_scan_ = why;
+  if (const std::string* known = context_.uncounted_handles()) return *known;
+  return context_.remember_handle_scan(scan_handles(declarations_, context_.name()));
 }
 
 bool MirGen::holds_handles(const Type& type, int depth) const {
@@ -171,7 +175,7 @@ bool MirGen::holds_handles(const Type& type, int depth) const {
 }
 
 void MirGen::note_dropped(uint32_t value, std::string_view why) {
-  if (dropped_handles_.empty() && holds_handles(type_or_i64(value))) dropped_handles_ = why;
+  if (!context_.handles_dropped() && holds_handles(type_or_i64(value))) context_.note_handles_dropped(why);
 }
 
 uint32_t MirGen::see_through_rc(uint32_t value) {
@@ -270,10 +274,10 @@ std::optional<uint32_t> MirGen::lower_shared_path_call(const std::string& name, 
     // `let v: Rc<RefCell<Vec<i32>>> = Rc::new(RefCell::new(Vec::new()))`:
     // the declared type says what the empty vector will hold.
     std::optional<Type> wanted;
-    if (const Type* inner = parse_target_ ? held_by(&*parse_target_, kind) : nullptr) wanted = *inner;
-    std::optional<Type> outer = std::exchange(parse_target_, wanted);
+    if (const Type* inner = target_.type() ? held_by(&*target_.type(), kind) : nullptr) wanted = *inner;
+    ValueTarget::Saved outer = target_.aim_type(wanted);
     uint32_t value = lower_value_copy(args[0]);
-    parse_target_ = std::move(outer);
+    target_.restore(std::move(outer));
     if (wanted && ty::classify(&*wanted).kind == value_type(value).kind) value = make_slot(value, *wanted);
     return shared_cell(kind, value);
   }

@@ -158,7 +158,7 @@ std::optional<uint32_t> MirGen::lower_size_of(std::string_view name, const ast::
   if (types_given.size() == 1) layout = layout_of(types_given.front(), why, 0);
   // A generic function's parameter is known in each instance, where the
   // code generator's own `size_of` answers.
-  if (!layout && generic_function_) {
+  if (!layout && context_.is_generic()) {
     if (query == name) return std::nullopt;
     return lower_call(ast::Call{std::nullopt, std::string(query), {}, type_args, false}, take_id());
   }

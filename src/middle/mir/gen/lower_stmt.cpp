@@ -184,7 +184,7 @@ bool StatementLowering::item(const ast::AstNode& node) {
                  },
                  [&](const ast::EnumDef& e) {
                    g.type_decls[e.name] = TypeDecl{TypeDecl::Enum{e.variants, e.generics}};
-                   g.local_enums_[e.name] = e;
+                   g.context_.declare_enum(e);
                  },
                  [&](const ast::TypeAlias& a) { g.type_decls[a.name] = TypeDecl{TypeDecl::Alias{a.ty}}; },
                  [&](const ast::ConstDef& c) { g.lower_const_def(c); },
@@ -199,8 +199,8 @@ void StatementLowering::function(const ast::FuncDef& f) {
   // A function written inside the one being lowered is compiled on its own;
   // inlining its body here would run it in place and return its value from
   // the enclosing function.
-  if (g.lowering_function_) return;
-  g.lowering_function_ = true;
+  if (g.context_.in_body()) return;
+  g.context_.enter_body();
   g.learn_collect_targets(f);
   const std::optional<Type> returned = g.callable_type(f.ret);
   // `fn main()` declared to return nothing ends the program with status 0,
@@ -221,7 +221,7 @@ void StatementLowering::function(const ast::FuncDef& f) {
     }
   }
   if (f.ret_expr) give_back(g.lower_returned(**f.ret_expr));
-  g.lowering_function_ = false;
+  g.context_.leave_body();
 }
 
 bool StatementLowering::statement(const ast::AstNode& node) {
@@ -255,9 +255,9 @@ bool StatementLowering::statement(const ast::AstNode& node) {
                      g.emit(MirStmt::Return{g.lower_returned(*r->value)});
                      return;
                    }
-                   const ast::Call* outer = std::exchange(g.unused_result_, e.expr->get_if<ast::Call>());
+                   const ast::Call* outer = g.calls_.mark_unused(e.expr->get_if<ast::Call>());
                    g.make_slot_like(g.lower_expr(*e.expr));
-                   g.unused_result_ = outer;
+                   g.calls_.mark_unused(outer);
                  },
                  [&](const ast::Block& b) { scoped(b.body); },
                  [&](const ast::Unsafe& b) { scoped(b.body); },
@@ -287,9 +287,9 @@ void StatementLowering::expression_statement(const ast::AstNode& node) {
                  [&](const ast::DictLit&) { g.lower_expr(node); },
                  [&](const ast::Match&) { g.lower_expr(node); },
                  [&](const ast::Call& c) {
-                   const ast::Call* outer = std::exchange(g.unused_result_, &c);
+                   const ast::Call* outer = g.calls_.mark_unused(&c);
                    g.lower_expr(node);
-                   g.unused_result_ = outer;
+                   g.calls_.mark_unused(outer);
                  },
                  [&](const ast::PathCall&) { g.lower_expr(node); },
                  [&](const ast::BinaryOp&) { g.lower_expr(node); },
@@ -640,13 +640,10 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
   MirGen& g = gen_;
   if (!declared) declared = g.refuse_unheld_type(annotated.ty) ? ty::i64() : g.declared_type(annotated.ty);
   g.refuse_foreign_trait_object(annotated.ty);
-  g.box_declared_ = support::trim_white_space(annotated.ty).starts_with("Box<");
-  g.borrow_declared_ = ty::is_shared_scalar_borrow(annotated.ty);
-  g.placeholder_declared_ = has_placeholder_argument(annotated.ty);
+  g.target_.annotate({support::trim_white_space(annotated.ty).starts_with("Box<"),
+                       ty::is_shared_scalar_borrow(annotated.ty), has_placeholder_argument(annotated.ty)});
   g.lower_let_pattern(*annotated.pattern, value, std::move(declared));
-  g.box_declared_ = false;
-  g.borrow_declared_ = false;
-  g.placeholder_declared_ = false;
+  g.target_.annotate({});
 }
 
 void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
@@ -660,12 +657,12 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   // `let mut bx = Box::new(5);` is a box as if its type were written.
   const auto* made = value.get_if<ast::PathCall>();
   const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
-  const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
-                       std::exchange(g.placeholder_declared_, false)};
-  g.single_literals_ = declared && single_precision_literals(*declared, value);
+  const ValueTarget::Annotation annotated = g.target_.take_annotation();
+  const LetFlags flags{annotated.boxed || boxing, annotated.borrow, annotated.placeholder};
+  g.target_.set_single_literals(declared && single_precision_literals(*declared, value));
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
   if (!v) return;
-  g.single_literals_ = false;
+  g.target_.set_single_literals(false);
   const bool integer = fit_to_declared(var, value, *v, declared, flags.placeholder);
   bind_let_name(var, value, *v, std::move(declared), integer, flags);
 }
@@ -689,11 +686,9 @@ std::optional<uint32_t> StatementLowering::let_value(const ast::Var& var, const 
     return v;
   }
   // `let n: i64 = s.parse().unwrap();` reads an i64.
-  std::optional<Type> outer = std::exchange(g.parse_target_, declared);
-  const ast::Call* outer_call = std::exchange(g.target_call_, value.get_if<ast::Call>());
+  ValueTarget::Saved outer = g.target_.aim(declared, value.get_if<ast::Call>());
   uint32_t v = g.number_into(value, g.to_trait_object(g.lower_value_copy(value), &*declared), *declared);
-  g.parse_target_ = std::move(outer);
-  g.target_call_ = outer_call;
+  g.target_.restore(std::move(outer));
   return v;
 }
 
@@ -899,20 +894,14 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   }
   // `cfg.workers = text.parse()?;`, `best = chars.collect();`: the place's
   // type is the one read or built, as a `let`'s declared type would be.
-  std::optional<Type> outer;
-  const ast::Call* outer_call = target_call_;
   const bool typed_by_place = typed_by_its_place(value) && is_plain_place(target);
   const Type* held = typed_by_place ? types.get(lower_expr(target)) : nullptr;
-  if (typed_by_place) {
-    outer = std::exchange(parse_target_, held ? std::optional<Type>(*held) : std::nullopt);
-    target_call_ = value.get_if<ast::Call>();
-  }
+  std::optional<Type> wanted = held ? std::optional<Type>(*held) : std::nullopt;
+  ValueTarget::Saved outer =
+      typed_by_place ? target_.aim(std::move(wanted), value.get_if<ast::Call>()) : target_.save();
   uint32_t v = lower_value_copy(value);
   if (held) v = number_into(value, v, *held);
-  if (typed_by_place) {
-    parse_target_ = std::move(outer);
-    target_call_ = outer_call;
-  }
+  target_.restore(std::move(outer));
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {

@@ -258,7 +258,7 @@ std::optional<uint32_t> TextMethods::matches() {
 std::optional<Type> TextMethods::parse_target() const {
   std::optional<Type> target;
   if (!call_.type_args.empty()) target = gen_.declared_type(call_.type_args.front());
-  if (!target && gen_.parse_target_) target = *gen_.parse_target_;
+  if (!target && gen_.target_.type()) target = *gen_.target_.type();
   // Read where an option or a result of a number is wanted: that number;
   // where a vector of numbers is, its element.
   if (std::optional<Type> held = ty::cell_payload(target ? &*target : nullptr, false)) target = held;

@@ -343,38 +343,18 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   type_decls.clear();
   next_id = 1;
 
-  errors_.clear();
   scopes_.clear();
-  handle_scan_.reset();
-  dropped_handles_.clear();
-  local_enums_.clear();
   bindings_.clear();
   iterators_.clear();
-  const_generics_.clear();
   closures_.clear();
   lets_.restart();
-  copy_back_.clear();
+  calls_.clear();
   closure_values_.clear();
   lifted_.clear();
   captured_cells_.clear();
   tuple_part_cells_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
-  declared_result_ = func ? func->ret : std::string();
-  if (func) {
-    for (const auto& g : func->generics)
-      if (std::holds_alternative<ast::GenericParam::Const>(g)) const_generics_.insert(g.name());
-  }
-  function_ = func ? func->name : std::string();
-  generic_function_ = func && std::any_of(func->generics.begin(), func->generics.end(), [](const auto& g) {
-                        return std::holds_alternative<ast::GenericParam::Type>(g);
-                      });
-
-  self_type_.clear();
-  if (const std::string* self = declarations_ && func ? declarations_->self_type_of(func->name) : nullptr)
-    self_type_ = *self;
-  instance_self_.reset();
-  for (const std::string& attr : func ? func->attrs : std::vector<std::string>{})
-    if (attr.starts_with(kInstanceOfAttr)) instance_self_ = ty::from_string(attr.substr(kInstanceOfAttr.size()));
+  context_.start(func, declarations_ && func ? declarations_->self_type_of(func->name) : nullptr);
   if (func && func->name == "main") refuse_drop_impls();
   if (!func) {
     lower_ast(item);
@@ -426,9 +406,8 @@ Mir MirGen::package(Mir out) {
   out.constants = std::move(constants);
   out.types = std::move(types);
   out.global_consts = std::move(global_consts);
-  out.errors = std::move(errors_);
+  out.errors = context_.take_errors();
   out.lifted = std::move(lifted_);
-  errors_.clear();
   lifted_.clear();
   stmts.clear();
   exprs.clear();

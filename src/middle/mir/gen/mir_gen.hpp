@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/mir/gen/call_bookkeeping.hpp"
+#include "middle/mir/gen/function_context.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/let_learning.hpp"
@@ -33,6 +35,7 @@
 #include "middle/mir/gen/pattern_bindings.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
 #include "middle/mir/gen/unfolding.hpp"
+#include "middle/mir/gen/value_target.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
 
@@ -448,44 +451,15 @@ class MirGen {
   uint32_t lower_block_value(const ast::Nodes& body);
 
  private:
-  // Set while a function's body is lowered: a function definition met
-  // inside it emits nothing.
-  bool lowering_function_ = false;
   const Declarations* declarations_ = nullptr;
-  // The function being lowered, and the type `Self` stands for in it.
-  std::string function_;
-  std::string self_type_;
-  // In an instance of a generic impl's method, the type `Self` is there
-  // (`Grid<f64>` where `self_type_` is `Grid<T>`).
-  std::optional<Type> instance_self_;
-  // What `uncounted_handles` found, once looked for; and whether a value
-  // holding handles was cloned, which copies them without counting.
-  std::optional<std::string> handle_scan_;
-  std::string dropped_handles_;
-  std::vector<mir::LoweringError> errors_;
-  // Constant generic parameters of the function; as values they read 0.
-  std::set<std::string> const_generics_;
+  FunctionContext context_;
   LocalFacts local_facts_;
-  // `box_declared_` carries the `Box<T>` annotation of the `let` being
-  // lowered to its variable.
-  bool box_declared_ = false;
-  // The `let` being lowered is declared a shared borrow of a scalar.
-  bool borrow_declared_ = false;
-  // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
-  bool placeholder_declared_ = false;
   IteratorLocals iterators_;
   ScopeStack scopes_;
   using HiddenConst = ScopeStack::HiddenConst;
-  // Enums the lowered item declares itself (lowering without a resolver).
-  std::map<std::string, ast::EnumDef> local_enums_;
   PatternBindings bindings_;
   using PayloadCell = PatternBindings::PayloadCell;
-  // The call being lowered as a statement, whose result nothing reads: a
-  // method whose result costs work of its own (`map.insert`'s old value,
-  // the option of `v.pop()`) skips it there.
-  const ast::Call* unused_result_ = nullptr;
-  // Whether the function being lowered has type parameters of its own.
-  bool generic_function_ = false;
+  CallBookkeeping calls_;
   Unfolding unfolding_;
 
   void close_scope();
@@ -581,7 +555,6 @@ class MirGen {
   uint32_t number_as(uint32_t value, const Type& wanted);
   void claim_into(const ast::AstNode& node);
   std::optional<uint32_t> into_number(const ast::Call& call, uint32_t receiver);
-  std::set<const ast::Call*> into_wanted_;
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
   // Slot `to` now holds the closure `from` holds, if it holds one.
@@ -762,10 +735,8 @@ class MirGen {
   // The copy `t.1` reads out of a tuple, and the address of the cell it was
   // read from: `&mut t.1` borrows the cell, not the copy.
   std::unordered_map<uint32_t, uint32_t> tuple_part_cells_;
-  // The declared result of the function being lowered.
-  std::string declared_result_;
-  // Whether that result is an option or result of a reference
-  // (`-> Option<&mut Account>`).
+  // Whether the function's declared result is an option or result of a
+  // reference (`-> Option<&mut Account>`).
   bool gives_back_reference() const;
   // In a closure's code: the result its `->` or the callable it is given to
   // declares, which types what the body gives and what `return` gives.
@@ -774,9 +745,6 @@ class MirGen {
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
-  // Float literals lower as f32 values: set while a value made of float
-  // literals alone is lowered for an f32 binding.
-  bool single_literals_ = false;
   // A method of text or a vector reached through a `&mut`, run on what it
   // points at.
   std::optional<uint32_t> lower_through_borrow(const ast::Call& call, uint32_t borrow, uint32_t id);
@@ -853,13 +821,6 @@ class MirGen {
   void push_into(uint32_t vector, uint32_t value);
   // A vector holding the `n` elements of the array in `array`.
   uint32_t array_to_vector(uint32_t array, uint64_t n, const Type& element);
-  // Arrays given for `&mut [T]`, their vector copies and lengths.
-  struct CopyBack {
-    uint32_t array = 0;
-    uint32_t vector = 0;
-    uint64_t length = 0;
-  };
-  std::vector<CopyBack> copy_back_;
   uint32_t lower_path_call(const ast::PathCall& call, uint32_t id);
   uint32_t lower_slice(uint32_t base, const ast::Range& range, uint32_t id);
   std::optional<std::string> owner_of_method(const std::string& method, uint32_t receiver);
@@ -1063,16 +1024,11 @@ class MirGen {
   std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
-  // The number type a `let` declares, while its value is lowered: what a
-  // `parse()` without a type argument reads.
-  std::optional<Type> parse_target_;
+  ValueTarget target_;
   LetLearning lets_;
   void learn_element_type(uint32_t slot);
   void learn_none_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
-  // The call that is the whole value of the `let` that declares
-  // `parse_target_`, if it is one.
-  const ast::Call* target_call_ = nullptr;
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
   uint32_t lower_typed_by(const ast::AstNode& node, std::string_view declared);
