@@ -142,6 +142,9 @@ class DeclaredTypeReader {
         {"HashMap", &DeclaredTypeReader::map},
         {"Map", &DeclaredTypeReader::map},
         {"BTreeMap", &DeclaredTypeReader::map},
+        {"Reverse", &DeclaredTypeReader::reverse},
+        {"cmp::Reverse", &DeclaredTypeReader::reverse},
+        {"std::cmp::Reverse", &DeclaredTypeReader::reverse},
         {"Option", &DeclaredTypeReader::cell},
         {"Result", &DeclaredTypeReader::cell},
         {"Formatter", &DeclaredTypeReader::formatter},
@@ -281,6 +284,16 @@ class DeclaredTypeReader {
       args.push_back(of(borrow && borrow->unique ? arg : without_borrow(arg)).value_or(ty::i64()));
     }
     return Type::named(std::string(head_), std::move(args));
+  }
+
+  // `Reverse<T>` holds its T in place; the type is what makes it order the
+  // other way round, so a vector, field, tuple or result of one keeps it.
+  std::optional<Type> reverse() const {
+    if (gen_.program_defines("Reverse") || gen_.declared_fields("Reverse") || gen_.enum_named("Reverse"))
+      return std::nullopt;
+    const std::vector<std::string> args = ty::argument_texts(t_);
+    if (args.size() != 1) return std::nullopt;
+    return Type::named("Reverse", {of(args[0]).value_or(ty::i64())});
   }
 
   // `fmt::Formatter<'_>`, unless the program declares a `Formatter` itself.

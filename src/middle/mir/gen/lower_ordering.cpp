@@ -273,7 +273,8 @@ bool MirGen::ordered_by_parts(uint32_t id) const {
   const bool own = kind.is(ty::ValueType::Kind::Struct) && kind.name != kFormatterType &&
                    (enum_named(kind.name) || (declarations_ && declarations_->fields_of(kind.name)));
   const auto* named = type ? type->as<Type::Named>() : nullptr;
-  return (tuple && !tuple->elements.empty()) || own || (named && named->name == "Option");
+  const bool reversed = named && named->name == "Reverse" && named->args.size() == 1;
+  return (tuple && !tuple->elements.empty()) || own || (named && named->name == "Option") || reversed;
 }
 
 uint32_t MirGen::choose_by_order(bool max, uint32_t a, uint32_t b) {
