@@ -36,6 +36,11 @@ class LocalFacts {
   void mark_borrowed(uint32_t slot) { borrowed_.insert(slot); }
   bool is_borrowed(uint32_t slot) const { return borrowed_.count(slot) != 0; }
 
+  // Declared or made a `VecDeque`: held as a vector, but its `remove`
+  // gives an option.
+  void mark_deque(uint32_t slot) { deques_.insert(slot); }
+  bool is_deque(uint32_t slot) const { return deques_.count(slot) != 0; }
+
   void clear() { *this = LocalFacts(); }
 
  private:
@@ -44,6 +49,7 @@ class LocalFacts {
   std::set<uint32_t> language_arrays_;
   std::set<uint32_t> mut_refs_;
   std::set<uint32_t> borrowed_;
+  std::set<uint32_t> deques_;
 };
 
 }  // namespace kivo::middle::mir::gen

@@ -120,6 +120,7 @@ class StatementLowering {
     bool boxed;
     bool borrow;
     bool placeholder;
+    bool deque;
   };
   std::optional<uint32_t> let_value(const ast::Var& var, const ast::AstNode& value,
                                     const std::optional<Type>& declared, bool callable);
@@ -624,10 +625,12 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
   g.box_declared_ = support::trim_white_space(annotated.ty).starts_with("Box<");
   g.borrow_declared_ = ty::is_shared_scalar_borrow(annotated.ty);
   g.placeholder_declared_ = has_placeholder_argument(annotated.ty);
+  g.deque_declared_ = ty::is_deque_text(annotated.ty);
   g.lower_let_pattern(*annotated.pattern, value, std::move(declared));
   g.box_declared_ = false;
   g.borrow_declared_ = false;
   g.placeholder_declared_ = false;
+  g.deque_declared_ = false;
 }
 
 void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value, std::optional<Type> declared) {
@@ -641,8 +644,14 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   // `let mut bx = Box::new(5);` is a box as if its type were written.
   const auto* made = value.get_if<ast::PathCall>();
   const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
+  // `VecDeque::new()`, `.collect::<VecDeque<_>>()`: a deque as if its type were written.
+  const auto* gathered = value.get_if<ast::Call>();
+  const bool deque_made = (made && !made->path.empty() && made->path[0] == "VecDeque") ||
+                          (gathered && gathered->method == "collect" && gathered->type_args.size() == 1 &&
+                           ty::is_deque_text(gathered->type_args[0]));
   const LetFlags flags{std::exchange(g.box_declared_, false) || boxing, std::exchange(g.borrow_declared_, false),
-                       std::exchange(g.placeholder_declared_, false)};
+                       std::exchange(g.placeholder_declared_, false),
+                       std::exchange(g.deque_declared_, false) || deque_made};
   g.single_literals_ = declared && single_precision_literals(*declared, value);
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
   if (!v) return;
@@ -727,6 +736,7 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
     g.local_facts_.mark_declared_integer(s);
   if (flags.boxed) g.local_facts_.mark_box(s);
+  if (flags.deque) g.local_facts_.mark_deque(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
     // A range kept in a variable keeps its bounds as they were here, so a

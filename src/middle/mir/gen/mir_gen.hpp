@@ -471,6 +471,8 @@ class MirGen {
   bool borrow_declared_ = false;
   // The `let` being lowered is declared with a `_` argument (`Vec<_>`).
   bool placeholder_declared_ = false;
+  // The `let` being lowered is declared a `VecDeque`.
+  bool deque_declared_ = false;
   IteratorLocals iterators_;
   ScopeStack scopes_;
   using HiddenConst = ScopeStack::HiddenConst;
@@ -1041,6 +1043,9 @@ class MirGen {
   // and `pop_back` (options), `front`, `back`. Taking from the front moves
   // the rest down, as `remove(0)` does.
   std::optional<uint32_t> lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // A variable, or a field of one, declared or made a `VecDeque`.
+  bool is_deque_receiver(const ast::AstNode& receiver) const;
+  std::optional<uint32_t> deque_remove(const ast::Call& call, const mir::IdList& ids);
   // Element `index` of `sequence`, typed as its elements are.
   uint32_t sequence_get(uint32_t sequence, uint32_t index);
   // Sets the length of the vector in `vector` to `n`, no more than it holds.
