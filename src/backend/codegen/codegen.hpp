@@ -54,7 +54,7 @@ bool is_binary_operator(std::string_view name);
 // Unsigned for the unsigned integer types.
 Signedness operand_signedness_of(const Type& type);
 // Unsigned when either operand is declared an unsigned integer.
-Signedness operand_signedness(const Mir& mir, uint32_t left, uint32_t right);
+Signedness operand_signedness(const Mir& mir, std::string_view op, uint32_t left, uint32_t right);
 
 // One explicit JIT binding: a declared name and the host function it reaches.
 struct HostBinding {

@@ -207,7 +207,7 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
     if (is_binary_operator(name)) {
       LLVMValueRef a = value(0);
       LLVMValueRef r = value(1);
-      store_local(c.dest, gen_operator(name, a, r, operand_signedness(mir, c.args[0], c.args[1])));
+      store_local(c.dest, gen_operator(name, a, r, operand_signedness(mir, name, c.args[0], c.args[1])));
       return;
     }
     if (name == "!" || name == "not" || name == "not_i64") {

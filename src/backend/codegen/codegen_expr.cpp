@@ -110,7 +110,7 @@ LLVMValueRef gen_binary(LLVMCodegen& cg, const MirExpr::BinaryOp& e, const Mir& 
   LLVMValueRef l = operand(cg, e.left, mir);
   LLVMValueRef r = operand(cg, e.right, mir);
   if (!is_binary_operator(e.op)) internal_error(fmt::format("Unsupported binary operator in BinaryOp: {}", e.op));
-  return cg.gen_operator(e.op, l, r, operand_signedness(mir, e.left, e.right));
+  return cg.gen_operator(e.op, l, r, operand_signedness(mir, e.op, e.left, e.right));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The one table of two-operand operators, for operator expressions and for
 // calls of operator names alike. Integers are signed unless an operand is
-// declared unsigned: then `>>` shifts in zeros, and division, remainder and
-// comparisons read the 64 bits as unsigned. "and"/"or" compare their
-// operands with 0; the "bit"/"_i64" forms work on bits.
+// declared unsigned (for a shift, the left one): then `>>` shifts in zeros,
+// and division, remainder and comparisons read the 64 bits as unsigned.
+// "and"/"or" compare their operands with 0; the "bit"/"_i64" forms work on
+// bits.
 #include <fmt/format.h>
 
 #include "backend/codegen/codegen.hpp"
@@ -57,7 +58,11 @@ Signedness operand_signedness_of(const Type& type) {
   return is_unsigned(&type) ? Signedness::Unsigned : Signedness::Signed;
 }
 
-Signedness operand_signedness(const Mir& mir, uint32_t left, uint32_t right) {
+Signedness operand_signedness(const Mir& mir, std::string_view op, uint32_t left, uint32_t right) {
+  // A shift is as signed as the value shifted: `-16i64 >> n` keeps its sign
+  // whatever the type of the count.
+  const OperatorName* entry = find_operator(op);
+  if (entry != nullptr && (entry->op == Op::Shl || entry->op == Op::Shr)) right = left;
   auto is_float = [](const Type* t) { return t != nullptr && (t->is(TypeTag::F64) || t->is(TypeTag::F32)); };
   if (is_float(mir.types.get(left)) || is_float(mir.types.get(right))) return Signedness::Float;
   return is_unsigned(mir.types.get(left)) || is_unsigned(mir.types.get(right)) ? Signedness::Unsigned

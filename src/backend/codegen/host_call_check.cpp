@@ -79,7 +79,7 @@ bool check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, c
       accepted = false;
     } else if (number && is_float) {
       args[i] = LLVMBuildBitCast(cg.builder(), args[i], cg.f64_type, "float_bits");
-    } else if (number && operand_signedness(mir, c.args[i], c.args[i]) == Signedness::Unsigned) {
+    } else if (number && operand_signedness(mir, "", c.args[i], c.args[i]) == Signedness::Unsigned) {
       args[i] = LLVMBuildUIToFP(cg.builder(), args[i], cg.f64_type, "unsigned_to_f64");
     }
   }

@@ -58,6 +58,14 @@ bool is_shared_scalar_borrow(std::string_view text) {
   if (!borrow || borrow->unique) return false;
   return declared_scalar(borrow->referent) || is_shared_scalar_borrow(borrow->referent);
 }
+bool is_deque_text(std::string_view text) {
+  if (const std::optional<BorrowText> borrow = read_borrow(text)) text = borrow->referent;
+  text = support::trim_white_space(text);
+  for (std::string_view path : {"std::collections::", "collections::"}) {
+    if (text.starts_with(path)) text.remove_prefix(path.size());
+  }
+  return text.starts_with("VecDeque<") || text == "VecDeque";
+}
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }
 bool changed_in_place(const Type& t) {

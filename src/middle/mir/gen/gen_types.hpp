@@ -47,6 +47,8 @@ struct BorrowText {
   bool unique = false;
 };
 std::optional<BorrowText> read_borrow(std::string_view text);
+// A `VecDeque<T>` type text, borrowed or not, written with its path or not.
+bool is_deque_text(std::string_view text);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
 // What a `&mut` of an element or a map value reaches by the value's own

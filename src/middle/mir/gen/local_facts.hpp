@@ -41,6 +41,11 @@ class LocalFacts {
   void mark_literal_float(uint32_t slot) { literal_floats_.insert(slot); }
   bool is_literal_float(uint32_t slot) const { return literal_floats_.count(slot) != 0; }
 
+  // Declared or made a `VecDeque`: held as a vector, but its `remove`
+  // gives an option.
+  void mark_deque(uint32_t slot) { deques_.insert(slot); }
+  bool is_deque(uint32_t slot) const { return deques_.count(slot) != 0; }
+
   void clear() { *this = LocalFacts(); }
 
  private:
@@ -50,6 +55,7 @@ class LocalFacts {
   std::set<uint32_t> mut_refs_;
   std::set<uint32_t> borrowed_;
   std::set<uint32_t> literal_floats_;
+  std::set<uint32_t> deques_;
 };
 
 }  // namespace kivo::middle::mir::gen

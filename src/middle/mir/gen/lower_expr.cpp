@@ -651,6 +651,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   } else {
     const std::optional<Type> kept = unsigned_result(b.op, l, r);
     if (kept && b.op == "%") stop_on_remainder_overflow(l, r, *kept);
+    if (kept && (b.op == "<<" || b.op == ">>")) r = shift_count_in_width(r, *kept);
     emit(MirStmt::Call{b.op, {l, r}, {}, n});
     set_slot(n, kept.value_or(ty::i64()));
     if (kept) return wrapped_to_width(n, *kept, b.op);
@@ -685,6 +686,26 @@ void MirGen::stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type
   emit(MirStmt::Call{"!=", {either, next_id_with_lit(0)}, {}, fits});
   set_slot(fits, ty::boolean());
   emit(MirStmt::InvariantCheck{"attempt to calculate the remainder with overflow", fits});
+}
+
+// A shift of an 8, 16 or 32-bit value counts modulo its width, as a shift
+// instruction of that width does (`x << 40` of a u32 is `x << 8`); the
+// word's own shift counts modulo 64 and would push every bit out instead.
+uint32_t MirGen::shift_count_in_width(uint32_t count, const Type& type) {
+  using types::TypeTag;
+  const int64_t bits = type.is(TypeTag::I8) || type.is(TypeTag::U8)     ? 8
+                       : type.is(TypeTag::I16) || type.is(TypeTag::U16) ? 16
+                       : type.is(TypeTag::I32) || type.is(TypeTag::U32) ? 32
+                                                                        : 0;
+  if (bits == 0) return count;
+  const MirExpr* written = exprs.get(count);
+  const auto* lit = written ? written->as<MirExpr::Lit>() : nullptr;
+  if (lit && lit->value >= 0 && lit->value < bits) return count;
+  uint32_t masked = take_id();
+  emit(MirStmt::Call{"&", {count, next_id_with_lit(bits - 1)}, {}, masked});
+  const Type* counted = types.get(count);
+  set_slot(masked, counted ? *counted : ty::i64());
+  return masked;
 }
 
 // Arithmetic and bit operations on an unsigned operand give that unsigned

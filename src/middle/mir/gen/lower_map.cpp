@@ -111,7 +111,15 @@ uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
   if (kind.is(ty::ValueType::Kind::Str)) return next_id_with_lit(1);
   const bool word = type == nullptr || kind.is(ty::ValueType::Kind::Integer) || kind.is(ty::ValueType::Kind::Bool) ||
                     kind.is(ty::ValueType::Kind::Unknown) || type->is(types::TypeTag::Char);
-  if (word && !(type && (type->as<Type::Tuple>() || type->as<Type::Named>()))) return next_id_with_lit(0);
+  if (word && !(type && (type->as<Type::Tuple>() || type->as<Type::Named>()))) {
+    // A sorted map compares plain words as signed: a `u64` or `usize` key
+    // above i64::MAX would be walked before 0. Its unsigned shape orders it.
+    const bool unsigned_word = type && (type->is(types::TypeTag::U64) || type->is(types::TypeTag::Usize));
+    if (!unsigned_word || !ty::is_sorted_keyed(types.get(map))) return next_id_with_lit(0);
+    uint32_t text = take_id();
+    set(text, MirExpr::StringLit{"u"}, ty::str());
+    return text;
+  }
   // The runtime orders and matches keys by their fields in declaration
   // order. A key type with a hand-written `Ord` (a job ordered by priority
   // first, highest first) would be walked in another order than the

@@ -210,6 +210,9 @@ std::optional<uint32_t> PathCallLowering::built_in() {
 // `String::new()` are the text itself.
 uint32_t PathCallLowering::text_from() {
   uint32_t v = gen_.lower_expr(call_.args[0]);
+  // `String::from('q')`: a char is a code point, not the address of text.
+  if (const Type* given = gen_.types.get(v); given && given->is(types::TypeTag::Char))
+    return gen_.lower_value_text(v, support::FormatKind::Char, {}, false, id_);
   gen_.set(id_, gen_.value_of(v), ty::str());
   return id_;
 }

@@ -15,8 +15,48 @@
 
 namespace kivo::middle::mir::gen {
 
+bool MirGen::is_deque_receiver(const ast::AstNode& receiver) const {
+  if (const auto* var = receiver.get_if<ast::Var>()) {
+    auto local = locals.find(var->name);
+    return local != locals.end() && local_facts_.is_deque(local->second);
+  }
+  // `self.queue`: the field's declared type says.
+  const auto* field = receiver.get_if<ast::FieldAccess>();
+  const auto* base = field ? field->base->get_if<ast::Var>() : nullptr;
+  auto local = base ? locals.find(base->name) : locals.end();
+  if (local == locals.end() || !declarations_) return false;
+  const ty::ValueType held = value_type(local->second);
+  const ty::ValueType owner = held.is(ty::ValueType::Kind::Pointer) && held.element ? ty::classify(held.element) : held;
+  const ast::Params* fields = owner.is(ty::ValueType::Kind::Struct) ? declarations_->fields_of(owner.name) : nullptr;
+  if (!fields) return false;
+  for (const auto& [name, text] : *fields) {
+    if (name == field->field) return ty::is_deque_text(text);
+  }
+  return false;
+}
+
+// `q.remove(i)` of a `VecDeque` gives the element as an option, None past
+// the end, where a vector's stops the program.
+std::optional<uint32_t> MirGen::deque_remove(const ast::Call& call, const mir::IdList& ids) {
+  const ty::ValueType held = value_type(ids.front());
+  const ty::ValueType vector =
+      held.is(ty::ValueType::Kind::Pointer) && held.element ? ty::classify(held.element) : held;
+  const Type element = vector.element ? *vector.element : ty::i64();
+  uint32_t walked = ids.front();
+  if (held.is(ty::ValueType::Kind::Pointer) && held.element) {
+    walked = take_id();
+    set(walked, MirExpr::Deref{ids.front(), 8}, *held.element);
+  }
+  const uint32_t length = sequence_length(walked);
+  uint32_t present = take_id();
+  set(present, MirExpr::BinaryOp{ids[1], "<", length}, ty::boolean());
+  return option_cell(present, element, [&] { return *lower_sequence_call(call, ids, take_id()); });
+}
+
 std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
+  if (m == "remove" && ids.size() == 2 && call.receiver && is_deque_receiver(**call.receiver))
+    return deque_remove(call, ids);
   const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
                      m == "front" || m == "back" || m == "front_mut" || m == "back_mut";
   if (!known || !call.receiver || ids.size() != call.args.size() + 1) return std::nullopt;

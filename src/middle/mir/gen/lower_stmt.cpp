@@ -138,6 +138,7 @@ class StatementLowering {
     bool boxed;
     bool borrow;
     bool placeholder;
+    bool deque;
   };
   std::optional<uint32_t> let_value(const ast::Var& var, const ast::AstNode& value,
                                     const std::optional<Type>& declared, bool callable);
@@ -641,7 +642,8 @@ void StatementLowering::let_annotated(const ast::TypeAnnotatedPattern& annotated
   if (!declared) declared = g.refuse_unheld_type(annotated.ty) ? ty::i64() : g.declared_type(annotated.ty);
   g.refuse_foreign_trait_object(annotated.ty);
   g.target_.annotate({support::trim_white_space(annotated.ty).starts_with("Box<"),
-                       ty::is_shared_scalar_borrow(annotated.ty), has_placeholder_argument(annotated.ty)});
+                      ty::is_shared_scalar_borrow(annotated.ty), has_placeholder_argument(annotated.ty),
+                      ty::is_deque_text(annotated.ty)});
   g.lower_let_pattern(*annotated.pattern, value, std::move(declared));
   g.target_.annotate({});
 }
@@ -658,7 +660,13 @@ void StatementLowering::let_name(const ast::Var& var, const ast::AstNode& value,
   const auto* made = value.get_if<ast::PathCall>();
   const bool boxing = made && made->method == "new" && made->path.size() == 1 && made->path[0] == "Box";
   const ValueTarget::Annotation annotated = g.target_.take_annotation();
-  const LetFlags flags{annotated.boxed || boxing, annotated.borrow, annotated.placeholder};
+  // `VecDeque::new()`, `.collect::<VecDeque<_>>()`: a deque as if its type were written.
+  const auto* gathered = value.get_if<ast::Call>();
+  const bool deque_made = (made && !made->path.empty() && made->path[0] == "VecDeque") ||
+                          (gathered && gathered->method == "collect" && gathered->type_args.size() == 1 &&
+                           ty::is_deque_text(gathered->type_args[0]));
+  const LetFlags flags{annotated.boxed || boxing, annotated.borrow, annotated.placeholder,
+                       annotated.deque || deque_made};
   g.target_.set_single_literals(declared && single_precision_literals(*declared, value));
   std::optional<uint32_t> v = let_value(var, value, declared, callable);
   if (!v) return;
@@ -741,6 +749,7 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
     g.local_facts_.mark_declared_integer(s);
   if (flags.boxed) g.local_facts_.mark_box(s);
+  if (flags.deque) g.local_facts_.mark_deque(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
     // A range kept in a variable keeps its bounds as they were here, so a

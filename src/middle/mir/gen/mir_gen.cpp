@@ -304,6 +304,7 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     }
     param_types[p] = type_text;
     if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
+    if (ty::is_deque_text(type_text)) local_facts_.mark_deque(p);
     if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
     if (name == "&self" || name == "&mut self") locals["self"] = p;
@@ -318,6 +319,7 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
     captured_cells_[vector] = p;
+    if (local_facts_.is_deque(p)) local_facts_.mark_deque(vector);
     locals[name] = vector;
   }
   // An f32 parameter may be given a literal's double by a caller that did

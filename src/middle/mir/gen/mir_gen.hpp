@@ -752,6 +752,7 @@ class MirGen {
   uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
   std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
   void stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type);
+  uint32_t shift_count_in_width(uint32_t count, const Type& type);
   uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
   uint32_t lower_unary(const ast::UnaryOp& op);
@@ -1008,6 +1009,9 @@ class MirGen {
   // and `pop_back` (options), `front`, `back`. Taking from the front moves
   // the rest down, as `remove(0)` does.
   std::optional<uint32_t> lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // A variable, or a field of one, declared or made a `VecDeque`.
+  bool is_deque_receiver(const ast::AstNode& receiver) const;
+  std::optional<uint32_t> deque_remove(const ast::Call& call, const mir::IdList& ids);
   // Element `index` of `sequence`, typed as its elements are.
   uint32_t sequence_get(uint32_t sequence, uint32_t index);
   // Sets the length of the vector in `vector` to `n`, no more than it holds.

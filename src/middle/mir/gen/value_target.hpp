@@ -55,6 +55,7 @@ class ValueTarget {
     bool boxed = false;
     bool borrow = false;
     bool placeholder = false;
+    bool deque = false;
   };
   void annotate(Annotation annotation) { annotation_ = annotation; }
   Annotation take_annotation() { return std::exchange(annotation_, Annotation{}); }
