@@ -694,7 +694,7 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     // Not a vector's pop: the call as it is, on the value already read.
     uint32_t id = take_id();
     if (std::optional<std::string> owner = owner_of_method("pop", vector)) return call_impl_method(*owner, "pop", {vector}, {}, id);
-    if (held.is(ty::ValueType::Kind::Str)) return *lower_text_mutation(*call, {vector}, id);
+    if (held.is(ty::ValueType::Kind::Str)) return lower_text_call(*call, {vector}, id);
     emit(MirStmt::Call{"pop_1", {vector}, {}, id});
     set_unknown_slot(id);
     return id;
@@ -1027,66 +1027,6 @@ uint32_t MirGen::utf8_width(uint32_t c) {
     width = sum;
   }
   return width;
-}
-
-std::optional<uint32_t> MirGen::lower_text_mutation(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
-  const std::string& m = call.method;
-  const bool insert = (m == "insert" || m == "insert_str") && ids.size() == 3;
-  const bool truncate = m == "truncate" && ids.size() == 2;
-  const bool remove = m == "remove" && ids.size() == 2;
-  const bool pop = m == "pop" && ids.size() == 1;
-  if (!call.receiver || (!insert && !truncate && !remove && !pop)) return std::nullopt;
-  // The variable takes the changed text, as `push_str` leaves it.
-  const uint32_t text = make_slot(ids[0], ty::str());
-  const uint32_t zero = next_id_with_lit(0);
-  auto call_of = [&](std::string_view function, mir::IdList args, Type type) {
-    uint32_t out = take_id();
-    emit(MirStmt::Call{std::string(function), std::move(args), {}, out});
-    set_slot(out, std::move(type));
-    return out;
-  };
-  auto binary = [&](uint32_t l, std::string_view op, uint32_t r, Type type) {
-    uint32_t out = take_id();
-    set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(type));
-    return out;
-  };
-  // Slicing stops the program off a character boundary or past the end, as Rust's panics.
-  auto slice = [&](uint32_t from, uint32_t to) { return call_of("kivo_str_slice", {text, from, to}, ty::str()); };
-  auto concat = [&](uint32_t a, uint32_t b) { return call_of("host_str_concat", {a, b}, ty::str()); };
-  auto store = [&](uint32_t changed) { lower_assign_id(**call.receiver, changed); };
-  const uint32_t len = call_of("host_str_len", {text}, ty::i64());
-  auto unit = [&] {
-    set(id, MirExpr::Lit{0}, ty::unit());
-    return id;
-  };
-  if (truncate) {
-    // A length past the end leaves the text as it is.
-    store(slice(zero, pick(binary(ids[1], "<", len, ty::boolean()), ids[1], len, ty::i64())));
-    return unit();
-  }
-  if (insert) {
-    store(concat(concat(slice(zero, ids[1]), text_of_char(ids[2])), slice(ids[1], len)));
-    return unit();
-  }
-  const Type char_type{Type::Char{}};
-  if (remove) {
-    // The character starting at the byte index; at the end there is none, which stops the program.
-    const uint32_t rest = slice(ids[1], len);
-    const uint32_t first = call_of("kivo_str_chars", {rest}, ty::dynamic_array(char_type));
-    const uint32_t some = binary(call_of("kivo_vec_len", {first}, ty::i64()), ">", zero, ty::boolean());
-    emit(MirStmt::InvariantCheck{"cannot remove a char from the end of a string", some});
-    const uint32_t c = call_of("kivo_vec_get", {first, zero}, char_type);
-    store(concat(slice(zero, ids[1]), slice(binary(ids[1], "+", utf8_width(c), ty::i64()), len)));
-    set(id, MirExpr::Var{c}, char_type);
-    return id;
-  }
-  const uint32_t chars = call_of("kivo_str_chars", {text}, ty::dynamic_array(char_type));
-  const uint32_t n = call_of("kivo_vec_len", {chars}, ty::i64());
-  return option_cell(binary(n, ">", zero, ty::boolean()), char_type, [&] {
-    const uint32_t c = call_of("kivo_vec_get", {chars, binary(n, "-", next_id_with_lit(1), ty::i64())}, char_type);
-    store(slice(zero, binary(len, "-", utf8_width(c), ty::i64())));
-    return c;
-  });
 }
 
 uint32_t MirGen::text_of_char(uint32_t value) {

@@ -19,7 +19,6 @@
 #include "middle/mir/gen/path_calls.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/format_spec.hpp"
-#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -150,7 +149,6 @@ class CallLowering {
   std::optional<uint32_t> after_operands();
   std::optional<uint32_t> run_row(Stage stage);
   bool receives_text() const;
-  uint32_t on_text();
   std::optional<uint32_t> vector_through_address();
   std::optional<uint32_t> vector_basics();
   uint32_t impl_method();
@@ -554,7 +552,7 @@ std::optional<uint32_t> CallLowering::after_operands() {
   if (auto done = run_row(Stage::Shown)) return done;
   if (built_in)
     if (auto order = gen_.lower_ordering_method(m_, ids_, id_)) return order;
-  if (receives_text()) return on_text();
+  if (receives_text()) return gen_.lower_text_call(call_, ids_, id_);
   if (built_in) {
     if (auto done = run_row(Stage::Conversion)) return done;
     if (gen_.refuse_mixed_float_width(call_, ids_)) return gen_.next_id_with_lit(0);
@@ -652,65 +650,6 @@ std::optional<uint32_t> CallLowering::boxed_borrow() {
 bool CallLowering::receives_text() const {
   const bool offset = m_ == "offset" && call_.receiver && ids_.size() >= 2;
   return receiver_type_ && !method_owner_ && !offset && ty::classify(&*receiver_type_).is(ty::ValueType::Kind::Str);
-}
-
-// A method of text: the text kind's own lowerings, then the runtime's
-// string function of the method's name.
-uint32_t CallLowering::on_text() {
-  const std::string& m = m_;
-  mir::IdList& ids = ids_;
-  if (m == "extend" && ids.size() == 2 && call_.receiver) return gen_.lower_text_extend(**call_.receiver, ids, id_);
-  for (size_t k = 1; k < ids.size(); ++k) {
-    const bool trim = m == "trim_matches" || m == "trim_start_matches" || m == "trim_end_matches";
-    if (trim && ids.size() == 2 && gen_.text_pattern_kind(ids[1]) == MirGen::TextPattern::Closure) {
-      return gen_.lower_text_trim_predicate(m, ids[0], ids[1], id_);
-    }
-    if (m != "split" && m != "find" && gen_.refuse_text_pattern(m, ids[k])) {
-      gen_.set(id_, MirExpr::Lit{0}, ty::i64());
-      return id_;
-    }
-  }
-  if (auto mapped = gen_.lower_case_mapping_use(call_, ids, id_)) return *mapped;
-  if (auto taken = gen_.lower_text_method(call_, ids, id_)) return *taken;
-  if (auto option = gen_.lower_text_option(m, ids)) return *option;
-  if (auto changed = gen_.lower_text_mutation(call_, ids, id_)) return *changed;
-  // `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
-  if ((m == "push_str" || m == "push") && ids.size() == 2 && call_.receiver) {
-    const uint32_t added = gen_.text_of_char(ids[1]);
-    uint32_t joined = gen_.take_id();
-    gen_.emit(MirStmt::Call{"host_str_concat", {ids[0], added}, {}, joined});
-    gen_.set_slot(joined, ty::str());
-    gen_.lower_assign_id(**call_.receiver, joined);
-    gen_.set(id_, MirExpr::Lit{0}, ty::unit());
-    return id_;
-  }
-  // `s.clear()`: the variable holds empty text.
-  if (m == "clear" && ids.size() == 1 && call_.receiver) {
-    uint32_t empty = gen_.take_id();
-    gen_.set(empty, MirExpr::StringLit{""}, ty::str());
-    gen_.lower_assign_id(**call_.receiver, empty);
-    gen_.set(id_, MirExpr::Lit{0}, ty::unit());
-    return id_;
-  }
-  if ((m == "to_string" || m == "clone" || m == "to_owned" || m == "as_str" || m == "into") && ids.size() == 1) {
-    gen_.set(id_, gen_.value_of(ids.front()), ty::str());
-    return id_;
-  }
-  // The rest are one call of the runtime's string functions each.
-  const support::TextMethod* method = support::find_text_method(m);
-  if (!method) {
-    gen_.report("E2006", fmt::format("Undefined function: no method `{}` of text taking {} argument{}", m,
-                                     ids.size() - 1, ids.size() == 2 ? "" : "s"));
-    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
-    return id_;
-  }
-  // A character argument is the text of that character.
-  for (size_t k = 1; k < ids.size(); ++k) ids[k] = gen_.text_of_char(ids[k]);
-  gen_.emit(MirStmt::Call{std::string(method->runtime), std::move(ids), {}, id_});
-  gen_.set_slot(id_, method->result == support::TextResult::Truth    ? ty::boolean()
-                     : method->result == support::TextResult::Number ? ty::i64()
-                                                                     : ty::str());
-  return id_;
 }
 
 // A vector reached through an address (`map.entry(k).or_default()`): a

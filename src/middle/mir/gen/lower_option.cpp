@@ -649,60 +649,6 @@ uint32_t MirGen::element_borrow(uint32_t sequence, uint32_t index, uint32_t pres
   return cell;
 }
 
-std::optional<uint32_t> MirGen::lower_text_option(const std::string& m, const mir::IdList& ids) {
-  if (m == "char_indices" && ids.size() == 1) return lower_char_indices(ids[0]);
-  if (m == "split_at" && ids.size() == 2) return lower_text_split_at(ids[0], ids[1]);
-  const bool prefix = m == "strip_prefix";
-  const bool suffix = m == "strip_suffix";
-  const bool split = m == "split_once";
-  if ((!prefix && !suffix && !split) || ids.size() != 2) return std::nullopt;
-  const uint32_t text = ids[0];
-  const uint32_t part = text_of_char(ids[1]);
-  if (!ty::classify(types.get(part)).is(ty::ValueType::Kind::Str)) {
-    report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m));
-    return next_id_with_lit(0);
-  }
-  auto length = [&](uint32_t of) {
-    uint32_t n = take_id();
-    emit(MirStmt::Call{"host_str_len", {of}, {}, n});
-    set_slot(n, ty::i64());
-    return n;
-  };
-  auto slice = [&](uint32_t from, uint32_t to) {
-    uint32_t s = take_id();
-    emit(MirStmt::Call{"kivo_str_slice", {text, from, to}, {}, s});
-    set_slot(s, ty::str());
-    return s;
-  };
-  const uint32_t whole = length(text);
-  const uint32_t cut = length(part);
-  if (!split) {
-    uint32_t found = take_id();
-    emit(MirStmt::Call{prefix ? "host_str_starts_with" : "host_str_ends_with", {text, part}, {}, found});
-    set_slot(found, ty::boolean());
-    return option_cell(found, ty::str(), [&] {
-      if (prefix) return slice(cut, whole);
-      uint32_t end = take_id();
-      set(end, MirExpr::BinaryOp{whole, "-", cut}, ty::i64());
-      return slice(next_id_with_lit(0), end);
-    });
-  }
-  uint32_t at = take_id();
-  emit(MirStmt::Call{"host_str_find", {text, part}, {}, at});
-  set_slot(at, ty::i64());
-  uint32_t found = take_id();
-  set(found, MirExpr::BinaryOp{at, ">=", next_id_with_lit(0)}, ty::boolean());
-  const Type pair = Type::tuple({ty::str(), ty::str()});
-  return option_cell(found, pair, [&] {
-    uint32_t after = take_id();
-    set(after, MirExpr::BinaryOp{at, "+", cut}, ty::i64());
-    mir::IdList parts{slice(next_id_with_lit(0), at), slice(after, whole)};
-    uint32_t tuple = take_id();
-    set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
-    return make_slot(tuple, pair);
-  });
-}
-
 // `s.split_at(n)`: the text before byte `n` and from it on; a cut outside
 // the text or inside a character stops the program, as Rust panics.
 uint32_t MirGen::lower_text_split_at(uint32_t text, uint32_t at) {

@@ -1,12 +1,14 @@
-// Text methods that are more than one call of the runtime's string
-// functions: the pieces a text splits into, its characters and bytes, the
-// searches that give an option, the trims by a pattern, and `parse`.
+// Methods of text, one row each: the pieces a text splits into, its
+// characters and bytes, the searches that give an option, the trims by a
+// pattern, `parse`, and the changes of a text variable in place. A method
+// without a row (or whose row does not take the call) is one call of the
+// runtime's string functions, found in support/text_methods.hpp, or refused.
 //
 // Needs: the receiver lowered as text, a `char` argument still a character
 // (made the text of that character where a text is wanted).
-// Guarantees: a method or argument count without a row gives none, and the
-// caller goes on to the one-call methods of support/text_methods.hpp; a
-// pattern of a kind a method does not take is refused with E2008.
+// Guarantees: a closure or a set of characters given as a pattern is refused
+// with E2008 unless the method's row reads it; a method of no row and no
+// runtime function is refused with E2006.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -49,30 +52,70 @@ class TextMethods {
   TextMethods(MirGen& gen, const ast::Call& call, const mir::IdList& ids, uint32_t id)
       : gen_(gen), call_(call), m_(call.method), ids_(ids), id_(id) {}
 
-  std::optional<uint32_t> lower() {
-    const Handler* handler = table().find(m_);
-    return handler ? (this->*(*handler))() : std::nullopt;
+  uint32_t lower() {
+    const Row* row = table().find(m_);
+    if (!row || row->patterns == Patterns::Checked)
+      if (auto refused = refuse_patterns()) return *refused;
+    if (row)
+      if (auto done = (this->*row->run)()) return *done;
+    return one_call();
   }
 
  private:
   using Handler = std::optional<uint32_t> (TextMethods::*)();
-  static const MethodTable<Handler>& table();
+  // Whether a row reads a closure or a set of characters given as a
+  // pattern itself, or they are refused before it runs.
+  enum class Patterns { Checked, Own };
+  struct Row {
+    Handler run;
+    Patterns patterns = Patterns::Checked;
+  };
+  static const MethodTable<Row>& table();
+
+  std::optional<uint32_t> refuse_patterns();
+  uint32_t one_call();
 
   std::optional<uint32_t> search() { return gen_.lower_text_search(m_, ids_, id_); }
+  std::optional<uint32_t> case_mapping_use() { return gen_.lower_case_mapping_use(call_, ids_, id_); }
   std::optional<uint32_t> chars();
+  std::optional<uint32_t> char_indices();
   std::optional<uint32_t> is_empty();
   std::optional<uint32_t> bytes();
   std::optional<uint32_t> pieces();
   std::optional<uint32_t> split();
+  std::optional<uint32_t> split_at();
+  std::optional<uint32_t> split_once();
+  std::optional<uint32_t> strip();
   std::optional<uint32_t> find();
   std::optional<uint32_t> trim_matches();
   std::optional<uint32_t> split_limited();
   std::optional<uint32_t> matches();
   std::optional<uint32_t> parse();
+  std::optional<uint32_t> copy();
+  std::optional<uint32_t> extend();
+  std::optional<uint32_t> push();
+  std::optional<uint32_t> clear();
+  std::optional<uint32_t> truncate();
+  std::optional<uint32_t> insert();
+  std::optional<uint32_t> remove();
+  std::optional<uint32_t> pop();
 
+  uint32_t call_of(std::string_view function, mir::IdList args, Type type);
+  uint32_t binary(uint32_t l, std::string_view op, uint32_t r, Type type);
+  uint32_t slice(uint32_t text, uint32_t from, uint32_t to);
+  uint32_t concat(uint32_t a, uint32_t b);
   uint32_t vector_of(std::string_view function, mir::IdList args, Type element);
   std::optional<uint32_t> closure_or_set_pattern();
   std::optional<uint32_t> refuse_unless_text(uint32_t by, const std::string& message, const Type& type);
+  std::optional<uint32_t> pattern_text();
+  struct Edit {
+    uint32_t text;
+    uint32_t zero;
+    uint32_t len;
+  };
+  Edit edit();
+  void store(uint32_t changed);
+  uint32_t unit();
   std::optional<Type> parse_target() const;
   uint32_t parse_number(const Type& target, bool floating);
   uint32_t parse_error(int64_t kind);
@@ -89,34 +132,107 @@ class TextMethods {
 };
 
 // The methods that are one runtime call each are rows of
-// support/text_methods.hpp, not of this table. `split` and `find` are in
-// both: with one pattern argument they are lowered here, else there.
-const MethodTable<TextMethods::Handler>& TextMethods::table() {
-  static const MethodTable<Handler> kTable{
-      {"rfind", &TextMethods::search},
-      {"rsplit_once", &TextMethods::search},
-      {"replacen", &TextMethods::search},
-      {"eq_ignore_ascii_case", &TextMethods::search},
-      {"chars", &TextMethods::chars},
-      {"is_empty", &TextMethods::is_empty},
-      {"bytes", &TextMethods::bytes},
-      {"as_bytes", &TextMethods::bytes},
-      {"into_bytes", &TextMethods::bytes},
-      {"split_whitespace", &TextMethods::pieces},
-      {"lines", &TextMethods::pieces},
-      {"split", &TextMethods::split},
-      {"find", &TextMethods::find},
-      {"trim_matches", &TextMethods::trim_matches},
-      {"trim_start_matches", &TextMethods::trim_matches},
-      {"trim_end_matches", &TextMethods::trim_matches},
-      {"rsplit", &TextMethods::split_limited},
-      {"splitn", &TextMethods::split_limited},
-      {"rsplitn", &TextMethods::split_limited},
-      {"matches", &TextMethods::matches},
-      {"parse", &TextMethods::parse},
+// support/text_methods.hpp, not of this table. `split`, `find` and `count`
+// are in both: with the arguments a row here takes they are lowered here,
+// else there.
+const MethodTable<TextMethods::Row>& TextMethods::table() {
+  static const MethodTable<Row> kTable{
+      {"rfind", {&TextMethods::search}},
+      {"rsplit_once", {&TextMethods::search}},
+      {"replacen", {&TextMethods::search}},
+      {"eq_ignore_ascii_case", {&TextMethods::search}},
+      {"collect", {&TextMethods::case_mapping_use}},
+      {"next", {&TextMethods::case_mapping_use}},
+      {"count", {&TextMethods::case_mapping_use}},
+      {"chars", {&TextMethods::chars}},
+      {"char_indices", {&TextMethods::char_indices}},
+      {"is_empty", {&TextMethods::is_empty}},
+      {"bytes", {&TextMethods::bytes}},
+      {"as_bytes", {&TextMethods::bytes}},
+      {"into_bytes", {&TextMethods::bytes}},
+      {"split_whitespace", {&TextMethods::pieces}},
+      {"lines", {&TextMethods::pieces}},
+      {"split", {&TextMethods::split, Patterns::Own}},
+      {"split_at", {&TextMethods::split_at}},
+      {"split_once", {&TextMethods::split_once}},
+      {"strip_prefix", {&TextMethods::strip}},
+      {"strip_suffix", {&TextMethods::strip}},
+      {"find", {&TextMethods::find, Patterns::Own}},
+      {"trim_matches", {&TextMethods::trim_matches, Patterns::Own}},
+      {"trim_start_matches", {&TextMethods::trim_matches, Patterns::Own}},
+      {"trim_end_matches", {&TextMethods::trim_matches, Patterns::Own}},
+      {"rsplit", {&TextMethods::split_limited}},
+      {"splitn", {&TextMethods::split_limited}},
+      {"rsplitn", {&TextMethods::split_limited}},
+      {"matches", {&TextMethods::matches}},
+      {"parse", {&TextMethods::parse}},
+      {"to_string", {&TextMethods::copy}},
+      {"clone", {&TextMethods::copy}},
+      {"to_owned", {&TextMethods::copy}},
+      {"as_str", {&TextMethods::copy}},
+      {"into", {&TextMethods::copy}},
+      {"extend", {&TextMethods::extend, Patterns::Own}},
+      {"push_str", {&TextMethods::push}},
+      {"push", {&TextMethods::push}},
+      {"clear", {&TextMethods::clear}},
+      {"truncate", {&TextMethods::truncate}},
+      {"insert", {&TextMethods::insert}},
+      {"insert_str", {&TextMethods::insert}},
+      {"remove", {&TextMethods::remove}},
+      {"pop", {&TextMethods::pop}},
   };
   return kTable;
 }
+
+std::optional<uint32_t> TextMethods::refuse_patterns() {
+  for (size_t k = 1; k < ids_.size(); ++k) {
+    if (gen_.refuse_text_pattern(m_, ids_[k])) {
+      gen_.set(id_, MirExpr::Lit{0}, ty::i64());
+      return id_;
+    }
+  }
+  return std::nullopt;
+}
+
+// The call of the runtime's string function of the method's name.
+uint32_t TextMethods::one_call() {
+  const support::TextMethod* method = support::find_text_method(m_);
+  if (!method) {
+    gen_.report("E2006", fmt::format("Undefined function: no method `{}` of text taking {} argument{}", m_,
+                                     ids_.size() - 1, ids_.size() == 2 ? "" : "s"));
+    gen_.set(id_, MirExpr::Lit{0}, ty::i64());
+    return id_;
+  }
+  // A character argument is the text of that character.
+  mir::IdList args = ids_;
+  for (size_t k = 1; k < args.size(); ++k) args[k] = gen_.text_of_char(args[k]);
+  gen_.emit(MirStmt::Call{std::string(method->runtime), std::move(args), {}, id_});
+  gen_.set_slot(id_, method->result == support::TextResult::Truth    ? ty::boolean()
+                     : method->result == support::TextResult::Number ? ty::i64()
+                                                                     : ty::str());
+  return id_;
+}
+
+uint32_t TextMethods::call_of(std::string_view function, mir::IdList args, Type type) {
+  uint32_t out = gen_.take_id();
+  gen_.emit(MirStmt::Call{std::string(function), std::move(args), {}, out});
+  gen_.set_slot(out, std::move(type));
+  return out;
+}
+
+uint32_t TextMethods::binary(uint32_t l, std::string_view op, uint32_t r, Type type) {
+  uint32_t out = gen_.take_id();
+  gen_.set(out, MirExpr::BinaryOp{l, std::string(op), r}, std::move(type));
+  return out;
+}
+
+// Slicing stops the program off a character boundary or past the end, as
+// Rust's panics.
+uint32_t TextMethods::slice(uint32_t text, uint32_t from, uint32_t to) {
+  return call_of("kivo_str_slice", {text, from, to}, ty::str());
+}
+
+uint32_t TextMethods::concat(uint32_t a, uint32_t b) { return call_of("host_str_concat", {a, b}, ty::str()); }
 
 uint32_t TextMethods::vector_of(std::string_view function, mir::IdList args, Type element) {
   gen_.emit(MirStmt::Call{std::string(function), std::move(args), {}, id_});
@@ -204,9 +320,71 @@ std::optional<uint32_t> TextMethods::find() {
   return gen_.option_cell(found, Type{Type::Usize{}}, [&] { return at; });
 }
 
-// `trim_matches`, `trim_start_matches` and `trim_end_matches` by a text or
-// a character.
+std::optional<uint32_t> TextMethods::char_indices() {
+  if (ids_.size() != 1) return std::nullopt;
+  return gen_.lower_char_indices(ids_[0]);
+}
+
+std::optional<uint32_t> TextMethods::split_at() {
+  if (ids_.size() != 2) return std::nullopt;
+  return gen_.lower_text_split_at(ids_[0], ids_[1]);
+}
+
+// The pattern of `strip_prefix`, `strip_suffix` and `split_once` as text;
+// none, with the call refused, for a pattern of another kind.
+std::optional<uint32_t> TextMethods::pattern_text() {
+  const uint32_t part = gen_.text_of_char(ids_[1]);
+  if (ty::classify(gen_.types.get(part)).is(ty::ValueType::Kind::Str)) return part;
+  gen_.report("E2008", fmt::format("Argument type mismatch: text's `{}` takes a `&str` or a `char` here", m_));
+  return std::nullopt;
+}
+
+// `strip_prefix` and `strip_suffix`: Some(the rest) when the text starts
+// (ends) with the pattern.
+std::optional<uint32_t> TextMethods::strip() {
+  if (ids_.size() != 2) return std::nullopt;
+  const std::optional<uint32_t> part = pattern_text();
+  if (!part) return gen_.next_id_with_lit(0);
+  const bool prefix = m_ == "strip_prefix";
+  const uint32_t text = ids_[0];
+  const uint32_t whole = call_of("host_str_len", {text}, ty::i64());
+  const uint32_t cut = call_of("host_str_len", {*part}, ty::i64());
+  const uint32_t found =
+      call_of(prefix ? "host_str_starts_with" : "host_str_ends_with", {text, *part}, ty::boolean());
+  return gen_.option_cell(found, ty::str(), [&] {
+    if (prefix) return slice(text, cut, whole);
+    const uint32_t end = binary(whole, "-", cut, ty::i64());
+    return slice(text, gen_.next_id_with_lit(0), end);
+  });
+}
+
+// Some((the text before the first match, the text after it)).
+std::optional<uint32_t> TextMethods::split_once() {
+  if (ids_.size() != 2) return std::nullopt;
+  const std::optional<uint32_t> part = pattern_text();
+  if (!part) return gen_.next_id_with_lit(0);
+  const uint32_t text = ids_[0];
+  const uint32_t whole = call_of("host_str_len", {text}, ty::i64());
+  const uint32_t cut = call_of("host_str_len", {*part}, ty::i64());
+  const uint32_t at = call_of("host_str_find", {text, *part}, ty::i64());
+  uint32_t found = gen_.take_id();
+  gen_.set(found, MirExpr::BinaryOp{at, ">=", gen_.next_id_with_lit(0)}, ty::boolean());
+  const Type pair = Type::tuple({ty::str(), ty::str()});
+  return gen_.option_cell(found, pair, [&] {
+    const uint32_t after = binary(at, "+", cut, ty::i64());
+    mir::IdList parts{slice(text, gen_.next_id_with_lit(0), at), slice(text, after, whole)};
+    uint32_t tuple = gen_.take_id();
+    gen_.set(tuple, MirExpr::StackArray{2, std::move(parts)}, pair);
+    return gen_.make_slot(tuple, pair);
+  });
+}
+
+// `trim_matches`, `trim_start_matches` and `trim_end_matches` by a closure
+// over the characters, a text or a character.
 std::optional<uint32_t> TextMethods::trim_matches() {
+  if (ids_.size() == 2 && gen_.text_pattern_kind(ids_[1]) == MirGen::TextPattern::Closure)
+    return gen_.lower_text_trim_predicate(m_, ids_[0], ids_[1], id_);
+  if (auto refused = refuse_patterns()) return refused;
   if (ids_.size() != 2) return std::nullopt;
   const uint32_t by = gen_.text_of_char(ids_[1]);
   if (auto refused = refuse_unless_text(
@@ -251,6 +429,99 @@ std::optional<uint32_t> TextMethods::matches() {
   gen_.set_slot(out, ty::dynamic_array(ty::str()));
   gen_.count_loop(gen_.make_slot(found, ty::i64()), [&](uint32_t) { gen_.push_into(out, by); });
   return out;
+}
+
+// Text is a value: a copy is the same text.
+std::optional<uint32_t> TextMethods::copy() {
+  if (ids_.size() != 1) return std::nullopt;
+  gen_.set(id_, gen_.value_of(ids_.front()), ty::str());
+  return id_;
+}
+
+// The changes of a text variable: each leaves the variable holding a new
+// text.
+
+std::optional<uint32_t> TextMethods::extend() {
+  if (ids_.size() == 2 && call_.receiver) return gen_.lower_text_extend(**call_.receiver, ids_, id_);
+  return refuse_patterns();
+}
+
+// `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
+std::optional<uint32_t> TextMethods::push() {
+  if (ids_.size() != 2 || !call_.receiver) return std::nullopt;
+  const uint32_t added = gen_.text_of_char(ids_[1]);
+  store(concat(ids_[0], added));
+  return unit();
+}
+
+// `s.clear()`: the variable holds empty text.
+std::optional<uint32_t> TextMethods::clear() {
+  if (ids_.size() != 1 || !call_.receiver) return std::nullopt;
+  uint32_t empty = gen_.take_id();
+  gen_.set(empty, MirExpr::StringLit{""}, ty::str());
+  store(empty);
+  return unit();
+}
+
+// The text a change starts from, kept in a slot, with its length.
+TextMethods::Edit TextMethods::edit() {
+  const uint32_t text = gen_.make_slot(ids_[0], ty::str());
+  const uint32_t zero = gen_.next_id_with_lit(0);
+  return {text, zero, call_of("host_str_len", {text}, ty::i64())};
+}
+
+void TextMethods::store(uint32_t changed) { gen_.lower_assign_id(**call_.receiver, changed); }
+
+uint32_t TextMethods::unit() {
+  gen_.set(id_, MirExpr::Lit{0}, ty::unit());
+  return id_;
+}
+
+// A length past the end leaves the text as it is.
+std::optional<uint32_t> TextMethods::truncate() {
+  if (ids_.size() != 2 || !call_.receiver) return std::nullopt;
+  const auto [text, zero, len] = edit();
+  store(slice(text, zero, gen_.pick(binary(ids_[1], "<", len, ty::boolean()), ids_[1], len, ty::i64())));
+  return unit();
+}
+
+// `insert(i, c)` and `insert_str(i, t)`.
+std::optional<uint32_t> TextMethods::insert() {
+  if (ids_.size() != 3 || !call_.receiver) return std::nullopt;
+  const auto [text, zero, len] = edit();
+  store(concat(concat(slice(text, zero, ids_[1]), gen_.text_of_char(ids_[2])), slice(text, ids_[1], len)));
+  return unit();
+}
+
+// The character starting at the byte index; at the end there is none,
+// which stops the program.
+std::optional<uint32_t> TextMethods::remove() {
+  if (ids_.size() != 2 || !call_.receiver) return std::nullopt;
+  const auto [text, zero, len] = edit();
+  const Type char_type{Type::Char{}};
+  const uint32_t rest = slice(text, ids_[1], len);
+  const uint32_t first = call_of("kivo_str_chars", {rest}, ty::dynamic_array(char_type));
+  const uint32_t some = binary(call_of("kivo_vec_len", {first}, ty::i64()), ">", zero, ty::boolean());
+  gen_.emit(MirStmt::InvariantCheck{"cannot remove a char from the end of a string", some});
+  const uint32_t c = call_of("kivo_vec_get", {first, zero}, char_type);
+  store(concat(slice(text, zero, ids_[1]), slice(text, binary(ids_[1], "+", gen_.utf8_width(c), ty::i64()), len)));
+  gen_.set(id_, MirExpr::Var{c}, char_type);
+  return id_;
+}
+
+// Some(the last character), cut off the text; None for empty text.
+std::optional<uint32_t> TextMethods::pop() {
+  if (ids_.size() != 1 || !call_.receiver) return std::nullopt;
+  const Edit e = edit();
+  const Type char_type{Type::Char{}};
+  const uint32_t chars = call_of("kivo_str_chars", {e.text}, ty::dynamic_array(char_type));
+  const uint32_t n = call_of("kivo_vec_len", {chars}, ty::i64());
+  return gen_.option_cell(binary(n, ">", e.zero, ty::boolean()), char_type, [&] {
+    const uint32_t c =
+        call_of("kivo_vec_get", {chars, binary(n, "-", gen_.next_id_with_lit(1), ty::i64())}, char_type);
+    store(slice(e.text, e.zero, binary(e.len, "-", gen_.utf8_width(c), ty::i64())));
+    return c;
+  });
 }
 
 // The number type `parse` reads: `parse::<T>()`, else what the `let`
@@ -382,8 +653,7 @@ uint32_t TextMethods::within_bounds(uint32_t parsed, uint32_t read, std::pair<in
   return ok;
 }
 
-std::optional<uint32_t> MirGen::lower_text_method(const ast::Call& call, const mir::IdList& ids,
-                                                  uint32_t id) {
+uint32_t MirGen::lower_text_call(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   return TextMethods(*this, call, ids, id).lower();
 }
 

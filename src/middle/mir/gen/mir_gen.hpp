@@ -680,9 +680,6 @@ class MirGen {
   std::optional<uint32_t> lower_sequence_get(const std::string& m, const mir::IdList& ids);
   // `Some` of a writable borrow of the element at `index` when `present`.
   uint32_t element_borrow(uint32_t sequence, uint32_t index, uint32_t present, const Type& element);
-  // `strip_prefix`, `strip_suffix` and `split_once` of text, and its
-  // `char_indices`.
-  std::optional<uint32_t> lower_text_option(const std::string& m, const mir::IdList& ids);
   // The value an option (or a result's Ok, `present` "Result::Ok") of
   // `held` holds, in a vector of none or one.
   uint32_t option_elements(uint32_t cell, const Type& held, std::string_view present = "Option::Some");
@@ -1024,8 +1021,10 @@ class MirGen {
   // Sorts `sequence` in place, stably; `after(a, b)` tells whether element
   // a must come after element b.
   void merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after);
-  // `chars`, `split`, `split_whitespace`, `lines` and `parse` of text.
-  std::optional<uint32_t> lower_text_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // A method of text (`ids` the receiver and arguments lowered): its row
+  // of the text methods, else the runtime's string function of its name,
+  // else refused.
+  uint32_t lower_text_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
   ValueTarget target_;
@@ -1101,8 +1100,6 @@ class MirGen {
   uint32_t lower_text_extend(const ast::AstNode& receiver, const mir::IdList& ids, uint32_t id);
   // The UTF-8 length in bytes of the character `c`.
   uint32_t utf8_width(uint32_t c);
-  // `s.insert(i, c)`, `insert_str`, `remove`, `pop`, `truncate` of a text variable.
-  std::optional<uint32_t> lower_text_mutation(const ast::Call& call, const mir::IdList& ids, uint32_t id);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
