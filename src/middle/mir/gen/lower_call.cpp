@@ -255,7 +255,7 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
   // hides a function of its name only when it holds a callable.
   if (auto local = call.receiver ? locals.end() : locals.find(call.method); local != locals.end()) {
     const Type* held = types.get(local->second);
-    const bool callable = closure_values_.count(local->second) || (held && held->is(types::TypeTag::Function));
+    const bool callable = closures_.holds_closure(local->second) || (held && held->is(types::TypeTag::Function));
     if (callable || (!program_defines(call.method) && runtime::host_signature(call.method).empty()))
       return lower_closure_call(local->second, call.method, call.args, id);
   }
@@ -958,7 +958,7 @@ std::optional<uint32_t> MirGen::lower_mem_exchange(const std::string& name, cons
 
 MirGen::TextPattern MirGen::text_pattern_kind(uint32_t pattern) const {
   const Type* t = types.get(pattern);
-  if (closure_values_.count(pattern) != 0 || (t && t->is(types::TypeTag::Function))) return TextPattern::Closure;
+  if (closures_.holds_closure(pattern) || (t && t->is(types::TypeTag::Function))) return TextPattern::Closure;
   const ty::ValueType shape = ty::classify(t);
   if (shape.is(ty::ValueType::Kind::Array) || shape.is(ty::ValueType::Kind::Vector)) return TextPattern::CharSet;
   return TextPattern::Text;

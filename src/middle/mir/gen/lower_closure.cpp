@@ -279,9 +279,9 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
     const uint32_t local = locals.at(record.captured[j]);
     if (!record.by_address[j]) {
       cells.push_back(local);
-    } else if (auto cell = captured_cells_.find(local); cell != captured_cells_.end()) {
+    } else if (std::optional<uint32_t> cell = closures_.cell_of(local)) {
       // A variable this closure's own code captured: the cell that holds it.
-      cells.push_back(cell->second);
+      cells.push_back(*cell);
     } else {
       uint32_t address = take_id();
       set(address, MirExpr::AddressOf{local}, ty::i64());
@@ -313,16 +313,14 @@ uint32_t MirGen::lower_closure_record(ClosureRecord record, const Type* expected
   uint32_t block = take_id();
   set(block, MirExpr::StackArray{cells.size(), std::move(cells)}, type);
   uint32_t value = make_slot(block, type);
-  const size_t k = closures_.size();
-  closures_.push_back(std::move(record));
-  closure_values_[value] = k;
+  const size_t k = closures_.record(std::move(record), value);
   if (all_typed || callable) lower_closure_code(k, params);
   return value;
 }
 
 void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>& params) {
-  if (closures_[k].lowered) return;
-  closures_[k].lowered = true;
+  if (closures_.at(k).lowered) return;
+  closures_.at(k).lowered = true;
   auto generator = [&] {
     auto code = std::make_unique<MirGen>();
     code->declarations_ = declarations_;
@@ -337,8 +335,8 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
     return code;
   };
   std::unique_ptr<MirGen> code = generator();
-  Mir lowered = code->lower_lifted(closures_[k], params);
-  if (!code->closure_result_) {
+  Mir lowered = code->lower_lifted(closures_.at(k), params);
+  if (!code->closures_.code_result()) {
     // `|n| { if n > 0 { return Some(n); } None }`: every return gives the
     // option one of them gives, so the code is lowered again for it.
     auto converts_into = [&](const Type& error) {
@@ -346,13 +344,13 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
       return owner && (program_defines(owner->name + "::from") || program_defines(owner->name + "::from$0"));
     };
     if (auto result = disagreeing_cell_result(lowered, converts_into)) {
-      closures_[k].expected_result = std::move(result);
+      closures_.at(k).expected_result = std::move(result);
       code = generator();
-      lowered = code->lower_lifted(closures_[k], params);
+      lowered = code->lower_lifted(closures_.at(k), params);
     }
   }
 
-  ClosureRecord& record = closures_[k];
+  ClosureRecord& record = closures_.at(k);
   // `s.chars().for_each(|c| *counts.entry(c).or_insert(0) += 1)`: the map
   // learns its key and value types inside the closure, and shows them so.
   for (size_t j = 0; j < record.captured_slots.size(); ++j) {
@@ -371,18 +369,16 @@ void MirGen::lower_closure_code(size_t k, const std::vector<std::optional<Type>>
   }
   // A declared result holds for every `return` too, not only the last value
   // (`-> Option<i32> { for .. { return Some(x); } None }`).
-  if (code->closure_result_) record.result = *code->closure_result_;
+  if (code->closures_.code_result()) record.result = *code->closures_.code_result();
   // What holds the closure now knows its parameter and result types.
   std::vector<Type> shown;
   for (const auto& p : record.params) shown.push_back(p.value_or(ty::i64()));
   const Type known = Type::function(std::move(shown), record.result.value_or(ty::unit()));
-  for (const auto& [id, index] : closure_values_) {
-    if (index == k) types.insert_or_assign(id, known);
-  }
+  for (uint32_t id : closures_.holders(k)) types.insert_or_assign(id, known);
   context_.adopt_errors(std::exchange(lowered.errors, {}));
   // The closure's own `let x = None;`s are typed with the function's.
   lets_.adopt_closure(code->lets_);
-  lifted_.push_back(std::move(lowered));
+  closures_.keep_lifted(std::move(lowered));
 }
 
 Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params) {
@@ -423,7 +419,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{p, 8}, *value_type(p).element);
     bindings_.unmark_pattern_bound(p);
-    captured_cells_[vector] = p;
+    closures_.read_through(vector, p);
     locals[name] = vector;
   }
   for (size_t j = 0; j < record.captured.size(); ++j) {
@@ -437,11 +433,11 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     // Read where used, so every read sees the last write.
     uint32_t variable = take_id();
     set(variable, MirExpr::Deref{at, 8}, record.captured_types[j]);
-    captured_cells_[variable] = at;
+    closures_.read_through(variable, at);
     locals[record.captured[j]] = variable;
   }
   context_.declare_result(closure.ret);
-  closure_result_ = closure_result(closure, record.expected_result);
+  closures_.set_code_result(closure_result(closure, record.expected_result));
   uint32_t value = in_scope([&] { return lower_closure_body(*closure.body); });
   emit(MirStmt::Return{value});
   finish_closures();
@@ -450,14 +446,14 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
 
 void MirGen::finish_closures() {
   const std::optional<Type> returned = callable_type(context_.declared_result());
-  for (size_t k = 0; k < closures_.size(); ++k) {
-    if (closures_[k].lowered) continue;
+  for (size_t k = 0; k < closures_.count(); ++k) {
+    if (closures_.at(k).lowered) continue;
     // Made and never called here: most likely what the function returns.
     const auto* callable = returned ? returned->as<Type::Function>() : nullptr;
-    std::vector<std::optional<Type>> params(closures_[k].node->params.size());
+    std::vector<std::optional<Type>> params(closures_.at(k).node->params.size());
     if (callable && callable->params.size() == params.size()) {
       for (size_t p = 0; p < params.size(); ++p) params[p] = callable->params[p];
-      closures_[k].expected_result = *callable->result;
+      closures_.at(k).expected_result = *callable->result;
     }
     lower_closure_code(k, params);
   }
@@ -527,19 +523,19 @@ std::optional<uint32_t> MirGen::into_number(const ast::Call& call, uint32_t rece
 
 void MirGen::give_callable_type(uint32_t value, const Type& expected) {
   const auto* fn = expected.as<Type::Function>();
-  auto it = closure_values_.find(value);
-  if (!fn || it == closure_values_.end() || closures_[it->second].lowered) return;
+  const std::optional<size_t> k = closures_.held_by(value);
+  if (!fn || !k || closures_.at(*k).lowered) return;
   // A closure kept untyped so far takes the types of the callable it is given to.
-  std::vector<std::optional<Type>> params(closures_[it->second].node->params.size());
+  std::vector<std::optional<Type>> params(closures_.at(*k).node->params.size());
   for (size_t p = 0; p < params.size() && p < fn->params.size(); ++p) params[p] = fn->params[p];
-  closures_[it->second].expected_result = *fn->result;
-  lower_closure_code(it->second, params);
+  closures_.at(*k).expected_result = *fn->result;
+  lower_closure_code(*k, params);
 }
 
 uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {
-  auto it = closure_values_.find(value);
-  if (it == closure_values_.end()) return value;
-  const ClosureRecord& record = closures_[it->second];
+  const std::optional<size_t> k = closures_.held_by(value);
+  if (!k) return value;
+  const ClosureRecord& record = closures_.at(*k);
   if (record.function.empty()) {
     report("E2008", fmt::format("Argument type mismatch: `{}` runs a function given by its name, not a closure",
                                 callee));
@@ -570,7 +566,7 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
     if (auto local = locals.find(var->name); local != locals.end()) {
       // Itself held through an address (a parameter like this one, a
       // captured variable): that address.
-      if (auto cell = captured_cells_.find(local->second); cell != captured_cells_.end()) return cell->second;
+      if (std::optional<uint32_t> cell = closures_.cell_of(local->second)) return *cell;
       // Bound to a variant's field or a vector's element through `&mut`:
       // where that lies.
       if (auto cell = bindings_.payload_cell(local->second); cell && cell->by_reference)
@@ -628,7 +624,7 @@ uint32_t MirGen::lower_closure_body(const ast::AstNode& body) {
   if (const auto* e = tail->get_if<ast::ExprStmt>()) tail = &*e->expr;
   // Only a value the body ends with is typed by the declared result; a
   // statement (`let`, `for`, a `return`) is lowered as one.
-  if (!closure_result_ || !is_value_node(*tail)) return lower_value(body);
+  if (!closures_.code_result() || !is_value_node(*tail)) return lower_value(body);
   if (!block) return lower_returned(*tail);
   for (size_t i = 0; i + 1 < block->body.size(); ++i) lower_ast(block->body[i]);
   return lower_returned(*tail);
@@ -649,13 +645,13 @@ bool MirGen::gives_back_reference() const {
 }
 
 uint32_t MirGen::lower_returned(const ast::AstNode& value) {
-  if (context_.declared_result().empty() && closure_result_) {
+  if (const std::optional<Type>& result = closures_.code_result(); context_.declared_result().empty() && result) {
     // A closure's result known only as a type (from the callable it is
     // given to): the value is read for it as a typed place reads one.
-    if (closure_result_->is(types::TypeTag::Function)) return lower_expected(value, &*closure_result_);
-    ValueTarget::Saved outer = target_.aim_type(closure_result_);
+    if (result->is(types::TypeTag::Function)) return lower_expected(value, &*result);
+    ValueTarget::Saved outer = target_.aim_type(result);
     claim_into(value);
-    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*target_.type()), *closure_result_);
+    uint32_t v = number_into(value, to_trait_object(lower_expr(value), &*target_.type()), *result);
     target_.restore(std::move(outer));
     return v;
   }
@@ -688,12 +684,13 @@ uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, co
   // `&mut` of a text or vector.
   std::vector<bool> by_place(args.size(), false);
   const Type* held = types.get(callee);
-  if (auto it = closure_values_.find(callee); it != closure_values_.end() && closures_[it->second].lowered) {
-    const auto& params = closures_[it->second].params;
+  const std::optional<size_t> made = closures_.held_by(callee);
+  if (made && closures_.at(*made).lowered) {
+    const auto& params = closures_.at(*made).params;
     for (size_t k = 0; k < args.size() && k < params.size(); ++k) by_place[k] = is_vector_place(params[k]);
-  } else if (const auto* fn = held ? held->as<Type::Function>() : nullptr; fn && it == closure_values_.end()) {
+  } else if (const auto* fn = held ? held->as<Type::Function>() : nullptr; fn && !made) {
     for (size_t k = 0; k < args.size() && k < fn->params.size(); ++k) by_place[k] = is_vector_place(fn->params[k]);
-  } else if (it != closure_values_.end()) {
+  } else if (made) {
     for (size_t k = 0; k < args.size(); ++k) {
       const auto* borrow = args[k].get_if<ast::UnaryOp>();
       if (!borrow || borrow->op != "&mut") continue;
@@ -742,12 +739,12 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
   std::optional<size_t> arity;
   std::vector<std::optional<Type>> params;
   std::optional<Type> result;
-  if (auto it = closure_values_.find(callee); it != closure_values_.end()) {
-    const size_t k = it->second;
-    arity = closures_[k].node->params.size();
+  if (const std::optional<size_t> made = closures_.held_by(callee)) {
+    const size_t k = *made;
+    arity = closures_.at(k).node->params.size();
     if (args.size() == *arity) lower_closure_code(k, given);
-    params = closures_[k].params;
-    result = closures_[k].result;
+    params = closures_.at(k).params;
+    result = closures_.at(k).result;
   } else if (const Type* t = types.get(callee); t && t->is(types::TypeTag::Function)) {
     const auto& fn = *t->as<Type::Function>();
     arity = fn.params.size();

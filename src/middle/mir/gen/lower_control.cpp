@@ -109,7 +109,7 @@ void MirGen::note_branch_value(uint32_t value, CommonType& common) {
   using K = ty::ValueType::Kind;
   const Type* given = types.get(value);
   const ty::ValueType kind = value_type(value);
-  if (closure_values_.count(value) != 0 || (given && given->is(types::TypeTag::Function))) {
+  if (closures_.holds_closure(value) || (given && given->is(types::TypeTag::Function))) {
     ++common.callables;
   } else if (kind.is(K::Integer) || kind.is(K::Bool) || kind.is(K::Str)) {
     ++common.plain_values;

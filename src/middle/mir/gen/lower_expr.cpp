@@ -840,7 +840,7 @@ bool MirGen::refuse_non_numeric(const ast::BinaryOp& op, uint32_t l, uint32_t r)
       if (named->name == "Option") return "an Option";
       if (named->name == "Result") return "a Result";
     }
-    if (closure_values_.count(id) || (t && t->is(types::TypeTag::Function))) return "a closure";
+    if (closures_.holds_closure(id) || (t && t->is(types::TypeTag::Function))) return "a closure";
     const ty::ValueType vt = value_type(id);
     if (vt.is(K::Struct)) {
       if (enum_named(vt.name)) return fmt::format("an enum {}", vt.name);
@@ -1131,9 +1131,9 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
   // hands over the closure, not the slot holding it.
   if (const Type* held = types.get(v); held && held->is(types::TypeTag::Function)) return v;
   // A variable a closure captured lives in a cell of the closure's block.
-  if (auto cell = captured_cells_.find(v); cell != captured_cells_.end()) {
+  if (std::optional<uint32_t> cell = closures_.cell_of(v)) {
     uint32_t address = take_id();
-    set(address, value_of(cell->second), ty::pointer_to(type_or_i64(v)));
+    set(address, value_of(*cell), ty::pointer_to(type_or_i64(v)));
     return address;
   }
   if (auto cell = tuple_part_cells_.find(v); cell != tuple_part_cells_.end() && operand.is<ast::FieldAccess>()) {
@@ -1469,7 +1469,7 @@ bool MirGen::refuse_unindexable(const ast::AstNode& base_node, uint32_t base, bo
     refused = fmt::format("`{}` is a variant constructor", text);
   } else if (named && (named->name == "Option" || named->name == "Result")) {
     refused = fmt::format("`{}` is {} {}", text, named->name == "Option" ? "an" : "a", named->name);
-  } else if (closure_values_.count(base) || (type && type->is(types::TypeTag::Function))) {
+  } else if (closures_.holds_closure(base) || (type && type->is(types::TypeTag::Function))) {
     refused = fmt::format("`{}` is a closure", text);
   } else if (kind.is(ty::ValueType::Kind::Struct) && !written) {
     // (A struct written through an index is given to its `index_mut`.)
@@ -1514,13 +1514,14 @@ uint32_t MirGen::lower_try(const ast::AstNode& operand) {
 uint32_t MirGen::error_to_return(uint32_t cell) {
   if (!declarations_) return cell;
   // A closure written without its result type has the one its use gives.
+  const std::optional<Type>& closure_result = closures_.code_result();
   const auto* known =
-      context_.declared_result().empty() && closure_result_ ? closure_result_->as<Type::Named>() : nullptr;
+      context_.declared_result().empty() && closure_result ? closure_result->as<Type::Named>() : nullptr;
   std::optional<Type> declared;
   if (support::trim_white_space(context_.declared_result()).starts_with("Result<")) {
     declared = declared_type(context_.declared_result());
   } else if (known && known->name == "Result") {
-    declared = *closure_result_;
+    declared = *closure_result;
   }
   const std::optional<Type> want = declared ? ty::cell_payload(&*declared, true) : std::nullopt;
   const std::optional<Type> have = ty::cell_payload(types.get(cell), true);

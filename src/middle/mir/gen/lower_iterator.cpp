@@ -261,9 +261,8 @@ std::optional<std::string> ChainLowering::std_iterator_field(const MirGen& g, co
 bool ChainLowering::callable_acts(const MirGen& g, const ast::AstNode& arg) {
   const auto* var = arg.get_if<ast::Var>();
   auto local = var ? g.locals.find(var->name) : g.locals.end();
-  auto made = local == g.locals.end() ? g.closure_values_.end() : g.closure_values_.find(local->second);
-  if (made != g.closure_values_.end() && g.closures_[made->second].node)
-    return may_act(ast::AstNode(*g.closures_[made->second].node), g.declarations_);
+  const std::optional<size_t> made = local == g.locals.end() ? std::nullopt : g.closures_.held_by(local->second);
+  if (made && g.closures_.at(*made).node) return may_act(ast::AstNode(*g.closures_.at(*made).node), g.declarations_);
   return may_act(arg, g.declarations_);
 }
 

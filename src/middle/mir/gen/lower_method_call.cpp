@@ -517,7 +517,7 @@ void CallLowering::lower_operands() {
 
 // A free call's arguments against the parameters the program declares.
 void CallLowering::check_free_arguments() {
-  if (!call_.receiver && !gen_.program_defines(m_) && !gen_.closure_values_.empty()) {
+  if (!call_.receiver && !gen_.program_defines(m_) && gen_.closures_.count() != 0) {
     for (uint32_t& arg : ids_) arg = gen_.host_argument(arg, m_);
   }
   const ast::FuncDef* def = !call_.receiver && gen_.declarations_ ? gen_.declarations_->definition_of(m_) : nullptr;

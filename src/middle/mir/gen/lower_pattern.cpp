@@ -282,7 +282,7 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
       const uint32_t at = make_slot(address, ty::i64());
       uint32_t through = take_id();
       set(through, MirExpr::Deref{at, 8}, *payload);
-      captured_cells_[through] = at;
+      closures_.read_through(through, at);
       return lower_pattern_test(sub, through, &*payload);
     }
     uint32_t b = take_id();

@@ -584,7 +584,7 @@ std::optional<uint32_t> MirGen::bind_text_or_vector_borrow(const std::string& na
   const uint32_t address = lower_vector_place(value);
   uint32_t through = take_id();
   set(through, MirExpr::Deref{address, 8}, type);
-  captured_cells_[through] = address;
+  closures_.read_through(through, address);
   bind_local(name, through);
   return through;
 }
@@ -1014,9 +1014,9 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
     if (lowering.assign_tuple_field(*field, v)) return;
   }
   uint32_t t = lower_expr(target);
-  if (auto cell = captured_cells_.find(t); cell != captured_cells_.end()) {
+  if (std::optional<uint32_t> cell = closures_.cell_of(t)) {
     // A variable a closure captured: its cell in the closure's block.
-    emit(MirStmt::PtrStore{cell->second, v, 8});
+    emit(MirStmt::PtrStore{*cell, v, 8});
     return;
   }
   // The field first, while the binding still holds what `v` may be made of.
@@ -1085,7 +1085,7 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   }
   // A borrowed enum is its value, a tag or the address of its block,
   // with no place of the caller's to take another variant.
-  if (g.enum_of(p) && !g.captured_cells_.count(p)) {
+  if (g.enum_of(p) && !g.closures_.cell_of(p)) {
     g.report("E4004", fmt::format("Unsupported feature: `*{} = ..` replaces an enum behind `&mut`, which is not "
                                   "supported; return the new value and assign it to the variable "
                                   "(`state = state.next()`)",

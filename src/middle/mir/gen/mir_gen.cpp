@@ -138,7 +138,7 @@ uint32_t MirGen::make_slot_like(uint32_t value) {
   } else {
     set_unknown_slot(s);
   }
-  copy_closure(value, s);
+  closures_.share(value, s);
   return s;
 }
 
@@ -146,16 +146,8 @@ uint32_t MirGen::make_slot(uint32_t value, Type type) {
   uint32_t s = take_id();
   emit(MirStmt::Assign{s, value});
   set_slot(s, std::move(type));
-  copy_closure(value, s);
+  closures_.share(value, s);
   return s;
-}
-
-void MirGen::copy_closure(uint32_t from, uint32_t to) {
-  if (closure_values_.empty()) return;
-  auto it = closure_values_.find(from);
-  if (it == closure_values_.end()) return;
-  const size_t k = it->second;
-  closure_values_[to] = k;
 }
 
 MirExpr MirGen::value_of(uint32_t id) const {
@@ -318,7 +310,7 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     const uint32_t p = static_cast<uint32_t>(k + 1);
     uint32_t vector = take_id();
     set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
-    captured_cells_[vector] = p;
+    closures_.read_through(vector, p);
     if (local_facts_.is_deque(p)) local_facts_.mark_deque(vector);
     locals[name] = vector;
   }
@@ -351,9 +343,6 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   closures_.clear();
   lets_.restart();
   calls_.clear();
-  closure_values_.clear();
-  lifted_.clear();
-  captured_cells_.clear();
   tuple_part_cells_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   context_.start(func, declarations_ && func ? declarations_->self_type_of(func->name) : nullptr);
@@ -409,8 +398,7 @@ Mir MirGen::package(Mir out) {
   out.types = std::move(types);
   out.global_consts = std::move(global_consts);
   out.errors = context_.take_errors();
-  out.lifted = std::move(lifted_);
-  lifted_.clear();
+  out.lifted = closures_.take_lifted();
   stmts.clear();
   exprs.clear();
   constants.clear();

@@ -26,6 +26,7 @@
 
 #include "frontend/ast/ast.hpp"
 #include "middle/mir/gen/call_bookkeeping.hpp"
+#include "middle/mir/gen/closures.hpp"
 #include "middle/mir/gen/function_context.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
@@ -516,23 +517,6 @@ class MirGen {
   // `name` as the module of the function being lowered would register it.
   std::optional<std::string> in_own_module(const std::string& name) const;
   // closures (lower_closure.cpp)
-  // What lowering keeps of a closure made in the function being lowered.
-  struct ClosureRecord {
-    // The closure as written; a function named where a closure is expected
-    // gets one made up around a call of it.
-    std::shared_ptr<const ast::Closure> node;
-    std::string code;      // the function its code is lowered into
-    std::string function;  // for a function named as a value: that function
-    std::vector<std::string> captured;
-    std::vector<bool> by_address;  // per captured name: its address, not its value
-    std::vector<Type> captured_types;
-    std::vector<uint32_t> captured_slots;  // per captured name: the variable where the closure is made
-    bool lowered = false;
-    std::vector<std::optional<Type>> params;
-    std::optional<Type> result;
-    // The result the callable it is given to declares (`Fn(&str) -> String`).
-    std::optional<Type> expected_result;
-  };
   // `expected`: a callable type the closure is given to, which types its
   // parameters when they are written without one.
   uint32_t lower_closure(const ast::Closure& closure, const Type* expected = nullptr);
@@ -557,8 +541,6 @@ class MirGen {
   std::optional<uint32_t> into_number(const ast::Call& call, uint32_t receiver);
   // A call of the closure value in `callee` (written `what`).
   uint32_t lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id);
-  // Slot `to` now holds the closure `from` holds, if it holds one.
-  void copy_closure(uint32_t from, uint32_t to);
   // A call of the closure value in `callee` with argument values.
   uint32_t call_closure(uint32_t callee, const std::string& what, const mir::IdList& values, uint32_t id);
   // `xs.iter().map(f).filter(g).sum()` and the like as one loop over `xs`
@@ -698,7 +680,7 @@ class MirGen {
   // The result a closure's value is read for: its `->` type, else the
   // expected callable's result when that says more than a word.
   std::optional<Type> closure_result(const ast::Closure& closure, const std::optional<Type>& expected) const;
-  // A closure's body, its last value typed by `closure_result_`.
+  // A closure's body, its last value typed by the result its code is read for.
   uint32_t lower_closure_body(const ast::AstNode& body);
   // Lowers the code of every closure no call has typed yet.
   void finish_closures();
@@ -721,23 +703,13 @@ class MirGen {
   // Whether a closure's parameter of type `t` is such an address.
   static bool is_vector_place(const std::optional<Type>& t);
 
-  // Closures made in this function, the ids holding each (copies included),
-  // and the functions their code became.
-  std::vector<ClosureRecord> closures_;
-  std::unordered_map<uint32_t, size_t> closure_values_;
-  std::vector<Mir> lifted_;
-  // In a closure's code: the ids of captured variables, each read through
-  // the address of the cell that holds it.
-  std::unordered_map<uint32_t, uint32_t> captured_cells_;
+  Closures closures_;
   // The copy `t.1` reads out of a tuple, and the address of the cell it was
   // read from: `&mut t.1` borrows the cell, not the copy.
   std::unordered_map<uint32_t, uint32_t> tuple_part_cells_;
   // Whether the function's declared result is an option or result of a
   // reference (`-> Option<&mut Account>`).
   bool gives_back_reference() const;
-  // In a closure's code: the result its `->` or the callable it is given to
-  // declares, which types what the body gives and what `return` gives.
-  std::optional<Type> closure_result_;
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
   uint32_t lower_binary(const ast::BinaryOp& op);
