@@ -49,7 +49,8 @@ class ValueTarget {
   }
 
   // What a `let`'s annotation says of the name it binds beyond its type:
-  // `Box<T>`, a shared borrow of a scalar, a `_` argument (`Vec<_>`).
+  // `Box<T>`, a shared borrow of a scalar, a `_` argument (`Vec<_>`), a
+  // `VecDeque` (held as a vector, but its `remove` gives an option).
   // Carried from the annotated pattern to the name, which takes it.
   struct Annotation {
     bool boxed = false;
