@@ -60,6 +60,16 @@ std::string_view generic_head(std::string_view t) {
   return open == std::string_view::npos ? t : support::trim_white_space(t.substr(0, open));
 }
 
+// The element's text of `[E]`, `Vec<E>`, `[dynamic]E` or `[E; N]`; empty
+// for any other type.
+std::string_view element_text(std::string_view t) {
+  if (t.starts_with("[dynamic]")) return t.substr(9);
+  if (t.starts_with("Vec<") && t.ends_with('>')) return t.substr(4, t.size() - 5);
+  if (!t.starts_with('[') || !t.ends_with(']')) return {};
+  const std::string_view inner = t.substr(1, t.size() - 2);
+  return inner.substr(0, inner.find(';'));
+}
+
 }  // namespace
 
 std::string_view without_borrow(std::string_view type_text) {
@@ -422,23 +432,15 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
     if (kind.is(ty::ValueType::Kind::Pointer)) return kind.element ? known(*kind.element) : std::nullopt;
     return known(*given);
   }
-  const std::string element_forms[] = {fmt::format("[{}]", name), fmt::format("Vec<{}>", name),
-                                       fmt::format("[dynamic]{}", name)};
-  const bool holds_element = std::find(std::begin(element_forms), std::end(element_forms), t) != std::end(element_forms) ||
-                             (t.starts_with(fmt::format("[{};", name)) && t.ends_with("]"));
-  if (holds_element && (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) && kind.element)
-    return known(*kind.element);
-  // `&[&T]` given a slice of references (`&[&dyn Shape]`, `[&Circle; 2]`):
-  // `T` is what each element refers to.
-  const std::string borrowed_forms[] = {fmt::format("[&{}]", name), fmt::format("Vec<&{}>", name),
-                                        fmt::format("[&mut {}]", name), fmt::format("Vec<&mut {}>", name)};
-  const bool holds_borrowed = std::ranges::find(borrowed_forms, t) != std::end(borrowed_forms) ||
-                              ((t.starts_with(fmt::format("[&{};", name)) ||
-                                t.starts_with(fmt::format("[&mut {};", name))) && t.ends_with("]"));
-  if (holds_borrowed && (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) &&
-      kind.element) {
-    const ty::ValueType element = ty::classify(&*kind.element);
-    if (element.is(ty::ValueType::Kind::Pointer)) return element.element ? known(*element.element) : std::nullopt;
+  // `[T]`, `Vec<T>`, `[T; N]` bind from the element; `&[&T]` given a slice
+  // of references (`&[&dyn Shape]`, `[&Circle; 2]`) from what each element
+  // refers to.
+  const std::string_view element = element_text(t);
+  if (!element.empty() && without_borrow(element) == name &&
+      (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) && kind.element) {
+    if (element == name) return known(*kind.element);
+    const ty::ValueType referred = ty::classify(&*kind.element);
+    if (referred.is(ty::ValueType::Kind::Pointer)) return referred.element ? known(*referred.element) : std::nullopt;
     return known(*kind.element);
   }
   if (t == fmt::format("Option<{}>", name)) {
