@@ -1,9 +1,12 @@
 // Code size against input size: programs lowered from source as the driver
 // lowers them, with the module's instructions counted before optimisation.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <llvm/IR/Module.h>
 
 #include <string>
 
+#include "backend/codegen/module_parts.hpp"
 #include "backend/mir_builder.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
@@ -30,7 +33,10 @@ size_t count_instructions(LLVMModuleRef module) {
   return n;
 }
 
-Generated generate(const std::string& source) {
+// What is generated for `source`; `inspect`, when given, sees the module
+// before it is finished.
+template <class Inspect = void (*)(llvm::Module&)>
+Generated generate(const std::string& source, Inspect inspect = [](llvm::Module&) {}) {
   Generated out;
   auto parsed = frontend::parser::top_level::parse_kivo(source);
   if (!parsed.ok()) {
@@ -46,6 +52,7 @@ Generated generate(const std::string& source) {
     auto codegen = LLVMCodegen::new_(context, "module");
     codegen->gen_mirs(mirs);
     out.instructions = count_instructions(codegen->module());
+    inspect(*llvm::unwrap(codegen->module()));
     auto engine = codegen->finalize_and_jit("native");
     if (engine.ok()) {
       out.result = reinterpret_cast<int64_t (*)()>(engine.value()->function_address("main"))();
@@ -84,6 +91,38 @@ TEST(CodegenGrowth, OperandChainsGrowLinearly) {
         << c.name << ": " << sizes[0].instructions << " instructions for 1,000 terms, " << sizes[1].instructions
         << " for 2,000";
   }
+}
+
+// A function of more blocks than the optimiser is given gets a part of its
+// own, emitted by the quick code generator, and calls the optimised code of
+// the functions beside it.
+TEST(CodegenGrowth, FunctionTooLargeToOptimiseRunsBesideOptimisedOnes) {
+  constexpr int kSteps = 1200;  // three blocks each
+  std::string big = "fn big(x: i64) -> i64 { let mut s = x;";
+  int64_t expected = 5;
+  for (int k = 0; k < kSteps; ++k) {
+    big += fmt::format(" if s % 7 == {} {{ s = step(s, {}); }} else {{ s = s + 1; }}", k % 7, k % 5);
+    expected = expected % 7 == k % 7 ? expected * 3 % 1000 + k % 5 : expected + 1;
+  }
+  big += " s }";
+  const std::string source = "fn step(s: i64, k: i64) -> i64 { s * 3 % 1000 + k }\n" + big +
+                             "\nfn main() -> i64 { big(5) }";
+  llvm::SmallVector<unsigned, 4> owners;
+  unsigned unoptimised = 0;
+  Generated out = generate(source, [&](llvm::Module& module) {
+    const backend::codegen::PartPlan plan = backend::codegen::plan_parts(module, 2);
+    unoptimised = plan.unoptimised;
+    for (const char* name : {"step", "big", "main"}) owners.push_back(plan.owner.at(module.getFunction(name)));
+    for (const llvm::GlobalValue* copy : plan.copies[plan.unoptimised]) {
+      EXPECT_FALSE(llvm::isa<llvm::Function>(copy)) << copy->getName().str() << " copied into the unoptimised part";
+    }
+  });
+  ASSERT_EQ(out.error, "");
+  EXPECT_EQ(out.result, expected);
+  EXPECT_EQ(unoptimised, 2U);
+  EXPECT_LT(owners[0], 2U);
+  EXPECT_EQ(owners[1], 2U);
+  EXPECT_LT(owners[2], 2U);
 }
 
 }  // namespace

@@ -232,14 +232,15 @@ const TargetChoice& host_target() {
 // large code model), but for the host's own CPU. The optimiser and the
 // engine share it, so the host's subtarget is set up once per module
 // instead of once for each.
-support::Result<std::unique_ptr<llvm::TargetMachine>> jit_machine(const TargetChoice& host) {
+support::Result<std::unique_ptr<llvm::TargetMachine>> jit_machine(
+    const TargetChoice& host, llvm::CodeGenOptLevel level = llvm::CodeGenOptLevel::Aggressive) {
   std::string error;
   const llvm::Triple triple(host.triple);
   const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, error);
   if (target == nullptr) return support::fail(error);
   std::unique_ptr<llvm::TargetMachine> machine(
       target->createTargetMachine(triple, host.cpu, host.features, llvm::TargetOptions(), llvm::Reloc::Static,
-                                  llvm::CodeModel::Large, llvm::CodeGenOptLevel::Aggressive, /*JIT=*/true));
+                                  llvm::CodeModel::Large, level, /*JIT=*/true));
   if (machine == nullptr) return support::fail("Failed to create target machine");
   return machine;
 }
@@ -400,7 +401,10 @@ struct FinishedPart {
 };
 
 // One part read from the whole module's bitcode into this thread's own
-// context, optimised at O3, its calls checked, and emitted.
+// context, optimised at O3, its calls checked, and emitted. The part of the
+// functions too large to optimise is emitted by the quick code generator:
+// the full one's register allocation and scheduling grow faster than
+// linearly with such a function's blocks.
 FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNames& names, unsigned index,
                          const TargetChoice& host, std::span<const HostBinding> extra,
                          const NamesDefinedApart& defined_apart) {
@@ -411,7 +415,8 @@ FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNa
     finished.error = llvm::toString(part.takeError());
     return finished;
   }
-  auto machine = jit_machine(host);
+  auto machine = jit_machine(host, index == names.unoptimised ? llvm::CodeGenOptLevel::None
+                                                              : llvm::CodeGenOptLevel::Aggressive);
   if (!machine) {
     finished.error = machine.error();
     return finished;
@@ -436,10 +441,12 @@ FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNa
 // on a thread of its own, all reading one copy of the module's bitcode.
 // Gives the parts' objects; declares in `module` what they call that it
 // does not declare, so that binding reaches it.
-support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::Module& module, unsigned parts,
+support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::Module& module, unsigned optimised,
                                                                          const TargetChoice& host,
                                                                          std::span<const HostBinding> extra) {
-  const PartNames names = expose_across_parts(module, plan_parts(module, parts));
+  const PartPlan plan = plan_parts(module, optimised);
+  const unsigned parts = plan.parts;
+  const PartNames names = expose_across_parts(module, plan);
   llvm::SmallVector<char, 0> bitcode;
   {
     llvm::raw_svector_ostream out(bitcode);
@@ -485,19 +492,18 @@ void tune_optimiser_once() {
   });
 }
 
-// Past this many blocks a function is not optimised: its locals are only
-// promoted to registers. Its checked operations each end a block, and on a
-// function of many thousands of them several passes (jump threading,
-// two-address rewriting, register allocation) take time that grows with the
-// square of the blocks: minutes for one function. Unoptimised, such a
-// function runs slower but compiles in time about linear in its length.
-// Hand-written functions stay far below.
-constexpr size_t kLargestOptimisedBlocks = 3000;
+// A function too large to optimise (see module_parts.hpp) only has its
+// locals promoted to registers. Its checked operations each end a block,
+// and on a function of many thousands of them several passes (jump
+// threading, two-address rewriting, register allocation) take time that
+// grows with the square of the blocks: minutes for one function.
+// Unoptimised, such a function runs slower but compiles in time about
+// linear in its length.
 constexpr unsigned kWidestJoin = 64;
 
 void leave_giant_functions_unoptimised(llvm::Module& module) {
   for (llvm::Function& fn : module) {
-    if (fn.isDeclaration() || fn.size() <= kLargestOptimisedBlocks) continue;
+    if (!too_large_to_optimise(fn)) continue;
     std::vector<llvm::AllocaInst*> locals;
     for (llvm::Instruction& inst : fn.getEntryBlock()) {
       if (auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&inst); slot != nullptr && llvm::isAllocaPromotable(slot)) {
@@ -619,7 +625,9 @@ support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const 
   seal_program_functions(module_);
   std::vector<llvm::SmallVector<char, 0>> objects;
   DefinedApart defined_apart;
-  if (const unsigned parts = optimised_parts(module); parts > 1) {
+  const unsigned parts = optimised_parts(module);
+  const bool has_too_large = std::ranges::any_of(module, [](const llvm::Function& fn) { return too_large_to_optimise(fn); });
+  if (splittable(module) && (parts > 1 || has_too_large)) {
     auto finished = finish_in_parts(module, parts, host, extra);
     if (!finished) return support::fail(finished.error());
     objects = std::move(finished).value();

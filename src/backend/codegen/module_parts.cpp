@@ -115,31 +115,45 @@ void add_copies(const llvm::Module& module, PartPlan& plan, unsigned part,
     if (owner != plan.owner.end() && owner->second == part) pending.push_back(&value);
   }
   auto& copies = plan.copies[part];
+  // Whether a value may be copied looks at all its uses: it is decided
+  // once per value, not once per reference.
+  std::unordered_set<const llvm::GlobalValue*> kept_apart;
   while (!pending.empty()) {
     const llvm::GlobalValue* definition = pending.back();
     pending.pop_back();
     for_each_reference(*definition, [&](const llvm::GlobalValue* used) {
       auto owner = plan.owner.find(used);
-      if (owner == plan.owner.end() || owner->second == part || copies.contains(used)) return;
-      if (copyable(*used, sizes)) {
-        copies.insert(used);
-        pending.push_back(used);
+      if (owner == plan.owner.end() || owner->second == part || copies.contains(used) || kept_apart.contains(used)) {
+        return;
       }
+      // The unoptimised part calls the optimised code of the part that
+      // owns a function rather than a copy of its own.
+      const bool unoptimised_call = part == plan.unoptimised && llvm::isa<llvm::Function>(used);
+      if (unoptimised_call || !copyable(*used, sizes)) {
+        kept_apart.insert(used);
+        return;
+      }
+      copies.insert(used);
+      pending.push_back(used);
     });
   }
 }
 
 }  // namespace
 
-unsigned optimised_parts(const llvm::Module& module) {
-  if (!module.alias_empty() || !module.ifunc_empty() || !module.getModuleInlineAsm().empty()) return 1;
+bool splittable(const llvm::Module& module) {
+  if (!module.alias_empty() || !module.ifunc_empty() || !module.getModuleInlineAsm().empty()) return false;
   for (const llvm::GlobalVariable& global : module.globals()) {
-    if (global.hasAppendingLinkage() || global.hasComdat()) return 1;
+    if (global.hasAppendingLinkage() || global.hasComdat()) return false;
   }
+  return std::none_of(module.begin(), module.end(), [](const llvm::Function& fn) { return fn.hasComdat(); });
+}
+
+unsigned optimised_parts(const llvm::Module& module) {
+  if (!splittable(module)) return 1;
   size_t instructions = 0;
   size_t largest = 0;
   for (const llvm::Function& fn : module) {
-    if (fn.hasComdat()) return 1;
     const size_t size = fn.getInstructionCount();
     instructions += size;
     largest = std::max(largest, size);
@@ -153,25 +167,30 @@ unsigned optimised_parts(const llvm::Module& module) {
 
 PartPlan plan_parts(const llvm::Module& module, unsigned parts) {
   std::vector<const llvm::Function*> functions;
+  std::vector<const llvm::Function*> unoptimised;
   std::unordered_map<const llvm::Function*, size_t> position;
   std::unordered_map<const llvm::Function*, size_t> sizes;
   for (const llvm::Function& fn : module) {
     if (fn.isDeclaration()) continue;
-    position.emplace(&fn, functions.size());
     sizes.emplace(&fn, fn.getInstructionCount());
+    if (too_large_to_optimise(fn)) {
+      unoptimised.push_back(&fn);
+      continue;
+    }
+    position.emplace(&fn, functions.size());
     functions.push_back(&fn);
   }
   // A group larger than a part's share would be the one thread every
   // other waits for: past that, a helper's call stays a call between parts.
   size_t total = 0;
-  for (const auto& [fn, size] : sizes) total += size;
+  for (const llvm::Function* fn : functions) total += sizes.at(fn);
   const size_t largest_group = total / parts;
   Groups groups(functions.size());
   std::vector<size_t> group_size(functions.size(), 0);
   for (size_t k = 0; k < functions.size(); ++k) group_size[k] = sizes.at(functions[k]);
   for (const llvm::Function* fn : functions) {
     const llvm::Function* caller = only_caller(*fn);
-    if (caller == nullptr) continue;
+    if (caller == nullptr || !position.contains(caller)) continue;
     const size_t callee_group = groups.find(position.at(fn));
     const size_t caller_group = groups.find(position.at(caller));
     if (callee_group == caller_group || group_size[callee_group] + group_size[caller_group] > largest_group) continue;
@@ -192,8 +211,13 @@ PartPlan plan_parts(const llvm::Module& module, unsigned parts) {
   }
   PartPlan plan;
   plan.parts = parts;
-  plan.copies.resize(parts);
   for (size_t k = 0; k < functions.size(); ++k) plan.owner.emplace(functions[k], part_of_group[groups.find(k)]);
+  if (!unoptimised.empty()) {
+    plan.unoptimised = plan.parts++;
+    for (const llvm::Function* fn : unoptimised) plan.owner.emplace(fn, plan.unoptimised);
+    functions.insert(functions.end(), unoptimised.begin(), unoptimised.end());
+  }
+  plan.copies.resize(plan.parts);
   // A variable goes with the first function that uses it, else to part 0.
   for (const llvm::Function* fn : functions) {
     for_each_reference(*fn, [&](const llvm::GlobalValue* used) {
@@ -205,7 +229,7 @@ PartPlan plan_parts(const llvm::Module& module, unsigned parts) {
   for (const llvm::GlobalVariable& variable : module.globals()) {
     if (!variable.isDeclaration()) plan.owner.emplace(&variable, 0);
   }
-  for (unsigned part = 0; part < parts; ++part) add_copies(module, plan, part, sizes);
+  for (unsigned part = 0; part < plan.parts; ++part) add_copies(module, plan, part, sizes);
   return plan;
 }
 
@@ -239,6 +263,7 @@ PartNames expose_across_parts(llvm::Module& module, const PartPlan& plan) {
     value.setVisibility(llvm::GlobalValue::HiddenVisibility);
   }
   PartNames names;
+  names.unoptimised = plan.unoptimised;
   names.copies.resize(plan.parts);
   for (const auto& [definition, part] : plan.owner) names.owner.emplace(definition->getName().str(), part);
   for (unsigned part = 0; part < plan.parts; ++part) {

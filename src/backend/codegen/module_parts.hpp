@@ -14,9 +14,23 @@
 
 namespace kivo::backend::codegen {
 
+// Past this many blocks a function is not optimised (see optimize_module),
+// and its machine code is made by the quick code generator in a part of its
+// own. Hand-written functions stay far below.
+constexpr size_t kLargestOptimisedBlocks = 3000;
+
+inline bool too_large_to_optimise(const llvm::Function& fn) {
+  return !fn.isDeclaration() && fn.size() > kLargestOptimisedBlocks;
+}
+
+constexpr unsigned kNoPart = ~0U;
+
 // Where each definition of a module goes.
 struct PartPlan {
   unsigned parts = 1;
+  // The part that holds every function too large to optimise, the last
+  // one, or kNoPart.
+  unsigned unoptimised = kNoPart;
   // The one part that defines each function and variable.
   std::unordered_map<const llvm::GlobalValue*, unsigned> owner;
   // Per part, definitions copied in as its own local ones: small functions
@@ -25,19 +39,26 @@ struct PartPlan {
   std::vector<std::unordered_set<const llvm::GlobalValue*>> copies;
 };
 
-// How many parts to optimise `module` in: 1 below a size where threads pay
-// for themselves, or where splitting could change what the program means.
+// Whether `module` may be split at all: not where splitting could change
+// what the program means (aliases, module assembly, appending globals such
+// as constructor lists, comdats).
+bool splittable(const llvm::Module& module);
+
+// How many parts to optimise a splittable `module` in: 1 below a size where
+// threads pay for themselves.
 unsigned optimised_parts(const llvm::Module& module);
 
 // Functions that only one caller calls, and that calls no mark keeps out
 // of line, go with that caller, as the optimiser would inline them there,
 // while the group stays within a part's share of the module; the groups go
-// largest first to the lightest part.
+// largest first to the lightest of `parts` parts. Functions too large to
+// optimise go to one more part, of their own.
 PartPlan plan_parts(const llvm::Module& module, unsigned parts);
 
 // What each part defines, by name: a part reads the whole module's
 // bitcode in its own context and keeps only these bodies.
 struct PartNames {
+  unsigned unoptimised = kNoPart;
   std::unordered_map<std::string, unsigned> owner;
   std::vector<std::unordered_set<std::string>> copies;
   bool defines(unsigned part, const std::string& name) const;
