@@ -52,6 +52,11 @@ std::optional<ModuleFault> expand_type_aliases(ast::Nodes& items);
 // takes `self` or more than one parameter.
 std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 
+// A fault where one type would have two methods of one name: its own and a
+// trait's (written in the impl or a default of the trait), or two traits'.
+// Later stages know a method by its type and name alone.
+std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
+
 // Writes the float constants a `use std::f64::consts::PI;` (or `use
 // std::f32::consts;`) brings in by their full paths where they are read,
 // and calls of the `std::mem` functions a `use` names by their paths.

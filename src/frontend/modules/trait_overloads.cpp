@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,73 @@ bool is_operator_trait(std::string_view trait) {
   return false;
 }
 
+// The type an impl is for, without its type arguments; empty for a blanket
+// impl over one of the impl's own parameters.
+std::string impl_type_name(const ast::ImplBlock& impl) {
+  std::string name = impl.ty.substr(0, impl.ty.find('<'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (const ast::GenericParam& g : impl.generics) {
+    if (g.name() == name) return {};
+  }
+  return name;
+}
+
+std::string last_segment(const std::string& path) {
+  const size_t colons = path.rfind("::");
+  std::string name = colons == std::string::npos ? path : path.substr(colons + 2);
+  return name.substr(0, name.find('<'));
+}
+
+// The names of the methods a trait defines a body for.
+std::set<std::string> default_methods(const ast::ConceptDef& trait) {
+  std::set<std::string> names;
+  for (const ast::AstNode& member : trait.methods) {
+    if (const auto* def = member.get_if<ast::FuncDef>()) names.insert(def->name);
+    if (const auto* method = member.get_if<ast::Method>(); method && method->body) names.insert(method->name);
+  }
+  return names;
+}
+
 }  // namespace
+
+std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items) {
+  std::map<std::string, std::set<std::string>> defaults;
+  for (const ast::AstNode& item : items) {
+    if (const auto* trait = item.get_if<ast::ConceptDef>()) defaults[trait->name] = default_methods(*trait);
+  }
+  // Per type, each method name and the impl that gives it: "" for the
+  // type's own, else the trait.
+  std::map<std::string, std::map<std::string, std::string>> given;
+  for (const ast::AstNode& item : items) {
+    const auto* impl = item.get_if<ast::ImplBlock>();
+    if (!impl) continue;
+    const std::string type = impl_type_name(*impl);
+    if (type.empty()) continue;
+    std::set<std::string> names;
+    for (const ast::AstNode& node : impl->body) {
+      if (const auto* def = node.get_if<ast::FuncDef>()) names.insert(def->name);
+    }
+    if (!impl->concept_.empty()) {
+      auto trait = defaults.find(last_segment(impl->concept_));
+      if (trait != defaults.end()) names.insert(trait->second.begin(), trait->second.end());
+    }
+    auto& by_name = given[type];
+    for (const std::string& name : names) {
+      auto [at, fresh] = by_name.try_emplace(name, impl->concept_);
+      if (fresh || at->second == impl->concept_) continue;
+      auto from = [&](const std::string& trait) {
+        return trait.empty() ? std::string("of its own") : fmt::format("from `impl {} for {}`", trait, type);
+      };
+      // The type's own first, else in the order written.
+      const bool own_later = impl->concept_.empty();
+      return ModuleFault{"E4004", fmt::format("Unsupported feature: `{}` has a method `{}` {} and one {}; a method is "
+                                              "known by its type and name alone, so a call could reach the wrong one",
+                                              type, name, from(own_later ? impl->concept_ : at->second),
+                                              from(own_later ? at->second : impl->concept_))};
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items) {
   // The impls of one generic trait (`From<..>`) for one type, by the
