@@ -108,6 +108,13 @@ struct ValueType {
 // `t` null: Unknown.
 ValueType classify(const Type* t);
 
+// Whether a `collect()` with no type of its own, stored where `t` is
+// declared, builds something other than the vector it builds left to
+// itself: text or a map.
+inline bool builds_other_than_vector(const Type& t) {
+  return t.is(types::TypeTag::Str) || classify(&t).is(ValueType::Kind::Map);
+}
+
 // What an option or result cell of this type holds: its `Some`/`Ok` value,
 // or (`error`) its `Err` value; none when the type does not say.
 std::optional<Type> cell_payload(const Type* cell, bool error);

@@ -186,7 +186,8 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   for (const auto& e : lit.elements) {
     // `vec![a.into(), b.into()]` of a declared `Vec<E>` converts each to E.
     const auto* call = e.get_if<ast::Call>();
-    const bool converts = declared_element && call && call->method == "into";
+    const bool converts = declared_element && call &&
+                          (call->method == "into" || ty::builds_other_than_vector(*declared_element));
     ValueTarget::Saved outer = converts ? target_.aim(*declared_element, call) : target_.save();
     uint32_t v = lower_element(e);
     target_.restore(std::move(outer));

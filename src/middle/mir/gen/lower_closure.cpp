@@ -662,8 +662,13 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   // An option of a trait object is typed by it, so a boxed struct inside
   // becomes the object.
   if (support::trim_white_space(context_.declared_result()).starts_with("Option<") &&
-      !holds_trait_object(context_.declared_result()))
-    return lower_scrutinee(value);
+      !holds_trait_object(context_.declared_result())) {
+    // `Some(chars.collect())` of an `Option<String>` builds text.
+    ValueTarget::Saved outer = target_.aim_type(declared_type(context_.declared_result()));
+    const uint32_t v = lower_scrutinee(value);
+    target_.restore(std::move(outer));
+    return v;
+  }
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
   const std::optional<Type> declared = declared_type(context_.declared_result());
   if (declared) claim_into(value);

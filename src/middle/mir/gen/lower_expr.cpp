@@ -325,8 +325,16 @@ uint32_t MirGen::lower_cast(const ast::Cast& c, uint32_t id) {
 }
 
 uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
+  // A declared `(usize, String)`: each part is lowered for its own type.
+  const Type::Tuple* declared = target_.type() ? target_.type()->as<Type::Tuple>() : nullptr;
+  if (declared && declared->elements.size() != t.elements.size()) declared = nullptr;
   mir::IdList ids;
-  for (const auto& e : t.elements) ids.push_back(lower_value_copy(e));
+  for (size_t k = 0; k < t.elements.size(); ++k) {
+    const bool aimed = declared && ty::builds_other_than_vector(declared->elements[k]);
+    ValueTarget::Saved outer = aimed ? target_.aim_type(declared->elements[k]) : target_.save();
+    ids.push_back(lower_value_copy(t.elements[k]));
+    target_.restore(std::move(outer));
+  }
   size_t n = ids.size();
   std::vector<Type> parts;
   for (uint32_t part : ids) parts.push_back(type_or_i64(part));

@@ -19,6 +19,7 @@
 #include "middle/mir/gen/path_calls.hpp"
 #include "runtime/c_signature.hpp"
 #include "support/format_spec.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -794,6 +795,7 @@ class ArgumentLowering {
   void lower_declared(size_t k, const std::string& text);
   bool lower_for_slice(size_t k, const std::string& text);
   void lower_stored(size_t k);
+  std::string bound_text(size_t k, const std::string& text) const;
   void refuse_borrowed_text(size_t k, uint32_t value);
   bool lower_borrowed_literal(size_t k);
   void lower_deferred();
@@ -853,8 +855,21 @@ void ArgumentLowering::lower_declared(size_t k, const std::string& text) {
   }
   const bool iterator = gen_.takes_iterator(*def_, text);
   if (iterator) gen_.refuse_acting_chain(args_[k], fmt::format("given to `{}` for an iterator", callee_));
-  const uint32_t given = gen_.lower_typed_by(args_[k], text);
+  const uint32_t given = gen_.lower_typed_by(args_[k], bound_text(k, text));
   ids_.push_back(iterator ? gen_.range_as_vector(given, "given for an iterator") : given);
+}
+
+// `s.push(chars.collect())` of a `Stack<String>` whose `push` takes a `T`:
+// a `collect()` builds text where the receiver binds the parameter's type to
+// text (or a map), else the parameter's type as written.
+std::string ArgumentLowering::bound_text(size_t k, const std::string& text) const {
+  const auto* call = args_[k].get_if<ast::Call>();
+  if (!call || call->method != "collect" || !call->type_args.empty()) return text;
+  const auto bindings = gen_.type_bindings(std::string(callee_), ids_);
+  if (bindings.empty()) return text;
+  std::string written = support::replace_words(text, type_texts(bindings));
+  const std::optional<Type> bound = gen_.declared_type(written);
+  return bound && ty::builds_other_than_vector(*bound) ? written : text;
 }
 
 // An array given for a slice: a vector of its elements, which the callee
@@ -917,14 +932,28 @@ void ArgumentLowering::lower_stored(size_t k) {
   std::optional<Type> element;
   if (ids_.size() == 1 && callee_.starts_with("push") && gen_.value_type(ids_.front()).element)
     element = *gen_.value_type(ids_.front()).element;
+  // `m.insert(k, v)` of a map takes its key and value types, `v.insert(i, x)`
+  // of a vector its element type.
+  if (!element && callee_ == "insert" && args_.size() == 2 && ids_.size() == k + 1) {
+    const Type* held = gen_.types.get(ids_.front());
+    const ty::ValueType shape = ty::classify(held);
+    if (shape.is(ty::ValueType::Kind::Map) && held->as<Type::Named>()->args.size() == 2) {
+      element = held->as<Type::Named>()->args[k];
+    } else if (shape.is(ty::ValueType::Kind::Vector) && k == 1 && shape.element) {
+      element = *shape.element;
+    }
+  }
   const bool error = callee_ == "Err" || callee_ == "Result::Err";
   if (!element && gen_.target_.type() && args_.size() == 1 &&
       (error || callee_ == "Ok" || callee_ == "Result::Ok" || callee_ == "Some" || callee_ == "Option::Some"))
     element = ty::cell_payload(&*gen_.target_.type(), error);
   const bool object = element && element->as<Type::TraitObject>();
-  ValueTarget::Saved outer = element && (element->as<Type::Named>() || object)
-                                 ? gen_.target_.aim(*element, args_[k].get_if<ast::Call>())
-                                 : gen_.target_.save();
+  // A `collect()` or `into()` stored as text or a map builds that, not the
+  // vector it builds left to itself.
+  const bool aimed = element && (element->as<Type::Named>() || element->as<Type::Tuple>() || object ||
+                                 ty::builds_other_than_vector(*element));
+  ValueTarget::Saved outer =
+      aimed ? gen_.target_.aim(*element, args_[k].get_if<ast::Call>()) : gen_.target_.save();
   // `Some(b)` where `b` is a `&mut Account` the option is to hold (the
   // declared option holds a reference, or the function gives one back)
   // holds the account itself, not a copy of it.

@@ -515,7 +515,13 @@ bool reads_untyped_parse(const ast::AstNode& node) {
 // gives it: an untyped `parse`, `collect`, `into`, `sum` or `product`.
 bool typed_by_its_place(const ast::AstNode& node) {
   if (reads_untyped_parse(node)) return true;
+  // `best = Some(chars.collect())`, `pair = (n, chars.collect())`.
+  if (const auto* tuple = node.get_if<ast::Tuple>())
+    return std::any_of(tuple->elements.begin(), tuple->elements.end(), typed_by_its_place);
   const auto* call = node.get_if<ast::Call>();
+  if (call && !call->receiver && call->args.size() == 1 &&
+      (call->method == "Some" || call->method == "Ok" || call->method == "Err"))
+    return typed_by_its_place(call->args.front());
   if (!call || !call->receiver || !call->type_args.empty()) return false;
   static const std::set<std::string> kTyped = {"collect", "into", "sum", "product"};
   return kTyped.contains(call->method);
