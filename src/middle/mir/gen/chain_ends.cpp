@@ -318,6 +318,15 @@ void ChainEnd::each_collect(uint32_t value) {
 
 // `sum` and `product`.
 void ChainEnd::each_total(uint32_t value) {
+  // Options and results are cells: adding them would add their addresses.
+  const Type* item = g_.types.get(value);
+  const auto* cell = item ? item->as<Type::Named>() : nullptr;
+  if (cell && (cell->name == "Option" || cell->name == "Result")) {
+    g_.report("E4004", fmt::format("Unsupported feature: `.{}()` of `{}` values; add the values inside in a loop "
+                                   "or a `fold`",
+                                   end_, cell->name));
+    return;
+  }
   learn(value);
   const char* op = end_ == "sum" ? "+" : "*";
   uint32_t next = g_.take_id();
