@@ -201,7 +201,7 @@ class DeclaredTypeReader {
       std::string_view bare = head_;
       for (std::string_view module : {"std::rc::", "std::cell::", "rc::", "cell::"})
         if (bare.starts_with(module)) bare.remove_prefix(module.size());
-      if (bare != kind || gen_.declared_fields(std::string(kind))) continue;
+      if (bare != kind || gen_.declared_fields(std::string(kind)) || gen_.enum_named(std::string(kind))) continue;
       const std::vector<std::string> args = ty::argument_texts(t_);
       if (args.size() != 1) break;
       return Type::named(std::string(kind), {of(args[0]).value_or(ty::i64())});

@@ -217,15 +217,22 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
 bool MirGen::arrays_as_slices(mir::IdList& values, const std::optional<Type>& declared_element) {
   const bool slices = declared_element && declared_element->as<Type::DynamicArray>();
   std::set<uint64_t> lengths;
+  bool all_arrays = true;
   for (uint32_t v : values) {
     const ty::ValueType held = value_type(v);
-    if (!held.is(ty::ValueType::Kind::Array) || !held.length || !held.element) return false;
-    lengths.insert(*held.length);
+    if (!held.is(ty::ValueType::Kind::Array) || !held.length || !held.element) {
+      all_arrays = false;
+    } else {
+      lengths.insert(*held.length);
+    }
   }
-  if (values.empty() || (!slices && lengths.size() < 2)) return false;
+  // Of a declared `Vec<&[T]>`, the slices given as they are (`&v[1..]`)
+  // sit beside the arrays made vectors.
+  if (values.empty() || (!slices && (!all_arrays || lengths.size() < 2))) return false;
   for (uint32_t& v : values) {
     const ty::ValueType held = value_type(v);
-    v = array_to_vector(v, *held.length, *held.element);
+    if (held.is(ty::ValueType::Kind::Array) && held.length && held.element)
+      v = array_to_vector(v, *held.length, *held.element);
   }
   return slices;
 }
@@ -461,7 +468,26 @@ uint32_t MirGen::lower_value_copy(const ast::AstNode& node) {
 
 uint32_t MirGen::lower_stored(const ast::AstNode& node, std::string_view declared) {
   uint32_t value = lower_typed_by(node, declared);
+  if (uint32_t slice = array_as_slice(value, declared); slice != value) return slice;
   return is_place(node) ? copy_of_place(value) : value;
+}
+
+// An array kept where a slice is declared (`toks: &'a [Tok]` given
+// `&fixed`) is read there as every slice is, through a vector's header:
+// it becomes a vector of its elements, as a slice parameter takes it. A
+// `&mut [T]` kept so would take writes the array never sees.
+uint32_t MirGen::array_as_slice(uint32_t value, std::string_view declared) {
+  const std::optional<ty::BorrowText> borrow = ty::read_borrow(declared);
+  if (!borrow || !is_slice_text(borrow->referent)) return value;
+  const ty::ValueType held = value_type(value);
+  if (!held.is(ty::ValueType::Kind::Array) || !held.length || !held.element) return value;
+  if (borrow->unique) {
+    report("E4004", fmt::format("Unsupported feature: an array kept as `{}` is a copy, which writes through it "
+                                "would not reach; keep a `Vec` instead",
+                                support::trim_white_space(declared)));
+    return value;
+  }
+  return array_to_vector(value, *held.length, *held.element);
 }
 
 uint32_t MirGen::lower_element(const ast::AstNode& node) {

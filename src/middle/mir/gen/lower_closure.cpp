@@ -672,7 +672,7 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
   const std::optional<Type> declared = declared_type(context_.declared_result());
   if (declared) claim_into(value);
-  uint32_t v = lower_typed_by(value, context_.declared_result());
+  uint32_t v = array_as_slice(lower_typed_by(value, context_.declared_result()), context_.declared_result());
   // A parameter, a borrowed value or an element returned is the caller's
   // own copy: the arrays in it are copied as well (the fields themselves
   // are copied into the caller's storage).

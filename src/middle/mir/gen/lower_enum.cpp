@@ -157,7 +157,9 @@ uint32_t MirGen::lower_variant_struct(const VariantRef& variant,
       report("E2032", fmt::format("Extra struct field: `{}` has no field `{}`", name, field));
       continue;
     }
-    by_name[field] = lower_value_copy(value);
+    const size_t at = static_cast<size_t>(std::find(names.begin(), names.end(), field) - names.begin());
+    const uint32_t v = lower_value_copy(value);
+    by_name[field] = at < variant.field_types().size() ? array_as_slice(v, variant.field_types()[at]) : v;
   }
   mir::IdList fields;
   for (const std::string& field : names) {

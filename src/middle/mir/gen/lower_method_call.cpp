@@ -963,7 +963,17 @@ void ArgumentLowering::lower_stored(size_t k) {
   // is expected holds the trait object, not the bare struct.
   const uint32_t value = reference ? gen_.lower_expr(args_[k]) : gen_.lower_value_copy(args_[k]);
   refuse_borrowed_text(k, value);
-  ids_.push_back(object ? gen_.to_trait_object(value, &*element) : value);
+  uint32_t stored = object ? gen_.to_trait_object(value, &*element) : value;
+  // `Some(&fixed)` where an `Option<&[T]>` is expected, `parts.push(&row)`
+  // of a `Vec<&[T]>`: the array becomes the vector a slice is read as.
+  if (const ty::ValueType given = gen_.value_type(stored);
+      element && given.is(ty::ValueType::Kind::Array) && given.length && given.element) {
+    const ty::ValueType want = ty::classify(&*element);
+    if (want.is(ty::ValueType::Kind::Vector) ||
+        (want.is(ty::ValueType::Kind::Pointer) && want.element && ty::is_dynamic_array(*want.element)))
+      stored = gen_.array_to_vector(stored, *given.length, *given.element);
+  }
+  ids_.push_back(stored);
   gen_.target_.restore(std::move(outer));
 }
 

@@ -388,16 +388,41 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
   return bool_constant(false);
 }
 
-// A name bound to field k of a variant's block keeps the field's address,
-// so a write through the name reaches the value matched.
-void MirGen::note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k) {
+namespace {
+
+// Whether `sub` names what it binds (a name, or a `ref mut` of one), and
+// whether the name is a `ref mut`.
+std::optional<bool> binds_name(const ast::AstNode& sub) {
   const auto* by_ref = sub.get_if<ast::UnaryOp>();
   const bool ref_mut = by_ref && by_ref->op == "ref mut";
   const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
-  if (!named.is<ast::Var>()) return;
+  if (!named.is<ast::Var>()) return std::nullopt;
+  return ref_mut;
+}
+
+}  // namespace
+
+// A name bound to field k of a variant's block keeps the field's address,
+// so a write through the name reaches the value matched.
+void MirGen::note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k) {
+  const std::optional<bool> ref_mut = binds_name(sub);
+  if (!ref_mut) return;
   uint32_t address = take_id();
   set(address, MirExpr::BinaryOp{block, "+", next_id_with_lit(static_cast<int64_t>(8 * (k + 1)))}, ty::i64());
-  bindings_.set_payload_cell(binding, PayloadCell{make_slot(address, ty::i64()), ref_mut || bindings_.matching_by_reference});
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(address, ty::i64()), *ref_mut || bindings_.matching_by_reference});
+}
+
+// A name bound to an element of a sequence keeps the element's address, a
+// word per element, so `*first = 0` of `[first, ..]` matched against
+// `&mut v` writes into `v`.
+void MirGen::note_slice_cell(const ast::AstNode& sub, uint32_t binding, uint32_t sequence, uint32_t index) {
+  const std::optional<bool> ref_mut = binds_name(sub);
+  if (!ref_mut) return;
+  uint32_t offset = take_id();
+  set(offset, MirExpr::BinaryOp{index, "*", next_id_with_lit(8)}, ty::i64());
+  uint32_t address = take_id();
+  set(address, MirExpr::BinaryOp{sequence, "+", offset}, ty::i64());
+  bindings_.set_payload_cell(binding, PayloadCell{make_slot(address, ty::i64()), *ref_mut || bindings_.matching_by_reference});
 }
 
 // The option or result test of a variant, negated for None and Err.
@@ -453,13 +478,17 @@ uint32_t MirGen::lower_slice_pattern_test(const ast::SlicePattern& sp, uint32_t 
   });
   for (size_t k = 0; k < sp.before.size(); ++k) {
     tests.push_back([&, k] {
-      uint32_t e = make_slot(sequence_get(s, next_id_with_lit(static_cast<int64_t>(k))), element);
+      const uint32_t at = next_id_with_lit(static_cast<int64_t>(k));
+      uint32_t e = make_slot(sequence_get(s, at), element);
+      note_slice_cell(sp.before[k], e, s, at);
       return lower_pattern_test(sp.before[k], e, types.get(e));
     });
   }
   for (size_t k = 0; k < sp.after.size(); ++k) {
     tests.push_back([&, k] {
-      uint32_t e = make_slot(sequence_get(s, index_from_end(k)), element);
+      const uint32_t at = index_from_end(k);
+      uint32_t e = make_slot(sequence_get(s, at), element);
+      note_slice_cell(sp.after[k], e, s, at);
       return lower_pattern_test(sp.after[k], e, types.get(e));
     });
   }

@@ -262,7 +262,9 @@ std::optional<uint32_t> MirGen::lower_shared_path_call(const std::string& name, 
   const std::string kind = name.substr(0, at);
   const std::string m = name.substr(at + 2);
   if (kind != "Rc" && kind != "Cell" && kind != "RefCell" && kind != "Weak") return std::nullopt;
-  if (declared_fields(kind)) return std::nullopt;
+  // The program's own `Cell` or `Rc` (a struct, or an enum of a grid's
+  // cells) is that type, not the library's.
+  if (declared_fields(kind) || enum_named(kind)) return std::nullopt;
   auto refuse = [&](std::string why) {
     report("E4004", fmt::format("Unsupported feature: `{}`: {}", name, why));
     set(id, MirExpr::Lit{0}, ty::i64());

@@ -925,6 +925,13 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
       v = to_declared_float(value, v, *held, "the place assigned");
     }
   }
+  // `view.data = &fixed;` of a slice field: the array becomes the vector
+  // of its elements that the field is read as.
+  if (const ty::ValueType given = value_type(v);
+      given.is(ty::ValueType::Kind::Array) && given.length && given.element && is_plain_place(target) &&
+      value_type(lower_expr(target)).is(ty::ValueType::Kind::Vector)) {
+    v = array_to_vector(v, *given.length, *given.element);
+  }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   learn_none_type(target, v);
   lower_assign_id(target, v);

@@ -923,6 +923,7 @@ class MirGen {
   // Stores v into the variant field a pattern name is bound to, if it is one.
   void write_back_payload(uint32_t binding, uint32_t v, bool through_deref);
   void note_payload_cell(const ast::AstNode& sub, uint32_t binding, uint32_t block, size_t k);
+  void note_slice_cell(const ast::AstNode& sub, uint32_t binding, uint32_t sequence, uint32_t index);
   void note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element, bool changes);
   // `sort`, `reverse`, `contains`, `is_empty` of arrays and vectors.
   std::optional<uint32_t> lower_sequence_method(const std::string& m, const mir::IdList& ids, uint32_t id);
@@ -1079,6 +1080,9 @@ class MirGen {
   // A field's or a variant's value, typed by its declared text and copied
   // when read from a place.
   uint32_t lower_stored(const ast::AstNode& node, std::string_view declared);
+  // `value` as the declared slice holds it: an array becomes a vector of
+  // its elements; anything else is given back as it is.
+  uint32_t array_as_slice(uint32_t value, std::string_view declared);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
