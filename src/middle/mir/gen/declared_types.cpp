@@ -435,13 +435,16 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
   // `[T]`, `Vec<T>`, `[T; N]` bind from the element; `&[&T]` given a slice
   // of references (`&[&dyn Shape]`, `[&Circle; 2]`) from what each element
   // refers to.
+  // A `&mut` of a vector arrives as the address of the vector's word.
+  const ty::ValueType sequence =
+      kind.is(ty::ValueType::Kind::Pointer) && kind.element ? ty::classify(kind.element) : kind;
   const std::string_view element = element_text(t);
   if (!element.empty() && without_borrow(element) == name &&
-      (kind.is(ty::ValueType::Kind::Array) || kind.is(ty::ValueType::Kind::Vector)) && kind.element) {
-    if (element == name) return known(*kind.element);
-    const ty::ValueType referred = ty::classify(&*kind.element);
+      (sequence.is(ty::ValueType::Kind::Array) || sequence.is(ty::ValueType::Kind::Vector)) && sequence.element) {
+    if (element == name) return known(*sequence.element);
+    const ty::ValueType referred = ty::classify(&*sequence.element);
     if (referred.is(ty::ValueType::Kind::Pointer)) return referred.element ? known(*referred.element) : std::nullopt;
-    return known(*kind.element);
+    return known(*sequence.element);
   }
   if (t == fmt::format("Option<{}>", name)) {
     if (auto payload = ty::cell_payload(given, false)) return known(*payload);

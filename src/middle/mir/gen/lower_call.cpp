@@ -561,11 +561,14 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
     return id;
   }
   const Type* element = held.element;
-  const int64_t kind = !element ? 0
-                       : element->is(types::TypeTag::F64) || element->is(types::TypeTag::F32) ? 2
-                       : ty::classify(element).is(ty::ValueType::Kind::Str)                  ? 3
-                       : element->is(types::TypeTag::U64) || element->is(types::TypeTag::Usize) ? 1
-                                                                                                : 0;
+  auto kind_of = [](const Type* element) -> int64_t {
+    return !element ? 0
+           : element->is(types::TypeTag::F64) || element->is(types::TypeTag::F32)   ? 2
+           : ty::classify(element).is(ty::ValueType::Kind::Str)                      ? 3
+           : element->is(types::TypeTag::U64) || element->is(types::TypeTag::Usize) ? 1
+                                                                                      : 0;
+  };
+  int64_t kind = kind_of(element);
   if (sort && element && !ty::classify(element).is(ty::ValueType::Kind::Integer) &&
       !ty::classify(element).is(ty::ValueType::Kind::Str) && !ty::classify(element).is(ty::ValueType::Kind::Bool)) {
     report("E2008", fmt::format("Argument type mismatch: `sort` orders numbers and text, not `{}`",
@@ -579,6 +582,12 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
     if (given.is(ty::ValueType::Kind::Pointer) && given.element) {
       value = take_id();
       set(value, MirExpr::Deref{ids[1], 8}, *given.element);
+    }
+    // A vector whose elements are pushed after this read (`let mut seen =
+    // Vec::new();` filled in the loop that asks) holds what is sought.
+    if (!element || is_untyped(*element)) {
+      element = types.get(value);
+      kind = kind_of(element);
     }
     // Structs, enums, tuples and collections are addresses: equal ones sit at
     // other addresses, so each element is found by its `==` (the program's

@@ -560,6 +560,12 @@ bool MirGen::changes_vector(std::string_view type_text) const {
 
 uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
   const ast::AstNode* place = &node;
+  // The address is typed by what it points at, so a type parameter of the
+  // callee (`&mut [T]`, `&mut Vec<T>`) binds from the vector's element.
+  auto address_of = [&](uint32_t of) {
+    const Type* held = types.get(of);
+    return held ? ty::pointer_to(*held) : ty::i64();
+  };
   if (const auto* borrow = node.get_if<ast::UnaryOp>(); borrow && (borrow->op == "&mut" || borrow->op == "&"))
     place = &*borrow->expr;
   if (const auto* var = place->get_if<ast::Var>()) {
@@ -574,7 +580,7 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
       const MirExpr* held = exprs.get(local->second);
       if (held && held->is<MirExpr::Var>() && held->as<MirExpr::Var>()->id == local->second) {
         uint32_t address = take_id();
-        set(address, MirExpr::AddressOf{local->second}, ty::i64());
+        set(address, MirExpr::AddressOf{local->second}, address_of(local->second));
         return address;
       }
     }
@@ -582,7 +588,7 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
   uint32_t value = lower_expr(*place);
   if (const MirExpr* held = exprs.get(value); held && held->is<MirExpr::FieldAccess>()) {
     uint32_t address = take_id();
-    set(address, MirExpr::AddressOf{value}, ty::i64());
+    set(address, MirExpr::AddressOf{value}, address_of(value));
     return address;
   }
   // `&mut v[i]`: the element's cell, a word per element from the block.
@@ -599,7 +605,7 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
   // A vector no variable holds: a slot of its own, which the callee changes.
   uint32_t slot = make_slot_like(value);
   uint32_t address = take_id();
-  set(address, MirExpr::AddressOf{slot}, ty::i64());
+  set(address, MirExpr::AddressOf{slot}, address_of(slot));
   return address;
 }
 

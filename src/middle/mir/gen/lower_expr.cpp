@@ -620,6 +620,10 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (is_float(types.get(l))) claim_into(*b.right);
   uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
+  if (is_comparison(b.op)) {
+    l = compared_through_borrow(l);
+    r = compared_through_borrow(r);
+  }
   if (b.op == "==" || b.op == "!=") {
     // `Reverse(a) == Reverse(b)` is whether a == b.
     for (uint32_t* side : {&l, &r}) {

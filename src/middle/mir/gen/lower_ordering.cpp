@@ -162,6 +162,8 @@ std::optional<uint32_t> MirGen::lower_reverse(std::string_view name, const ast::
 }
 
 uint32_t MirGen::compare_values(uint32_t a, uint32_t b) {
+  a = compared_through_borrow(a);
+  b = compared_through_borrow(b);
   for (uint32_t* side : {&a, &b}) {
     const ty::ValueType seen = value_type(*side);
     if (seen.is(ty::ValueType::Kind::Pointer) && seen.element) {
@@ -275,6 +277,18 @@ bool MirGen::ordered_by_parts(uint32_t id) const {
   const auto* named = type ? type->as<Type::Named>() : nullptr;
   const bool reversed = named && named->name == "Reverse" && named->args.size() == 1;
   return (tuple && !tuple->elements.empty()) || own || (named && named->name == "Option") || reversed;
+}
+
+uint32_t MirGen::compared_through_borrow(uint32_t value) {
+  // A borrowed tuple is the tuple's own address, as a borrowed struct is:
+  // reading through it as a pointer would compare its first part's word.
+  const ty::ValueType seen = value_type(value);
+  if (!seen.is(ty::ValueType::Kind::Pointer) || !seen.element) return value;
+  const auto* tuple = seen.element->as<Type::Tuple>();
+  if (!tuple || tuple->elements.empty()) return value;
+  uint32_t held = take_id();
+  set(held, value_of(value), *seen.element);
+  return make_slot_like(held);
 }
 
 uint32_t MirGen::choose_by_order(bool max, uint32_t a, uint32_t b) {

@@ -351,6 +351,40 @@ bool is_lone_none(const ast::AstNode& node) {
 
 namespace {
 
+// An integer literal without a suffix, or a tuple of them: its type is the
+// one of what the program stores in its variable later.
+bool is_bare_integer(const ast::AstNode& node) {
+  if (node.is<ast::Lit>()) return true;
+  const auto* negated = node.get_if<ast::UnaryOp>();
+  return negated && negated->op == "-" && negated->expr->is<ast::Lit>();
+}
+
+bool is_bare_integer_tree(const ast::AstNode& node) {
+  if (is_bare_integer(node)) return true;
+  const auto* tuple = node.get_if<ast::Tuple>();
+  return tuple && !tuple->elements.empty() && std::all_of(tuple->elements.begin(), tuple->elements.end(), is_bare_integer);
+}
+
+bool is_integer_type(const Type& type) {
+  using types::TypeTag;
+  for (TypeTag tag : {TypeTag::I8, TypeTag::I16, TypeTag::I32, TypeTag::I64, TypeTag::U8, TypeTag::U16, TypeTag::U32,
+                      TypeTag::U64, TypeTag::Usize})
+    if (type.is(tag)) return true;
+  return false;
+}
+
+// Whether `stored` gives a literal of `literal`'s shape an integer type
+// other than the i64 it was read as.
+bool types_bare_integer(const ast::AstNode& literal, const Type& stored) {
+  if (is_bare_integer(literal)) return is_integer_type(stored) && !stored.is(types::TypeTag::I64);
+  const auto* tuple = literal.get_if<ast::Tuple>();
+  const auto* parts = stored.as<Type::Tuple>();
+  if (!tuple || !parts || parts->elements.size() != tuple->elements.size()) return false;
+  const bool integers = std::all_of(parts->elements.begin(), parts->elements.end(), is_integer_type);
+  return integers && std::any_of(parts->elements.begin(), parts->elements.end(),
+                                 [](const Type& t) { return !t.is(types::TypeTag::I64); });
+}
+
 constexpr std::string_view kBareNoneNeedsType =
     "Missing type annotation: `let` of a bare `None` needs its type written, as in "
     "`let x: Option<i32> = None;`";
@@ -396,6 +430,7 @@ void MirGen::lower_let(const ast::Let& let) {
   if (local != locals.end() && is_float_literal_tree(*let.expr)) local_facts_.mark_literal_float(local->second);
   const Type* held = local == locals.end() ? nullptr : types.get(local->second);
   if (held && holds_part(*held, is_untyped_option)) lets_.await(local->second, &let);
+  if (local != locals.end() && is_bare_integer_tree(*let.expr)) lets_.await(local->second, &let);
 }
 
 // A `&mut` copied to another name is the same borrow, not a new value: a
@@ -445,6 +480,15 @@ void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
   const auto* option = stored ? stored->as<Type::Named>() : nullptr;
   if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
   lets_.learn(local->second, *stored);
+}
+
+void MirGen::learn_literal_type(const ast::AstNode& target, uint32_t value) {
+  const auto* var = target.get_if<ast::Var>();
+  auto local = var ? locals.find(var->name) : locals.end();
+  const ast::Let* literal = local == locals.end() ? nullptr : lets_.awaited(local->second);
+  if (!literal || !is_bare_integer_tree(*literal->expr)) return;
+  const Type* stored = types.get(value);
+  if (stored && types_bare_integer(*literal->expr, *stored)) lets_.learn(local->second, *stored);
 }
 
 // A `let x = None;` nothing of a known option type was stored in.
@@ -934,6 +978,7 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   learn_none_type(target, v);
+  learn_literal_type(target, v);
   lower_assign_id(target, v);
 }
 

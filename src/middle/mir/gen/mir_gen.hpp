@@ -860,6 +860,9 @@ class MirGen {
   // Whether values like `id`'s are ordered part by part: tuples and the
   // program's structs and enums.
   bool ordered_by_parts(uint32_t id) const;
+  // The tuple a borrow of one (`&T` of a generic given a tuple) stands for;
+  // other values as they are.
+  uint32_t compared_through_borrow(uint32_t value);
   // `max(a, b)` (or `min`) by the values' `Ordering`.
   uint32_t choose_by_order(bool max, uint32_t a, uint32_t b);
   // `cmp` and `partial_cmp` of values, and the methods of an `Ordering`.
@@ -1004,6 +1007,9 @@ class MirGen {
   LetLearning lets_;
   void learn_element_type(uint32_t slot);
   void learn_none_type(const ast::AstNode& target, uint32_t value);
+  // `best = x;` into `let mut best = 0;` (or `(0, 0)`): the literal takes
+  // the integer type of what is stored in its variable.
+  void learn_literal_type(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
