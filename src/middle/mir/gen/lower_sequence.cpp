@@ -55,7 +55,8 @@ std::optional<uint32_t> MirGen::deque_remove(const ast::Call& call, const mir::I
 
 std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
-  if (m == "remove" && ids.size() == 2 && call.receiver && is_deque_receiver(**call.receiver))
+  if (m == "remove" && ids.size() == 2 && call.receiver &&
+      (ty::is_deque(types.get(ids.front())) || is_deque_receiver(**call.receiver)))
     return deque_remove(call, ids);
   const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
                      m == "front" || m == "back" || m == "front_mut" || m == "back_mut";
