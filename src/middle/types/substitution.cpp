@@ -120,8 +120,10 @@ Type map_children(const Type& t, F&& f) {
     }
     case Tag::Slice:
       return T::slice(f(*t.as<T::Slice>()->element));
-    case Tag::DynamicArray:
-      return T::dynamic_array(f(*t.as<T::DynamicArray>()->element));
+    case Tag::DynamicArray: {
+      auto& d = *t.as<T::DynamicArray>();
+      return T{T::DynamicArray{f(*d.element), d.deque}};
+    }
     case Tag::Ptr: {
       auto& p = *t.as<T::Ptr>();
       return T::ptr(f(*p.pointee), p.mutability);

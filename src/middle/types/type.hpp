@@ -147,7 +147,12 @@ class Type {
   };
   struct DynamicArray {
     Box<Type> element;
-    bool operator==(const DynamicArray&) const = default;
+    // Made or declared a `VecDeque`: the same block as a `Vec`, but a few
+    // methods (`remove`) answer differently. Not part of the type's
+    // identity, so a deque and a vector of one element type stay one type
+    // for instances, equality and hashing.
+    bool deque = false;
+    bool operator==(const DynamicArray& other) const { return element == other.element; }
   };
   struct Tuple {
     std::vector<Type> elements;  // empty: the unit tuple

@@ -541,7 +541,11 @@ uint32_t ChainEnd::give_option() {
 // joined into text. `collect::<Vec<_>>()` stays a vector whatever the `let`
 // declares (`.join("-")` may follow).
 uint32_t ChainEnd::give_collected() {
-  g_.types.insert_or_assign(result_, ty::dynamic_array(result_type_.value_or(ty::i64())));
+  // Gathered into a `VecDeque`, by the turbofish or the type it is given to.
+  const bool deque = call_.type_args.empty() ? ty::is_deque(g_.target_.type() ? &*g_.target_.type() : nullptr)
+                                             : ty::is_deque_text(call_.type_args.front());
+  Type element = result_type_.value_or(ty::i64());
+  g_.types.insert_or_assign(result_, deque ? ty::deque(std::move(element)) : ty::dynamic_array(std::move(element)));
   if (keyed_ && ty::classify(&*keyed_).is(ty::ValueType::Kind::Map))
     return g_.collect_keyed(result_, *keyed_);
   const bool into_text = call_.type_args.empty()

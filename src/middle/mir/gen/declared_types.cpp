@@ -257,7 +257,7 @@ class DeclaredTypeReader {
 
   std::optional<Type> deque() const {
     std::vector<std::string> args = ty::argument_texts(t_);
-    return ty::dynamic_array(args.size() == 1 ? of(args[0]).value_or(ty::i64()) : ty::i64());
+    return ty::deque(args.size() == 1 ? of(args[0]).value_or(ty::i64()) : ty::i64());
   }
 
   std::optional<Type> map() const {
@@ -494,7 +494,13 @@ std::string_view callable_bound(const ast::FuncDef& def, std::string_view declar
 
 std::map<std::string, std::string, std::less<>> type_texts(const std::map<std::string, Type, std::less<>>& bound) {
   std::map<std::string, std::string, std::less<>> texts;
-  for (const auto& [name, type] : bound) texts.emplace(name, ty::display_name(type));
+  for (const auto& [name, type] : bound) {
+    // A deque is written as one, so the text read back is a deque again
+    // (`fn first<T>(v: Vec<T>) -> T` given deques gives a deque).
+    const auto* deque = type.as<Type::DynamicArray>();
+    texts.emplace(name, deque && deque->deque ? fmt::format("VecDeque<{}>", ty::display_name(*deque->element))
+                                              : ty::display_name(type));
+  }
   return texts;
 }
 

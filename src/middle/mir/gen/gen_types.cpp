@@ -14,6 +14,7 @@ Type unit() { return Type::unit(); }
 Type tuple_of_i64(size_t n) { return Type::tuple(std::vector<Type>(n, i64())); }
 Type array(Type element, uint64_t n) { return Type::array(std::move(element), types::ArraySize::literal(n)); }
 Type dynamic_array(Type element) { return Type::dynamic_array(std::move(element)); }
+Type deque(Type element) { return Type{Type::DynamicArray{std::move(element), true}}; }
 Type named(std::string name) { return Type::named(std::move(name)); }
 Type trait_result(std::string name) { return Type{Type::TraitResult{std::move(name)}}; }
 Type trait_object(std::string trait) { return Type{Type::TraitObject{std::move(trait)}}; }
@@ -65,6 +66,19 @@ bool is_deque_text(std::string_view text) {
     if (text.starts_with(path)) text.remove_prefix(path.size());
   }
   return text.starts_with("VecDeque<") || text == "VecDeque";
+}
+bool is_deque(const Type* t) {
+  while (t) {
+    if (const auto* held = t->as<Type::DynamicArray>()) return held->deque;
+    if (const auto* borrow = t->as<Type::Ref>()) {
+      t = &*borrow->referent;
+    } else if (const auto* pointer = t->as<Type::Ptr>()) {
+      t = &*pointer->pointee;
+    } else {
+      return false;
+    }
+  }
+  return false;
 }
 bool is_array(const Type& t) { return t.is(types::TypeTag::Array); }
 bool is_dynamic_array(const Type& t) { return t.is(types::TypeTag::DynamicArray); }

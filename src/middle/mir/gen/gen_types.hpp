@@ -23,6 +23,8 @@ Type unit();
 Type tuple_of_i64(size_t n);
 Type array(Type element, uint64_t n);
 Type dynamic_array(Type element);
+// A `VecDeque<T>`: held as a vector whose type remembers it is a deque.
+Type deque(Type element);
 Type named(std::string name);
 Type trait_result(std::string name);
 // A trait object (`dyn Shape`, `Box<dyn Shape>`, `&dyn Shape`): the address
@@ -49,6 +51,8 @@ struct BorrowText {
 std::optional<BorrowText> read_borrow(std::string_view text);
 // A `VecDeque<T>` type text, borrowed or not, written with its path or not.
 bool is_deque_text(std::string_view text);
+// A deque's type, or a borrow of one.
+bool is_deque(const Type* t);
 bool is_array(const Type& t);
 bool is_dynamic_array(const Type& t);
 // What a `&mut` of an element or a map value reaches by the value's own

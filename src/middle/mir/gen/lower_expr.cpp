@@ -1381,11 +1381,7 @@ uint32_t MirGen::lower_slice(uint32_t base, const ast::Range& range, uint32_t id
   uint32_t end = length;
   if (!range.end->is<ast::Ignore>()) {
     end = make_slot(lower_expr(*range.end), ty::i64());
-    if (range.inclusive) {
-      uint32_t past = take_id();
-      set(past, MirExpr::BinaryOp{end, "+", next_id_with_lit(1)}, ty::i64());
-      end = past;
-    }
+    if (range.inclusive) end = past_last_index(end);
   }
   if (held.is(ty::ValueType::Kind::Str)) {
     emit(MirStmt::Call{"kivo_str_slice", {base, start, end}, {}, id});

@@ -234,7 +234,8 @@ uint32_t PathCallLowering::text_with_capacity() {
 uint32_t PathCallLowering::vector_from() {
   ast::AstNode walk(ast::Call{ast::NodeBox(call_.args[0]), "iter", {}, {}, false});
   ast::AstNode copies(ast::Call{ast::NodeBox(std::move(walk)), "cloned", {}, {}, false});
-  return gen_.lower_call(ast::Call{ast::NodeBox(std::move(copies)), "collect", {}, {"Vec<_>"}, false}, id_);
+  const std::string made = name_.find("VecDeque::") != std::string::npos ? "VecDeque<_>" : "Vec<_>";
+  return gen_.lower_call(ast::Call{ast::NodeBox(std::move(copies)), "collect", {}, {made}, false}, id_);
 }
 
 // `u64::from(n)`, `f64::from(i)`, `char::from(b)`: these conversions lose
@@ -306,7 +307,8 @@ uint32_t PathCallLowering::char_from_u32() {
 uint32_t PathCallLowering::vector_new() {
   uint32_t capacity = call_.args.empty() ? gen_.next_id_with_lit(0) : gen_.lower_expr(call_.args[0]);
   gen_.emit(MirStmt::Call{"kivo_vec_new", {capacity}, {}, id_});
-  gen_.set_slot(id_, ty::dynamic_array(ty::named(std::string(kUntypedElement))));
+  Type untyped = ty::named(std::string(kUntypedElement));
+  gen_.set_slot(id_, name_.find("VecDeque::") != std::string::npos ? ty::deque(std::move(untyped)) : ty::dynamic_array(std::move(untyped)));
   return id_;
 }
 

@@ -55,7 +55,8 @@ std::optional<uint32_t> MirGen::deque_remove(const ast::Call& call, const mir::I
 
 std::optional<uint32_t> MirGen::lower_deque_method(const ast::Call& call, const mir::IdList& ids, uint32_t id) {
   const std::string& m = call.method;
-  if (m == "remove" && ids.size() == 2 && call.receiver && is_deque_receiver(**call.receiver))
+  if (m == "remove" && ids.size() == 2 && call.receiver &&
+      (ty::is_deque(types.get(ids.front())) || is_deque_receiver(**call.receiver)))
     return deque_remove(call, ids);
   const bool known = m == "push_back" || m == "push_front" || m == "pop_front" || m == "pop_back" ||
                      m == "front" || m == "back" || m == "front_mut" || m == "back_mut";
@@ -108,7 +109,13 @@ uint32_t MirGen::drain_range(uint32_t v, const ast::AstNode& written, uint32_t r
   };
   const uint32_t n = make_slot(sequence_length(v), ty::i64());
   const uint32_t start = given->start->is<ast::Ignore>() ? next_id_with_lit(0) : make_slot(bounds->start, ty::i64());
-  const uint32_t end = given->end->is<ast::Ignore>() ? n : make_slot(bounds->end, ty::i64());
+  const std::optional<IteratorLocals::Bounds> noted = iterators_.written_end(range);
+  uint32_t end = n;
+  if (noted && noted->kind == RangeEnd::Last) {
+    end = make_slot(past_last_index(make_slot(noted->end, ty::i64())), ty::i64());
+  } else if (!given->end->is<ast::Ignore>()) {
+    end = make_slot(bounds->end, ty::i64());
+  }
   // start <= end <= length, or the program stops as Rust's drain panics.
   emit(MirStmt::VoidCall{"array_bounds_check", {end, binary(n, "+", next_id_with_lit(1))}});
   emit(MirStmt::VoidCall{"array_bounds_check", {start, binary(end, "+", next_id_with_lit(1))}});
@@ -158,6 +165,15 @@ void MirGen::index_check(uint32_t index, uint32_t limit, std::string_view op, st
   set(not_negative, MirExpr::BinaryOp{index, ">=", next_id_with_lit(0)}, ty::boolean());
   emit(MirStmt::InvariantCheck{message, not_negative});
   emit(MirStmt::InvariantCheck{std::move(message), inside});
+}
+
+uint32_t MirGen::past_last_index(uint32_t last) {
+  uint32_t below_top = take_id();
+  set(below_top, MirExpr::BinaryOp{last, ">=", next_id_with_lit(0)}, ty::boolean());
+  emit(MirStmt::InvariantCheck{"range end index out of range", below_top});
+  uint32_t past = take_id();
+  set(past, MirExpr::BinaryOp{last, "+", next_id_with_lit(1)}, ty::i64());
+  return past;
 }
 
 void MirGen::merge_sort(uint32_t sequence, const std::function<uint32_t(uint32_t a, uint32_t b)>& after) {
@@ -657,7 +673,12 @@ std::optional<uint32_t> SequenceMethods::truncate() {
   if (!arity(m_ == "clear" ? 0 : 1) || !grows()) return refuse();
   const uint32_t keep = m_ == "clear" ? lit(0) : gen_.make_slot(ids_[1], ty::i64());
   const uint32_t n = gen_.sequence_length(v_);
-  MirBody shorten = gen_.collect([&] { gen_.set_vector_length(v_, keep); });
+  // A length past i64's (a huge usize, read as a negative word) keeps all.
+  MirBody shorten = gen_.collect([&] {
+    if (m_ == "clear") return gen_.set_vector_length(v_, keep);
+    MirBody set = gen_.collect([&] { gen_.set_vector_length(v_, keep); });
+    gen_.emit(MirStmt::If{std::move(set), {}, std::nullopt, binary(keep, ">=", lit(0), ty::boolean())});
+  });
   gen_.emit(MirStmt::If{std::move(shorten), {}, std::nullopt, binary(keep, "<", n, ty::boolean())});
   return unit();
 }

@@ -799,7 +799,7 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
     g.local_facts_.mark_declared_integer(s);
   if (flags.boxed) g.local_facts_.mark_box(s);
-  if (flags.deque) g.local_facts_.mark_deque(s);
+  if (flags.deque || ty::is_deque(g.types.get(s))) g.local_facts_.mark_deque(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
     // A range kept in a variable keeps its bounds as they were here, so a

@@ -991,6 +991,10 @@ class MirGen {
   void set_vector_length(uint32_t vector, uint32_t n);
   // Stops the program with `message` unless 0 <= index `op` limit.
   void index_check(uint32_t index, uint32_t limit, std::string_view op, std::string message);
+  // The index past the last one an `a..=b` range of elements takes; a `b`
+  // past any sequence's end (`..=usize::MAX`) stops the program first, where
+  // b + 1 would wrap to an empty range.
+  uint32_t past_last_index(uint32_t last);
   // Moves elements one place: from `from` on, element j takes element
   // j + step until j reaches `to`.
   void shift_elements(uint32_t sequence, uint32_t from, uint32_t to, int64_t step);

@@ -1,0 +1,2 @@
+//! Stub for std::error
+pub struct Stub;

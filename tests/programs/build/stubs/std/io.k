@@ -1,0 +1,2 @@
+//! Stub for std::io
+pub struct Stub;
