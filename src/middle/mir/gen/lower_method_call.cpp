@@ -917,12 +917,25 @@ void ArgumentLowering::lower_stored(size_t k) {
   std::optional<Type> element;
   if (ids_.size() == 1 && callee_.starts_with("push") && gen_.value_type(ids_.front()).element)
     element = *gen_.value_type(ids_.front()).element;
+  // `v.insert(i, x)` stores an element, `m.insert(k, x)` a value of the
+  // map: text there is what a `collect()` given for it builds.
+  if (!element && callee_ == "insert" && ids_.size() == 2) {
+    const ty::ValueType held = gen_.value_type(ids_.front());
+    const auto* map =
+        held.is(ty::ValueType::Kind::Map) ? gen_.types.get(ids_.front())->as<Type::Named>() : nullptr;
+    std::optional<Type> stored;
+    if (held.is(ty::ValueType::Kind::Vector) && held.element) stored = *held.element;
+    if (map && map->args.size() == 2) stored = map->args[1];
+    if (stored && stored->is(types::TypeTag::Str)) element = std::move(stored);
+  }
   const bool error = callee_ == "Err" || callee_ == "Result::Err";
   if (!element && gen_.target_.type() && args_.size() == 1 &&
       (error || callee_ == "Ok" || callee_ == "Result::Ok" || callee_ == "Some" || callee_ == "Option::Some"))
     element = ty::cell_payload(&*gen_.target_.type(), error);
   const bool object = element && element->as<Type::TraitObject>();
-  ValueTarget::Saved outer = element && (element->as<Type::Named>() || object)
+  // `out.push(chars.iter().collect())` of a `Vec<String>` collects text.
+  const bool text = element && element->is(types::TypeTag::Str) && args_[k].is<ast::Call>();
+  ValueTarget::Saved outer = element && (element->as<Type::Named>() || object || text)
                                  ? gen_.target_.aim(*element, args_[k].get_if<ast::Call>())
                                  : gen_.target_.save();
   // `Some(b)` where `b` is a `&mut Account` the option is to hold (the
