@@ -252,6 +252,9 @@ std::optional<std::string> InferContext::variant_key(const std::string& written)
     if (functions.count(written) != 0) return written;
     return std::nullopt;
   }
+  // `Circle { r }` beside `enum Shape { Circle(Circle) }` is the struct:
+  // the variant is written with its enum's path.
+  if (declared_structs_.count(written) != 0) return std::nullopt;
   auto it = bare_variants_.find(written);
   // An enum declared inside a closure is gone again with the closure.
   if (it == bare_variants_.end() || it->second.empty() || functions.count(it->second) == 0) return std::nullopt;

@@ -103,6 +103,9 @@ class InferContext {
   // Names `name` as a type the program declares, before its declaration is
   // inferred: a type this check does not know stands for any type.
   void know_type(std::string name) { declared_types_.insert(std::move(name)); }
+  // Names `name` as a struct the program declares: the bare name is the
+  // struct, though an enum has a variant of the name.
+  void know_struct(std::string name) { declared_structs_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -294,6 +297,8 @@ class InferContext {
   Env methods_;
   // Struct, enum and alias names of the program, known before their items.
   std::unordered_set<std::string> declared_types_;
+  // Struct names of the program, known before their items.
+  std::unordered_set<std::string> declared_structs_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.

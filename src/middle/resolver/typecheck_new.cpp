@@ -27,7 +27,10 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     context.add_function(name, Type::function(std::move(params), signature.ret));
   }
   for (const ast::AstNode& item : items) {
-    if (const auto* def = item.get_if<ast::StructDef>()) context.know_type(def->name);
+    if (const auto* def = item.get_if<ast::StructDef>()) {
+      context.know_type(def->name);
+      context.know_struct(def->name);
+    }
     if (const auto* def = item.get_if<ast::EnumDef>()) context.know_type(def->name);
     if (const auto* alias = item.get_if<ast::TypeAlias>()) context.know_type(alias->name);
   }

@@ -188,7 +188,11 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
     const auto* call = e.get_if<ast::Call>();
     const bool converts = declared_element && call &&
                           (call->method == "into" || ty::builds_other_than_vector(*declared_element));
-    ValueTarget::Saved outer = converts ? target_.aim(*declared_element, call) : target_.save();
+    // A tuple's parts take the declared element's types (closures in it).
+    const bool tuple = declared_element && declared_element->is(types::TypeTag::Tuple) && e.is<ast::Tuple>();
+    ValueTarget::Saved outer = converts ? target_.aim(*declared_element, call)
+                               : tuple  ? target_.aim_type(*declared_element)
+                                        : target_.save();
     uint32_t v = lower_element(e);
     target_.restore(std::move(outer));
     if (declared_element) give_callable_type(v, *declared_element);

@@ -638,12 +638,28 @@ bool binds_by_reference(const ast::AstNode& pattern) {
 
 }  // namespace
 
+bool MirGen::borrows_option_mutably(const ast::AstNode& name) {
+  const Type* held = types.get(lower_expr(name));
+  const auto* ref = held ? held->as<Type::Ref>() : nullptr;
+  if (ref) held = &*ref->referent;
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  if (!named || named->name != "Option") return false;
+  return holds_mut_ref(name) || (ref && ref->mutability == types::Mutability::Mutable);
+}
+
 uint32_t MirGen::lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns) {
   const bool by_reference = std::any_of(patterns.begin(), patterns.end(),
                                         [](const ast::AstNode* p) { return binds_by_reference(*p); });
   const ast::AstNode* place = &node;
   const auto* borrow = node.get_if<ast::UnaryOp>();
   if (borrow && borrow->op == "&mut") place = &*borrow->expr;
+  // A name holding `&mut Option<T>` (a parameter, `let r = &mut opt;`, an
+  // element of `iter_mut()`) binds its payload by reference as `&mut opt`
+  // does: the Some of `r.as_mut()` holds the address a write goes to.
+  if (!borrow && node.is<ast::Var>() && borrows_option_mutably(node)) {
+    ast::Call as_mut{ast::NodeBox(node), "as_mut", {}, {}};
+    return lower_expr(ast::AstNode(std::move(as_mut)));
+  }
   if (!by_reference && !(borrow && borrow->op == "&mut")) return lower_scrutinee(node);
   // An option matched as a place (`&mut opt`, `Some(ref mut n)`) is matched
   // as `opt.as_mut()`, whose Some holds the address of the value: a write

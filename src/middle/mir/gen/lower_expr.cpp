@@ -325,15 +325,24 @@ uint32_t MirGen::lower_cast(const ast::Cast& c, uint32_t id) {
 }
 
 uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
-  // A declared `(usize, String)`: each part is lowered for its own type.
-  const Type::Tuple* declared = target_.type() ? target_.type()->as<Type::Tuple>() : nullptr;
-  if (declared && declared->elements.size() != t.elements.size()) declared = nullptr;
+  // Where the tuple's type is declared (`let op: (&str, Box<dyn Fn(f64) ->
+  // f64>) = ..`), each part is lowered for its declared type: a closure
+  // takes its parameter types from it, as one given to a callable does.
+  const Type* declared = target_.type() ? &*target_.type() : nullptr;
+  const auto* declared_parts = declared ? declared->as<Type::Tuple>() : nullptr;
+  if (declared_parts && declared_parts->elements.size() != t.elements.size()) declared_parts = nullptr;
   mir::IdList ids;
   for (size_t k = 0; k < t.elements.size(); ++k) {
-    const bool aimed = declared && ty::builds_other_than_vector(declared->elements[k]);
-    ValueTarget::Saved outer = aimed ? target_.aim_type(declared->elements[k]) : target_.save();
-    ids.push_back(lower_value_copy(t.elements[k]));
+    if (!declared_parts) {
+      ids.push_back(lower_value_copy(t.elements[k]));
+      continue;
+    }
+    const Type& part = declared_parts->elements[k];
+    ValueTarget::Saved outer = target_.aim_type(part);
+    uint32_t v = lower_value_copy(t.elements[k]);
     target_.restore(std::move(outer));
+    give_callable_type(v, part);
+    ids.push_back(v);
   }
   size_t n = ids.size();
   std::vector<Type> parts;

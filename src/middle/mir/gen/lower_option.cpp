@@ -443,9 +443,10 @@ std::optional<uint32_t> MirGen::lower_option_in_place(const ast::Call& call, con
   // Text and vectors move when they grow: the option's own cell is given,
   // so a name bound to what it holds writes there (`lower_cell_test`).
   if (ty::classify(&held).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(held)) return fresh;
-  // A struct is an address already: changing it through the binding
-  // changes what the option holds without a pointer to it.
-  if (ty::classify(&held).is_address())
+  // A struct or tuple is an address already: changing it through the
+  // binding changes what the option holds without a pointer to it.
+  if (ty::classify(&held).is_address() ||
+      (held.is(types::TypeTag::Tuple) && !ty::classify(&held).is(ty::ValueType::Kind::Unit)))
     return either(present(), [&] { return new_cell("Option::Some", cell_content(fresh, false), cell_t); }, none, cell_t);
   return either(present(), [&] { return new_cell("Option::Some", inside(fresh), option_of(ty::pointer_to(held))); },
                 none, option_of(ty::pointer_to(held)));

@@ -313,7 +313,9 @@ std::optional<size_t> positional_field(std::string_view field, size_t count) {
 uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_t s, const Type* type) {
   if (auto cell = lower_cell_test(sp, s)) return *cell;
   const ast::EnumDef* expected = enum_of(s);
-  if (auto variant = variant_named(sp.variant, expected)) {
+  // `Shape::Circle(Circle { r })`: the bare name a struct declares is the
+  // struct, though the enum has a variant of the name.
+  if (auto variant = names_declared_struct(sp.variant) ? std::nullopt : variant_named(sp.variant, expected)) {
     if (expected && expected != variant->def) {
       report("E2028", fmt::format("Invalid enum variant: pattern `{}` is a variant of `{}`, but the value is a `{}`",
                                   sp.variant, variant->def->name, expected->name));

@@ -920,6 +920,9 @@ class MirGen {
   // that an option matched as a place (`&mut opt`, or by a `ref mut`
   // binding) gives its bindings the address of what it holds.
   uint32_t lower_matched(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
+  // The variable `name` holds a `&mut` of an option (a parameter, `let r =
+  // &mut opt;`, an element of `iter_mut()`).
+  bool borrows_option_mutably(const ast::AstNode& name);
   // The slot a `match` or `if let` tests, remembered when matched through `&mut`.
   uint32_t matched_slot(const ast::AstNode& node, const std::vector<const ast::AstNode*>& patterns);
   uint32_t lower_pattern_test_top(const ast::AstNode& pattern, uint32_t s, const Type* type);
