@@ -129,47 +129,59 @@ TEST(CodegenModule, OnlyMainStaysExternalAndNothingUnwinds) {
   }
 }
 
-// A helper that only `main` calls is folded into it whatever its size once
-// it is internal; past a budget per caller the calls of such helpers stay
-// calls, so `main` does not grow without bound. Every helper is internal.
+// A helper that only one function calls is folded into it whatever its
+// size once it is internal; past a budget per caller the calls of such
+// helpers stay calls, so no function grows without bound. What a helper
+// brings counts with what is folded into it: a chain of helpers, each
+// calling the next once, is cut into pieces too. Every helper is internal.
 TEST(CodegenModule, OnceCalledHelpersPastTheFoldBudgetKeepTheirCall) {
-  std::string source = "fn twice(x: i64) -> i64 { x * 2 }\n";
+  constexpr int kHelpers = 40;
   std::string body;
-  for (int k = 0; k < 200; ++k) body += " + x * 3 - 1";
-  std::string calls;
-  for (int f = 0; f < 40; ++f) {
-    source += "fn h" + std::to_string(f) + "(x: i64) -> i64 { x" + body + " }\n";
-    calls += " + h" + std::to_string(f) + "(" + std::to_string(f) + ")";
-  }
-  source += "fn main() -> i64 { twice(1) + twice(2)" + calls + " }\n";
-  int64_t expected = 2 + 4;
-  for (int64_t x = 0; x < 40; ++x) expected += x + 200 * (x * 3 - 1);
-
-  LLVMContextRef context = LLVMContextCreate();
-  {
-    auto codegen = LLVMCodegen::new_(context, "module");
-    codegen->gen_mirs(lower_source(source));
-    backend::codegen::seal_program_functions(codegen->module());
-    const unsigned noinline = LLVMGetEnumAttributeKindForName("noinline", 8);
-    size_t folded = 0;
-    size_t kept_calls = 0;
-    for (int f = 0; f < 40; ++f) {
-      LLVMValueRef fn = LLVMGetNamedFunction(codegen->module(), ("h" + std::to_string(f)).c_str());
-      ASSERT_NE(fn, nullptr) << "h" << f;
-      EXPECT_EQ(LLVMGetLinkage(fn), LLVMInternalLinkage) << "h" << f;
-      LLVMValueRef call = LLVMGetUser(LLVMGetFirstUse(fn));
-      (LLVMGetCallSiteEnumAttribute(call, LLVMAttributeFunctionIndex, noinline) != nullptr ? kept_calls : folded) += 1;
+  for (int k = 0; k < 40; ++k) body += " + x * 3 - 1";
+  struct Case {
+    const char* shape;
+    bool chained;  // h(k) calls h(k+1); else `main` calls each
+  };
+  for (const Case& c : {Case{"called by main", false}, Case{"chained", true}}) {
+    std::string source = "fn twice(x: i64) -> i64 { x * 2 }\n";
+    std::string calls;
+    int64_t expected = 0;
+    for (int f = kHelpers - 1; f >= 0; --f) {
+      const std::string next = c.chained && f + 1 < kHelpers ? " + h" + std::to_string(f + 1) + "(x + 1)" : "";
+      source += "fn h" + std::to_string(f) + "(x: i64) -> i64 { x" + body + next + " }\n";
+      if (!c.chained) calls += " + h" + std::to_string(f) + "(" + std::to_string(f) + ")";
     }
-    EXPECT_GT(folded, 0u);
-    EXPECT_GT(kept_calls, 0u);
-    EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "twice")), LLVMInternalLinkage);
-    EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "main")), LLVMExternalLinkage);
-    auto engine = codegen->finalize_and_jit("native");
-    ASSERT_TRUE(engine.ok()) << engine.error();
-    support::LeakCheckPaused compiled_allocations;
-    EXPECT_EQ(reinterpret_cast<int64_t (*)()>(engine.value()->function_address("main"))(), expected);
+    if (c.chained) calls = " + h0(0)";
+    source += "fn main() -> i64 { twice(1) + twice(2)" + calls + " }\n";
+    for (int64_t x = 0; x < kHelpers; ++x) expected += x + 40 * (x * 3 - 1);
+    expected += 2 + 4;
+
+    LLVMContextRef context = LLVMContextCreate();
+    {
+      auto codegen = LLVMCodegen::new_(context, "module");
+      codegen->gen_mirs(lower_source(source));
+      backend::codegen::seal_program_functions(codegen->module());
+      const unsigned noinline = LLVMGetEnumAttributeKindForName("noinline", 8);
+      size_t folded = 0;
+      size_t kept_calls = 0;
+      for (int f = 0; f < kHelpers; ++f) {
+        LLVMValueRef fn = LLVMGetNamedFunction(codegen->module(), ("h" + std::to_string(f)).c_str());
+        ASSERT_NE(fn, nullptr) << c.shape << ": h" << f;
+        EXPECT_EQ(LLVMGetLinkage(fn), LLVMInternalLinkage) << c.shape << ": h" << f;
+        LLVMValueRef call = LLVMGetUser(LLVMGetFirstUse(fn));
+        (LLVMGetCallSiteEnumAttribute(call, LLVMAttributeFunctionIndex, noinline) != nullptr ? kept_calls : folded) += 1;
+      }
+      EXPECT_GT(folded, 0u) << c.shape;
+      EXPECT_GT(kept_calls, 0u) << c.shape;
+      EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "twice")), LLVMInternalLinkage) << c.shape;
+      EXPECT_EQ(LLVMGetLinkage(LLVMGetNamedFunction(codegen->module(), "main")), LLVMExternalLinkage) << c.shape;
+      auto engine = codegen->finalize_and_jit("native");
+      ASSERT_TRUE(engine.ok()) << c.shape << ": " << engine.error();
+      support::LeakCheckPaused compiled_allocations;
+      EXPECT_EQ(reinterpret_cast<int64_t (*)()>(engine.value()->function_address("main"))(), expected) << c.shape;
+    }
+    LLVMContextDispose(context);
   }
-  LLVMContextDispose(context);
 }
 
 // `/` and `%` compute inline; the host call that prints the zero-divisor

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -847,9 +848,12 @@ namespace {
 // with one caller is inlined into it whatever its size, so a `main` calling
 // a thousand helpers once each would become one huge function: the
 // optimiser's cost on it grows faster than its size, and its machine code
-// cannot be emitted in parts. The call of a helper past the budget is kept
-// a call, so the helper is compiled once, on its own.
-constexpr size_t kFoldBudget = 16000;
+// cannot be emitted in parts. What a helper brings counts with everything
+// folded into the helper itself, so a chain of functions each calling the
+// next once folds in pieces of about this size, not into one. The call of
+// a helper past the budget is kept a call, so the helper is compiled once,
+// on its own.
+constexpr size_t kFoldBudget = 2000;
 
 size_t instruction_count(LLVMValueRef fn) {
   size_t count = 0;
@@ -883,6 +887,67 @@ LLVMValueRef only_call(LLVMValueRef fn) {
   return user;
 }
 
+// The functions among `sealed` that one call in another function is all
+// the use of are folded into that caller, each bringing what is folded
+// into it: callees first, so what each brings is known when its caller is
+// weighed. A call whose callee would take its caller past the budget is
+// marked `noinline`.
+void keep_folds_within_budget(const std::vector<LLVMValueRef>& sealed, LLVMAttributeRef noinline) {
+  std::unordered_map<LLVMValueRef, LLVMValueRef> call_of;  // callee -> its one call
+  std::unordered_map<LLVMValueRef, std::vector<LLVMValueRef>> folded_into;  // caller -> callees
+  for (LLVMValueRef fn : sealed) {
+    LLVMValueRef call = only_call(fn);
+    if (call == nullptr) continue;
+    LLVMValueRef caller = LLVMGetBasicBlockParent(LLVMGetInstructionParent(call));
+    if (caller == fn) continue;
+    call_of.emplace(fn, call);
+    folded_into[caller].push_back(fn);
+  }
+  std::unordered_set<LLVMValueRef> kept_apart;
+  auto keep_apart = [&](LLVMValueRef callee) {
+    LLVMAddCallSiteAttribute(call_of.at(callee), LLVMAttributeFunctionIndex, noinline);
+    kept_apart.insert(callee);
+  };
+  std::unordered_map<LLVMValueRef, size_t> weight;  // with what is folded in
+  auto weigh = [&](LLVMValueRef fn) {
+    size_t grown = 0;
+    for (LLVMValueRef callee : folded_into[fn]) {
+      if (kept_apart.contains(callee)) continue;
+      const size_t brought = weight.at(callee);
+      if (grown + brought > kFoldBudget) {
+        keep_apart(callee);
+      } else {
+        grown += brought;
+      }
+    }
+    weight.emplace(fn, instruction_count(fn) + grown);
+  };
+  auto weigh_from = [&](LLVMValueRef root) {
+    std::vector<std::pair<LLVMValueRef, size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+      auto& [fn, next] = stack.back();
+      const std::vector<LLVMValueRef>& callees = folded_into[fn];
+      if (next < callees.size()) {
+        LLVMValueRef callee = callees[next++];
+        if (!weight.contains(callee) && !kept_apart.contains(callee)) stack.emplace_back(callee, 0);
+        continue;
+      }
+      weigh(fn);
+      stack.pop_back();
+    }
+  };
+  // Depth first from each function that is folded into nothing; what is
+  // left unweighed is folded round a cycle, which a kept call breaks.
+  for (const auto& [caller, callees] : folded_into) {
+    if (!call_of.contains(caller)) weigh_from(caller);
+  }
+  for (LLVMValueRef fn : sealed) {
+    if (weight.contains(fn) || !call_of.contains(fn)) continue;
+    keep_apart(fn);
+    weigh_from(fn);
+  }
+}
+
 }  // namespace
 
 // Only `main` is reached by name from outside the module: the JIT and the
@@ -894,9 +959,8 @@ LLVMValueRef only_call(LLVMValueRef fn) {
 void seal_program_functions(LLVMModuleRef module) {
   LLVMContextRef context = LLVMGetModuleContext(module);
   LLVMAttributeRef nounwind = enum_attribute(context, "nounwind");
-  LLVMAttributeRef noinline = enum_attribute(context, "noinline");
   LLVMAttributeRef nobuiltin = enum_attribute(context, "nobuiltin");
-  std::unordered_map<LLVMValueRef, size_t> folded;  // caller -> instructions folded in
+  std::vector<LLVMValueRef> sealed;
   for (LLVMValueRef fn = LLVMGetFirstFunction(module); fn != nullptr; fn = LLVMGetNextFunction(fn)) {
     if (LLVMIsDeclaration(fn)) continue;
     LLVMAddAttributeAtIndex(fn, LLVMAttributeFunctionIndex, nounwind);
@@ -905,18 +969,9 @@ void seal_program_functions(LLVMModuleRef module) {
     const char* name = LLVMGetValueName2(fn, &length);
     if (std::string_view(name, length) == "main" || LLVMGetLinkage(fn) != LLVMExternalLinkage) continue;
     LLVMSetLinkage(fn, LLVMInternalLinkage);
-    LLVMValueRef call = only_call(fn);
-    if (call == nullptr) continue;
-    LLVMValueRef caller = LLVMGetBasicBlockParent(LLVMGetInstructionParent(call));
-    if (caller == fn) continue;
-    size_t& grown = folded[caller];
-    const size_t size = instruction_count(fn);
-    if (grown + size > kFoldBudget) {
-      LLVMAddCallSiteAttribute(call, LLVMAttributeFunctionIndex, noinline);
-    } else {
-      grown += size;
-    }
+    sealed.push_back(fn);
   }
+  keep_folds_within_budget(sealed, enum_attribute(context, "noinline"));
 }
 
 // ---- JitEngine -------------------------------------------------------------

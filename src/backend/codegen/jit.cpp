@@ -163,6 +163,86 @@ bool initialize_native_target_once() {
 }
 
 
+// ---- before optimisation ---------------------------------------------------
+
+// InstCombine, and later machine code sinking, move an instruction into the
+// successor block that holds its only use. Along a run of blocks each the
+// only successor of the one before (a `?` or a checked call per statement,
+// each result added to a total), each move of a link of the chain moves the
+// links above it once more: n^2 moves for n statements, and machine sinking
+// leaves every result live to the last block, which the register allocator
+// then spills one by one. A function of a few thousand such statements took
+// minutes. Neither changed the speed of the benchmark programs measurably.
+void tune_optimiser_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* args[] = {"kivoc", "-instcombine-code-sinking=false", "-disable-machine-sink"};
+    LLVMParseCommandLineOptions(3, args, nullptr);
+  });
+}
+
+// A function too large to optimise (see module_parts.hpp) only has its
+// locals promoted to registers. Its checked operations each end a block,
+// and on a function of many thousands of them several passes (jump
+// threading, two-address rewriting, register allocation) take time that
+// grows with the square of the blocks: minutes for one function.
+// Unoptimised, such a function runs slower but compiles in time about
+// linear in its length.
+constexpr unsigned kWidestJoin = 64;
+
+// Whether promoting `slot` needs no joins: every use is in one block and
+// a store comes before every load there, or one store comes before every
+// load on every path. Placing the joins of any other slot walks every block
+// its first write dominates, and in a function of thousands of loops (one
+// per `.clone()` of a vector) each loop's counter is such a slot.
+bool promotes_without_joins(const llvm::AllocaInst& slot, const llvm::DominatorTree& dominators) {
+  std::vector<const llvm::StoreInst*> stores;
+  std::vector<const llvm::LoadInst*> loads;
+  bool one_block = true;
+  for (const llvm::User* user : slot.users()) {
+    const auto* inst = llvm::cast<llvm::Instruction>(user);
+    one_block = one_block && inst->getParent() == slot.user_back()->getParent();
+    if (const auto* store = llvm::dyn_cast<llvm::StoreInst>(inst)) stores.push_back(store);
+    if (const auto* load = llvm::dyn_cast<llvm::LoadInst>(inst)) loads.push_back(load);
+  }
+  if (stores.empty()) return true;
+  const llvm::StoreInst* first = stores.front();
+  if (one_block) {
+    for (const llvm::StoreInst* store : stores) first = store->comesBefore(first) ? store : first;
+  } else if (stores.size() > 1) {
+    return false;
+  }
+  return std::ranges::all_of(loads, [&](const llvm::LoadInst* load) { return dominators.dominates(first, load); });
+}
+
+void leave_giant_functions_unoptimised(llvm::Module& module) {
+  for (llvm::Function& fn : module) {
+    if (!too_large_to_optimise(fn) || fn.hasOptNone()) continue;
+    llvm::DominatorTree dominators(fn);
+    std::vector<llvm::AllocaInst*> locals;
+    for (llvm::Instruction& inst : fn.getEntryBlock()) {
+      auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&inst);
+      if (slot != nullptr && llvm::isAllocaPromotable(slot) && promotes_without_joins(*slot, dominators)) {
+        locals.push_back(slot);
+      }
+    }
+    if (!locals.empty()) llvm::PromoteMemToReg(locals, dominators);
+    // A join of thousands of branches (each term of a long `||` chain that
+    // leaves it) goes back through a stack slot: as a phi of that many
+    // values it costs the register allocator time growing with their square.
+    std::vector<llvm::PHINode*> wide_joins;
+    for (llvm::BasicBlock& block : fn) {
+      for (llvm::PHINode& join : block.phis()) {
+        if (join.getNumIncomingValues() > kWidestJoin) wide_joins.push_back(&join);
+      }
+    }
+    for (llvm::PHINode* join : wide_joins) llvm::DemotePHIToStack(join);
+    fn.removeFnAttr(llvm::Attribute::AlwaysInline);
+    fn.addFnAttr(llvm::Attribute::NoInline);
+    fn.addFnAttr(llvm::Attribute::OptimizeNone);
+  }
+}
+
 // ---- machine code in parts ------------------------------------------------
 
 // Below this many instructions a module is emitted whole: starting threads
@@ -435,6 +515,21 @@ FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNa
   return finished;
 }
 
+// What only the whole module shows is worked out before it is split, once
+// for every part: locals become values, and arguments that every call of a
+// function passes alike become constants in it. A `main` that calls a chain
+// of functions with constant arguments folds to little when optimised
+// whole; split, each part would see unknown arguments and optimise every
+// function of its share in full.
+void prepare_for_parts(llvm::Module& module) {
+  leave_giant_functions_unoptimised(module);
+  LLVMPassBuilderOptionsRef options = LLVMCreatePassBuilderOptions();
+  if (LLVMErrorRef error = LLVMRunPasses(llvm::wrap(&module), "function(mem2reg),ipsccp", nullptr, options)) {
+    LLVMDisposeErrorMessage(LLVMGetErrorMessage(error));
+  }
+  LLVMDisposePassBuilderOptions(options);
+}
+
 // The O3 pipeline is one thread's work, and on a module of hundreds of
 // functions it is most of the compile: a large module is split before it
 // is optimised (see module_parts.cpp) and each part optimised and emitted
@@ -444,6 +539,7 @@ FinishedPart finish_part(const llvm::SmallVector<char, 0>& bitcode, const PartNa
 support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::Module& module, unsigned optimised,
                                                                          const TargetChoice& host,
                                                                          std::span<const HostBinding> extra) {
+  prepare_for_parts(module);
   const PartPlan plan = plan_parts(module, optimised);
   const unsigned parts = plan.parts;
   const PartNames names = expose_across_parts(module, plan);
@@ -474,60 +570,6 @@ support::Result<std::vector<llvm::SmallVector<char, 0>>> finish_in_parts(llvm::M
     objects.push_back(std::move(part.object));
   }
   return objects;
-}
-
-// InstCombine, and later machine code sinking, move an instruction into the
-// successor block that holds its only use. Along a run of blocks each the
-// only successor of the one before (a `?` or a checked call per statement,
-// each result added to a total), each move of a link of the chain moves the
-// links above it once more: n^2 moves for n statements, and machine sinking
-// leaves every result live to the last block, which the register allocator
-// then spills one by one. A function of a few thousand such statements took
-// minutes. Neither changed the speed of the benchmark programs measurably.
-void tune_optimiser_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const char* args[] = {"kivoc", "-instcombine-code-sinking=false", "-disable-machine-sink"};
-    LLVMParseCommandLineOptions(3, args, nullptr);
-  });
-}
-
-// A function too large to optimise (see module_parts.hpp) only has its
-// locals promoted to registers. Its checked operations each end a block,
-// and on a function of many thousands of them several passes (jump
-// threading, two-address rewriting, register allocation) take time that
-// grows with the square of the blocks: minutes for one function.
-// Unoptimised, such a function runs slower but compiles in time about
-// linear in its length.
-constexpr unsigned kWidestJoin = 64;
-
-void leave_giant_functions_unoptimised(llvm::Module& module) {
-  for (llvm::Function& fn : module) {
-    if (!too_large_to_optimise(fn)) continue;
-    std::vector<llvm::AllocaInst*> locals;
-    for (llvm::Instruction& inst : fn.getEntryBlock()) {
-      if (auto* slot = llvm::dyn_cast<llvm::AllocaInst>(&inst); slot != nullptr && llvm::isAllocaPromotable(slot)) {
-        locals.push_back(slot);
-      }
-    }
-    if (!locals.empty()) {
-      llvm::DominatorTree dominators(fn);
-      llvm::PromoteMemToReg(locals, dominators);
-    }
-    // A join of thousands of branches (each term of a long `||` chain that
-    // leaves it) goes back through a stack slot: as a phi of that many
-    // values it costs the register allocator time growing with their square.
-    std::vector<llvm::PHINode*> wide_joins;
-    for (llvm::BasicBlock& block : fn) {
-      for (llvm::PHINode& join : block.phis()) {
-        if (join.getNumIncomingValues() > kWidestJoin) wide_joins.push_back(&join);
-      }
-    }
-    for (llvm::PHINode* join : wide_joins) llvm::DemotePHIToStack(join);
-    fn.removeFnAttr(llvm::Attribute::AlwaysInline);
-    fn.addFnAttr(llvm::Attribute::NoInline);
-    fn.addFnAttr(llvm::Attribute::OptimizeNone);
-  }
 }
 
 }  // namespace

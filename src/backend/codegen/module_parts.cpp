@@ -1,8 +1,9 @@
 // Splitting a large module before optimisation: the O3 pipeline runs on one
 // thread, and on a program of hundreds of functions it is most of the
 // compile, so each part is optimised (and emitted) on a thread of its own.
-// Needs: a sealed module (every definition but `main` internal), not yet
-// optimised. Guarantees: every part defines what it owns and its copies;
+// Needs: a sealed module (every definition but `main` internal), its
+// locals promoted and nothing else optimised. Guarantees: every part defines
+// what it owns and its copies, the copies under names of their own;
 // whatever a part declares is defined, visible, in exactly one other part.
 // The price is inlining across parts, which the plan keeps where the
 // optimiser would most want it.
@@ -14,6 +15,7 @@
 #include <llvm/Support/MemoryBuffer.h>
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <thread>
 
@@ -26,7 +28,7 @@ namespace {
 // program of a few dozen functions keep inlining across all of them.
 constexpr size_t kInstructionsPerOptimisedPart = 10000;
 constexpr unsigned kMostOptimisedParts = 8;
-// A function of at most this many instructions (before optimisation) that
+// A function of at most this many instructions (its locals promoted) that
 // is only ever called directly is copied into every part that calls it:
 // the optimiser inlines such helpers wherever they are called.
 constexpr size_t kCopiedFunctionSize = 60;
@@ -75,11 +77,16 @@ const llvm::Function* only_caller(const llvm::Function& fn) {
   return caller == &fn ? nullptr : caller;
 }
 
-bool only_called_directly(const llvm::Function& fn) {
-  return std::all_of(fn.use_begin(), fn.use_end(), [&](const llvm::Use& use) {
+// Whether every use of `fn` is a direct call and some call may inline it:
+// a copy that is only ever called gains nothing over the owner's.
+bool inlined_where_called(const llvm::Function& fn) {
+  bool some_inlined = false;
+  for (const llvm::Use& use : fn.uses()) {
     const auto* call = llvm::dyn_cast<llvm::CallBase>(use.getUser());
-    return call != nullptr && call->isCallee(&use);
-  });
+    if (call == nullptr || !call->isCallee(&use)) return false;
+    some_inlined = some_inlined || !call->isNoInline();
+  }
+  return some_inlined;
 }
 
 // Whether a part may hold a local copy of `value` instead of declaring it.
@@ -87,7 +94,7 @@ bool copyable(const llvm::GlobalValue& value, const std::unordered_map<const llv
   if (!value.hasLocalLinkage()) return false;
   if (const auto* fn = llvm::dyn_cast<llvm::Function>(&value)) {
     auto size = sizes.find(fn);
-    return size != sizes.end() && size->second <= kCopiedFunctionSize && only_called_directly(*fn);
+    return size != sizes.end() && size->second <= kCopiedFunctionSize && inlined_where_called(*fn);
   }
   const auto* variable = llvm::dyn_cast<llvm::GlobalVariable>(&value);
   return variable != nullptr && variable->isConstant() && variable->hasInitializer() &&
@@ -105,22 +112,28 @@ struct Groups {
   void join(size_t a, size_t b) { parent[find(a)] = find(b); }
 };
 
-// Adds to `plan.copies` everything part `part` may copy that its own
-// definitions (and copies) reach.
+// Adds to `plan.copies` what part `part` may copy that its own definitions
+// (and copies) reach, nearest first, while the functions copied are no
+// larger than the part's own: along a chain of calls each part would
+// otherwise copy every function below it, and the parts together would
+// optimise the program many times over.
 void add_copies(const llvm::Module& module, PartPlan& plan, unsigned part,
                 const std::unordered_map<const llvm::Function*, size_t>& sizes) {
-  std::vector<const llvm::GlobalValue*> pending;
+  std::deque<const llvm::GlobalValue*> pending;
+  size_t budget = 0;
   for (const llvm::GlobalValue& value : module.global_values()) {
     auto owner = plan.owner.find(&value);
-    if (owner != plan.owner.end() && owner->second == part) pending.push_back(&value);
+    if (owner == plan.owner.end() || owner->second != part) continue;
+    pending.push_back(&value);
+    if (const auto* fn = llvm::dyn_cast<llvm::Function>(&value)) budget += sizes.at(fn);
   }
   auto& copies = plan.copies[part];
   // Whether a value may be copied looks at all its uses: it is decided
   // once per value, not once per reference.
   std::unordered_set<const llvm::GlobalValue*> kept_apart;
   while (!pending.empty()) {
-    const llvm::GlobalValue* definition = pending.back();
-    pending.pop_back();
+    const llvm::GlobalValue* definition = pending.front();
+    pending.pop_front();
     for_each_reference(*definition, [&](const llvm::GlobalValue* used) {
       auto owner = plan.owner.find(used);
       if (owner == plan.owner.end() || owner->second == part || copies.contains(used) || kept_apart.contains(used)) {
@@ -128,11 +141,14 @@ void add_copies(const llvm::Module& module, PartPlan& plan, unsigned part,
       }
       // The unoptimised part calls the optimised code of the part that
       // owns a function rather than a copy of its own.
-      const bool unoptimised_call = part == plan.unoptimised && llvm::isa<llvm::Function>(used);
-      if (unoptimised_call || !copyable(*used, sizes)) {
+      const auto* fn = llvm::dyn_cast<llvm::Function>(used);
+      const bool unoptimised_call = part == plan.unoptimised && fn != nullptr;
+      const size_t size = fn != nullptr ? sizes.at(fn) : 0;
+      if (unoptimised_call || !copyable(*used, sizes) || size > budget) {
         kept_apart.insert(used);
         return;
       }
+      budget -= size;
       copies.insert(used);
       pending.push_back(used);
     });
@@ -290,11 +306,16 @@ llvm::Expected<std::unique_ptr<llvm::Module>> read_part(const llvm::SmallVector<
     variable.setLinkage(llvm::GlobalValue::ExternalLinkage);
   }
   // Every part that copies a definition has its own: none may be seen
-  // outside its part.
+  // outside its part. Its optimiser fits the copy to the part's own calls
+  // (constant arguments folded in, unused ones dropped), so the copy also
+  // takes a name of its own: the engine links the parts' objects by name,
+  // and a call meant for the owner's definition must never reach a copy,
+  // nor a call meant for a copy the owner's definition.
   for (const std::string& name : names.copies[part]) {
     llvm::GlobalValue* copy = module->getNamedValue(name);
     copy->setVisibility(llvm::GlobalValue::DefaultVisibility);
     copy->setLinkage(llvm::GlobalValue::InternalLinkage);
+    copy->setName(name + ".copy");
   }
   return module;
 }

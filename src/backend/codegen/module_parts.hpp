@@ -20,7 +20,7 @@ namespace kivo::backend::codegen {
 constexpr size_t kLargestOptimisedBlocks = 3000;
 
 inline bool too_large_to_optimise(const llvm::Function& fn) {
-  return !fn.isDeclaration() && fn.size() > kLargestOptimisedBlocks;
+  return !fn.isDeclaration() && (fn.size() > kLargestOptimisedBlocks || fn.hasOptNone());
 }
 
 constexpr unsigned kNoPart = ~0U;
@@ -34,8 +34,8 @@ struct PartPlan {
   // The one part that defines each function and variable.
   std::unordered_map<const llvm::GlobalValue*, unsigned> owner;
   // Per part, definitions copied in as its own local ones: small functions
-  // it calls (so it can inline them) and constants whose address nothing
-  // compares.
+  // it calls (so it can inline them), together no larger than the part's
+  // own functions, and constants whose address nothing compares.
   std::vector<std::unordered_set<const llvm::GlobalValue*>> copies;
 };
 
