@@ -165,6 +165,8 @@ namespace {
 // Which slots every path writes before it reads them, statement by
 // statement in the order code generation follows.
 struct AssignedWalk {
+  explicit AssignedWalk(const Mir& walked) : mir(walked) {}
+
   const Mir& mir;
   std::unordered_set<uint32_t> assigned;  // written on every path to here
   std::vector<uint32_t> log;              // `assigned` in the order of writing
@@ -172,8 +174,30 @@ struct AssignedWalk {
   bool ended = false;                     // no path reaches here
   int loops = 0;
 
+  // `assigned` as it stood at some point: the writes logged up to then,
+  // named by how many there were and the stamp of the last. It is still
+  // within `assigned` while that write is still logged under its stamp.
+  struct Point {
+    size_t writes = 0;
+    uint64_t stamp = 0;
+  };
+  std::vector<uint64_t> stamps;  // per entry of `log`
+  uint64_t next_stamp = 0;
+  // Per id, where its whole tree was last read. Reading it again where
+  // `assigned` holds at least as much finds nothing new: a long expression
+  // whose every step reads the tree of the steps before would otherwise be
+  // walked once per step.
+  std::unordered_map<uint32_t, Point> read_at;
+
+  Point here() const { return log.empty() ? Point{} : Point{log.size(), stamps.back()}; }
+  bool still_assigned(const Point& p) const {
+    return p.writes == 0 || (p.writes <= log.size() && stamps[p.writes - 1] == p.stamp);
+  }
+
   void write(uint32_t id) {
-    if (assigned.insert(id).second) log.push_back(id);
+    if (!assigned.insert(id).second) return;
+    log.push_back(id);
+    stamps.push_back(++next_stamp);
   }
 
   // The writes since `mark`, taken back.
@@ -181,18 +205,23 @@ struct AssignedWalk {
     std::vector<uint32_t> delta(log.begin() + static_cast<std::ptrdiff_t>(mark), log.end());
     for (uint32_t id : delta) assigned.erase(id);
     log.resize(mark);
+    stamps.resize(mark);
     return delta;
   }
 
   // Every id an operand's tree reaches counts as read: a fold's result is
   // read from its slot, and an address taken hands the slot out.
   void read(uint32_t root) {
+    const Point now = here();
     std::vector<uint32_t> pending{root};
-    std::unordered_set<uint32_t> seen;
     while (!pending.empty()) {
       const uint32_t id = pending.back();
       pending.pop_back();
-      if (!seen.insert(id).second) continue;
+      auto [seen, fresh] = read_at.try_emplace(id, now);
+      if (!fresh) {
+        if (still_assigned(seen->second)) continue;
+        seen->second = now;
+      }
       if (assigned.count(id) == 0) unsure.insert(id);
       const MirExpr* expr = mir.exprs.get(id);
       if (expr == nullptr) continue;
@@ -255,7 +284,7 @@ struct AssignedWalk {
 // thousands of checks (each a branch) and a slot per temporary, compiling
 // one function took minutes.
 std::unordered_set<uint32_t> written_before_read(const Mir& mir, size_t params) {
-  AssignedWalk walk{mir, {}, {}, {}, false, 0};
+  AssignedWalk walk(mir);
   for (size_t k = 0; k < params; ++k) walk.write(static_cast<uint32_t>(k + 1));
   walk.walk(mir.stmts);
   std::unordered_set<uint32_t> out;

@@ -5,6 +5,7 @@
 // lowered; the lifted functions are handed over with its Mir.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,8 @@ class Closures {
   // A closure made and held by `value`; its number.
   size_t record(ClosureRecord made, uint32_t value) {
     made_.push_back(std::move(made));
-    held_[value] = made_.size() - 1;
+    holders_.emplace_back();
+    hold(value, made_.size() - 1);
     return made_.size() - 1;
   }
   size_t count() const { return made_.size(); }
@@ -60,14 +62,16 @@ class Closures {
     if (held_.empty()) return;
     auto it = held_.find(from);
     if (it == held_.end()) return;
-    const size_t k = it->second;
-    held_[to] = k;
+    hold(to, it->second);
   }
   // Every id holding closure `k`, copies included.
   std::vector<uint32_t> holders(size_t k) const {
     std::vector<uint32_t> ids;
-    for (const auto& [id, index] : held_)
-      if (index == k) ids.push_back(id);
+    for (uint32_t id : holders_[k]) {
+      if (auto it = held_.find(id); it != held_.end() && it->second == k) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
   }
 
@@ -94,8 +98,17 @@ class Closures {
   void clear() { *this = Closures(); }
 
  private:
+  void hold(uint32_t value, size_t k) {
+    held_[value] = k;
+    holders_[k].push_back(value);
+  }
+
   std::vector<ClosureRecord> made_;
   std::unordered_map<uint32_t, size_t> held_;
+  // Per closure, the ids that were made to hold it, so finding its holders
+  // does not look through every id of the function: some may hold another
+  // closure since.
+  std::vector<std::vector<uint32_t>> holders_;
   std::vector<mir::Mir> lifted_;
   std::unordered_map<uint32_t, uint32_t> cells_;
   std::optional<types::Type> code_result_;
