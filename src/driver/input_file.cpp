@@ -216,7 +216,9 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
   const Definitions registered = resolver.registered_definitions();
   FunctionTable functions = lower_functions(resolver, registered);
   build_instances(resolver, registered, std::move(requests));
-  build_requested_instances(resolver, registered, functions);
+  if (std::optional<Error> refused = build_requested_instances(resolver, registered, functions)) {  // E2027
+    return failure(std::move(*refused));
+  }
   lowered.available = available_names(functions, builtins, own);
   lowered.mirs = merged_mirs(std::move(functions), named_instances(std::move(resolver.mono_mirs)));
   return lowered;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unordered_set>
 #include <mutex>
 #include <new>
 
@@ -100,34 +101,113 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests, co
   }
 }
 
-void build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
-                               const FunctionTable& functions) {
-  // Instances may call generics of their own; a generic that keeps asking
-  // for new instances of itself ends here.
-  constexpr size_t kMaxRounds = 64;
-  for (size_t round = 0; round < kMaxRounds; ++round) {
-    std::vector<std::pair<MonoKey, const ast::AstNode*>> wanted;
-    std::function<void(const middle::mir::mir::MirBody&)> scan = [&](const middle::mir::mir::MirBody& body) {
-      for (const auto& stmt : body) {
-        if (const auto* call = stmt.as<middle::mir::mir::MirStmt::Call>(); call && !call->type_args.empty()) {
-          std::string base = call->callee;
-          if (size_t us = base.rfind('_'); us != std::string::npos && us + 1 < base.size() &&
-                                            base.find_first_not_of("0123456789", us + 1) == std::string::npos)
-            base.resize(us);
-          if (const ast::AstNode* generic = find_generic(registered, base)) {
-            MonoKey key{base, {}};
-            for (const auto& t : call->type_args) key.type_args.push_back(t.display_name());
-            const bool known = resolver.mono_mirs.find(key) != nullptr ||
-                               std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == key; });
-            if (!known) wanted.emplace_back(std::move(key), generic);
-          }
+namespace {
+
+// An instance whose type argument is deeper or larger than this is refused:
+// a generic that calls itself over a larger type (`f((x.clone(), x), n - 1)`
+// doubles a tuple on every call) asks for instances without end, each type
+// twice the last, and lowering each costs as much as its type is large.
+constexpr size_t kDeepestInstanceType = 64;
+constexpr size_t kLargestInstanceType = 1024;
+// Instances may call generics of their own; past this many rounds of new
+// instances the generics keep asking for more.
+constexpr size_t kMostInstanceRounds = 64;
+
+using middle::types::Type;
+
+template <class Visit>
+void for_each_inner_type(const Type& type, Visit&& visit) {
+  auto each = [&](const std::vector<Type>& types) {
+    for (const Type& inner : types) visit(inner);
+  };
+  if (const auto* t = type.as<Type::Array>()) visit(*t->element);
+  if (const auto* t = type.as<Type::Slice>()) visit(*t->element);
+  if (const auto* t = type.as<Type::DynamicArray>()) visit(*t->element);
+  if (const auto* t = type.as<Type::Vector>()) visit(*t->element);
+  if (const auto* t = type.as<Type::Ptr>()) visit(*t->pointee);
+  if (const auto* t = type.as<Type::Ref>()) visit(*t->referent);
+  if (const auto* t = type.as<Type::Tuple>()) each(t->elements);
+  if (const auto* t = type.as<Type::Named>()) each(t->args);
+  if (const auto* t = type.as<Type::Constructor>()) each(t->args);
+  if (const auto* t = type.as<Type::Function>()) each(t->params), visit(*t->result);
+  if (const auto* t = type.as<Type::AsyncFunction>()) each(t->params), visit(*t->result);
+  if (const auto* t = type.as<Type::PartialApplication>()) visit(*t->constructor), each(t->args);
+}
+
+// Looks at no more of `type` than the limits allow, however large it is.
+bool too_large_for_an_instance(const Type& type) {
+  std::vector<std::pair<const Type*, size_t>> pending{{&type, 1}};
+  size_t parts = 0;
+  while (!pending.empty()) {
+    const auto [part, depth] = pending.back();
+    pending.pop_back();
+    if (++parts > kLargestInstanceType || depth > kDeepestInstanceType) return true;
+    for_each_inner_type(*part, [&](const Type& inner) { pending.emplace_back(&inner, depth + 1); });
+  }
+  return false;
+}
+
+Error refuse_instances(const std::string& message) {
+  print_diagnostic(error_codes::diagnostic_from_code("E2027", message));
+  return Error::message(message);
+}
+
+// The instances that calls in `body` ask for and that are neither built nor
+// in `wanted` yet are added to it; a type argument too large for an
+// instance gives the generic's name instead.
+std::optional<std::string> scan_for_instances(const middle::mir::mir::MirBody& body,
+                                              const middle::resolver::Resolver& resolver,
+                                              const Definitions& registered,
+                                              std::vector<std::pair<MonoKey, const ast::AstNode*>>& wanted,
+                                              std::unordered_set<MonoKey>& known) {
+  for (const auto& stmt : body) {
+    if (const auto* call = stmt.as<middle::mir::mir::MirStmt::Call>(); call && !call->type_args.empty()) {
+      std::string base = call->callee;
+      if (size_t us = base.rfind('_'); us != std::string::npos && us + 1 < base.size() &&
+                                        base.find_first_not_of("0123456789", us + 1) == std::string::npos)
+        base.resize(us);
+      if (const ast::AstNode* generic = find_generic(registered, base)) {
+        if (std::ranges::any_of(call->type_args, too_large_for_an_instance)) return base;
+        MonoKey key{base, {}};
+        for (const auto& t : call->type_args) key.type_args.push_back(t.display_name());
+        if (resolver.mono_mirs.find(key) == nullptr && known.insert(key).second) {
+          wanted.emplace_back(std::move(key), generic);
         }
-        for (const auto* inner : middle::mir::mir::stmt_bodies(stmt)) scan(*inner);
       }
-    };
-    for (const auto& [name, mir] : functions) scan(mir.stmts);
-    for (const auto& [key, mir] : resolver.mono_mirs) scan(mir.stmts);
-    if (wanted.empty()) return;
+    }
+    for (const auto* inner : middle::mir::mir::stmt_bodies(stmt)) {
+      if (auto refused = scan_for_instances(*inner, resolver, registered, wanted, known)) return refused;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Error> build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
+                                               const FunctionTable& functions) {
+  for (size_t round = 0;; ++round) {
+    std::vector<std::pair<MonoKey, const ast::AstNode*>> wanted;
+    std::unordered_set<MonoKey> known;
+    std::optional<std::string> refused;
+    for (const auto& [name, mir] : functions) {
+      if (!refused) refused = scan_for_instances(mir.stmts, resolver, registered, wanted, known);
+    }
+    for (const auto& [key, mir] : resolver.mono_mirs) {
+      if (!refused) refused = scan_for_instances(mir.stmts, resolver, registered, wanted, known);
+    }
+    if (refused) {
+      return refuse_instances(fmt::format(
+          "Cycle in generic resolution: `{}` is instantiated over ever larger types, past {} nested levels or {} "
+          "parts in one type argument",
+          *refused, kDeepestInstanceType, kLargestInstanceType));
+    }
+    if (wanted.empty()) return std::nullopt;
+    if (round == kMostInstanceRounds) {
+      return refuse_instances(
+          fmt::format("Cycle in generic resolution: instances of `{}` still ask for new instances after {} rounds",
+                      wanted.front().first.name, kMostInstanceRounds));
+    }
     for (auto& [key, generic] : wanted) {
       resolver.record_mono(key, resolver.lower_to_mir(resolver.monomorphize(key, *generic)));
     }

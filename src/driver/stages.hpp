@@ -69,9 +69,10 @@ void for_each_instance(const middle::resolver::UsedSpecializations& requests,
 // The recorded instances, each renamed to its back-end name.
 // Builds the instances that lowered calls ask for with type arguments
 // lowering inferred (a generic called with a struct or an enum), and those
-// the new instances ask for in turn.
-void build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
-                               const FunctionTable& functions);
+// the new instances ask for in turn. Refuses with E2027 a generic that
+// keeps asking for instances over ever larger types.
+std::optional<Error> build_requested_instances(middle::resolver::Resolver& resolver, const Definitions& registered,
+                                               const FunctionTable& functions);
 std::vector<middle::mir::mir::Mir> named_instances(
     support::OrderedMap<middle::specialization::MonoKey, middle::mir::mir::Mir> instances);
 
