@@ -6,8 +6,8 @@
 // on or stops in prints E1001, and any of them ends the run with "Parse
 // failed" once all files are read. Failed constant evaluation or macro
 // expansion is reported and passed over; a statement where none may stand
-// (E1002) or a fault lowering finds prints its code and ends the run; a program without `main` ends with E4001 and
-// status 1.
+// (E1002) or a fault lowering finds prints its code and ends the run; a
+// program without `main` ends with E4001 and status 1.
 #include <fmt/format.h>
 #include <sys/stat.h>
 

@@ -7,10 +7,11 @@
 // derive); a statement outside every function, or a `break` or `continue`
 // outside every loop, ends with E1002; failed constant evaluation never
 // stops the build; a fault that lowering finds (E2009 for a name nothing
-// binds, among others) ends with its code and status 1 before any code is generated, and so does a type
-// check with findings, with E2001 and each finding under it; a
-// program without `main` ends with E4001 and status 1. Functions
-// reach code generation in registration order, then the instances.
+// binds, among others) ends with its code and status 1 before any code is
+// generated, and so does a type check with findings, with E2001 and each
+// finding under it; a program without `main` ends with E4001 and status 1.
+// Functions reach code generation in registration order, then the
+// instances.
 #include <fmt/format.h>
 
 #include <cstdio>
