@@ -745,7 +745,9 @@ std::optional<uint32_t> StatementLowering::let_value(const ast::Var& var, const 
   }
   // `let n: i64 = s.parse().unwrap();` reads an i64.
   ValueTarget::Saved outer = g.target_.aim(declared, value.get_if<ast::Call>());
-  uint32_t v = g.number_into(value, g.to_trait_object(g.lower_value_copy(value), &*declared), *declared);
+  uint32_t v = g.number_into(
+      value, g.scalar_through_pointer(g.to_trait_object(g.lower_value_copy(value), &*declared), *declared),
+      *declared);
   g.target_.restore(std::move(outer));
   return v;
 }
@@ -1348,6 +1350,12 @@ StatementLowering::Walked StatementLowering::for_walked(const ast::For& loop) {
     walked.changes = walked.changes || call->method == "iter_mut";
     walked.by_value = walked.by_value && call->method == "into_iter";
     it = &**call->receiver;
+  }
+  // `for x in v` of a `&mut` held in `v` (a parameter, `let r = &mut xs`)
+  // walks the elements by place, as `&mut xs` does.
+  if (walked.by_value && gen_.holds_mut_ref(*it)) {
+    walked.changes = true;
+    walked.by_value = false;
   }
   return walked;
 }

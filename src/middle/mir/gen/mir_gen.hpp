@@ -729,6 +729,10 @@ class MirGen {
   // which is otherwise the value (`&x as *const i64`).
   uint32_t lower_borrow(const ast::UnaryOp& op, bool address = false);
   uint32_t lower_deref(uint32_t pointer);
+  // A `&mut` of a scalar (`&mut i32`) kept where a scalar or a shared borrow
+  // of one is declared, which holds the value itself: what it points at.
+  // Other values as they are.
+  uint32_t scalar_through_pointer(uint32_t value, const Type& declared);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
   // `t.0`: element `field` of the tuple in `tuple`.
   uint32_t lower_tuple_field(uint32_t tuple, const std::string& field);
