@@ -800,7 +800,10 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   const auto* negated = value.get_if<ast::UnaryOp>();
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
     g.local_facts_.mark_declared_integer(s);
-  if (flags.boxed) g.local_facts_.mark_box(s);
+  // `let mut b = a;` of a box moves the box: `*b = 4` gives it a value.
+  const auto* moved = value.get_if<ast::Var>();
+  const auto from = moved ? g.locals.find(moved->name) : g.locals.end();
+  if (flags.boxed || (from != g.locals.end() && g.local_facts_.is_box(from->second))) g.local_facts_.mark_box(s);
   if (flags.deque || ty::is_deque(g.types.get(s))) g.local_facts_.mark_deque(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
