@@ -687,9 +687,13 @@ class MirGen {
   // In a fresh generator: the function running the code of `record`.
   Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
   // Whether a parameter declared with this text is given the address of
-  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector, and
-  // `&mut String`, as appending makes new text.
+  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector,
+  // `&mut String`, as appending makes new text, and `&mut &T`
+  // (`repoints_borrow`).
   bool changes_vector(std::string_view type_text) const;
+  // `&mut &T` of a struct, array or map (held as their addresses): `*r =
+  // other` makes the caller's variable borrow another value.
+  bool repoints_borrow(std::string_view type_text) const;
   // The address of the variable (or field) holding the vector `node` names,
   // for a parameter that `changes_vector`.
   uint32_t lower_vector_place(const ast::AstNode& node);
