@@ -13,6 +13,7 @@ below; no names runs them all. Not a test: figures for a report."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -115,16 +116,22 @@ TIME_LIMIT_S = int(os.environ.get("GROWTH_BENCH_LIMIT", "600"))
 
 
 def timed(cmd, cwd):
+    # In a session of its own, so that a run stopped at the limit takes the
+    # compiler under `time` down with it rather than leaving it running.
+    p = subprocess.Popen(["/usr/bin/time", "-f", "TIMES %U %S %e %M", *cmd], cwd=cwd, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True, env=dict(os.environ, NO_COLOR="1"),
+                         start_new_session=True)
     try:
-        p = subprocess.run(["/usr/bin/time", "-f", "TIMES %U %S %e %M", *cmd], cwd=cwd, capture_output=True,
-                           text=True, timeout=TIME_LIMIT_S, env=dict(os.environ, NO_COLOR="1"))
+        stdout, stderr = p.communicate(timeout=TIME_LIMIT_S)
     except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
         return None, ""
-    found = re.search(r"TIMES ([\d.]+) ([\d.]+) ([\d.]+) (\d+)", p.stderr)
+    found = re.search(r"TIMES ([\d.]+) ([\d.]+) ([\d.]+) (\d+)", stderr)
     if not found:
-        return None, p.stdout
+        return None, stdout
     user, system, wall, kb = found.groups()
-    return (float(user) + float(system), float(wall), int(kb) / 1024), p.stdout
+    return (float(user) + float(system), float(wall), int(kb) / 1024), stdout
 
 
 def line(name, way, figures, right):
