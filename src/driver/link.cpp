@@ -62,6 +62,15 @@ bool present(std::string_view path) {
   return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
+Error refuse_missing_runtime(std::string_view runtime) {
+  const std::string message =
+      fmt::format("Runtime object not found: {} must be in the working directory to link a WebAssembly program "
+                  "(the build makes it as build/{})",
+                  runtime, runtime);
+  print_diagnostic(error_codes::diagnostic_from_code("E5001", message));
+  return Error::message(message);
+}
+
 Outcome report_compiled(const std::string& name) {
   std::fputs(fmt::format("Compiled to {}\n", name).c_str(), stdout);
   std::fflush(stdout);
@@ -183,6 +192,13 @@ Error refuse_generated(const std::string& message) {
 
 Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
                        const std::string& target) {
+  // wasm-ld makes every name it cannot find an import, so a module linked
+  // without the runtime would stop at its first host call: refused before
+  // anything is written, once the program itself is known to be sound.
+  if (is_wasm_target(target) && !present(kWasmRuntime)) {
+    if (auto refusal = codegen.generation_refusal()) return failure(refuse_generated(*refusal));
+    return failure(refuse_missing_runtime(kWasmRuntime));
+  }
   const std::string object_path = fmt::format("{}.o", output_name);
   if (Outcome written = write_object(codegen, object_path, target); !written) return written;
   // Checked once optimisation has dropped the calls nothing reaches: a

@@ -278,7 +278,9 @@ Outcome generate_and_run(std::vector<Mir> mirs, const ProgramRun& run) {
   }
   Outcome outcome = success();
   if (run.output_name) {
-    if (is_wasm_target(run.target) && !defines_main(codegen.module())) {
+    // Without `main` there is nothing to start: refused before anything is
+    // written, as the JIT run refuses it, whatever the target.
+    if (!defines_main(codegen.module())) {
       outcome = run.missing_main();
     } else if (run.bootstrap_link) {
       outcome = write_and_link_bootstrap(codegen, *run.output_name);

@@ -1,7 +1,8 @@
 // The server loop.
 // Needs: frames of a "Content-Length: N" header block, an empty line and N
 // bytes of JSON. Guarantees: every request gets exactly one reply frame, in
-// input order, written before the next header is read; a bad message, a
+// input order, written before the next header is read (one over the length
+// limit only when its id can be read as it is skipped); a bad message, a
 // failing handler or an allocation that fails while a message is read or
 // served is answered with an error reply and the loop goes on; only "exit",
 // the end of input, broken framing or failing streams end the loop.
@@ -22,6 +23,7 @@
 #include "lsp/handlers.hpp"
 #include "lsp/log.hpp"
 #include "lsp/protocol.hpp"
+#include "lsp/skipped_message.hpp"
 #include "support/json/json.hpp"
 #include "support/text.hpp"
 
@@ -171,7 +173,7 @@ LspResult<std::optional<uint64_t>> read_header_block(std::istream& in) {
   return length;
 }
 
-LspResult<std::monostate> skip_content(std::istream& in, uint64_t length);
+LspResult<std::monostate> skip_content(std::istream& in, uint64_t length, SkippedMessage* seen = nullptr);
 
 // Reads in chunks so that a length larger than the input allocates no more
 // than the input holds. Content that finds no memory is skipped to its end,
@@ -197,12 +199,14 @@ LspResult<std::optional<std::string>> read_content(std::istream& in, uint64_t le
   return std::optional<std::string>{std::move(content)};
 }
 
-LspResult<std::monostate> skip_content(std::istream& in, uint64_t length) {
+// `seen`, when given, follows the content as it passes.
+LspResult<std::monostate> skip_content(std::istream& in, uint64_t length, SkippedMessage* seen) {
   char buffer[kChunkSize];
   while (length > 0) {
     std::size_t want = std::min<uint64_t>(kChunkSize, length);
     in.read(buffer, static_cast<std::streamsize>(want));
     auto got = static_cast<std::size_t>(in.gcount());
+    if (seen != nullptr) seen->feed(std::string_view(buffer, got));
     length -= got;
     if (got < want) return fail(in.bad() ? read_failure() : unexpected_end());
   }
@@ -353,6 +357,26 @@ support::Result<protocol::LspMessage, Response> read_frame_message(std::string_v
   }
 }
 
+// Content over the length limit is skipped unread. Only a request is
+// answered, with the error under its own id: a notification must get no
+// reply, and a reply whose id is null answers no request a client sent, so
+// content whose id cannot be read as it passes gets none either.
+LspResult<std::monostate> skip_and_answer(std::istream& in, std::ostream& out, uint64_t length) {
+  auto error =
+      LspError::Protocol(fmt::format("Content-Length {} exceeds the limit of {} bytes", length, kMaxContentLength));
+  SkippedMessage seen;
+  if (auto skipped = skip_content(in, length, &seen); !skipped.ok()) return fail(skipped.error());
+  std::optional<std::string> id = seen.request_id();
+  if (!id) {
+    server_log().warn("{}; no reply, as it is no request whose id could be read", error.display());
+    return std::monostate{};
+  }
+  server_log().warn("{}", error.display());
+  Response reply = Response::error(nullptr, error);
+  reply.id_literal = std::move(id);
+  return write_reply(out, reply);
+}
+
 // The error reply to content that found no memory to be read into.
 Response unread_content_reply() {
   auto error = out_of_memory("reading the message");
@@ -380,12 +404,7 @@ LspResult<int> LspServer::run(std::istream& in, std::ostream& out) {
     const uint64_t n = **length;
 
     if (n > kMaxContentLength) {
-      auto error = LspError::Protocol(
-          fmt::format("Content-Length {} exceeds the limit of {} bytes", n, kMaxContentLength));
-      server_log().warn("{}", error.display());
-      if (auto sent = write_reply(out, Response::error(nullptr, error)); !sent.ok())
-        return fail(sent.error());
-      if (auto skipped = skip_content(in, n); !skipped.ok()) return fail(skipped.error());
+      if (auto answered = skip_and_answer(in, out, n); !answered.ok()) return fail(answered.error());
       continue;
     }
 

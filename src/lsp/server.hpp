@@ -25,8 +25,8 @@ struct ServerState {
   std::optional<int> exit_status;
 };
 
-// Content longer than this is never read: it is answered with an error reply
-// and skipped.
+// Content longer than this is never read: it is skipped, and answered with
+// an error reply only when it is a request whose id can be read as it passes.
 inline constexpr uint64_t kMaxContentLength = 64ull * 1024 * 1024;
 
 // A message holding more JSON values than this is answered with an error

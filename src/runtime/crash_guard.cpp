@@ -86,9 +86,9 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     funlockfile(stdout);
   }
   const auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (release_in_doubt() != nullptr) {
-    // Nothing is mapped below the address a release was handed.
-    write_text(kBadRelease);
+  if (const char* probed = probe_fault_message(); probed != nullptr) {
+    // Nothing is mapped below the address a release or a probe was handed.
+    write_text(probed);
     write_text("\n");
   } else if ((sig == SIGSEGV || sig == SIGBUS) && is_stack_overflow(fault, context)) {
     write_text("Error: stack overflow\n");

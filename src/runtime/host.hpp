@@ -130,9 +130,13 @@ struct TrackedTotals {
   uint64_t live_bytes = 0;
 };
 TrackedTotals tracked_totals() noexcept;
-// The address whose header a release on this thread is reading, or null: a
-// fault in that read means the address was never a block.
-const void* release_in_doubt() noexcept;
+// tracked_size for an address a program handed over, which may lie where
+// nothing is mapped: a fault while its header is read stops the program
+// with `fault_message`, as an address that is no block does.
+std::optional<uint64_t> probe_tracked_size(const void* p, const char* fault_message) noexcept;
+// The message of the header read in progress on this thread (a release, a
+// probe), or null: a fault in that read means the address was never a block.
+const char* probe_fault_message() noexcept;
 // The message of a release of anything but a live tracked block. It names no
 // address, so a program's refusal reads the same on every run and target.
 inline constexpr const char* kBadRelease =

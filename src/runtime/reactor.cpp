@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "runtime/host.hpp"
+#include "runtime/program_main.hpp"
 #include "runtime/task/task.hpp"
 
 namespace kivo::runtime::reactor {
@@ -91,6 +92,7 @@ size_t pool_size() {
 }
 
 void pool_thread(std::shared_ptr<JobReceiver> shared) {
+  guard_current_thread();
   for (;;) {
     std::optional<Job> job;
     {
@@ -281,13 +283,16 @@ int64_t timerfd_read(int64_t fd) noexcept {
   return static_cast<int64_t>(expiries);
 }
 
-// A null job is refused with -1 instead of crashing a pool thread.
+// A null job is refused with -1 instead of crashing a pool thread. A job is
+// counted as a program thread from here until it has run, so a `main` that
+// returns while it waits or runs leaves the job's code in place.
 int64_t blocking_spawn(int64_t (*job)()) noexcept {
   if (job == nullptr) return -1;
   return no_throw([&]() -> int64_t {
+    auto alive = std::make_shared<ProgramThread>();
     std::lock_guard guard(BLOCKING_POOL_LOCK);
     if (BLOCKING_POOL == nullptr) BLOCKING_POOL = &start_pool();
-    BLOCKING_POOL->jobs.try_send([job] { (void)job(); });
+    BLOCKING_POOL->jobs.try_send([job, alive] { (void)job(); });
     return 0;
   });
 }

@@ -44,8 +44,9 @@ constexpr uint64_t kHeaderBytes = sizeof(Header);
 std::atomic<uint64_t> live_blocks{0};
 std::atomic<uint64_t> live_bytes{0};
 
-// The block whose header the calling thread is reading, for the crash guard.
-thread_local constinit const void* t_probed = nullptr;
+// What the crash guard reports for a fault while the calling thread reads a
+// header below an address it was handed: that address was never a block.
+thread_local constinit const char* t_probe_fault = nullptr;
 
 uint64_t mark_for(const void* p) noexcept { return kTrackedMark ^ reinterpret_cast<uintptr_t>(p); }
 
@@ -73,9 +74,9 @@ Header* live_header(const void* p) noexcept {
 // A fault in the header's read, at an address nothing is mapped below, is
 // reported by the crash guard as the bad release it is.
 Header* take_live(void* p) noexcept {
-  t_probed = p;
+  t_probe_fault = kBadRelease;
   Header* h = live_header(p);
-  t_probed = nullptr;
+  t_probe_fault = nullptr;
   if (h == nullptr) return nullptr;
   uint64_t expected = mark_for(p);
   if (!__atomic_compare_exchange_n(&h->mark, &expected, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) return nullptr;
@@ -168,6 +169,13 @@ TrackedTotals tracked_totals() noexcept {
   return {stdlib::live_blocks.load(std::memory_order_relaxed), stdlib::live_bytes.load(std::memory_order_relaxed)};
 }
 
-const void* release_in_doubt() noexcept { return stdlib::t_probed; }
+std::optional<uint64_t> probe_tracked_size(const void* p, const char* fault_message) noexcept {
+  stdlib::t_probe_fault = fault_message;
+  const std::optional<uint64_t> size = tracked_size(p);
+  stdlib::t_probe_fault = nullptr;
+  return size;
+}
+
+const char* probe_fault_message() noexcept { return stdlib::t_probe_fault; }
 
 }  // namespace kivo::runtime

@@ -4,13 +4,18 @@
 #include <cmath>
 
 #include <climits>
+#include <set>
 
+#include "backend/codegen/runtime_decls.hpp"
 #include "backend/mir_builder.hpp"
 
 namespace kivo::testing {
 namespace {
 
 using middle::types::Type;
+using backend::codegen::declared_host_signature;
+using backend::codegen::runtime_declarations;
+using backend::codegen::RuntimeDeclaration;
 
 std::string describe(LLVMValueRef fn) {
   char* text = LLVMPrintTypeToString(LLVMGlobalGetValueType(fn));
@@ -38,7 +43,7 @@ TEST(CodegenDeclarations, module_starts_with_the_runtime_interface_and_first_nam
     };
     const Case cases[] = {
         {"println_i64", "void (i64)"},     {"array_push", "i64 (i64, i64)"}, {"printf", "i32 (ptr, ...)"},
-        {"scheduler::init_runtime", "void ()"}, {"==", "i64 (i64, i64)"},   {"map_insert", "void (ptr, i64, i64)"},
+        {"scheduler::init_runtime", "i64 ()"}, {"==", "i64 (i64, i64)"},   {"map_insert", "void (ptr, i64, i64)"},
     };
     for (const Case& c : cases) {
       LLVMValueRef fn = LLVMGetNamedFunction(cg.module(), c.name);
@@ -47,6 +52,23 @@ TEST(CodegenDeclarations, module_starts_with_the_runtime_interface_and_first_nam
     }
   }
   LLVMContextDispose(context);
+}
+
+// A declared name that reaches a host function gives what that function
+// gives: one declared without a result would drop an answer such as a
+// refused send's -1, and a count of its own would read registers the host
+// function never set.
+// (A repeated name's later copy is renamed by LLVM and never called.)
+TEST(CodegenDeclarations, declared_runtime_names_return_what_their_host_functions_return) {
+  std::set<std::string_view> seen;
+  for (const RuntimeDeclaration& d : runtime_declarations()) {
+    const std::string_view host = declared_host_signature(d.name);
+    if (host.empty() || !seen.insert(d.name).second) continue;
+    EXPECT_EQ(d.result == "v", host[0] == 'v') << d.name << " is declared " << d.result << "(" << d.params
+                                               << ") and its host function is " << host;
+    EXPECT_EQ(d.params.size(), host.size() - 1) << d.name << " is declared " << d.result << "(" << d.params
+                                                << ") and its host function is " << host;
+  }
 }
 
 // main() { return callee(a, b) } through a Call statement.

@@ -42,6 +42,8 @@ TEST(BreakpointLocation, TriesSourceLineThenHexThenDecimalThenFunction) {
       {"main.k:4294967296", R"(Function("main.k:4294967296"))"},
       {"a:b:3", R"(Function("a:b:3"))"},
       {"0x10:5", R"(SourceLine("0x10", 5))"},
+      {"0x1", "Address(1)"},
+      {"0x0", "Address(0)"},
       {"0x1F", "Address(31)"},
       {"0x1f", "Address(31)"},
       {"0x+10", "Address(16)"},

@@ -179,17 +179,36 @@ TEST(ThreadReporter, FilingsOnAFreshStackReachTheCallersReporter) {
 }
 
 // A thread_local built before the reporter is destroyed after it; filing from
-// its destructor must be discarded, not touch the destroyed reporter.
+// its destructor must be discarded, not touch the destroyed reporter: what
+// it files into is a reporter of its own, holding none of the thread's
+// earlier filings.
 TEST(ThreadReporter, FilingDuringThreadTeardownIsDiscarded) {
+  struct Seen {
+    const DiagnosticReporter* own = nullptr;
+    const DiagnosticReporter* late = nullptr;
+    size_t late_held = 0;
+  };
+  static Seen seen;
   struct FilesOnExit {
-    ~FilesOnExit() { emit(Diagnostic::error("E", "late")); }
+    ~FilesOnExit() {
+      emit(Diagnostic::error("E", "late"));
+      TL_REPORTER.with([](DiagnosticReporter& r) {
+        seen.late = &r;
+        seen.late_held = r.diagnostics.size();
+      });
+    }
   };
   std::thread t([] {
     thread_local FilesOnExit files_on_exit;
     (void)&files_on_exit;
     emit(Diagnostic::error("E", "early"));
+    TL_REPORTER.with([](DiagnosticReporter& r) { seen.own = &r; });
   });
   t.join();
+  ASSERT_NE(seen.own, nullptr);
+  ASSERT_NE(seen.late, nullptr) << "the late filing never ran";
+  EXPECT_NE(seen.late, seen.own) << "filed into the thread's destroyed reporter";
+  EXPECT_EQ(seen.late_held, 0u);
 }
 
 TEST(ThreadReporter, NestedUseStopsTheProcess) {

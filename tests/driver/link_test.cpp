@@ -56,6 +56,7 @@ struct Case {
   std::string out;
   std::string err_line;  // the last line of stderr, when given
   int status = 0;
+  bool object_written = true;
 };
 
 class Link : public ::testing::Test {
@@ -105,7 +106,7 @@ class Link : public ::testing::Test {
     EXPECT_EQ(got.status, c.status) << context;
     EXPECT_EQ(got.out, c.out) << context;
     if (!c.err_line.empty()) EXPECT_NE(got.err.find("\n" + c.err_line + "\n"), std::string::npos) << context;
-    EXPECT_TRUE(fs::exists(dir / "ret.o")) << context;
+    EXPECT_EQ(fs::exists(dir / "ret.o"), c.object_written) << context;
     for (const Tool& tool : c.tools) {
       const auto words = recorded(bin / (tool.name + ".argv"));
       if (c.linked && c.linked->first == tool.name) {
@@ -170,17 +171,28 @@ TEST_F(Link, native_and_wasm_commands_by_target_and_runtime_files) {
       {.what = "a versioned wasm linker when the plain one is missing",
        .tools = {{"wasm-ld-21"}},
        .args = {"-o", "ret", "--target", "wasm32"},
-       .linked = {{"wasm-ld-21", kPlainWasm}},
+       .files = {"kivo_runtime_c_wasm.o"},
+       .linked = {{"wasm-ld-21", kPlainWasm + std::vector<std::string>{"kivo_runtime_c_wasm.o"}}},
        .out = "Compiled to ret.wasm\n"},
+      {.what = "no wasm runtime object: refused before anything is written",
+       .tools = {{"gcc"}, {"wasm-ld"}},
+       .args = {"-o", "ret", "--target", "wasm32-wasi"},
+       .files = {"kivo_runtime_c.o"},
+       .err_line = "error[E5001]: Runtime object not found: kivo_runtime_c_wasm.o must be in the working directory "
+                   "to link a WebAssembly program (the build makes it as build/kivo_runtime_c_wasm.o)",
+       .status = 1,
+       .object_written = false},
       {.what = "no wasm linker",
        .tools = {{"gcc"}},
        .args = {"-o", "ret", "--target", "wasm32-wasi"},
+       .files = {"kivo_runtime_c_wasm.o"},
        .err_line = kNoWasmLinker,
        .status = 1},
       {.what = "the wasm link fails",
        .tools = {{.name = "wasm-ld", .status = 1}},
        .args = {"-o", "ret", "--target", "wasm32"},
-       .linked = {{"wasm-ld", kPlainWasm}},
+       .files = {"kivo_runtime_c_wasm.o"},
+       .linked = {{"wasm-ld", kPlainWasm + std::vector<std::string>{"kivo_runtime_c_wasm.o"}}},
        .err_line = "Error: \"WASM linking failed. Install wasm-ld (part of LLVM) or WASI SDK.\"",
        .status = 1},
       {.what = "gcc fails",

@@ -82,8 +82,6 @@ TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
   auto frame = [](const std::string& content) {
     return "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
   };
-  const std::string cap_reply =
-      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Protocol error: Content-Length 99999999999 exceeds the limit of 67108864 bytes","data":null}})";
   struct Case {
     const char* name;
     std::string input;
@@ -101,9 +99,10 @@ TEST(KivoLspExecutable, ServesFramesAndReportsBrokenFraming) {
       {"empty input", "", "", "", "", 0},
       {"content that is not JSON", "Content-Length: 3\r\n\r\nabc", "",
        "Content-Length: " + std::to_string(parse_reply.size()) + "\r\n\r\n" + parse_reply, "", 0},
-      // Under a 500 MB address-space limit: the announced length is never allocated.
-      {"length over the cap", "Content-Length: 99999999999\r\n\r\n", kMemoryLimit,
-       "Content-Length: " + std::to_string(cap_reply.size()) + "\r\n\r\n" + cap_reply,
+      // Under a 500 MB address-space limit: the announced length is never
+      // allocated. The content is read through to find a request's id, so a
+      // frame cut short ends serving without a reply.
+      {"length over the cap", "Content-Length: 99999999999\r\n\r\n", kMemoryLimit, "",
        "Error: Protocol error: Unexpected end of input\n", 1},
       {"no Content-Length", "Content-Type: x\r\n\r\n{}", "", "", "Error: Protocol error: Missing Content-Length header\n", 1},
       {"short content", "Content-Length: 58\r\n\r\n{}", "", "", "Error: Protocol error: Unexpected end of input\n", 1},

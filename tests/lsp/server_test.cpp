@@ -202,9 +202,8 @@ TEST(LspServerLoop, AnswersEveryRequestInOrderAndKeepsServing) {
       {"header line of exactly 8 KiB is read", "X-Pad: " + std::string(8 * 1024 - 7, 'c') + "\r\n" + frame(kShutdown),
        {kShutdownReply}},
       {"content shorter than announced", "Content-Length: 10\r\n\r\n{}", {}, "Protocol error: Unexpected end of input"},
-      {"length over the cap, input ends while skipping", "Content-Length: 67108865\r\n\r\n{}",
-       {error_reply("null", kInternalError,
-                    "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes")},
+      // The content is read through for a request's id, so no reply is sent.
+      {"length over the cap, input ends while skipping", "Content-Length: 67108865\r\n\r\n{}", {},
        "Protocol error: Unexpected end of input"},
   };
   for (const Case& c : cases) {
@@ -302,22 +301,54 @@ class RepeatedPieces : public std::streambuf {
   std::size_t next_ = 0;
 };
 
-TEST(LspServerLoop, SkipsContentOverTheCapAndGoesOn) {
+// Content past the size cap is skipped unread, and only a request is
+// answered: with the error under its own id, read as the content passes,
+// wherever the id stands among the members. A notification, or content
+// whose id cannot be read, gets no reply; serving goes on either way.
+TEST(LspServerLoop, SkipsContentOverTheCapAndAnswersOnlyARequest) {
+  struct Case {
+    const char* what;
+    std::string head;  // then `fill` up to the tail
+    char fill;
+    std::string tail;
+    std::string id;  // of the error reply; none when empty
+  };
+  const Case cases[] = {
+      {"request, id first", R"({"jsonrpc":"2.0","id":7,"method":"textDocument/didOpen","params":{"text":")", 'x',
+       R"("}})", "7"},
+      {"request, id after the filler", R"({"jsonrpc":"2.0","method":"m","params":[")", 'x',
+       R"(\"}{\\"],"id":"a\"b"})", R"("a\"b")"},
+      {"request, id between spaces", R"({"method":"m","id": -12 ,"params":)", ' ', "null}", "-12"},
+      {"notification", R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"text":")", 'x',
+       R"("}})", ""},
+      {"an id only inside the parameters", R"({"method":"m","params":{"id":3,"text":")", 'x', R"("}})", ""},
+      {"an id that is an object", R"({"method":"m","id":{"n":1},"params":")", 'x', R"("})", ""},
+      {"a response", R"({"jsonrpc":"2.0","id":9,"result":")", 'x', R"("})", ""},
+      {"no JSON at all", "", ' ', "", ""},
+  };
   const std::size_t length = kivo::lsp::server::kMaxContentLength + 1;
-  const std::string block(64 * 1024, ' ');
-  RepeatedPieces input({{frame(kInitialize), 1},
-                        {"Content-Length: " + std::to_string(length) + "\r\n\r\n", 1},
-                        {block, length / block.size()},
-                        {std::string(length % block.size(), ' '), 1},
-                        {frame(kShutdown), 1}});
-  std::istream in(&input);
-  LspServer server = LspServer::new_();
-  Outcome got = serve(server, in);
-  ASSERT_EQ(got.replies.size(), 3u) << got.end;
-  EXPECT_EQ(got.replies[1], error_reply("null", kInternalError,
-                                        "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
-  EXPECT_EQ(got.replies[2], kShutdownReply);
-  EXPECT_EQ(got.end, "status 0");
+  for (const Case& c : cases) {
+    const std::size_t fill = length - c.head.size() - c.tail.size();
+    const std::string block(64 * 1024, c.fill);
+    RepeatedPieces input({{frame(kInitialize), 1},
+                          {"Content-Length: " + std::to_string(length) + "\r\n\r\n" + c.head, 1},
+                          {block, fill / block.size()},
+                          {std::string(fill % block.size(), c.fill) + c.tail, 1},
+                          {frame(kShutdown), 1}});
+    std::istream in(&input);
+    LspServer server = LspServer::new_();
+    Outcome got = serve(server, in);
+    std::vector<std::string> expected = {kShutdownReply};
+    if (!c.id.empty()) {
+      expected.insert(expected.begin(),
+                      error_reply(c.id, kInternalError,
+                                  "Protocol error: Content-Length 67108865 exceeds the limit of 67108864 bytes"));
+    }
+    ASSERT_FALSE(got.replies.empty()) << c.what << ": " << got.end;
+    got.replies.erase(got.replies.begin());  // the initialize reply
+    EXPECT_EQ(got.replies, expected) << c.what;
+    EXPECT_EQ(got.end, "status 0") << c.what;
+  }
 }
 
 TEST(LspServerHandlers, CompletionListsTheKeywords) {

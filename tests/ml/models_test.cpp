@@ -158,11 +158,51 @@ TEST(MlModels, CnnPoolsBeforeTheFirstDense) {
   EXPECT_EQ(m.forward(fourteen).data, std::vector<float>{2.0f + 2.0f});
 }
 
+// Stands in for the recurrent layer, whose own output is random: element
+// (step, row, unit) of its [steps, rows, 3] output is 100·step + 10·row + unit.
+class NumberedSteps : public kivo::ml::nn::Layer {
+ public:
+  std::string debug_text() const override { return "NumberedSteps"; }
+  Tensor forward(const Tensor& input) const override {
+    std::vector<float> data;
+    for (uint64_t step = 0; step < input.shape[0]; ++step) {
+      for (uint64_t row = 0; row < input.shape[1]; ++row) {
+        for (uint64_t unit = 0; unit < 3; ++unit) data.push_back(static_cast<float>(100 * step + 10 * row + unit));
+      }
+    }
+    return Tensor::new_(std::move(data), {input.shape[0], input.shape[1], 3}, false);
+  }
+  std::vector<Tensor> parameters() const override { return {}; }
+  void train(bool) override {}
+  std::string_view name() const override { return "NumberedSteps"; }
+};
+
+// Each row of the batch goes on with the last step's units, then, when the
+// model is bidirectional, the first step's.
 TEST(MlModels, RnnModelReadsTheLastAndFirstSteps) {
   RNNModel m = RNNModel::new_(2, 3, 1, 1, true, 0.0f);
   auto& dense = static_cast<Dense&>(*m.layers.layers[1]);
   EXPECT_EQ(dense.in_features, 6u);
   EXPECT_EQ(m.forward(Tensor::ones({4, 5, 2}, false)).shape, (Shape{5, 1}));
+
+  struct Case {
+    bool bidirectional;
+    Shape shape;
+    std::vector<float> read;
+  };
+  const Case cases[] = {
+      {true, {2, 6}, {300, 301, 302, 0, 1, 2, 310, 311, 312, 10, 11, 12}},
+      {false, {2, 3}, {300, 301, 302, 310, 311, 312}},
+  };
+  for (const Case& c : cases) {
+    RNNModel model = RNNModel::new_(2, 3, 1, 1, c.bidirectional, 0.0f);
+    // Only the stand-in is left, so the model gives what its later layers would read.
+    model.layers.layers.resize(1);
+    model.layers.layers[0] = std::make_unique<NumberedSteps>();
+    const Tensor read = model.forward(Tensor::ones({4, 2, 2}, false));
+    EXPECT_EQ(read.shape, c.shape) << "bidirectional " << c.bidirectional;
+    EXPECT_EQ(read.data, c.read) << "bidirectional " << c.bidirectional;
+  }
 }
 
 TEST(MlModels, ParametersAndModes) {

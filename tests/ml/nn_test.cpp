@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -113,6 +114,11 @@ TEST(MlRecurrent, OutputsFreshValuesOfTheHiddenWidth) {
     ASSERT_GE(v, -1.0f);
     ASSERT_LT(v, 1.0f);
   }
+  // Drawn across the whole range, and drawn again on every call: of 200
+  // uniform draws, all on one side of 0 is a chance of 2^-199.
+  EXPECT_TRUE(std::ranges::any_of(y.data, [](float v) { return v < 0.0f; }));
+  EXPECT_TRUE(std::ranges::any_of(y.data, [](float v) { return v > 0.0f; }));
+  EXPECT_NE(rnn.forward(Tensor::zeros({5, 2, 10}, false)).data, y.data);
   EXPECT_EQ(rnn.debug_text(),
             "RNN { input_size: 10, hidden_size: 20, num_layers: 1, nonlinearity: \"tanh\", training: true }");
 

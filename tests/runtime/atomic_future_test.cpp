@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -141,6 +145,58 @@ TEST(RuntimeFuture, states_poll_until_complete) {
   EXPECT_EQ(future_result(s), 42);
   future_poll_free(s);
   future_poll_free(nullptr);
+}
+
+// Where nothing is mapped: the last page of a mapping that is gone again.
+int64_t* unmapped_address() {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* block = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  munmap(block, page);
+  return static_cast<int64_t*>(block) + 64;
+}
+
+// A state the program never made, or one given back, is looked up before any
+// word of it is read: the program stops with the function's name.
+TEST(RuntimeFutureDeathTest, states_that_are_no_live_block_stop_with_the_functions_name) {
+  struct Case {
+    const char* what;
+    std::function<void()> use;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"result of null", [] { future_result(nullptr); }, "future_result: the address is not a live future state"},
+      {"get of null", [] { future_state_get(nullptr, 1); }, "future_state_get: the address is not a live"},
+      {"set of null", [] { future_state_set(nullptr, 1, 5); }, "future_state_set: the address is not a live"},
+      {"poll of a released state",
+       [] {
+         int64_t* s = future_ready(1);
+         future_poll_free(s);
+         future_poll(s);
+       },
+       "future_poll: the address is not a live future state"},
+      {"result of a stack address",
+       [] {
+         int64_t words[4] = {0, 7, 0, 0};
+         future_result(words);
+       },
+       "future_result: the address is not a live"},
+      {"get of an unmapped address", [] { future_state_get(unmapped_address(), 1); },
+       "future_state_get: the address is not a live"},
+      {"word past the state", [] { future_state_get(future_poll_alloc(4), 4); },
+       "future_state_get: word 4 is outside the future state of 4 words"},
+      {"word below the state", [] { future_state_set(future_ready(3), -1, 0); },
+       "future_state_set: word -1 is outside the future state of 2 words"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          install_crash_guard();
+          guard_current_thread();
+          c.use();
+        },
+        testing::ExitedWithCode(kFatalExitStatus), c.message)
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST(WorkflowsProfiling, BuildWritesMarkdownAndJsonUnderOneStamp) {
   EXPECT_EQ(text.back(), '}');
 }
 
+// Each workload lasts at least its sleep per iteration, so the mean of the
+// timed iterations cannot be less (a lower bound, never a speed).
+TEST(WorkflowsProfiling, EachIterationLastsItsWorkload) {
+  struct Case {
+    std::string target;
+    milliseconds at_least;
+  };
+  for (const Case& c : {Case{"test", milliseconds(5)}, Case{"build", milliseconds(10)},
+                        Case{"compile", milliseconds(20)}}) {
+    Scratch s;
+    ProfileRun run = profile(s, {2, 0}, c.target);
+    ASSERT_TRUE(run.result) << c.target << ": " << display(run);
+    EXPECT_GE(std::get<ExecutionTime>(run.result->front().metrics[0]).duration, c.at_least) << c.target;
+  }
+}
+
 TEST(WorkflowsProfiling, CompileNeverTouchesTheProjectsOwnProbeFile) {
   struct Case {
     std::string label;

@@ -707,6 +707,7 @@ void LLVMCodegen::gen_body(LLVMValueRef fn, const Mir& mir) {
   entry_block = LLVMAppendBasicBlockInContext(context, fn, "entry");
   LLVMPositionBuilderAtEnd(builder_, entry_block);
   locals.clear();
+  function_addresses.clear();
   loop_stack.clear();
   folded.clear();
   plan_struct_storage(mir);

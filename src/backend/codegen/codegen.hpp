@@ -187,6 +187,9 @@ class LLVMCodegen {
   // define and no host table (nor `extra`) lists: such a call must never
   // reach whatever the process or the C library exports under that name.
   std::optional<std::string> first_unlisted_callee(std::span<const HostBinding> extra = {}) const;
+  // Why the program cannot be finished, whatever the target: the first of
+  // `compile_errors`, else an unlisted callee as an undefined function.
+  std::optional<std::string> generation_refusal(std::span<const HostBinding> extra = {}) const;
   LLVMModuleRef module() const { return module_; }
   std::string ir_text() const;
 
@@ -280,6 +283,9 @@ class LLVMCodegen {
   LLVMBasicBlockRef entry_block = nullptr;
   StructFacts struct_facts;
   std::unordered_map<uint32_t, LLVMValueRef> struct_slots;
+  // The ids holding a function's own code address, with its parameter
+  // count: a host function that calls a function back takes only these.
+  std::unordered_map<uint32_t, size_t> function_addresses;
   // Frame slots of struct results, per call destination.
   std::unordered_map<uint32_t, LLVMValueRef> result_slots;
   // Per long array literal that stays in its function

@@ -242,9 +242,10 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
     if (text == nullptr || !text->is<MirExpr::StringLit>() || arity == nullptr || !arity->is<MirExpr::Lit>()) {
       internal_error("a function address without the function's name and arity");
     }
-    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {},
-                                              static_cast<unsigned>(arity->as<MirExpr::Lit>()->value));
+    const auto params = static_cast<unsigned>(arity->as<MirExpr::Lit>()->value);
+    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {}, params);
     store_local(c.dest, LLVMBuildPtrToInt(b, fn, i64_type, "fn_addr"));
+    function_addresses[c.dest] = params;
     return;
   }
   // The checker's built-in `print` has no host function of that name; unless

@@ -16,9 +16,9 @@ std::string_view declared_host_signature(std::string_view declared_name) {
 }
 
 LLVMTypeRef c_type(LLVMContextRef context, char code) {
+  if (runtime::is_address_code(code)) return LLVMPointerTypeInContext(context, 0);
   switch (code) {
     case 'v': return LLVMVoidTypeInContext(context);
-    case 'p': return LLVMPointerTypeInContext(context, 0);
     case 'l': return LLVMInt64TypeInContext(context);
     case 'q':
     case 'Q': return LLVMInt128TypeInContext(context);

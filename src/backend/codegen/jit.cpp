@@ -640,11 +640,16 @@ std::optional<std::string> LLVMCodegen::first_unlisted_callee(std::span<const Ho
   return std::nullopt;
 }
 
+std::optional<std::string> LLVMCodegen::generation_refusal(std::span<const HostBinding> extra) const {
+  if (!compile_errors_.empty()) return compile_errors_.front();
+  if (auto unlisted = first_unlisted_callee(extra)) return fmt::format("Undefined function: {}", *unlisted);
+  return std::nullopt;
+}
+
 support::Result<std::unique_ptr<JitEngine>> LLVMCodegen::finalize_and_jit(const std::string& target,
                                                                           std::span<const HostBinding> extra) {
   if (target == "wasm32") return support::fail("JIT not supported for WASM target. Use AOT compilation instead.");
-  if (!compile_errors_.empty()) return support::fail(compile_errors_.front());
-  if (auto unlisted = first_unlisted_callee(extra)) return support::fail(fmt::format("Undefined function: {}", *unlisted));
+  if (auto refusal = generation_refusal(extra)) return support::fail(*refusal);
   char* message = nullptr;
   if (LLVMVerifyModule(module_, LLVMReturnStatusAction, &message)) return support::fail(take_message(message));
   take_message(message);
@@ -851,10 +856,7 @@ std::string_view export_name_of(void* address) {
 }
 
 support::Status finalize_and_aot(LLVMCodegen& codegen, const std::string& path, const std::string& target) {
-  if (!codegen.compile_errors().empty()) return support::fail(codegen.compile_errors().front());
-  if (auto unlisted = codegen.first_unlisted_callee()) {
-    return support::fail(fmt::format("Undefined function: {}", *unlisted));
-  }
+  if (auto refusal = codegen.generation_refusal()) return support::fail(*refusal);
   LLVMModuleRef module = codegen.module();
   rename_bound_declarations(module);
   if (is_wasm_target(target)) adapt_host_declarations(module);

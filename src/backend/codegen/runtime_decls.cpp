@@ -2,7 +2,8 @@
 // names, two intrinsics and printf, in declaration order. Type letters:
 // l i64, p ptr, v void, i i32, b i8, c i1; "..." marks a variadic function.
 // Nine names appear twice; LLVM gives the second copy a suffixed name and
-// every lookup finds the first.
+// every lookup finds the first. A name that reaches a host function is
+// declared with that function's result, so a call reads what it answers.
 #include "backend/codegen/runtime_decls.hpp"
 
 namespace kivo::backend::codegen {
@@ -11,7 +12,7 @@ namespace {
 
 const RuntimeDeclaration kDeclarations[] = {
     // time, channels, tasks and network
-    {"datetime_now", "l", ""}, {"channel_send", "v", "ll"}, {"channel_recv", "l", "l"},
+    {"datetime_now", "l", ""}, {"channel_send", "l", "ll"}, {"channel_recv", "l", "l"},
     {"spawn", "l", "l"}, {"http_get", "l", "p"}, {"tls_handshake", "l", "p"},
     // result cells
     {"host_result_make_ok", "p", "l"}, {"host_result_make_err", "p", "l"}, {"host_result_is_ok", "l", "p"},
@@ -31,7 +32,7 @@ const RuntimeDeclaration kDeclarations[] = {
     // event reactor
     {"reactor_create", "l", ""}, {"reactor_add", "l", "lll"}, {"reactor_remove", "l", "ll"},
     {"reactor_poll", "l", "llll"}, {"reactor_event_fd", "l", "ll"}, {"reactor_event_flags", "l", "ll"},
-    {"reactor_destroy", "v", "l"},
+    {"reactor_destroy", "l", "l"},
     // wakers and scheduler hooks
     {"waker_create", "l", ""}, {"waker_wake", "l", "l"}, {"waker_consume", "l", "l"}, {"waker_destroy", "v", "l"},
     {"set_nonblocking", "l", "l"}, {"monotonic_ns", "l", ""}, {"scheduler_register_waker", "l", "ll"},
@@ -43,8 +44,8 @@ const RuntimeDeclaration kDeclarations[] = {
     {"runtime_realloc", "l", "ll"},
     // checked arrays, first declarations
     {"array_new", "l", "ll"}, {"array_len", "l", "l"}, {"array_get", "l", "ll"}, {"stack_array_get", "l", "ll"},
-    {"array_set", "v", "lll"}, {"stack_array_set", "v", "lll"}, {"array_push", "l", "ll"}, {"array_free", "v", "l"},
-    {"array_set_len", "v", "ll"},
+    {"array_set", "l", "lll"}, {"stack_array_set", "l", "lll"}, {"array_push", "l", "ll"}, {"array_free", "l", "l"},
+    {"array_set_len", "l", "ll"},
     // bit-array and sieve routines
     {"avx512_byte_fill", "v", "lll"}, {"clear_bit", "v", "ll"}, {"test_bit", "l", "ll"}, {"sieve_step", "v", "llll"},
     {"avx512_count_bits", "l", "ll"}, {"read_qword_builtin", "l", "ll"}, {"write_qword_builtin", "v", "lll"},
@@ -65,7 +66,7 @@ const RuntimeDeclaration kDeclarations[] = {
     {"array_set", "v", "lll"}, {"stack_array_set", "v", "lll"}, {"array_free", "v", "l"},
     {"array_set_len", "v", "ll"},
     // runtime start
-    {"scheduler::init_runtime", "v", ""},
+    {"scheduler::init_runtime", "l", ""},
     // generic conversions
     {"clone_i64", "l", "l"}, {"is_null_i64", "l", "l"}, {"to_string_str", "l", "l"}, {"clone_bool", "l", "l"},
     {"is_null_bool", "l", "l"}, {"to_string_i64", "l", "l"}, {"to_string_bool", "l", "l"},

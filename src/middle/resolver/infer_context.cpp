@@ -281,7 +281,10 @@ void InferContext::constrain(Constraint constraint) {
 }
 
 void InferContext::constrain_eq(Type first, Type second) {
-  constraints_.push_back(Constraint{Constraint::Equal{modelled(first), modelled(second)}, current_item_});
+  bool lengths_left_open = false;
+  Constraint::Equal eq{modelled(first, &lengths_left_open), modelled(second, &lengths_left_open)};
+  if (lengths_left_open) eq.written = std::make_shared<const std::pair<Type, Type>>(std::move(first), std::move(second));
+  constraints_.push_back(Constraint{std::move(eq), current_item_});
 }
 
 bool InferContext::is_known_type(std::string_view name) const {
@@ -294,28 +297,33 @@ bool InferContext::is_known_type(std::string_view name) const {
   return type_constructors.count(key) != 0 || declared_types_.count(key) != 0;
 }
 
-Type InferContext::modelled(const Type& t) {
+Type InferContext::modelled(const Type& t, bool* lengths_left_open) {
   auto all = [&](const std::vector<Type>& ts) {
     std::vector<Type> out;
     out.reserve(ts.size());
-    for (const Type& x : ts) out.push_back(modelled(x));
+    for (const Type& x : ts) out.push_back(modelled(x, lengths_left_open));
     return out;
   };
   auto unknown = [] { return Type::variable(TypeVar::fresh()); };
-  if (const auto* r = t.as<Type::Ref>()) return modelled(*r->referent);
+  auto inner = [&](const Type& x) { return modelled(x, lengths_left_open); };
+  if (const auto* r = t.as<Type::Ref>()) return inner(*r->referent);
   if (t.as<Type::TraitObject>()) return unknown();
-  if (const auto* a = t.as<Type::Array>()) return Type::array(modelled(*a->element), types::ArraySize::literal(0));
-  if (const auto* sl = t.as<Type::Slice>()) return Type::slice(modelled(*sl->element));
-  if (const auto* d = t.as<Type::DynamicArray>()) return Type::dynamic_array(modelled(*d->element));
+  if (const auto* a = t.as<Type::Array>()) {
+    const types::ArraySize open = types::ArraySize::literal(0);
+    if (lengths_left_open && !(a->size == open)) *lengths_left_open = true;
+    return Type::array(inner(*a->element), open);
+  }
+  if (const auto* sl = t.as<Type::Slice>()) return Type::slice(inner(*sl->element));
+  if (const auto* d = t.as<Type::DynamicArray>()) return Type::dynamic_array(inner(*d->element));
   if (const auto* tu = t.as<Type::Tuple>()) return Type::tuple(all(tu->elements));
-  if (const auto* f = t.as<Type::Function>()) return Type::function(all(f->params), modelled(*f->result));
-  if (const auto* f = t.as<Type::AsyncFunction>()) return Type{Type::AsyncFunction{all(f->params), modelled(*f->result)}};
+  if (const auto* f = t.as<Type::Function>()) return Type::function(all(f->params), inner(*f->result));
+  if (const auto* f = t.as<Type::AsyncFunction>()) return Type{Type::AsyncFunction{all(f->params), inner(*f->result)}};
   const auto* n = t.as<Type::Named>();
   if (n == nullptr) return t;
   std::string_view name = n->name;
   if (size_t colons = name.rfind("::"); colons != std::string_view::npos) name = name.substr(colons + 2);
-  if (n->args.size() == 1 && (name == "Box" || name == "Rc" || name == "Arc")) return modelled(n->args[0]);
-  if (n->args.size() == 1 && name == "Vec") return Type::dynamic_array(modelled(n->args[0]));
+  if (n->args.size() == 1 && (name == "Box" || name == "Rc" || name == "Arc")) return inner(n->args[0]);
+  if (n->args.size() == 1 && name == "Vec") return Type::dynamic_array(inner(n->args[0]));
   if (n->args.empty()) {
     if (auto word = parse_type_string(name); word && !word->as<Type::Named>() && !word->as<Type::Variable>()) {
       return *word;

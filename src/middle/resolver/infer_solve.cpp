@@ -122,7 +122,12 @@ void InferContext::solve_one(SolvedPrefix& prefix, const Constraint& constraint,
                      if (prefix.substitution.bindings.count(v) != 0) prefix.undoable_bindings.emplace_back(index, v);
                    }
                    if (!unified) {
-                     prefix.errors.push_back(unified.error());
+                     UnifyError error = unified.error();
+                     if (eq.written && std::holds_alternative<UnifyError::Mismatch>(error.v)) {
+                       error.v = UnifyError::Mismatch{prefix.substitution.apply(eq.written->first),
+                                                      prefix.substitution.apply(eq.written->second)};
+                     }
+                     prefix.errors.push_back(std::move(error));
                      prefix.error_index.push_back(index);
                    }
                  },

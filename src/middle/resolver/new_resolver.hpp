@@ -32,11 +32,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +57,10 @@ struct Constraint {
   struct Equal {
     types::Type first;
     types::Type second;
+    // The two types as the program has them, kept only where modelling left
+    // out what a message must show (an array's length): a failure names
+    // these, so `[i64; 3]` is not reported as the `[i64; 0]` it was compared as.
+    std::shared_ptr<const std::pair<types::Type, types::Type>> written = {};
   };
   // The type, after substitution, must satisfy the bound.
   struct Bound {
@@ -225,7 +231,8 @@ class InferContext {
   // array lengths left open (arrays coerce to slices), trait objects, `Self`,
   // `_` and types of the library this check does not model as unknowns, a
   // type named through its module as the type itself.
-  types::Type modelled(const types::Type& t);
+  // `lengths_left_open` is set when an array's length was dropped.
+  types::Type modelled(const types::Type& t, bool* lengths_left_open = nullptr);
   // Whether a named type is one this check knows: the program's own, or one
   // of the library's generics it models.
   bool is_known_type(std::string_view name) const;

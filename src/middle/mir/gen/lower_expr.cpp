@@ -711,10 +711,18 @@ void MirGen::stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type
   const uint32_t off_min = op(l, "+", next_id_with_lit(int64_t{1} << (bits - 1)));
   const uint32_t off_minus_one = op(r, "+", next_id_with_lit(1));
   const uint32_t either = op(off_min, "|", off_minus_one);
-  uint32_t fits = take_id();
-  emit(MirStmt::Call{"!=", {either, next_id_with_lit(0)}, {}, fits});
-  set_slot(fits, ty::boolean());
-  emit(MirStmt::InvariantCheck{"attempt to calculate the remainder with overflow", fits});
+  uint32_t overflows = take_id();
+  emit(MirStmt::Call{"==", {either, next_id_with_lit(0)}, {}, overflows});
+  set_slot(overflows, ty::boolean());
+  stop_when(overflows, "attempt to calculate the remainder with overflow");
+}
+
+// Rust's own words for a panic, as the runtime's 64-bit division says them,
+// without the prefix a failed contract check carries.
+void MirGen::stop_when(uint32_t condition, std::string message) {
+  uint32_t text = take_id();
+  set(text, MirExpr::StringLit{std::move(message)}, ty::str());
+  emit(MirStmt::If{{MirStmt::VoidCall{"panic", {text}}}, {}, std::nullopt, condition});
 }
 
 // A shift of an 8, 16 or 32-bit value counts modulo its width, as a shift
@@ -768,10 +776,10 @@ uint32_t MirGen::wrapped_to_width(uint32_t value, const Type& type, std::string_
   if (signed_bits != 0 && op == "/") {
     // i32::MIN / -1 is the one quotient past the width: the program stops
     // there, as it does for i64::MIN / -1.
-    uint32_t fits = take_id();
-    emit(MirStmt::Call{"!=", {value, next_id_with_lit(int64_t{1} << (signed_bits - 1))}, {}, fits});
-    set_slot(fits, ty::boolean());
-    emit(MirStmt::InvariantCheck{"attempt to divide with overflow", fits});
+    uint32_t overflows = take_id();
+    emit(MirStmt::Call{"==", {value, next_id_with_lit(int64_t{1} << (signed_bits - 1))}, {}, overflows});
+    set_slot(overflows, ty::boolean());
+    stop_when(overflows, "attempt to divide with overflow");
   }
   if (signed_bits != 0) {
     // Up to the word's top and back: the sign bit of the width fills above it.

@@ -755,6 +755,8 @@ class MirGen {
   uint32_t to_declared_float(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where);
   std::optional<Type> unsigned_result(std::string_view op, uint32_t l, uint32_t r) const;
   void stop_on_remainder_overflow(uint32_t l, uint32_t r, const Type& type);
+  // Stops the program with `message` when `condition` holds.
+  void stop_when(uint32_t condition, std::string message);
   uint32_t shift_count_in_width(uint32_t count, const Type& type);
   uint32_t wrapped_to_width(uint32_t value, const Type& type, std::string_view op);
   uint32_t lower_float_binary(const ast::BinaryOp& op, uint32_t l, uint32_t r);
