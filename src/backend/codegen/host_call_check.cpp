@@ -42,14 +42,13 @@ std::string_view refusal_code(std::string_view message) {
 // call with another count, text where it computes with a number, or a float
 // where it takes an address cannot work; it is refused before any code runs,
 // and so is a float the program hands to an integer parameter. (Lowering's
-// own calls, named without the argument count the program's calls carry,
-// hand word-sized cells a float's bits on purpose.) A float value travels as
+// own calls hand word-sized cells a float's bits on purpose.) A float value travels as
 // a double's bits and is handed over as that double; an unsigned integer
 // becomes the double of its value.
 bool check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir,
                      std::vector<LLVMValueRef>& args) {
   const std::string name = function_name(fn);
-  if (cg.functions.count(name) != 0) return true;
+  if (cg.is_program_function(fn)) return true;
   const std::string_view signature = declared_host_signature(name);
   if (signature.empty()) return true;
   if (signature.find('?') != std::string_view::npos) {
@@ -61,7 +60,7 @@ bool check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, c
     cg.compile_error(wrong_arity_message(name, params, args.size()));
     return false;
   }
-  const bool written = c.callee == fmt::format("{}_{}", name, params);
+  const bool written = c.written && c.callee == name;
   bool accepted = true;
   for (size_t i = 0; i < params; ++i) {
     const char code = signature[i + 1];
