@@ -3,12 +3,13 @@
 #include <string>
 
 #include "driver/driver.hpp"
+#include "frontend/modules/module_tree.hpp"
 
 int main(int argc, char** argv) {
   const kivo::driver::Outcome outcome = kivo::driver::main(argc, argv);
   if (outcome) return 0;
   std::fflush(stdout);
-  const std::string line = "Error: " + outcome.error().debug_text() + "\n";
+  const std::string line = "Error: " + kivo::frontend::modules::written_names(outcome.error().debug_text()) + "\n";
   // Best effort: nothing sensible remains to be done if stderr is gone.
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
   return 1;

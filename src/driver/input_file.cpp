@@ -72,6 +72,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
     return std::move(*parsed);
   };
   auto fault = frontend::modules::load_module_files(items, input_path, read);
+  if (!fault) fault = frontend::modules::settle_body_items(items);
   if (!fault) fault = frontend::modules::flatten_modules(items);
   if (!fault) fault = frontend::modules::expand_type_aliases(items);
   if (!fault) fault = frontend::modules::name_trait_overloads(items);

@@ -1,11 +1,13 @@
 #include <cstdio>
 
 #include "driver/driver.hpp"
+#include "frontend/modules/module_tree.hpp"
 
 namespace kivo::driver {
 
 void print_diagnostic(const diagnostics::Diagnostic& diagnostic) {
-  const std::string text = diagnostic.format() + "\n";
+  // Messages name functions as the program wrote them.
+  const std::string text = frontend::modules::written_names(diagnostic.format()) + "\n";
   std::fflush(stdout);  // keep the order of what a terminal shows
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
@@ -19,6 +21,7 @@ void print_typecheck_findings(const std::vector<std::string>& findings) {
     note.severity = diagnostics::Severity::Note;
     text += note.format();
   }
+  text = frontend::modules::written_names(text);
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -19,6 +19,7 @@
 #include "driver/driver.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
+#include "frontend/modules/module_tree.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "support/stack_headroom.hpp"
@@ -62,6 +63,10 @@ Outcome evaluate_line(std::string_view line) {
   auto parsed = frontend::parser::top_level::parse_kivo(source);
   if (!parsed.ok()) return failure(Error::message("Parse error: " + describe_parse_failure("<repl>", source, parsed.failure())));
   if (parsed.value().empty()) return success();
+  if (auto fault = frontend::modules::settle_body_items(parsed.value())) {
+    print_diagnostic(error_codes::diagnostic_from_code(fault->code, fault->message));
+    return success();
+  }
 
   Resolver resolver;  // writes the specialization cache back when released
   auto expanded = resolver.expand_macros(parsed.value());

@@ -149,6 +149,13 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
   return generated;
 }
 
+bool is_test_function(const ast::AstNode& item) {
+  const auto* def = item.get_if<ast::FuncDef>();
+  return def && std::ranges::any_of(def->attrs, [](const std::string& attr) {
+           return attr == "test" || starts_with(attr, "test(");
+         });
+}
+
 std::string_view expansion_error_code(std::string_view message) {
   return starts_with(message, kUnsupportedDerive) || starts_with(message, kDeriveOnOther) ? "E3002" : "E3001";
 }

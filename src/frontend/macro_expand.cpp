@@ -97,6 +97,7 @@ class Renderer {
 
   std::string text;
   std::vector<const AstNode*> substitutes;  // placeholder i stands for substitutes[i]
+  std::vector<std::string> variables;       // ... which variables[i] names
 
  private:
   support::Status render(const MacroToken& t) {
@@ -151,14 +152,14 @@ class Renderer {
     const Nodes* nodes = bound(name);
     if (!nodes) return unbound(name);
     if (element_) {
-      if (nodes->size() == 1) placeholder(nodes->front());
-      else if (*element_ < nodes->size()) placeholder((*nodes)[*element_]);
+      if (nodes->size() == 1) placeholder(nodes->front(), name);
+      else if (*element_ < nodes->size()) placeholder((*nodes)[*element_], name);
       else return unbound(name);
       return support::ok_status();
     }
     for (size_t i = 0; i < nodes->size(); ++i) {
       if (i > 0) text += ", ";
-      placeholder((*nodes)[i]);
+      placeholder((*nodes)[i], name);
     }
     return support::ok_status();
   }
@@ -172,9 +173,10 @@ class Renderer {
     return fail(fmt::format("Unbound variable in macro expansion: ${}", name));
   }
 
-  void placeholder(const AstNode& node) {
+  void placeholder(const AstNode& node, std::string_view variable) {
     word(fmt::format("{}{}", kPlaceholderPrefix, substitutes.size()));
     substitutes.push_back(&node);
+    variables.emplace_back(variable);
   }
 
   // Two words written side by side must not run together into one.
@@ -187,33 +189,103 @@ class Renderer {
   std::optional<size_t> element_;
 };
 
-// The substitute a placeholder `Var` stands for, if `node` is one.
-const AstNode* substitute_for(const AstNode& node, const std::vector<const AstNode*>& substitutes) {
-  const auto* var = node.get_if<ast::Var>();
-  if (!var || var->name.compare(0, kPlaceholderPrefix.size(), kPlaceholderPrefix) != 0) return nullptr;
-  std::string_view digits = std::string_view(var->name).substr(kPlaceholderPrefix.size());
+// Which placeholder a word is, if it is one.
+std::optional<size_t> placeholder_index(std::string_view word, size_t count) {
+  if (!word.starts_with(kPlaceholderPrefix)) return std::nullopt;
+  std::string_view digits = word.substr(kPlaceholderPrefix.size());
   size_t index = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-  if (ec != std::errc() || end != digits.data() + digits.size() || index >= substitutes.size()) return nullptr;
-  return substitutes[index];
+  if (ec != std::errc() || end != digits.data() + digits.size() || index >= count) return std::nullopt;
+  return index;
 }
 
-// Substitutes are not searched again: an argument may itself hold a word
-// that looks like a placeholder.
-void replace_placeholders(AstNode& node, const std::vector<const AstNode*>& substitutes) {
-  if (support::stack_is_low()) {
-    support::with_stack_headroom([&] {
-      replace_placeholders(node, substitutes);
-      return 0;
-    });
-    return;
+// Puts each argument where its placeholder stands: a whole expression or
+// pattern, the name of a function called or defined. Substitutes are not
+// searched again: an argument may itself hold a word that looks like a
+// placeholder. `used` marks the placeholders put.
+class Substitution {
+ public:
+  Substitution(const std::vector<const AstNode*>& substitutes)
+      : substitutes_(substitutes), used(substitutes.size(), false) {}
+
+  void put(AstNode& node) {
+    if (support::stack_is_low()) {
+      support::with_stack_headroom([&] {
+        put(node);
+        return 0;
+      });
+      return;
+    }
+    if (const auto* var = node.get_if<ast::Var>()) {
+      if (const AstNode* arg = take(var->name)) {
+        node = *arg;
+        return;
+      }
+    }
+    if (auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
+      if (const AstNode* callee = take(call->method)) {
+        // `$f(x)`: the function a name argument names, else the value the
+        // argument computes called as a closure.
+        if (const auto* named = callee->get_if<ast::Var>()) {
+          call->method = named->name;
+        } else {
+          call->receiver = ast::NodeBox(*callee);
+          call->method = "call";
+        }
+      }
+    }
+    if (auto* def = node.get_if<ast::FuncDef>()) {
+      if (const AstNode* arg = peek(def->name); arg && arg->is<ast::Var>()) def->name = take(def->name)->as<ast::Var>().name;
+      for (auto& param : def->params) put_in_type(param.second);
+      put_in_type(def->ret);
+    }
+    if (auto* let = node.get_if<ast::Let>(); let && let->ty) put_in_type(*let->ty);
+    if (auto* cast = node.get_if<ast::Cast>()) put_in_type(cast->ty);
+    if (auto* typed = node.get_if<ast::TypeAnnotatedPattern>()) put_in_type(typed->ty);
+    if (auto* call = node.get_if<ast::Call>()) {
+      for (std::string& type : call->type_args) put_in_type(type);
+    }
+    if (auto* call = node.get_if<ast::PathCall>()) {
+      for (std::string& type : call->type_args) put_in_type(type);
+    }
+    ast::for_each_child_mut(node, {[&](AstNode& child) { put(child); }, nullptr});
   }
-  if (const AstNode* arg = substitute_for(node, substitutes)) {
-    node = *arg;
-    return;
+
+  std::vector<bool> used;
+
+ private:
+  // `$t` in a type text, given a type's name (`i64`, `Point`).
+  void put_in_type(std::string& text) {
+    for (size_t at = text.find(kPlaceholderPrefix); at != std::string::npos; at = text.find(kPlaceholderPrefix, at)) {
+      size_t end = at + kPlaceholderPrefix.size();
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      const std::string_view word = std::string_view(text).substr(at, end - at);
+      const AstNode* arg = peek(word);
+      const auto* named = arg ? arg->get_if<ast::Var>() : nullptr;
+      if (!named) {
+        at = end;
+        continue;
+      }
+      const std::string name = named->name;
+      take(word);
+      text.replace(at, end - at, name);
+      at += name.size();
+    }
   }
-  ast::for_each_child_mut(node, {[&](AstNode& child) { replace_placeholders(child, substitutes); }, nullptr});
-}
+
+  const AstNode* peek(std::string_view word) const {
+    const std::optional<size_t> index = placeholder_index(word, substitutes_.size());
+    return index ? substitutes_[*index] : nullptr;
+  }
+  const AstNode* take(std::string_view word) {
+    const std::optional<size_t> index = placeholder_index(word, substitutes_.size());
+    if (!index) return nullptr;
+    used[*index] = true;
+    return substitutes_[*index];
+  }
+
+  const std::vector<const AstNode*>& substitutes_;
+};
 
 // Hygiene: a name that the rule's own text binds (`let`, `for`, `if let`,
 // a match arm, a closure parameter) is not the caller's name of the same
@@ -360,7 +432,16 @@ support::Result<Nodes> MacroExpander::expand_with_bindings(std::string_view macr
     }
   }
   make_hygienic(nodes);
-  for (AstNode& node : nodes) replace_placeholders(node, renderer.substitutes);
+  Substitution substitution(renderer.substitutes);
+  for (AstNode& node : nodes) substitution.put(node);
+  // A variable written where no argument can stand (a type, a field, a
+  // path) would leave the placeholder's own spelling in the program.
+  for (size_t i = 0; i < substitution.used.size(); ++i) {
+    if (substitution.used[i]) continue;
+    return fail(fmt::format("Macro {} writes `${}` where kivo puts no argument (only a value, a pattern, the "
+                            "name of a function called or defined, or a type's name in a type)",
+                            macro_name, renderer.variables[i]));
+  }
   return nodes;
 }
 

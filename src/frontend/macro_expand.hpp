@@ -153,6 +153,9 @@ support::Result<ast::Nodes> process_attributes(const ast::Strings& attrs, const 
 std::string_view expansion_error_code(std::string_view message);
 // The `#[test]` copy of a function: "test_{name}", no trailing value.
 support::Result<ast::AstNode> create_test_function(const ast::AstNode& item);
+// Whether `item` is a function marked `#[test]`, which a program's own build
+// leaves out (with its copy), as rustc does outside a test build.
+bool is_test_function(const ast::AstNode& item);
 
 // ---- formatting macros (macro_format.cpp) ----------------------------------
 

@@ -16,6 +16,7 @@
 #include "diagnostics/reporter.hpp"
 #include "driver/stages.hpp"
 #include "error_codes/error_codes.hpp"
+#include "frontend/modules/module_tree.hpp"
 #include "frontend/parser/location.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "middle/ctfe/evaluator.hpp"
@@ -72,7 +73,13 @@ bool has_top_level_main(const ast::Nodes& items) {
 // that is more than white space, is an error that points at the place.
 support::Result<ast::Nodes, StageError> parse_whole(std::string_view source) {
   auto parsed = driver::read_program("<source>", source);
-  if (parsed) return std::move(parsed).value();
+  if (parsed) {
+    ast::Nodes items = std::move(parsed).value();
+    if (auto fault = frontend::modules::settle_body_items(items)) {
+      return support::Failure<StageError>{stage_error(fault->code, frontend::modules::written_names(fault->message))};
+    }
+    return items;
+  }
   const driver::ParseProblem& problem = parsed.error();
   const std::size_t offset = problem.parser_failed ? problem.offset : problem.unread_from;
   StageError error;

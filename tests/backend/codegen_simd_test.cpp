@@ -186,11 +186,11 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
          return m.binop("+", m.binop("+", m.binop("*", l0, m.lit(100)), l1), m.binop("+", l2, l3));
        },
        1122},
-      {"calls lowered from source carry their argument count",
+      {"calls the program writes",
        [](MirBuilder& m) {
-         uint32_t v = m.call("Vector::new_4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         uint32_t w = m.call("simd::add_2", {v, v}, {kI64});
-         return call2(m, "simd::extract_2", w, 2, {kI64});
+         uint32_t v = m.written_call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
+         uint32_t w = m.written_call("simd::add", {v, v}, {kI64});
+         return m.written_call("simd::extract", {w, m.lit(2)}, {kI64});
        },
        6},
   });

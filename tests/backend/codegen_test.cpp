@@ -298,7 +298,7 @@ TEST(CodegenCalls, generic_call_reaches_its_instance) {
   inst.ret(1);
   MirBuilder main("main");
   uint32_t v = main.lit(41);
-  uint32_t r = main.call("id_1", {v}, {Type{Type::I64{}}});
+  uint32_t r = main.written_call("id", {v}, {Type{Type::I64{}}});
   uint32_t one = main.lit(1);
   main.ret(main.binop("+", r, one));
   Compiled c({inst.mir, main.mir});

@@ -51,6 +51,12 @@ struct MirBuilder {
     mir.stmts.push_back(MirStmt::Call{std::move(callee), std::move(args), std::move(type_args), d});
     return d;
   }
+  // A call of a name the program wrote.
+  uint32_t written_call(std::string callee, mm::IdList args, std::vector<middle::types::Type> type_args = {}) {
+    uint32_t d = slot();
+    mir.stmts.push_back(MirStmt::Call{std::move(callee), std::move(args), std::move(type_args), d, true});
+    return d;
+  }
   void assign(uint32_t dest, uint32_t value) { mir.stmts.push_back(MirStmt::Assign{dest, value}); }
   void ret(uint32_t value) { mir.stmts.push_back(MirStmt::Return{value}); }
   void push(MirStmt s) { mir.stmts.push_back(std::move(s)); }

@@ -104,7 +104,8 @@ TEST(ObjectOutput, every_bound_host_function_has_an_export_name) {
 }
 
 TEST(ObjectOutput, bound_declarations_take_the_export_names_and_definitions_keep_theirs) {
-  // vec_push_mine is defined by the program: the prefix rule must not touch it.
+  // vec_push_mine is defined by the program: it keeps a symbol of its own,
+  // which neither the prefix rule nor the renaming to exports touches.
   MirBuilder mine("vec_push_mine", 1);
   mine.ret(1);
   MirBuilder main("main");
@@ -113,7 +114,7 @@ TEST(ObjectOutput, bound_declarations_take_the_export_names_and_definitions_keep
   uint32_t grown = main.call("vec_push_i64", {vec, p});
   uint32_t also = main.call("vec_push", {grown, p});
   main.call("free", {also});
-  main.call("println_i64", {main.call("vec_push_mine", {p})});
+  main.call("println_i64", {main.written_call("vec_push_mine", {p})});
   // Its address is taken, so the definition outlives inlining into main.
   uint32_t mine_name = main.expr(MirExpr::StringLit{"vec_push_mine"});
   main.call("println_i64", {main.call("__function_address", {mine_name, main.lit(1)})});
@@ -130,9 +131,12 @@ TEST(ObjectOutput, bound_declarations_take_the_export_names_and_definitions_keep
     EXPECT_EQ(LLVMGetNamedFunction(module, gone), nullptr) << gone;
   }
   for (const char* kept : {"kivo_rt_std_free", "kivo_vec_push", "kivo_rt_println_i64", "kivo_rt_map_new",
-                           "kivo_rt_actor_mpsc_recv", "kivo_rt_init_runtime", "kivo_vec_new", "vec_push_mine"}) {
+                           "kivo_rt_actor_mpsc_recv", "kivo_rt_init_runtime", "kivo_vec_new"}) {
     EXPECT_NE(LLVMGetNamedFunction(module, kept), nullptr) << kept;
   }
+  LLVMValueRef own = g.codegen->functions.at("vec_push_mine");
+  EXPECT_FALSE(LLVMIsDeclaration(own));
+  EXPECT_EQ(LLVMGetNamedFunction(module, "vec_push_mine"), nullptr);
 }
 
 }  // namespace

@@ -76,24 +76,28 @@ TEST(MirGen, SubtractionCallsTheOperatorIntoASlot) {
     EXPECT_EQ(var->id, dest);
 }
 
+// A call carries the name as written and, apart, whether the program
+// wrote it: `step(5)` names `step`, never a function called `step_1`.
 TEST(MirGen, CalleeTexts) {
     struct Case {
         std::string name;
         ast::AstNode body;
         std::string callee;
         size_t args;
+        bool written = false;
     };
     ast::AstNode dyn = ast::DynamicArrayLit{"i64", {L(1)}};
     const Case cases[] = {
         {"push on a dynamic array", block({let("v", ast::DynamicArrayLit{"i64", {}}), mcall(V("v"), "push", {L(2)})}),
          "kivo_vec_push", 2},
         {"len on a dynamic array", block({let("v", dyn), mcall(V("v"), "len")}), "kivo_vec_len", 1},
-        {"method on an untyped receiver", mcall(call("g", {}), "area"), "area_1", 1},
-        {"path call", path_call({"m"}, "f", {L(1)}), "m::f_1", 1},
-        {"generic constructor form is a call", path_call({"E"}, "V", {L(1)}, {"i64"}), "E::V_1", 1},
-        {"empty path", path_call({}, "g", {L(1), L(2)}), "g_2", 2},
-        {"copy with two arguments", call("copy", {L(1), L(2)}), "copy_2", 2},
-        {"offset with one argument", call("offset", {L(1)}), "offset_1", 1},
+        {"method on an untyped receiver", mcall(call("g", {}), "area"), "area", 1, true},
+        {"path call", path_call({"m"}, "f", {L(1)}), "m::f", 1, true},
+        {"generic constructor form is a call", path_call({"E"}, "V", {L(1)}, {"i64"}), "E::V", 1, true},
+        {"empty path", path_call({}, "g", {L(1), L(2)}), "g", 2, true},
+        {"a name ending in digits", call("step_1", {L(5)}), "step_1", 1, true},
+        {"copy with two arguments", call("copy", {L(1), L(2)}), "copy", 2, true},
+        {"offset with one argument", call("offset", {L(1)}), "offset", 1, true},
         {"println", call("println", {L(1), L(2)}), "println", 2},
         {"unary minus", un("-", V("x")), "unary_minus", 1},
         {"bitwise not of an integer", un("!", V("x")), "!", 1},
@@ -105,6 +109,7 @@ TEST(MirGen, CalleeTexts) {
         const auto* call = calls[0]->as<MirStmt::Call>();
         const auto* void_call = calls[0]->as<MirStmt::VoidCall>();
         EXPECT_EQ(call ? call->args.size() : void_call->args.size(), c.args) << c.name;
+        EXPECT_EQ(call && call->written, c.written) << c.name;
     }
 }
 
@@ -120,14 +125,14 @@ TEST(MirGen, UndeclaredVariantConstructorIsAFault) {
     mir::Mir m = lower(fn("f", {}, {}, path_call({"Color"}, "Rgb", {L(1), L(2)})));
     ASSERT_EQ(m.errors.size(), 1u);
     EXPECT_EQ(m.errors[0].code, "E2028");
-    EXPECT_TRUE(calls_to(m, "Color::Rgb_2").empty());
+    EXPECT_TRUE(calls_to(m, "Color::Rgb").empty());
 }
 
 TEST(MirGen, PointerAddScalesByPointeeWidth) {
     ast::AstNode f = fn("f", {}, {}, mcall(V("p"), "add", {L(3)}));
     f.as<ast::FuncDef>().params.emplace_back("p", "*mut i64");
     mir::Mir m = lower(f);
-    EXPECT_TRUE(calls_to(m, "add_2").empty());
+    EXPECT_TRUE(calls_to(m, "add").empty());
     auto ret = m.stmts.back().as<MirStmt::Return>();
     ASSERT_TRUE(ret);
     auto sum = m.exprs.at(ret->value).as<MirExpr::BinaryOp>();

@@ -473,12 +473,15 @@ bool is_generic(const Mir& mir, const std::string& name) {
   return false;
 }
 
-// The name a function is declared under: "{name}_{n}" when the module
-// already has `name` with another parameter count.
-std::string final_function_name(LLVMModuleRef module, const std::string& name, size_t n) {
-  LLVMValueRef existing = LLVMGetNamedFunction(module, name.c_str());
-  if (existing != nullptr && LLVMCountParams(existing) != n) return fmt::format("{}_{}", name, n);
-  return name;
+// The symbol a program function is defined under: its own name, unless
+// the runtime may mean that name (a function every module declares, a host
+// function the JIT binds or the runtime exports). Then the name takes a
+// suffix no identifier can spell, so neither takes the other's place: the
+// program's `flush` keeps its body, and lowering's own calls of the
+// runtime's `flush` still reach the runtime.
+std::string program_symbol(LLVMModuleRef module, const std::string& name) {
+  if (LLVMGetNamedFunction(module, name.c_str()) == nullptr && !names_host_function(name)) return name;
+  return name + ".program";
 }
 
 }  // namespace
@@ -530,31 +533,26 @@ void LLVMCodegen::gen_mirs(const std::vector<Mir>& given) {
     }
     record_inits(mir.stmts);
   }
-  // Pass 2: declarations i64(i64 x n).
+  // Pass 2: declarations i64(i64 x n), the first function of a name
+  // taking it. A function without statements (the built-in `malloc` and
+  // `free`) is the runtime's of that name, which its calls reach.
   for (const Mir& mir : mirs) {
     const std::string name = mir.name.value_or("anon");
-    if (name == "print" && !mir.stmts.empty()) program_defines_print = true;
-    if (is_generic(mir, name)) continue;
-    const std::string final_name = final_function_name(module_, name, mir.params.size());
-    if (functions.count(final_name) || lookup_module(final_name) != nullptr) continue;
+    if (mir.stmts.empty() || is_generic(mir, name) || functions.count(name)) continue;
     std::vector<LLVMTypeRef> params(mir.params.size(), i64_type);
     LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(params.size()), 0);
-    functions[final_name] = LLVMAddFunction(module_, final_name.c_str(), type);
+    LLVMValueRef fn = LLVMAddFunction(module_, program_symbol(module_, name).c_str(), type);
+    functions[name] = fn;
+    program_functions_.insert(fn);
   }
   declare_struct_results(mirs);
   find_kept_parameters(mirs);
-  // Pass 3: bodies.
+  // Pass 3: bodies, of the function that took each name.
   for (const Mir& mir : mirs) {
     const std::string name = mir.name.value_or("anon");
-    if (is_generic(mir, name)) continue;
-    const std::string final_name = final_function_name(module_, name, mir.params.size());
-    LLVMValueRef existing = lookup_module(final_name);
-    if (existing != nullptr && LLVMGetReturnType(LLVMGlobalGetValueType(existing)) != i64_type) continue;
-    LLVMValueRef fn = get_function(final_name, static_cast<unsigned>(mir.params.size()));
-    if (mir.stmts.empty()) {
-      LLVMSetLinkage(fn, LLVMExternalLinkage);
-      continue;
-    }
+    if (mir.stmts.empty() || is_generic(mir, name)) continue;
+    LLVMValueRef fn = functions.at(name);
+    if (LLVMCountParams(fn) != mir.params.size() || LLVMCountBasicBlocks(fn) != 0) continue;
     auto result = struct_results.find(fn);
     if (result == struct_results.end()) {
       gen_body(fn, mir);
@@ -578,13 +576,14 @@ void LLVMCodegen::declare_struct_results(const std::vector<Mir>& mirs) {
     if (!mir.struct_result || mir.stmts.empty()) continue;
     const std::string name = mir.name.value_or("anon");
     if (is_generic(mir, name)) continue;
-    const std::string final_name = final_function_name(module_, name, mir.params.size());
-    auto it = functions.find(final_name);
+    auto it = functions.find(name);
     if (it == functions.end() || struct_results.count(it->second) != 0) continue;
-    if (LLVMCountBasicBlocks(it->second) != 0) continue;
+    if (LLVMCountBasicBlocks(it->second) != 0 || LLVMCountParams(it->second) != mir.params.size()) continue;
     std::vector<LLVMTypeRef> params(mir.params.size() + 1, i64_type);
     LLVMTypeRef type = LLVMFunctionType(i64_type, params.data(), static_cast<unsigned>(params.size()), 0);
-    LLVMValueRef into = LLVMAddFunction(module_, (final_name + ".result").c_str(), type);
+    size_t length = 0;
+    const char* symbol = LLVMGetValueName2(it->second, &length);
+    LLVMValueRef into = LLVMAddFunction(module_, (std::string(symbol, length) + ".result").c_str(), type);
     LLVMSetLinkage(into, LLVMInternalLinkage);
     struct_results.emplace(it->second, StructResultFunction{into, mir.struct_result->fields});
   }
@@ -609,10 +608,15 @@ bool expands_inline(std::string_view name) {
 }  // namespace
 
 bool LLVMCodegen::argument_kept(const MirStmt::Call& call, size_t index) {
-  // Reading an element loads from the array and keeps nothing of it.
-  if (index == 0 && (call.callee == "array_get" || call.callee == "stack_array_get")) return false;
-  if (expands_inline(call.callee)) return true;
-  LLVMValueRef fn = find_call_target(call.callee, call.type_args, static_cast<unsigned>(call.args.size()));
+  LLVMValueRef own = call.written ? program_target(call.callee, call.type_args) : nullptr;
+  if (own == nullptr) {
+    // Reading an element loads from the array and keeps nothing of it.
+    if (index == 0 && (call.callee == "array_get" || call.callee == "stack_array_get")) return false;
+    if (expands_inline(call.callee)) return true;
+  }
+  LLVMValueRef fn = own != nullptr ? own
+                                   : find_call_target(call.callee, call.type_args,
+                                                      static_cast<unsigned>(call.args.size()), call.written);
   auto it = fn == nullptr ? kept_parameters.end() : kept_parameters.find(fn);
   if (it == kept_parameters.end() || index >= it->second.size()) return true;
   return it->second[index];
@@ -629,8 +633,9 @@ void LLVMCodegen::find_kept_parameters(const std::vector<Mir>& mirs) {
   for (const Mir& mir : mirs) {
     const std::string name = mir.name.value_or("anon");
     if (mir.stmts.empty() || is_generic(mir, name)) continue;
-    auto it = functions.find(final_function_name(module_, name, mir.params.size()));
+    auto it = functions.find(name);
     if (it == functions.end() || kept_parameters.count(it->second) != 0) continue;
+    if (LLVMCountParams(it->second) != mir.params.size()) continue;
     kept_parameters.emplace(it->second, std::vector<bool>(mir.params.size(), false));
     bodies.emplace_back(&mir, it->second);
   }

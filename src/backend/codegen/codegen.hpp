@@ -132,6 +132,9 @@ class LLVMCodegen {
   // ---- statements and calls (codegen_stmt.cpp, codegen_call.cpp) ---------
   void gen_stmt(const MirStmt& stmt, const Mir& mir);
   void gen_call(const MirStmt::Call& call, const Mir& mir);
+  // The call of `fn` itself, its arguments evaluated (or given).
+  void gen_function_call(LLVMValueRef fn, const MirStmt::Call& call, const Mir& mir);
+  void gen_function_call(LLVMValueRef fn, const MirStmt::Call& call, std::vector<LLVMValueRef> args, const Mir& mir);
 
   // ---- expressions (codegen_expr.cpp) ------------------------------------
   LLVMValueRef gen_expr(const MirExpr& expr, const Mir& mir, uint32_t id);
@@ -141,15 +144,24 @@ class LLVMCodegen {
 
   // ---- lookups and naming (codegen_lookup.cpp) ---------------------------
   std::string mangle_function_name(std::string_view name, const std::vector<Type>& type_args) const;
-  // Never fails: an unknown name is declared with `arg_count` i64 parameters
-  // and no result.
+  // A runtime function lowering or code generation calls by its own name;
+  // never a function of the program. Never fails: an unknown name is
+  // declared with `arg_count` i64 parameters and no result.
   LLVMValueRef get_function(const std::string& name, unsigned arg_count = 1);
-  // Never fails: an unknown name is declared i64(i64 x arg_count).
+  // What a call of `name` reaches; `written` when the program wrote the
+  // name (see codegen_lookup.cpp). Never fails: an unknown name is declared
+  // i64(i64 x arg_count).
   LLVMValueRef get_or_declare_function(const std::string& name, const std::vector<Type>& type_args,
-                                       unsigned arg_count);
+                                       unsigned arg_count, bool written = false);
   // The function a call would reach, or null where the call would declare
   // one; declares nothing and writes no trace.
-  LLVMValueRef find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count);
+  LLVMValueRef find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count,
+                                bool written = false);
+  // The program's function a name it wrote means (the instance for type
+  // arguments), or null when the program defines none of that name.
+  LLVMValueRef program_target(const std::string& name, const std::vector<Type>& type_args) const;
+  // Whether `fn` is one of the program's functions (whatever its symbol).
+  bool is_program_function(LLVMValueRef fn) const { return program_functions_.contains(fn); }
   LLVMTypeRef type_to_llvm_type(const Type& type);
 
   // ---- SIMD (codegen_simd.cpp) -------------------------------------------
@@ -209,8 +221,8 @@ class LLVMCodegen {
   // Slots written before any read, so made without a zeroing store; an id
   // leaves the set at its first write (or at a read generated before it).
   std::unordered_set<uint32_t> written_first;
+  // The program's functions by their names, which their symbols may not be.
   std::unordered_map<std::string, LLVMValueRef> functions;
-  bool program_defines_print = false;  // a `print` with a body among the MIRs
   std::unordered_map<std::string, LLVMTypeRef> struct_types;
   StructFieldLists struct_fields;
   LLVMTypeRef i64_type;
@@ -260,8 +272,12 @@ class LLVMCodegen {
   void gen_body(LLVMValueRef fn, const Mir& mir);
   void plan_struct_storage(const Mir& mir);
   LLVMValueRef lookup_module(const std::string& name) const;
+  // The module's function of that symbol unless it is the program's.
+  LLVMValueRef runtime_function(const std::string& name) const;
   LLVMValueRef lookup_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count,
-                                  bool declare_missing);
+                                  bool declare_missing, bool written);
+  LLVMValueRef runtime_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned arg_count,
+                                   bool declare_missing);
   void declare_struct_results(const std::vector<Mir>& mirs);
   // A new external declaration: a host function's own C type where its
   // signature is known (so `call` converts to and from it), else
@@ -276,6 +292,8 @@ class LLVMCodegen {
   std::vector<std::string> compile_errors_;
   // Declarations made for a called name no host table lists.
   std::unordered_set<std::string> unlisted_callees_;
+  // The values of `functions`.
+  std::unordered_set<LLVMValueRef> program_functions_;
 
  public:
   // Per-body state: the entry block (where every alloca goes) and the

@@ -35,14 +35,6 @@ int64_t type_size(const std::vector<Type>& type_args) {
   }
 }
 
-// The name without a trailing "_digits" suffix (unless that '_' starts it).
-std::string_view base_name(std::string_view name) {
-  size_t end = name.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1]))) --end;
-  if (end > 1 && name[end - 1] == '_') return name.substr(0, end - 1);
-  return name;
-}
-
 bool takes_cell(std::string_view base) {
   return base == "option_free" || base == "option_is_some" || base == "option_get_data" ||
          base == "host_result_free" || base == "host_result_is_ok" || base == "host_result_get_data";
@@ -54,8 +46,7 @@ bool returns_cell(std::string_view base) {
 }
 
 // The memory built-ins a program reaches by name, with their argument
-// counts. Its calls arrive as "{name}_{argument count}"; the name alone
-// comes from lowering itself.
+// counts; lowering reaches these and a few more by its own calls.
 struct SourceBuiltin {
   std::string_view name;
   size_t arity;
@@ -65,29 +56,25 @@ constexpr SourceBuiltin kSourceMemoryBuiltins[] = {
     {"is_null", 1}, {"null", 0},    {"null_mut", 0}, {"size_of", 0},  {"align_of", 0},
 };
 
-// The built-in a source call names, or the callee unchanged when the
-// program defines a function of that name. Another argument count is
+// The built-in a call expands to: lowering's own calls by their names, a
+// written one (which names no function of the program) only when it names
+// a built-in of the source, else none (""). Another argument count is
 // refused: the call would otherwise reach the C library's function of the
 // name (read(2), write(2)).
-std::string_view memory_builtin_name(LLVMCodegen& cg, std::string_view callee, size_t n) {
-  const std::string_view base = base_name(callee);
-  if (base.size() == callee.size() || callee.substr(base.size() + 1) != std::to_string(n)) return callee;
-  const SourceBuiltin* builtin = nullptr;
-  for (const SourceBuiltin& entry : kSourceMemoryBuiltins) {
-    if (entry.name == base) builtin = &entry;
+std::string_view memory_builtin_name(LLVMCodegen& cg, const MirStmt::Call& c) {
+  if (!c.written) return c.callee;
+  for (const SourceBuiltin& builtin : kSourceMemoryBuiltins) {
+    if (builtin.name != c.callee) continue;
+    if (c.args.size() != builtin.arity) cg.compile_error(wrong_arity_message(builtin.name, builtin.arity, c.args.size()));
+    return builtin.name;
   }
-  if (builtin == nullptr) return callee;
-  if (cg.functions.count(std::string(base)) != 0 || cg.functions.count(std::string(callee)) != 0) return callee;
-  if (n != builtin->arity) {
-    cg.compile_error(wrong_arity_message(base, builtin->arity, n));
-  }
-  return base;
+  return {};
 }
 
 // Memory built-ins by exact arity; returns false when the call is not one.
 bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
   LLVMBuilderRef b = cg.builder();
-  const std::string_view name = memory_builtin_name(cg, c.callee, v.size());
+  const std::string_view name = memory_builtin_name(cg, c);
   const size_t n = v.size();
   auto i64_load = [&](LLVMValueRef p, const char* nm) { return LLVMBuildLoad2(b, cg.i64_type, p, nm); };
   LLVMValueRef result = nullptr;
@@ -137,7 +124,7 @@ bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vect
 // memory[base + 32 * index] as four i64 lanes: store, or and-not with a mask.
 bool gen_vector_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
   const bool store = c.callee == "__builtin_v4i64_store";
-  if ((!store && c.callee != "__builtin_v4i64_andnot") || v.size() != 6) return false;
+  if (c.written || (!store && c.callee != "__builtin_v4i64_andnot") || v.size() != 6) return false;
   LLVMBuilderRef b = cg.builder();
   LLVMValueRef off = LLVMBuildMul(b, v[1], cg.i64(32), "off");
   LLVMValueRef base = cg.to_ptr(v[0], "base");
@@ -186,6 +173,12 @@ LLVMValueRef call_for_struct(LLVMCodegen& cg, const StructResultFunction& result
 }  // namespace
 
 void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
+  // A name the program wrote and defines is its own function, whatever
+  // operator, built-in or runtime function shares the spelling.
+  if (LLVMValueRef own = c.written ? program_target(c.callee, c.type_args) : nullptr) {
+    gen_function_call(own, c, mir);
+    return;
+  }
   LLVMBuilderRef b = builder();
   const std::string& name = c.callee;
   const size_t n = c.args.size();
@@ -211,7 +204,7 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
       return;
     }
     if (name == "!" || name == "not" || name == "not_i64") {
-      LLVMValueRef fn = get_or_declare_function(name, c.type_args, 2);
+      LLVMValueRef fn = get_or_declare_function(name, c.type_args, 2, c.written);
       LLVMValueRef a = value(0);
       LLVMValueRef r = value(1);
       LLVMValueRef result = call(fn, {a, r}, "call");
@@ -242,21 +235,22 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
     if (text == nullptr || !text->is<MirExpr::StringLit>() || arity == nullptr || !arity->is<MirExpr::Lit>()) {
       internal_error("a function address without the function's name and arity");
     }
+    // The name is one the program wrote (or its closure's code).
     const auto params = static_cast<unsigned>(arity->as<MirExpr::Lit>()->value);
-    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {}, params);
+    LLVMValueRef fn = get_or_declare_function(text->as<MirExpr::StringLit>()->text, {}, params, true);
     store_local(c.dest, LLVMBuildPtrToInt(b, fn, i64_type, "fn_addr"));
     function_addresses[c.dest] = params;
     return;
   }
-  // The checker's built-in `print` has no host function of that name; unless
-  // the program defines its own, it prints like `println` without the newline.
-  if ((name == "print" || name == "print_1") && n == 1 && !program_defines_print && is_float_value(mir, c.args[0])) {
+  // The checker's built-in `print` has no host function of that name: it
+  // prints like `println` without the newline.
+  if (name == "print" && n == 1 && is_float_value(mir, c.args[0])) {
     call(get_function("print_f64", 1), {LLVMBuildBitCast(b, value(0), f64_type, "float")}, "");
     store_local(c.dest, i64(0));
     return;
   }
-  if ((name == "print" || name == "print_1") && n == 1 && !program_defines_print) {
-    call(LLVMGetNamedFunction(module(), prints_as_text(mir, c.args[0]) ? "print_str" : "print_i64"), {value(0)}, "");
+  if (name == "print" && n == 1) {
+    call(get_function(prints_as_text(mir, c.args[0]) ? "print_str" : "print_i64", 1), {value(0)}, "");
     store_local(c.dest, i64(0));
     return;
   }
@@ -268,26 +262,36 @@ void LLVMCodegen::gen_call(const MirStmt::Call& c, const Mir& mir) {
   for (size_t i = 0; i < n; ++i) args.push_back(value(i));
   if (gen_memory_builtin(*this, c, args)) return;
   if (gen_vector_builtin(*this, c, args)) return;
+  LLVMValueRef fn = name == "__builtin_ctpop" ? intrinsic("llvm.ctpop", {i64_type})
+                                              : get_or_declare_function(name, c.type_args, static_cast<unsigned>(n), c.written);
+  gen_function_call(fn, c, std::move(args), mir);
+}
 
-  const std::string callee = name == "__builtin_ctpop" ? std::string("llvm.ctpop.i64") : name;
-  LLVMValueRef fn = callee == "llvm.ctpop.i64" ? intrinsic("llvm.ctpop", {i64_type})
-                                                : get_or_declare_function(callee, c.type_args, static_cast<unsigned>(n));
+void LLVMCodegen::gen_function_call(LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir) {
+  std::vector<LLVMValueRef> args;
+  for (uint32_t arg : c.args) args.push_back(to_i64(gen_expr_safe(arg, mir), "to_i64"));
+  gen_function_call(fn, c, std::move(args), mir);
+}
+
+void LLVMCodegen::gen_function_call(LLVMValueRef fn, const MirStmt::Call& c, std::vector<LLVMValueRef> args,
+                                    const Mir& mir) {
+  const size_t n = args.size();
+  const bool own = is_program_function(fn);
   // A call with the wrong number of arguments goes the ordinary way, which
   // reports it against the function's own name.
   if (auto result = struct_results.find(fn); result != struct_results.end() && LLVMCountParams(fn) == n) {
     store_local(c.dest, call_for_struct(*this, result->second, c.dest, std::move(args)));
     return;
   }
-  const std::string_view base = base_name(name);
-  if (takes_cell(base) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
+  if (!own && takes_cell(c.callee) && !args.empty()) args[0] = to_ptr(args[0], "inttoptr");
   if (!check_host_call(*this, fn, c, mir, args)) {
     store_local(c.dest, i64(0));
     return;
   }
   LLVMValueRef result = call(fn, std::move(args), "");
   if (LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMVoidTypeKind) return;
-  if (returns_cell(base) && LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMPointerTypeKind) {
-    result = LLVMBuildPtrToInt(b, result, i64_type, "ptrtoint");
+  if (!own && returns_cell(c.callee) && LLVMGetTypeKind(LLVMTypeOf(result)) == LLVMPointerTypeKind) {
+    result = LLVMBuildPtrToInt(builder(), result, i64_type, "ptrtoint");
   }
   store_local(c.dest, result);
 }

@@ -1,7 +1,7 @@
-// Function lookup and naming: a callee text as the source wrote it (plain
-// name, path, operator, string method, generic function) becomes the LLVM
-// function the call targets; unknown names are declared with the call's real
-// argument count so the JIT or the linker can supply them.
+// Function lookup and naming: a callee (a name the program wrote, or one
+// lowering chose: a path, operator, string method, generic function) becomes
+// the LLVM function the call targets; unknown names are declared with the
+// call's real argument count so the JIT or the linker can supply them.
 #include <fmt/format.h>
 
 #include <array>
@@ -28,23 +28,6 @@ std::string before_last_colons(const std::string& name) {
   size_t at = name.rfind("::");
   return at == std::string::npos ? name : name.substr(0, at);
 }
-
-bool all_digits(std::string_view text) {
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-uint32_t digits_value(std::string_view digits) {
-  uint64_t v = 0;
-  for (char c : digits) {
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > 0xFFFFFFFFull) return 0;
-  }
-  return static_cast<uint32_t>(v);
-}
-
 
 std::optional<std::string> string_method_alias(const std::string& name) {
   if (name.size() >= 4 && name.rfind("str_", 0) == 0) return "host_" + name;
@@ -79,54 +62,40 @@ std::string LLVMCodegen::mangle_function_name(std::string_view name, const std::
   return out;
 }
 
-LLVMValueRef LLVMCodegen::get_function(const std::string& name, unsigned arg_count) {
-  auto table = [&](const std::string& key) -> LLVMValueRef {
+LLVMValueRef LLVMCodegen::program_target(const std::string& name, const std::vector<Type>& type_args) const {
+  auto own = [&](const std::string& key) -> LLVMValueRef {
     auto it = functions.find(key);
     return it == functions.end() ? nullptr : it->second;
   };
-  auto module_fn = [&](const std::string& key) { return lookup_module(key); };
-  if (auto f = table(name)) return f;
-  if (name.find("::") != std::string::npos) {
-    if (auto f = table(replace_all(name, "::", "__"))) return f;
-    if (auto f = table(after_last_colons(name))) return f;
-  } else if (auto f = table("std::" + name)) {
-    return f;
+  if (!type_args.empty()) {
+    if (LLVMValueRef instance = own(mangle_function_name(name, type_args))) return instance;
   }
-  if (auto f = table(name.find('_') != std::string::npos ? name : name + "_i64")) return f;
-  if (auto f = module_fn(name)) return f;
-  for (int i = 0; i <= 10; ++i) {
-    const std::string candidate = fmt::format("{}_{}", name, i);
-    if (auto f = module_fn(candidate)) return f;
-    if (auto f = table(candidate)) return f;
-  }
-  if (size_t us = name.rfind('_'); us != std::string::npos && us + 1 < name.size() && all_digits(name.substr(us + 1))) {
-    const uint32_t k = digits_value(name.substr(us + 1));
-    const std::string prefix = name.substr(0, us);
-    if (auto f = table(prefix); f && LLVMCountParams(f) == k) return f;
-    if (auto f = module_fn(prefix); f && LLVMCountParams(f) == k) return f;
-  }
+  return own(name);
+}
+
+LLVMValueRef LLVMCodegen::runtime_function(const std::string& name) const {
+  LLVMValueRef f = lookup_module(name);
+  return f != nullptr && !is_program_function(f) ? f : nullptr;
+}
+
+LLVMValueRef LLVMCodegen::get_function(const std::string& name, unsigned arg_count) {
+  if (auto f = runtime_function(name)) return f;
   struct Alias {
     std::string_view name;
     std::string_view target;
-    bool in_table;
   };
   static constexpr Alias kAliases[] = {
-      {"<", "<", false},          {"lt", "<", false},          {"lt_i64", "<", false},
-      {">", ">", false},          {"gt", ">", false},          {"gt_i64", ">", false},
-      {"==", "==", false},        {"eq", "==", false},         {"eq_i64", "==", false},
-      {"!=", "!=", false},        {"ne", "!=", false},         {"ne_i64", "!=", false},
-      {"<=", "<=", false},        {"le", "<=", false},         {"le_i64", "<=", false},
-      {">=", ">=", false},        {"ge", ">=", false},         {"ge_i64", ">=", false},
-      {"add", "add_i64", true},   {"add_i64", "add", true},    {"println", "println_i64", false},
-      {"call_i64", "call_i64", false},
-      {"Ok", "host_result_make_ok", false},     {"Result::Ok", "host_result_make_ok", false},
-      {"Err", "host_result_make_err", false},   {"Result::Err", "host_result_make_err", false},
-      {"Option::Some", "option_make_some", false}, {"Option::None", "option_make_none", false},
+      {"lt", "<"},  {"lt_i64", "<"},  {"gt", ">"},  {"gt_i64", ">"},   {"eq", "=="},  {"eq_i64", "=="},
+      {"ne", "!="}, {"ne_i64", "!="}, {"le", "<="}, {"le_i64", "<="},  {"ge", ">="},  {"ge_i64", ">="},
+      {"println", "println_i64"},
   };
   for (const Alias& alias : kAliases) {
     if (alias.name != name) continue;
-    const std::string target(alias.target);
-    if (auto f = alias.in_table ? table(target) : module_fn(target)) return f;
+    if (auto f = runtime_function(std::string(alias.target))) return f;
+  }
+  for (const auto& [ctor, target] : kCellConstructors) {
+    if (ctor != name) continue;
+    if (auto f = runtime_function(std::string(target))) return f;
   }
   auto declare_fixed = [&](const char* fname, unsigned params) {
     std::vector<LLVMTypeRef> types(params, i64_type);
@@ -135,20 +104,19 @@ LLVMValueRef LLVMCodegen::get_function(const std::string& name, unsigned arg_cou
     return f;
   };
   if (name == "Vector::splat") {
-    if (auto f = module_fn("vector_splat")) return f;
-    if (auto f = module_fn("vector_splat_dummy")) return f;
+    if (auto f = runtime_function("vector_splat")) return f;
+    if (auto f = runtime_function("vector_splat_dummy")) return f;
     return declare_fixed("vector_splat_dummy", 1);
   }
   if (name == "Vector::new") {
-    if (auto f = module_fn("vector_make_u64x8")) return f;
-    if (auto f = module_fn("vector_make_i32x4")) return f;
-    if (auto f = module_fn("vector_make_dummy")) return f;
+    if (auto f = runtime_function("vector_make_u64x8")) return f;
+    if (auto f = runtime_function("vector_make_i32x4")) return f;
+    if (auto f = runtime_function("vector_make_dummy")) return f;
     return declare_fixed("vector_make_dummy", 0);
   }
   if (name.rfind("str_", 0) == 0) {
-    if (auto f = module_fn("host_" + name)) return f;
+    if (auto f = runtime_function("host_" + name)) return f;
   }
-  if (auto f = module_fn(name)) return f;
   // Declared with the call's real argument count: a one-parameter stand-in
   // would make calls with other counts invalid.
   return declare_external(name, arg_count, void_type);
@@ -167,31 +135,43 @@ LLVMValueRef LLVMCodegen::declare_external(const std::string& name, unsigned arg
 }
 
 LLVMValueRef LLVMCodegen::get_or_declare_function(const std::string& name, const std::vector<Type>& type_args,
-                                                  unsigned n) {
-  return lookup_call_target(name, type_args, n, true);
+                                                  unsigned n, bool written) {
+  return lookup_call_target(name, type_args, n, true, written);
 }
 
-LLVMValueRef LLVMCodegen::find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n) {
-  return lookup_call_target(name, type_args, n, false);
+LLVMValueRef LLVMCodegen::find_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n,
+                                           bool written) {
+  return lookup_call_target(name, type_args, n, false, written);
 }
 
+// What a name in a call means, the one rule for every call:
+// - a name the program wrote is the program's function of that name (its
+//   instance for type arguments) wherever the program defines one, before
+//   any runtime function, built-in or host function of the spelling;
+// - any other name, and a written one the program does not define, is the
+//   runtime's function of that name (through the string-method and cell
+//   aliases), else a function lowering generated for the program (derived
+//   or trait code) of exactly that name, else an external declaration the
+//   JIT or the linker supplies (or refuses).
+// A program function is found by its own name alone, never by an added
+// argument count, type suffix or shortened path: `step` called with one
+// argument never reaches the program's `step_1`.
 LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n,
-                                             bool declare_missing) {
-  auto table = [&](const std::string& key) -> LLVMValueRef {
-    auto it = functions.find(key);
-    return it == functions.end() ? nullptr : it->second;
-  };
-  auto module_fn = [&](const std::string& key) { return lookup_module(key); };
+                                             bool declare_missing, bool written) {
+  if (written) {
+    if (LLVMValueRef own = program_target(name, type_args)) return own;
+  }
+  return runtime_call_target(name, type_args, n, declare_missing);
+}
+
+LLVMValueRef LLVMCodegen::runtime_call_target(const std::string& name, const std::vector<Type>& type_args, unsigned n,
+                                              bool declare_missing) {
+  auto module_fn = [&](const std::string& key) { return runtime_function(key); };
   auto with_n = [&](LLVMValueRef f) { return f != nullptr && LLVMCountParams(f) == n ? f : nullptr; };
   const std::optional<std::string> alias = string_method_alias(name);
   const bool generic = !type_args.empty();
   auto mangle = [&](const std::string& text) { return mangle_function_name(text, type_args); };
-  // "foo_12" -> "foo"; "foo_" -> "foo"; otherwise nullopt.
-  auto strip_digits = [](const std::string& text) -> std::optional<std::string> {
-    size_t us = text.rfind('_');
-    if (us == std::string::npos || !all_digits(std::string_view(text).substr(us + 1))) return std::nullopt;
-    return text.substr(0, us);
-  };
+  const bool path = name.find("::") != std::string::npos;
 
   if (generic) {
     if (auto f = module_fn(mangle(name))) return f;
@@ -199,64 +179,36 @@ LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std:
       std::fprintf(stderr, "CODEGEN_CALL: name=%s mangled=%s type_args=%s\n", name.c_str(), mangle(name).c_str(),
                    type_list_debug(type_args).c_str());
     }
-    if (auto stripped = strip_digits(name)) {
-      if (auto f = module_fn(mangle(*stripped))) return f;
-    }
-    if (name.find("::") != std::string::npos) {
-      const std::string last = after_last_colons(name);
-      if (auto f = module_fn(mangle(last))) return f;
-      if (auto stripped = strip_digits(last)) {
-        if (auto f = module_fn(mangle(*stripped))) return f;
-      }
-      const std::string head = replace_all(before_last_colons(name), "::", "__");
-      if (auto f = module_fn(mangle(head))) return f;
-      if (auto stripped = strip_digits(head)) {
-        if (auto f = module_fn(mangle(*stripped))) return f;
-      }
+    if (path) {
+      if (auto f = module_fn(mangle(after_last_colons(name)))) return f;
+      if (auto f = module_fn(mangle(replace_all(before_last_colons(name), "::", "__")))) return f;
     }
     if (alias) {
       if (auto f = module_fn(*alias)) return f;
       if (auto f = module_fn(name)) return f;
     }
   } else {
-    if (name.find("::") != std::string::npos) {
-      const std::string r = replace_all(name, "::", "__");
-      if (auto f = module_fn(r)) return f;
-      if (auto f = table(r)) return f;
-      const std::string s = after_last_colons(name);
-      if (auto f = with_n(module_fn(s))) return f;
-      if (auto f = module_fn(fmt::format("{}_{}", s, n))) return f;
+    if (path) {
+      if (auto f = module_fn(replace_all(name, "::", "__"))) return f;
+      if (auto f = with_n(module_fn(after_last_colons(name)))) return f;
     }
     if (alias) {
       if (auto f = module_fn(*alias)) return f;
-      if (auto f = table(*alias)) return f;
     }
     if (auto f = with_n(module_fn(name))) return f;
-    if (auto f = with_n(table(name))) return f;
-    if (auto f = module_fn(fmt::format("{}_{}", name, n))) return f;
-    if (auto f = table(fmt::format("{}_{}", name, n))) return f;
-  }
-  if (auto f = module_fn(fmt::format("{}_{}", name, n))) return f;
-  if (auto f = table(fmt::format("{}_{}", name, n))) return f;
-  std::string base = name;
-  // Only an all-digit suffix is an argument count: "to_string_u64" names
-  // the runtime function itself, not "to_string" with 64 arguments.
-  if (size_t us = name.rfind('_'); us != std::string::npos) {
-    const std::string digits = name.substr(us + 1);
-    if (!digits.empty() && all_digits(digits)) {
-      const uint32_t k = digits_value(digits);
-      const std::string p = name.substr(0, us);
-      if (auto f = module_fn(p); f && LLVMCountParams(f) == k) return f;
-      if (auto f = table(p); f && LLVMCountParams(f) == k) return f;
-      if (!p.empty()) base = p;
-    }
   }
   // Result and option constructors are runtime cells; declaring "Ok" and
   // the like would only leave a call that nothing can supply.
   for (const auto& [ctor, target] : kCellConstructors) {
-    if (name == ctor || base == ctor) {
+    if (name == ctor) {
       if (auto f = module_fn(std::string(target))) return f;
     }
+  }
+  // Code lowering generated for the program (a derived comparison, a
+  // trait's method) by its exact name; a host function's name stays the
+  // host function's.
+  if (!names_host_function(name)) {
+    if (LLVMValueRef own = program_target(name, type_args)) return own;
   }
   auto declare = [&](const std::string& fname) {
     // An existing function of that name is reused; the call reports an
@@ -265,15 +217,15 @@ LLVMValueRef LLVMCodegen::lookup_call_target(const std::string& name, const std:
     if (!declare_missing) return static_cast<LLVMValueRef>(nullptr);
     return declare_external(fname, n, i64_type);
   };
-  if (base.find("::") != std::string::npos) {
-    const std::string r = replace_all(generic ? mangle(base) : base, "::", "__");
+  if (path) {
+    const std::string r = replace_all(generic ? mangle(name) : name, "::", "__");
     if (auto f = module_fn(r)) return f;
-    const std::string last = after_last_colons(base);
+    const std::string last = after_last_colons(name);
     if (auto f = with_n(module_fn(generic ? mangle(last) : last))) return f;
     if (auto f = with_n(module_fn(r))) return f;
     return declare(r);
   }
-  return declare(generic ? mangle(base) : base);
+  return declare(generic ? mangle(name) : name);
 }
 
 LLVMTypeRef LLVMCodegen::type_to_llvm_type(const Type& type) {

@@ -24,14 +24,6 @@ using middle::types::TypeTag;
 // stack: counts past this make nothing a program could use.
 constexpr uint32_t kMaxLanes = 64;
 
-// Calls lowered from source carry their argument count as a "_{n}" suffix,
-// which the rest of name lookup ignores too.
-std::string_view without_arity_suffix(std::string_view name, size_t argc) {
-  const std::string suffix = fmt::format("_{}", argc);
-  if (name.size() > suffix.size() && name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
-  return name;
-}
-
 SimdLanes make_lanes(const LLVMCodegen& cg, unsigned count, unsigned bits, bool float_lanes) {
   SimdLanes lanes;
   lanes.count = count;
@@ -276,7 +268,7 @@ bool LLVMCodegen::is_simd_operation(std::string_view name) {
 }
 
 void LLVMCodegen::handle_simd_operation(const MirStmt::Call& call, const Mir& mir) {
-  const std::string_view name = without_arity_suffix(call.callee, call.args.size());
+  const std::string_view name = call.callee;
   if (name.starts_with("simd::")) {
     gen_path_operation(*this, name, call, mir);
   } else {

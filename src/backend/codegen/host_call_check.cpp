@@ -216,9 +216,10 @@ std::string_view refusal_code(std::string_view message) {
 bool check_host_call(LLVMCodegen& cg, LLVMValueRef fn, const MirStmt::Call& c, const Mir& mir,
                      std::vector<LLVMValueRef>& args) {
   const std::string name = function_name(fn);
-  if (cg.functions.count(name) != 0) return true;
-  // Calls the program wrote carry their argument count; lowering's own don't.
-  const bool written = c.callee == fmt::format("{}_{}", name, args.size());
+  if (cg.is_program_function(fn)) return true;
+  // Lowering's own calls hand word-sized cells a float's bits on purpose;
+  // only what the program wrote is checked by kind.
+  const bool written = c.written && c.callee == name;
   if (name == "printf" && written) return check_printf(cg, c, mir, args);
   const std::string_view signature = declared_host_signature(name);
   if (signature.empty()) return true;

@@ -36,6 +36,17 @@ using ReadModuleFile = std::function<std::optional<ast::Nodes>(const std::filesy
 std::optional<ModuleFault> load_module_files(ast::Nodes& items, const std::filesystem::path& root_file,
                                              const ReadModuleFile& read);
 
+// Moves the types, traits, impls and `use`s written in function bodies out
+// to their module's items, and names each function declared in a body
+// whose name is taken elsewhere with a name of its own, which the uses that
+// see it follow. Refuses (E6004) one name defined twice at one level (the
+// program's, a module's, an impl's, a block's) and one type name declared
+// in two bodies.
+std::optional<ModuleFault> settle_body_items(ast::Nodes& items);
+// `text` (a message) with each name `settle_body_items` gave a body's
+// function written as the program wrote it.
+std::string written_names(std::string_view text);
+
 // Brings every module's items to the top level under qualified names.
 std::optional<ModuleFault> flatten_modules(ast::Nodes& items);
 

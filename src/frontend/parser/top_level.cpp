@@ -8,11 +8,6 @@
 
 #include <pthread.h>
 
-#include <cctype>
-#include <map>
-#include <set>
-
-#include "frontend/ast/children.hpp"
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/items_common.hpp"
 #include "frontend/parser/rule_kit.hpp"
@@ -40,160 +35,6 @@ size_t stack_bytes() {
   }
   return size;
 }
-
-namespace {
-
-// What a function body may declare for its whole module.
-bool is_body_item(const AstNode& node) {
-  return node.is<ast::Use>() || node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
-         node.is<ast::ConceptDef>();
-}
-
-void take_body_items(ast::Nodes& list, ast::Nodes& out);
-
-void take_body_items_below(AstNode& node, ast::Nodes& out) {
-  ast::for_each_child_mut(node, {[&](AstNode& child) { take_body_items_below(child, out); },
-                                 [&](ast::Nodes& list) { take_body_items(list, out); }});
-}
-
-void take_body_items(ast::Nodes& list, ast::Nodes& out) {
-  for (auto it = list.begin(); it != list.end();) {
-    if (is_body_item(*it)) {
-      // An impl inside the moved item (in a method's body) moves too.
-      take_body_items_below(*it, out);
-      out.push_back(std::move(*it));
-      it = list.erase(it);
-      continue;
-    }
-    take_body_items_below(*it, out);
-    ++it;
-  }
-}
-
-const std::string* declared_type_name(const AstNode& node) {
-  if (const auto* s = node.get_if<ast::StructDef>()) return &s->name;
-  if (const auto* e = node.get_if<ast::EnumDef>()) return &e->name;
-  if (const auto* c = node.get_if<ast::ConceptDef>()) return &c->name;
-  return nullptr;
-}
-
-// Where `name` is declared a second time in `text`, for the refusal.
-std::string_view second_declaration(std::string_view text, const std::string& name) {
-  size_t seen = 0;
-  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
-    const size_t end = at + name.size();
-    if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;
-    std::string_view before = text.substr(0, at);
-    while (!before.empty() && std::isspace(static_cast<unsigned char>(before.back()))) before.remove_suffix(1);
-    for (std::string_view keyword : {"struct", "enum", "trait"}) {
-      if (before.ends_with(keyword) && ++seen == 2) return text.substr(before.size() - keyword.size());
-    }
-  }
-  return text;
-}
-
-// Names are resolved per module, not per block: a `use`, type, trait or
-// impl written in a function body serves its function's whole module. A
-// Rust program that compiles means the same under the wider scope, short of
-// one that binds a name some other function's `use` brings in, or declares
-// one type name in two bodies, which is refused: one of the two would be
-// read as the other.
-std::optional<ParseFailure> hoist_body_items(ast::Nodes& items, std::string_view text) {
-  ast::Nodes found;
-  std::set<std::string> names;
-  for (AstNode& item : items) {
-    if (auto* mod = item.get_if<ast::ModDef>()) {
-      if (auto failed = hoist_body_items(mod->items, text)) return failed;
-    } else {
-      if (const std::string* name = declared_type_name(item)) names.insert(*name);
-      take_body_items_below(item, found);
-    }
-  }
-  for (AstNode& item : found) {
-    const std::string* name = declared_type_name(item);
-    if (name && !names.insert(*name).second) return error(second_declaration(text, *name), ErrorKind::Verify);
-    items.push_back(std::move(item));
-  }
-  return std::nullopt;
-}
-
-// A function written in a body is compiled as a function of the program,
-// known by its name alone. Where two bodies declare one name, or a body
-// declares the name of a module-level function or method, each one declared
-// in a body takes a name of its own, and the calls and uses in the block
-// that sees it follow. Blocks are renamed innermost first, so a helper
-// redeclared in an inner block keeps its own calls.
-class NestedFunctionNames {
- public:
-  explicit NestedFunctionNames(ast::Nodes& items) {
-    each_item(items, [&](AstNode& item) { count_item(item); });
-    for (const auto& [name, count] : in_bodies_) {
-      if (count > 1 || at_items_.contains(name)) clashing_.insert(name);
-    }
-    if (!clashing_.empty()) each_item(items, [&](AstNode& item) { visit(item); });
-  }
-
- private:
-  // Each item outside a body: those of modules, and the members of impl
-  // blocks and traits, in place of the blocks.
-  template <class Each>
-  static void each_item(ast::Nodes& items, const Each& each) {
-    for (AstNode& item : items) {
-      if (auto* mod = item.get_if<ast::ModDef>()) {
-        each_item(mod->items, each);
-      } else if (auto* impl = item.get_if<ast::ImplBlock>()) {
-        for (AstNode& member : impl->body) each(member);
-      } else if (auto* concept_ = item.get_if<ast::ConceptDef>()) {
-        for (AstNode& member : concept_->methods) each(member);
-      } else {
-        each(item);
-      }
-    }
-  }
-  void count_item(AstNode& item) {
-    if (const auto* def = item.get_if<ast::FuncDef>()) at_items_.insert(def->name);
-    if (const auto* method = item.get_if<ast::Method>()) at_items_.insert(method->name);
-    count_below(item);
-  }
-  void count_below(AstNode& node) {
-    ast::for_each_child_mut(node, {[&](AstNode& child) {
-                                     if (const auto* def = child.get_if<ast::FuncDef>()) ++in_bodies_[def->name];
-                                     count_below(child);
-                                   },
-                                   {}});
-  }
-  void visit(AstNode& node) {
-    // A function's last expression is seen by the helpers of its body.
-    auto* def = node.get_if<ast::FuncDef>();
-    AstNode* last = def && def->ret_expr ? &**def->ret_expr : nullptr;
-    ast::for_each_child_mut(node, {[&](AstNode& child) { visit(child); },
-                                   [&](ast::Nodes& list) { block(list, def && &list == &def->body ? last : nullptr); }});
-  }
-  void block(ast::Nodes& list, AstNode* last) {
-    for (AstNode& node : list) visit(node);
-    for (AstNode& node : list) {
-      auto* def = node.get_if<ast::FuncDef>();
-      if (!def || !clashing_.contains(def->name)) continue;
-      const std::string old = def->name;
-      const std::string fresh = old + "__in_body" + std::to_string(++renamed_);
-      def->name = fresh;
-      for (AstNode& user : list) rename_uses(user, old, fresh);
-      if (last) rename_uses(*last, old, fresh);
-    }
-  }
-  static void rename_uses(AstNode& node, const std::string& old, const std::string& fresh) {
-    if (auto* var = node.get_if<ast::Var>(); var && var->name == old) var->name = fresh;
-    if (auto* call = node.get_if<ast::Call>(); call && !call->receiver && call->method == old) call->method = fresh;
-    ast::for_each_child_mut(node, {[&](AstNode& child) { rename_uses(child, old, fresh); }, {}});
-  }
-
-  std::set<std::string> at_items_;
-  std::map<std::string, int> in_bodies_;
-  std::set<std::string> clashing_;
-  int renamed_ = 0;
-};
-
-}  // namespace
 
 ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_t>* furthest_failure) {
   ParseSession session(input);
@@ -238,8 +79,6 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   // alternative; the parse as a whole still reports it.
   if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
   if (auto mixed = expr::mixed_grouping()) return failure(*mixed, ErrorKind::Grouping);
-  if (auto failed = hoist_body_items(items, input)) return *failed;
-  NestedFunctionNames{items};
   return success(at, std::move(items));
 }
 

@@ -198,7 +198,7 @@ void append_body(std::string& out, const MirBody& body, int depth);
 void append_stmt(std::string& out, const MirStmt& s, int depth) {
   out.append(static_cast<size_t>(depth) * 2, ' ');
   out += stmt_kind_name(s);
-  if (auto x = s.as<MirStmt::Call>()) out += " \"" + x->callee + "\"";
+  if (auto x = s.as<MirStmt::Call>()) out += " \"" + x->callee + "\"" + (x->written ? " written" : "");
   if (auto x = s.as<MirStmt::VoidCall>()) out += " \"" + x->callee + "\"";
   if (auto x = s.as<MirStmt::Nop>())
     out += " id " + std::to_string(x->id) + " position " + std::to_string(x->position);

@@ -158,6 +158,12 @@ struct MirStmt {
     IdList args;
     std::vector<Type> type_args;
     uint32_t dest = 0;
+    // The callee is a name the program wrote, called with `args.size()`
+    // arguments: a function the program defines under that name is the one
+    // meant, ahead of any runtime function or built-in of the name. Without
+    // it the name is lowering's own (a runtime function, or an item it
+    // generated), which a program function never replaces.
+    bool written = false;
     bool operator==(const Call&) const = default;
   };
   struct VoidCall {

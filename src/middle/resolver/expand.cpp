@@ -6,7 +6,8 @@
 // given up) in which no macro
 // call is left: calls are expanded in every statement list and expression
 // slot, their arguments first, their results again; top-level items get the
-// items their attributes generate right after them. The modules the items
+// items their attributes generate right after them, except that a `#[test]`
+// function is left out with its copy. The modules the items
 // `use` are expanded in the loader's cache. The first failure is the whole
 // answer.
 #include <fmt/format.h>
@@ -78,6 +79,9 @@ class Walk {
       // The attributes see the function as written.
       auto generated = mx::process_attributes(node.as<ast::FuncDef>().attrs, node);
       if (!generated) return fail(generated.error());
+      // A test and its copy are not part of the program that runs: a
+      // function of the program named like the copy stays its own.
+      if (mx::is_test_function(node)) return Nodes{};
       out = std::move(generated).value();
     } else if (const ast::Strings* attrs = generating_attributes(node)) {
       auto generated = mx::process_attributes(*attrs, node);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "frontend/modules/module_tree.hpp"
 #include "frontend/parser/top_level.hpp"
 #include "support/debug_text.hpp"
 #include "support/file.hpp"
@@ -275,6 +276,9 @@ support::Result<const Module*> ModuleResolver::load_module(const fs::path& path)
 
   Module module;
   module.items = std::move(parsed).value();
+  if (auto fault = frontend::modules::settle_body_items(module.items)) {
+    return fail(fmt::format("Failed to parse module {}: {}", key, fault->message));
+  }
   print_module_trace(key, module.items);
   module.public_items = public_items_of(module.items);
   module.name = module_name_of(path);

@@ -56,10 +56,6 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
   AstNode test_fn = with_value(
       func("add", {{"a", "i64"}}, "i64", {expr_stmt(print_one(V("a")))}), V("a"));
   test_fn.as<ast::FuncDef>().attrs = {"test"};
-  AstNode test_copy = func("test_add", {{"a", "i64"}}, "i64", {printed(V("a"))});
-  test_copy.as<ast::FuncDef>().doc = "Test for add";
-  AstNode rebuilt = with_value(func("add", {{"a", "i64"}}, "i64", {printed(V("a"))}), V("a"));
-  rebuilt.as<ast::FuncDef>().attrs = {"test"};
 
   struct Case {
     std::string what;
@@ -80,7 +76,8 @@ TEST_F(MacroWalk, ReplacesCallsWhereTheyStand) {
       {"a trailing value giving only statements",
        {with_value(func("f", {}, "()"), print_one(V("x")))},
        {with_value(func("f", {}, "()", {printed(V("x"))}), std::nullopt)}},
-      {"a test function and its copy", {test_fn}, {rebuilt, test_copy}},
+      {"a test function is left out, with its copy", {test_fn, func("test_add", {}, "()")},
+       {func("test_add", {}, "()")}},
       {"let, if body, call argument, loop, closure, match arm",
        {func("f", {}, "()",
              {let("v", macro("vec", {L(1), L(2)})),

@@ -184,6 +184,11 @@ std::vector<Type> MirGen::lower_type_args(const ast::Strings& type_args) const {
   return out;
 }
 
+std::vector<Type> MirGen::call_type_args(const ast::Strings& type_args) const {
+  if (std::ranges::any_of(type_args, [&](const std::string& t) { return mentions_own_type_parameter(t); })) return {};
+  return lower_type_args(type_args);
+}
+
 namespace {
 
 struct LaneAccess {
@@ -315,7 +320,7 @@ uint32_t MirGen::call_impl_method(const std::string& owner, const std::string& m
   const std::string callee = fmt::format("{}::{}", owner, m);
   std::optional<Type> declared = result_type(callee, ids);
   if (type_args.empty()) type_args = instance_type_args(callee, ids);
-  emit(MirStmt::Call{fmt::format("{}_{}", callee, ids.size()), std::move(ids), std::move(type_args), id});
+  emit(MirStmt::Call{callee, std::move(ids), std::move(type_args), id, true});
   if (declared) {
     set_slot(id, std::move(*declared));
   } else {
@@ -721,7 +726,7 @@ uint32_t MirGen::lower_scrutinee(const ast::AstNode& node) {
     uint32_t id = take_id();
     if (std::optional<std::string> owner = owner_of_method("pop", vector)) return call_impl_method(*owner, "pop", {vector}, {}, id);
     if (held.is(ty::ValueType::Kind::Str)) return lower_text_call(*call, {vector}, id);
-    emit(MirStmt::Call{"pop_1", {vector}, {}, id});
+    emit(MirStmt::Call{"pop", {vector}, {}, id, true});
     set_unknown_slot(id);
     return id;
   }

@@ -121,7 +121,7 @@ std::optional<uint32_t> MirGen::lower_user_format(uint32_t value, const FormatOp
   set(formatter, MirExpr::StackArray{kCells, std::move(cells)}, ty::named(std::string(kFormatterType)));
   formatter = make_slot_like(formatter);
   uint32_t written = take_id();
-  emit(MirStmt::Call{*function + "_2", {value, formatter}, instance_type_args(*function, {value, formatter}), written});
+  emit(MirStmt::Call{*function, {value, formatter}, instance_type_args(*function, {value, formatter}), written, true});
   set_unknown_slot(written);
   uint32_t text = formatter_cell(formatter, kText);
   if (!print) return text;

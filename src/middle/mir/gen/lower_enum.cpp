@@ -187,7 +187,7 @@ uint32_t MirGen::copy_enum(uint32_t value, const ast::EnumDef& def, int depth, b
   const std::string clone_function = def.name + "::__clone";
   if (deep && declarations_ && declarations_->definition_of(clone_function)) {
     uint32_t copy = take_id();
-    emit(MirStmt::Call{clone_function + "_1", {value}, {}, copy});
+    emit(MirStmt::Call{clone_function, {value}, {}, copy, true});
     set_slot(copy, type);
     return copy;
   }
@@ -325,7 +325,7 @@ std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, cons
     // The program's compiled equality, which recurses into fields that
     // hold the enum again.
     uint32_t same = take_id();
-    emit(MirStmt::Call{eq_function + "_2", {l, r}, {}, same});
+    emit(MirStmt::Call{eq_function, {l, r}, {}, same, true});
     set_slot(same, ty::boolean());
     return equal ? same : negate_bool(same);
   }

@@ -666,8 +666,8 @@ uint32_t MirGen::result_cell(uint32_t ok, const Type& cell_type, const std::func
       emit(MirStmt::Assign{cell, made});
     });
   };
-  MirBody then = side("Result::Ok_1", good);
-  MirBody otherwise = side("Result::Err_1", bad);
+  MirBody then = side("Result::Ok", good);
+  MirBody otherwise = side("Result::Err", bad);
   emit(MirStmt::If{std::move(then), std::move(otherwise), std::nullopt, ok});
   set_slot(cell, cell_type);
   return cell;
@@ -678,13 +678,13 @@ uint32_t MirGen::option_cell(uint32_t present, const Type& element, const std::f
   uint32_t cell = take_id();
   MirBody some = collect([&] {
     uint32_t made = take_id();
-    emit(MirStmt::Call{"Option::Some_1", {held()}, {}, made});
+    emit(MirStmt::Call{"Option::Some", {held()}, {}, made});
     set_slot(made, cell_type);
     emit(MirStmt::Assign{cell, made});
   });
   MirBody none = collect([&] {
     uint32_t made = take_id();
-    emit(MirStmt::Call{"Option::None_0", {}, {}, made});
+    emit(MirStmt::Call{"Option::None", {}, {}, made});
     set_slot(made, cell_type);
     emit(MirStmt::Assign{cell, made});
   });

@@ -732,8 +732,7 @@ std::optional<uint32_t> CallLowering::pointer_step(const std::string& base) {
   return id_;
 }
 
-// The call of the name's function ("{name}_{operand count}"), a program
-// function or a runtime one.
+// The call of the name's function, a program function or a runtime one.
 uint32_t CallLowering::emit_call() {
   std::string base = m_;
   // A bare `Some(x)` builds the same option cell as `Option::Some(x)`.
@@ -748,9 +747,11 @@ uint32_t CallLowering::emit_call() {
     base = std::move(*named);
   }
   if (auto stepped = pointer_step(base)) return *stepped;
-
-  std::string callee = fmt::format("{}_{}", base, ids_.size());
-  std::vector<Type> type_args = gen_.lower_type_args(call_.type_args);
+  // A runtime cell or vector function put in the written name's place is
+  // not one a program function of that spelling takes over.
+  const bool written = base == m_ || gen_.program_defines(base);
+  std::vector<Type> type_args =
+      call_.receiver ? gen_.lower_type_args(call_.type_args) : gen_.call_type_args(call_.type_args);
   if (type_args.empty() && !call_.receiver && gen_.target_.is_whole_value(call_))
     type_args = gen_.type_args_from_target(base, ids_);
   std::optional<Type> declared = gen_.result_type(base, ids_, type_args);
@@ -759,7 +760,7 @@ uint32_t CallLowering::emit_call() {
   }
   if (type_args.empty() && !call_.receiver) type_args = gen_.instance_type_args(m_, ids_);
   const mir::IdList ids_copy = ids_;
-  gen_.emit(MirStmt::Call{std::move(callee), std::move(ids_), std::move(type_args), id_});
+  gen_.emit(MirStmt::Call{base, std::move(ids_), std::move(type_args), id_, written});
   gen_.finish_arguments(written_back_);
   // The result is what the callee declares: a truth value that `!` negates,
   // an array to index, a struct to read fields of, text to print.

@@ -99,7 +99,7 @@ class CharMethods {
   // The runtime's Unicode test, which is also the ASCII one for digits.
   std::optional<uint32_t> unicode_test(std::string_view runtime) {
     if (ids_.size() != 1) return std::nullopt;
-    gen_.emit(MirStmt::Call{fmt::format("{}_1", runtime), {ids_[0]}, {}, id_});
+    gen_.emit(MirStmt::Call{std::string(runtime), {ids_[0]}, {}, id_});
     gen_.set_slot(id_, ty::boolean());
     return id_;
   }
@@ -114,7 +114,7 @@ class CharMethods {
     if (ids_.size() != 1) return std::nullopt;
     const Type type = truth ? ty::boolean() : Type{Type::Char{}};
     const uint32_t answer = gen_.take_id();
-    gen_.emit(MirStmt::Call{fmt::format("{}_1", runtime), {ids_[0]}, {}, answer});
+    gen_.emit(MirStmt::Call{std::string(runtime), {ids_[0]}, {}, answer});
     gen_.set_slot(answer, type);
     uint32_t code = gen_.make_slot(ids_[0], ty::i64());
     uint32_t in_ascii = gen_.take_id();
@@ -501,7 +501,7 @@ class NumericMethods {
         args[k] = rounded;
       }
     }
-    gen_.emit(MirStmt::Call{fmt::format("{}_{}", function, n), std::move(args), {}, id_});
+    gen_.emit(MirStmt::Call{std::string(function), std::move(args), {}, id_});
     gen_.set_slot(id_, single_ ? type_ : ty::f64());
     return gen_.single_result(id_);
   }

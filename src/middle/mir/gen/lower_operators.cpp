@@ -99,8 +99,7 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   }
   uint32_t result = take_id();
   std::optional<Type> declared = result_type(callee, operands);
-  emit(MirStmt::Call{fmt::format("{}_{}", callee, operands.size()), operands, instance_type_args(callee, operands),
-                     result});
+  emit(MirStmt::Call{callee, operands, instance_type_args(callee, operands), result, true});
   if (declared) {
     set_slot(result, std::move(*declared));
   } else {

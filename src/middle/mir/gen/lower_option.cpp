@@ -104,7 +104,7 @@ uint32_t MirGen::new_cell(std::string_view variant, std::optional<uint32_t> held
   uint32_t made = take_id();
   mir::IdList args;
   if (held) args.push_back(*held);
-  emit(MirStmt::Call{fmt::format("{}_{}", variant, args.size()), std::move(args), {}, made});
+  emit(MirStmt::Call{std::string(variant), std::move(args), {}, made});
   if (type) {
     set_slot(made, *type);
   } else {

@@ -107,7 +107,7 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
   if (const std::string callee = name + "::cmp"; declarations_ && declarations_->definition_of(callee) &&
                                                  declarations_->definition_of(callee)->params.size() == 2) {
     uint32_t order = take_id();
-    emit(MirStmt::Call{callee + "_2", {a, b}, {}, order});
+    emit(MirStmt::Call{callee, {a, b}, {}, order, true});
     set_slot(order, ordering);
     return order;
   }
@@ -116,7 +116,7 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
   if (const std::string callee = name + "::partial_cmp"; declarations_ && declarations_->definition_of(callee) &&
                                                          declarations_->definition_of(callee)->params.size() == 2) {
     uint32_t cell = take_id();
-    emit(MirStmt::Call{callee + "_2", {a, b}, {}, cell});
+    emit(MirStmt::Call{callee, {a, b}, {}, cell, true});
     set_slot(cell, Type::named("Option", {ordering}));
     const uint32_t holds = variant_test("Option::Some", cell);
     const uint32_t result = make_slot(next_id_with_lit(kUnordered), ordering);

@@ -359,8 +359,7 @@ uint32_t PathCallLowering::call_function(bool defined) {
       declarations && !declarations->definition_of(name_) && defined ? call_.method : name_;
   const size_t written_back = g.lower_arguments(declarations ? declarations->definition_of(known) : nullptr,
                                                 known, call_.args, 0, ids);
-  std::string callee = fmt::format("{}_{}", name_, ids.size());
-  std::vector<Type> type_args = g.lower_type_args(call_.type_args);
+  std::vector<Type> type_args = g.call_type_args(call_.type_args);
   // `Grid::<f64>::new(2)`: arguments written on a generic impl's type are
   // its own, not the method's.
   const bool generic_impl_path =
@@ -380,7 +379,7 @@ uint32_t PathCallLowering::call_function(bool defined) {
                                                                        made->args.size() == type_args.size())
       made->args = type_args;
   }
-  g.emit(MirStmt::Call{std::move(callee), std::move(ids), std::move(type_args), id_});
+  g.emit(MirStmt::Call{known, std::move(ids), std::move(type_args), id_, true});
   g.finish_arguments(written_back);
   if (declared) {
     g.set_slot(id_, std::move(*declared));

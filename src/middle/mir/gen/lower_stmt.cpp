@@ -1016,7 +1016,7 @@ void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, 
     return;
   }
   uint32_t address = take_id();
-  emit(MirStmt::Call{fmt::format("{}_2", callee), {base, index}, {}, address});
+  emit(MirStmt::Call{callee, {base, index}, {}, address, true});
   set_slot(address, *result);
   emit(MirStmt::PtrStore{address, v, 8});
 }

@@ -1069,6 +1069,11 @@ class MirGen {
   // `vec![value; count]`.
   uint32_t lower_vector_repeat(const ast::AstNode& value, const ast::AstNode& count, uint32_t id);
   std::vector<Type> lower_type_args(const ast::Strings& type_args) const;
+  // The type arguments a function call's turbofish gives its callee; none
+  // where, in a generic function's own body, they name its type
+  // parameters: those bind nothing until the function is instantiated, so
+  // the call is the generic one, as if written without them.
+  std::vector<Type> call_type_args(const ast::Strings& type_args) const;
 
   // aggregates (lower_aggregate.cpp)
   uint32_t lower_array_lit(const ast::ArrayLit& lit, uint32_t id);
