@@ -147,6 +147,15 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
       {"fn main() -> i64 { cuont }", "", 1,
        {"error[E2009]: Undefined variable: cuont (in function main)",
         "Error: \"Undefined variable: cuont (in function main)\""}},
+      // A program with a type finding never runs, whatever the mode.
+      {"fn main() -> i64 { let mut n = 0; for k in 1..1.5 { n = n + 1; } n }", "", 1,
+       {"error[E2001]: Typecheck failed",
+        "note: in `main`: Cannot mix integer and floating-point: expected i64, found f64", "Error: \"Typecheck failed\""}},
+      {"fn main() -> i64 { 0 }\nlet stray = 1;", "", 1,
+       {"error[E1002]: Unexpected token: `let` outside of any function; only items (functions, types, traits, "
+        "constants, `use`) stand at module level",
+        "Error: \"Unexpected token: `let` outside of any function; only items (functions, types, traits, constants, "
+        "`use`) stand at module level\""}},
       {"fn main() -> i64 { 7 }\nfn broken( {", "", 1,
        {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:12: \"{\"",
         "Error: \"Parse failed\""}},
