@@ -1,7 +1,7 @@
 // REPL mode: each line of standard input becomes the body of its own `main`,
 // compiled from nothing and run; its value is printed after the prompt: a
 // number in decimal, text as text. The value is the line's trailing
-// expression, else what a closing `let` binds, else 0.
+// expression, else what a closing `let` binds when it is one of these, else 0.
 // Needs: nothing carried between lines (a fresh resolver, table, context and
 // code generator per line).
 // Guarantees: a blank line or one the parser reads no item from gives only
@@ -63,16 +63,18 @@ support::Result<std::optional<std::string>, Error> read_line() {
 
 // The line's value, which `main` returns: its trailing expression, else
 // the name a closing `let` binds, else 0 for a line of statements alone.
-void give_line_a_value(ast::Nodes& items) {
+// True when the value is what a closing `let` binds.
+bool give_line_a_value(ast::Nodes& items) {
   auto* main = items.empty() ? nullptr : items.front().get_if<ast::FuncDef>();
-  if (main == nullptr || main->name != "main" || main->ret_expr) return;
+  if (main == nullptr || main->name != "main" || main->ret_expr) return false;
   const auto* let = main->body.empty() ? nullptr : main->body.back().get_if<ast::Let>();
   const auto* bound = let == nullptr ? nullptr : let->pattern->get_if<ast::Var>();
   if (bound != nullptr && bound->name != "_") {
     main->ret_expr = ast::AstNode(ast::Var{bound->name});
-  } else {
-    main->ret_expr = ast::AstNode(ast::Lit{0});
+    return true;
   }
+  main->ret_expr = ast::AstNode(ast::Lit{0});
+  return false;
 }
 
 // A line expanded, registered in a resolver of its own and type-checked;
@@ -116,20 +118,28 @@ Outcome evaluate_line(std::string_view line) {
   }
   if (parsed.value().empty()) return success();
   ast::Nodes items = std::move(parsed).value();
-  give_line_a_value(items);
+  const bool bound = give_line_a_value(items);
 
   auto checked = check_line(items);
   if (!checked) return success();
   bool text = false;
   if (!checked->typed) {
-    items.front().as<ast::FuncDef>().ret = "&str";
-    auto as_text = check_line(items);
-    if (!as_text || !as_text->typed) {
+    auto& main = items.front().as<ast::FuncDef>();
+    main.ret = "&str";
+    auto other = check_line(items);
+    text = other && other->typed;
+    if (!text && bound) {
+      // A value the line cannot show (a float, a vector) is bound, not
+      // refused: the line is then its statements alone.
+      main.ret = "i64";
+      main.ret_expr = ast::AstNode(ast::Lit{0});
+      other = check_line(items);
+    }
+    if (!other || !other->typed) {
       (void)typecheck_failure(checked->resolver->typecheck_findings());
       return success();
     }
-    checked = std::move(as_text);
-    text = true;
+    checked = std::move(other);
   }
   FunctionTable functions = lower_functions(*checked->resolver, checked->resolver->registered_definitions());
   std::vector<Mir> mirs;

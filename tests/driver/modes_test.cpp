@@ -81,6 +81,9 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
       // The wrapped function is no item: only the next prompt.
       {"40 + 2 )\n7\n", "> > 7\n> ", 0, ""},
       {"", "> ", 0, ""},
+      // A closing `let` gives what it binds, text as text; a value the line
+      // cannot show is bound all the same. Text Rust refuses ends the line.
+      {"let s = \"str\";\nlet v = vec![1, 2];\nlet c = 'ab';\n3\n", "> str\n> 0\n> > 3\n> ", 0, ""},
       // Macros expand as in a file; one that does not ends the line only.
       {"println!(\"x = {}\", 40 + 2); 1\nprintn!(1)\n2\n", "> x = 42\n1\n> > 2\n> ", 0, ""},
       // Unicode white space around the line is trimmed; the last line needs no line feed.

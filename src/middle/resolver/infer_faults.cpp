@@ -58,15 +58,7 @@ bool InferContext::never_tried(const Type& t) const {
   if (const auto* named = bare.as<Type::Named>()) {
     return named->name == "String" || declared_structs_.count(named->name) != 0;
   }
-  if (is_plain_data(bare)) return true;
-  switch (bare.tag()) {
-    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
-    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize: case TypeTag::F32:
-    case TypeTag::F64:
-      return true;
-    default:
-      return false;
-  }
+  return is_plain_data(bare) || is_integer_type(bare) || bare.is(TypeTag::F32) || bare.is(TypeTag::F64);
 }
 
 void InferContext::check_tried(const Type& tried) {

@@ -66,6 +66,8 @@ bool names_module(const std::vector<std::string>& path) {
   return true;
 }
 
+}  // namespace
+
 bool is_integer_type(const Type& t) {
   switch (t.tag()) {
     case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
@@ -75,8 +77,6 @@ bool is_integer_type(const Type& t) {
       return false;
   }
 }
-
-}  // namespace
 
 support::Result<Type> InferContext::infer(const ast::AstNode& node) {
   return support::with_stack_headroom([&] { return infer_here(node); });

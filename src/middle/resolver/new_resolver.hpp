@@ -69,6 +69,9 @@ struct Constraint {
 
 using SolveResult = support::Result<std::monostate, std::vector<types::UnifyError>>;
 
+// Whether `t` is one of the integer types, of any width or sign.
+bool is_integer_type(const types::Type& t);
+
 class InferContext {
  public:
   using Env = std::unordered_map<std::string, types::Type>;
