@@ -6,8 +6,9 @@
 // on or stops in prints E1001, and any of them ends the run with "Parse
 // failed" once all files are read. Failed constant evaluation or macro
 // expansion is reported and passed over; a statement where none may stand
-// (E1002) or a fault lowering finds prints its code and ends the run; a
-// program without `main` ends with E4001 and status 1.
+// (E1002) or a fault lowering finds prints its code and ends the run, and
+// so does a type check with findings (E2001 and each finding); a program
+// without `main` ends with E4001 and status 1.
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -117,7 +118,7 @@ support::Result<Gathered, Error> gather(const std::vector<std::filesystem::path>
     if (!parsed) {
       const ParseProblem& problem = parsed.error();
       const std::string where = problem.parser_failed ? fmt::format(" in {}", path.string()) : "";
-      print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error" + where + ": " + problem.text));
+      print_diagnostic(error_codes::diagnostic_from_code(problem.code, "Parse error" + where + ": " + problem.text));
       parse_failed = true;
       continue;
     }
@@ -167,13 +168,15 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   const ast::Nodes expanded = expand(resolver, evaluated);  // "Macro: ..." on failure
   if (auto fault = misplaced_statement_fault(expanded)) return failure(std::move(*fault));  // E1002
   for (const ast::AstNode& item : expanded) resolver.register_(item);
-  (void)resolver.typecheck(expanded);
+  const bool typed = resolver.typecheck(expanded);
   std::vector<Mir> mirs;
   for (const ast::AstNode* def : resolver.registered_definitions()) {
     if (def->get_if<ast::FuncDef>() != nullptr) mirs.push_back(resolver.lower_to_mir(*def));
   }
   trace(fmt::format("Lowered {} functions to MIR", mirs.size()));
+  // Lowering's faults first, as for an input file: they name the place.
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
+  if (!typed) return failure(typecheck_failure(resolver.typecheck_findings()));  // E2001
   ProgramRun run{.module_name = "kivo_bootstrap", .output_name = output_name, .bootstrap_link = true};
   run.print_result = runtime::print_result_line;
   run.missing_main = [] {

@@ -122,7 +122,8 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
 // construct lowering passed on without knowing it. Prints E2006 naming it.
 Error refuse_undefined_callee(const std::string& symbol);
 // A refusal from code generation: printed with the code its message's form
-// carries (an undefined function by its source path), when it has one.
+// carries (an undefined function by its source path), E4002 when it names
+// no kind of fault.
 Error refuse_generated(const std::string& message);
 Outcome write_and_link(backend::codegen::LLVMCodegen& codegen, const std::string& output_name,
                        const std::string& target);
@@ -151,6 +152,9 @@ inline constexpr std::size_t kMaxSourceBytes = 64ull * 1024 * 1024;
 void print_diagnostic(const diagnostics::Diagnostic& diagnostic);
 // One "note: ..." line per finding of a failed type check.
 void print_typecheck_findings(const std::vector<std::string>& findings);
+// A failed type check as every mode shows it: E2001, then its findings;
+// gives the error that ends the compile.
+Error typecheck_failure(const std::vector<std::string>& findings);
 
 // `text` without its leading U+FEFF characters, however many; later ones stay.
 std::string_view strip_leading_boms(std::string_view text);
@@ -161,7 +165,11 @@ struct ParseProblem {
   // parser failure, "unread text at t.k:2:12: \"{\"" for text no rule read:
   // the input quoted as a short excerpt, never the rest of the text.
   std::string text;
+  // The code a report gives it: E1001, or the code of text the parser
+  // refused (E1017 for a character literal of several characters).
+  std::string code = "E1001";
   bool parser_failed = false;  // else: items were read, text is left over
+  bool refused = false;        // the parser refused text: `text` says why
   size_t offset = 0;           // where the problem lies in the text
   // Left over text only: where it starts, which may lie before `offset`
   // (the token the parser could not read inside it).
@@ -169,15 +177,16 @@ struct ParseProblem {
 };
 
 // A parser failure as "Failure(Error { input: EXCERPT, code: KIND }) at
-// PATH:LINE:COLUMN"; `offset`, when given, receives where it lies in `text`.
+// PATH:LINE:COLUMN", refused text as its message and place; `offset`, when
+// given, receives where it lies in `text`.
 std::string describe_parse_failure(std::string_view path, std::string_view text,
                                    const frontend::parser::ParseFailure& failed, size_t* offset = nullptr);
 
 // Parses a whole source text (`path` names it in messages).
 support::Result<frontend::ast::Nodes, ParseProblem> read_program(std::string_view path, std::string_view text);
 
-// read_program for the input-file mode: a problem prints E1001 and fails
-// with "Parse failed".
+// read_program for the input-file mode: a problem prints E1001 (or the
+// code of refused text) and fails with "Parse failed".
 support::Result<frontend::ast::Nodes, Error> parse_source(std::string_view path, std::string_view text);
 
 // "unread text at {path}:{line}:{column}: {excerpt}" when `rest` (a suffix of

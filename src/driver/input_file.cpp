@@ -244,11 +244,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
     return failure(std::move(*fault));
   }
   // An ill-typed program that ran would report its failure as success.
-  if (lowered->typecheck_findings) {
-    print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));
-    print_typecheck_findings(*lowered->typecheck_findings);
-    return failure(Error::message("Typecheck failed"));
-  }
+  if (lowered->typecheck_findings) return failure(typecheck_failure(*lowered->typecheck_findings));
   ProgramRun run{.module_name = "module", .target = target, .dump_ir = true, .output_name = output_name};
   run.print_result = runtime::print_result_line;
   run.missing_main = [&] {
@@ -276,8 +272,10 @@ Outcome run_input_file(const std::string& input_path, const std::optional<std::s
                        const std::string& target) {
   if (output_name) {
     if (auto file = output_over_input(input_path, *output_name, target)) {
-      return failure(Error::message(fmt::format(
-          "the output file {} is the input file {}: choose another name after -o", *file, input_path)));
+      const std::string message =
+          fmt::format("the output file {} is the input file {}: choose another name after -o", *file, input_path);
+      print_diagnostic(error_codes::diagnostic_from_code("E9003", message));
+      return failure(Error::message(message));
     }
   }
   return run_compilation([&] { return compile_input_file(input_path, output_name, target); });

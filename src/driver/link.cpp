@@ -80,7 +80,10 @@ Outcome report_compiled(const std::string& name) {
 Outcome run_linker(const support::ChildCommand& command, std::string_view failure_message) {
   auto status = support::run_child(command);
   if (!status) return failure(Error::os(status.error()));
-  if (*status != 0) return failure(Error::message(std::string(failure_message)));
+  if (*status != 0) {
+    print_diagnostic(error_codes::diagnostic_from_code("E5001", std::string(failure_message)));
+    return failure(Error::message(std::string(failure_message)));
+  }
   return success();
 }
 
@@ -149,7 +152,11 @@ std::optional<std::string> find_wasm_linker() {
 
 Outcome link_wasm(const std::string& object_path, const std::string& output_name) {
   const std::optional<std::string> linker = find_wasm_linker();
-  if (!linker) return failure(Error::message("WASM linker not found. Install wasm-ld (part of LLVM) or WASI SDK."));
+  if (!linker) {
+    const std::string message = "WASM linker not found. Install wasm-ld (part of LLVM) or WASI SDK.";
+    print_diagnostic(error_codes::diagnostic_from_code("E5001", message));
+    return failure(Error::message(message));
+  }
   const std::string wasm_path = fmt::format("{}.wasm", output_name);
   support::ChildCommand command{*linker,
                                 {object_path, "--no-entry", "--export-all", "--allow-undefined", "-z",
@@ -184,9 +191,11 @@ Error refuse_undefined_callee(const std::string& symbol) {
 Error refuse_generated(const std::string& message) {
   constexpr std::string_view kUndefined = "Undefined function: ";
   if (message.starts_with(kUndefined)) return refuse_undefined_callee(message.substr(kUndefined.size()));
-  if (const std::string_view code = backend::codegen::refusal_code(message); !code.empty()) {
-    print_diagnostic(error_codes::diagnostic_from_code(code, message));
-  }
+  // What code generation refuses without naming the fault's kind (a module
+  // the verifier rejects, an engine that cannot be made) is its own fault.
+  std::string_view code = backend::codegen::refusal_code(message);
+  if (code.empty()) code = "E4002";
+  print_diagnostic(error_codes::diagnostic_from_code(code, message));
   return Error::message(message);
 }
 

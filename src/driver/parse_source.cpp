@@ -8,7 +8,7 @@
 #include "driver/driver.hpp"
 #include "error_codes/error_codes.hpp"
 #include "frontend/parser/combinator.hpp"
-#include "frontend/parser/expr.hpp"
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/location.hpp"
 #include "frontend/parser/top_level.hpp"
 
@@ -50,9 +50,7 @@ std::string describe_parse_failure(std::string_view path, std::string_view text,
                       failed.input.data() <= text.data() + text.size();
   const size_t offset = inside ? size_t(failed.input.data() - text.data()) : text.size();
   if (offset_out != nullptr) *offset_out = offset;
-  if (auto readings = parser::expr::mixed_grouping_readings(failed)) {
-    return fmt::format("{} at {}", *readings, place(path, text, offset));
-  }
+  if (auto refusal = parser::refusal_of(failed)) return fmt::format("{} at {}", refusal->message, place(path, text, offset));
   if (!inside) return fmt::format("{} at {}", failed.debug_text(), place(path, text, offset));
   return fmt::format("{}(Error {{ input: {}, code: {} }}) at {}",
                      failed.cls == parser::FailureClass::Error ? "Error" : "Failure",
@@ -74,6 +72,10 @@ support::Result<frontend::ast::Nodes, ParseProblem> read_program(std::string_vie
   if (!parsed.ok()) {
     problem.parser_failed = true;
     problem.text = describe_parse_failure(path, text, parsed.failure(), &problem.offset);
+    if (auto refusal = parser::refusal_of(parsed.failure())) {
+      problem.code = refusal->code;
+      problem.refused = true;
+    }
   } else if (auto offset = unread_offset(text, parsed.rest(), furthest_failure)) {
     problem.offset = *offset;
     problem.unread_from = size_t(parser::skip_blanks(parsed.rest()).data() - text.data());
@@ -87,7 +89,7 @@ support::Result<frontend::ast::Nodes, ParseProblem> read_program(std::string_vie
 support::Result<frontend::ast::Nodes, Error> parse_source(std::string_view path, std::string_view text) {
   auto items = read_program(path, text);
   if (!items) {
-    print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + items.error().text));
+    print_diagnostic(error_codes::diagnostic_from_code(items.error().code, "Parse error: " + items.error().text));
     return failure(Error::message("Parse failed"));
   }
   return std::move(items).value();

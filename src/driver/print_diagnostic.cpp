@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "driver/driver.hpp"
+#include "error_codes/error_codes.hpp"
 #include "frontend/modules/module_tree.hpp"
 
 namespace kivo::driver {
@@ -24,6 +25,12 @@ void print_typecheck_findings(const std::vector<std::string>& findings) {
   text = frontend::modules::written_names(text);
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+Error typecheck_failure(const std::vector<std::string>& findings) {
+  print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));
+  print_typecheck_findings(findings);
+  return Error::message("Typecheck failed");
 }
 
 }  // namespace kivo::driver

@@ -4,9 +4,10 @@
 // Guarantees: an unreadable file ends with its OS error; a parser failure
 // ends with "Parse error: ..." and text the parser stops at with E1001 and
 // "Parse failed"; a statement where none may stand prints E1002 and ends
-// the run; the type check's answer is not used; a fault lowering
-// finds prints its code and ends the run; a program without `main` ends
-// with the lookup error. Nothing but the result line is printed.
+// the run; a fault lowering finds prints its code and ends the run, and so
+// does a type check with findings (E2001 and each finding); a program
+// without `main` ends with the lookup error. Nothing else is printed
+// beside the result line.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -33,8 +34,10 @@ constexpr const char* kSelfHostSource = "examples/selfhost.k";
 support::Result<ast::Nodes, Error> parse_selfhost(std::string_view text) {
   auto items = read_program(kSelfHostSource, text);
   if (items) return std::move(items).value();
-  if (items.error().parser_failed) return failure(Error::message("Parse error: " + items.error().text));
-  print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + items.error().text));
+  if (items.error().parser_failed && !items.error().refused) {
+    return failure(Error::message("Parse error: " + items.error().text));
+  }
+  print_diagnostic(error_codes::diagnostic_from_code(items.error().code, "Parse error: " + items.error().text));
   return failure(Error::message("Parse failed"));
 }
 
@@ -65,12 +68,13 @@ Outcome compile_selfhost(const std::string& target) {
 
   Resolver resolver;  // loads the specialization cache; writes it back last
   for (const ast::AstNode& item : *items) resolver.register_(item);
-  (void)resolver.typecheck(*items);
+  const bool typed = resolver.typecheck(*items);
   const Definitions registered = resolver.registered_definitions();
   FunctionTable functions = lower_functions(resolver, registered);
   std::vector<Mir> instances = build_instances(resolver, registered, *items);
   std::vector<Mir> mirs = merged_mirs(std::move(functions), std::move(instances));
   if (std::optional<Error> fault = lowering_faults(mirs)) return failure(std::move(*fault));  // E2009 and the like
+  if (!typed) return failure(typecheck_failure(resolver.typecheck_findings()));  // E2001
   ProgramRun run{.module_name = "selfhost", .target = target};
   run.print_result = [](int64_t value) {
     std::fputs(fmt::format("Kivo self-hosted result: {}\n", value).c_str(), stdout);

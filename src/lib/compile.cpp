@@ -84,7 +84,7 @@ support::Result<ast::Nodes, StageError> parse_whole(std::string_view source) {
   const std::size_t offset = problem.parser_failed ? problem.offset : problem.unread_from;
   StageError error;
   if (problem.parser_failed) {
-    error = stage_error("E1001", "Parse error: " + problem.text);
+    error = stage_error(problem.code, "Parse error: " + problem.text);
   } else {
     // The unread line, cut short: the rest of a large text is no message.
     std::string_view remaining = support::trim_white_space(source.substr(offset));

@@ -81,6 +81,9 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
       // The wrapped function is no item: only the next prompt.
       {"40 + 2 )\n7\n", "> > 7\n> ", 0, ""},
       {"", "> ", 0, ""},
+      // A closing `let` gives what it binds, text as text; a value the line
+      // cannot show is bound all the same. Text Rust refuses ends the line.
+      {"let s = \"str\";\nlet v = vec![1, 2];\nlet c = 'ab';\n3\n", "> str\n> 0\n> > 3\n> ", 0, ""},
       // Macros expand as in a file; one that does not ends the line only.
       {"println!(\"x = {}\", 40 + 2); 1\nprintn!(1)\n2\n", "> x = 42\n1\n> > 2\n> ", 0, ""},
       // Unicode white space around the line is trimmed; the last line needs no line feed.
@@ -147,6 +150,15 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
       {"fn main() -> i64 { cuont }", "", 1,
        {"error[E2009]: Undefined variable: cuont (in function main)",
         "Error: \"Undefined variable: cuont (in function main)\""}},
+      // A program with a type finding never runs, whatever the mode.
+      {"fn main() -> i64 { let mut n = 0; for k in 1..1.5 { n = n + 1; } n }", "", 1,
+       {"error[E2001]: Typecheck failed",
+        "note: in `main`: Cannot mix integer and floating-point: expected i64, found f64", "Error: \"Typecheck failed\""}},
+      {"fn main() -> i64 { 0 }\nlet stray = 1;", "", 1,
+       {"error[E1002]: Unexpected token: `let` outside of any function; only items (functions, types, traits, "
+        "constants, `use`) stand at module level",
+        "Error: \"Unexpected token: `let` outside of any function; only items (functions, types, traits, constants, "
+        "`use`) stand at module level\""}},
       {"fn main() -> i64 { 7 }\nfn broken( {", "", 1,
        {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:12: \"{\"",
         "Error: \"Parse failed\""}},

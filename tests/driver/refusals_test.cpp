@@ -93,4 +93,82 @@ TEST(KivocRefusals, OperatorsRustGroupsTheOtherWay) {
   });
 }
 
+TEST(KivocRefusals, CharacterAndNumberLiteralsThatCannotBe) {
+  expect_refused_everywhere({
+      {"text in single quotes", "fn main() { let face = '(-_)'; println!(\"{}\", face); }\n",
+       "error[E1017]: Parse error: Invalid character literal: `'(-_)'` holds 4 characters"},
+      {"a u8 given an i64's largest value", "fn main() { let x: u8 = 9223372036854775807; println!(\"{}\", x); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `9223372036854775807` does not fit `u8`"},
+      {"an i8 given 200", "fn main() { let y: i8 = 200; println!(\"{}\", y); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `200` does not fit `i8`, whose values run from -128 to 127"},
+      {"a u64 given -1", "fn main() { let z: u64 = -1; println!(\"{}\", z); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-1` does not fit `u64`"},
+  });
+}
+
+TEST(KivocRefusals, OperatorsOnValuesThatHaveNone) {
+  expect_refused_everywhere({
+      {"`-` on a u32", "fn main() { let a: u32 = 5; let b = -a; println!(\"{}\", b); }\n",
+       "note: in `main`: cannot apply unary operator `-` to type `u32`"},
+      {"`-` on a struct without a negation",
+       "struct P { x: i64 }\nfn main() { let p = P { x: 1 }; let q = -p; println!(\"{}\", q.x); }\n",
+       "note: in `main`: cannot apply unary operator `-` to type `P`"},
+      {"`-` on an array", "fn main() { let a = [1, 2]; let b = -a; println!(\"{}\", b[0]); }\n",
+       "note: in `main`: cannot apply unary operator `-` to type `[i64; 2]`"},
+      {"a method called on a function's name",
+       "fn f() -> i64 { 3 }\nfn main() { let x = f.len(); println!(\"{}\", x); }\n",
+       "note: in `main`: no method `len` on the function `f`: call the function, `f()`"},
+      {"a field read on a tuple of structs",
+       "struct P { x: i64 }\nfn main() { let t = (P { x: 1 }, P { x: 2 }); println!(\"{}\", t.x); }\n",
+       "note: in `main`: no field `x` on the tuple `(P, P)`"},
+      {"`[0]` on a tuple", "fn main() { let t = (1, 2); println!(\"{}\", t[0]); }\n",
+       "note: in `main`: cannot index into the tuple `(i64, i64)`"},
+      {"`[0]` on a tuple's number", "fn main() { let t = (1, 2); println!(\"{}\", t.0[0]); }\n",
+       "note: in `main`: Type mismatch: expected [_], found i64"},
+      {"`?` in a function giving i64",
+       "fn f(o: Option<i64>) -> i64 { let x = o?; x }\nfn main() { println!(\"{}\", f(Some(1))); }\n",
+       "note: in `f`: the `?` operator can only be used in a function that returns `Option` or `Result`"},
+      {"`??` on an option of a number",
+       "fn f(o: Option<i64>) -> Option<i64> { let x = o??; Some(x) }\nfn main() { println!(\"{:?}\", f(Some(1))); }\n",
+       "note: in `f`: the `?` operator applies to an `Option` or a `Result`, not to `i64`"},
+  });
+}
+
+TEST(KivocRefusals, ValuesOfAnotherTypeThanTheirPlace) {
+  expect_refused_everywhere({
+      {"a number assigned to an option, then matched",
+       "fn main() { let mut o: Option<i64> = None; o = 5; match o { Some(v) => println!(\"{}\", v), None => "
+       "println!(\"none\") } }\n",
+       "note: in `main`: Type mismatch: expected Option<i64>, found i64"},
+      {"a float field given a bool",
+       "struct P { x: f64 }\nfn main() { let p = P { x: true }; println!(\"{}\", p.x); }\n",
+       "note: in `main`: Type mismatch: expected f64, found bool"},
+      {"a struct literal naming a field the struct lacks",
+       "struct Account { id: i64, owner: i64 }\nfn main() { let a = Account { id: 1, balance: 5 }; println!(\"{}\", "
+       "a.id); }\n",
+       "error[E2012]: Undefined field: struct `Account` has no field `balance`"},
+      {"a struct literal leaving a field out",
+       "struct Account { id: i64, owner: i64 }\nfn main() { let a = Account { id: 1 }; println!(\"{}\", a.id); }\n",
+       "error[E2031]: Missing struct field: `owner` in a `Account` literal"},
+  });
+}
+
+TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
+  expect_refused_everywhere({
+      {"`-> Self` with an empty body",
+       "struct P { x: i64 }\nimpl P { fn new() -> Self {} }\nfn main() { let p = P::new(); println!(\"{}\", p.x); }\n",
+       "note: in `P::new`: Type mismatch: expected P, found ()"},
+      {"`-> &T` with an empty body",
+       "struct P { x: i64 }\nfn g(p: &P) -> &P {}\nfn main() { let p = P { x: 1 }; println!(\"{}\", g(&p).x); }\n",
+       "note: in `g`: Type mismatch: expected P, found ()"},
+      {"`main` giving i64 that ends in a `let`", "fn main() -> i64 { let x = 5; }\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"`return 0;` in a `main` that gives nothing", "fn main() { println!(\"a\"); return 0; }\n",
+       "note: in `main`: Type mismatch: expected (), found i64"},
+      {"a bare `return` in a function giving i64",
+       "fn f(x: i64) -> i64 { if x > 0 { return; } x }\nfn main() { println!(\"{}\", f(1)); }\n",
+       "note: in `f`: Type mismatch"},
+  });
+}
+
 }  // namespace

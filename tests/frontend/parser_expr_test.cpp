@@ -134,12 +134,13 @@ TEST(ParserExpr, GroupingRustReadsOtherwiseIsRefused) {
   for (const Refusal& c : cases) {
     auto parsed = parse_expr(c.input);
     ASSERT_FALSE(parsed.ok()) << "input: " << c.input;
-    EXPECT_EQ(parsed.failure().kind, frontend::parser::ErrorKind::Grouping) << "input: " << c.input;
+    EXPECT_EQ(parsed.failure().kind, frontend::parser::ErrorKind::Refused) << "input: " << c.input;
     EXPECT_FALSE(parsed.failure().recoverable()) << "input: " << c.input;
     EXPECT_TRUE(parsed.failure().input.starts_with(c.at)) << "input: " << c.input << "\nat: " << parsed.failure().input;
-    EXPECT_EQ(frontend::parser::expr::mixed_grouping_readings(parsed.failure()).value_or(""),
-              std::string(c.readings) + ": add parentheses")
-        << "input: " << c.input;
+    auto refusal = frontend::parser::refusal_of(parsed.failure());
+    ASSERT_TRUE(refusal.has_value()) << "input: " << c.input;
+    EXPECT_EQ(refusal->code, "E1001") << "input: " << c.input;
+    EXPECT_EQ(refusal->message, std::string(c.readings) + ": add parentheses") << "input: " << c.input;
   }
 }
 

@@ -34,7 +34,11 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       {"_1", rest_of(lit(1), "")},
       {"_x", rest_of(var("_x"), "")},
       {"r\"a\\n\"", rest_of("StringLit(\"a\\\\n\")", "")},
-      {"'a\\\"b\\q'", rest_of("StringLit(\"a\\\"b\\\\q\")", "")},
+      {"\"a\\'b\\q\"", rest_of("StringLit(\"a'b\\\\q\")", "")},
+      // Single quotes hold one character: more is no literal Rust reads.
+      {"'x'", rest_of("Cast { expr: Lit(120), ty: \"char\" }", "")},
+      {"'(-_)'", "Failure(Error { input: \"'(-_)'\", code: Refused })"},
+      {"''", "Failure(Error { input: \"''\", code: Refused })"},
       {"\"\"\"a\"\"b\"\"\"\"", rest_of("StringLit(\"a\\\"\\\"b\")", "\"")},
       {"Vec::<i64>::new(5)",
        rest_of("PathCall { path: [\"Vec\"], method: \"new\", args: [Lit(5)], type_args: [\"i64\"] }", "")},

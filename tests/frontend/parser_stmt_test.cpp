@@ -48,7 +48,7 @@ TEST(ParserPattern, Forms) {
 TEST(ParserStmt, Forms) {
   const std::string if_x = "If { cond: Var(\"x\"), then: [], else_: [] }";
   const Case cases[] = {
-      {"return;", rest_of("Return(Lit(0))", "")},
+      {"return;", rest_of("Return(Tuple([]))", "")},
       {"return x y", rest_of("Return(Var(\"x\"))", "y")},
       {"break;", rest_of("Break(None)", "")},
       // Labels: a loop's after its fields, a jump's after its value.

@@ -201,10 +201,28 @@ std::string wrong_arity_message(std::string_view name, size_t params, size_t arg
 }
 
 std::string_view refusal_code(std::string_view message) {
-  if (message.starts_with(kUndefined)) return "E2006";
-  if (message.starts_with(kUndefinedField)) return "E2012";
-  if (message.starts_with(kTypeMismatch)) return "E2008";
-  if (message.starts_with(kArityHead) && message.find(kArityMiddle) != std::string_view::npos) return "E2007";
+  // The start of a message, a text it holds further on (or nothing), and
+  // its code.
+  struct Coded {
+    std::string_view head;
+    std::string_view holds;
+    std::string_view code;
+  };
+  static constexpr Coded kCoded[] = {
+      {kUndefined, "", "E2006"},
+      {kUndefinedField, "", "E2012"},
+      {"no field ", "", "E2012"},
+      {kTypeMismatch, "", "E2008"},
+      {kArityHead, kArityMiddle, "E2007"},
+      {"SIMD operation ", kArityMiddle.substr(1), "E2007"},
+      {"SIMD operation ", " argument but is called with ", "E2007"},
+      {kArityHead, " but is given ", "E2008"},
+      {kArityHead, " has a C type ", "E4005"},
+      {"a SIMD vector of ", "", "E4005"},
+  };
+  for (const Coded& c : kCoded) {
+    if (message.starts_with(c.head) && message.find(c.holds) != std::string_view::npos) return c.code;
+  }
   return {};
 }
 

@@ -7,7 +7,7 @@
 // Every binary level groups to the left. A chain of one level is a loop, not a recursion; its length
 // is capped because the tree it builds is as deep as the chain is long.
 // Where that order and Rust's group operators side by side differently
-// (`1 << k - 1`, `a + b & c`), the parse stops with `Grouping`: a program
+// (`1 << k - 1`, `a + b & c`), the parse stops, refused: a program
 // written for Rust's reading must not run with the other.
 #include "frontend/parser/expr.hpp"
 
@@ -67,11 +67,6 @@ using namespace kit;
 
 namespace {
 
-// The text a `Grouping` failure stops at and its two readings, for the
-// message that asks for parentheses.
-thread_local std::string mixed_grouping_text;
-thread_local const char* mixed_grouping_where = nullptr;
-
 // The results below are each one object returned on every path, so that
 // a tree is built where the caller keeps it rather than moved level by
 // level.
@@ -89,8 +84,8 @@ NodeResult remembered_expr_no_if(std::string_view input, ParseSession& session) 
 
 NodeResult if_or_expr_no_if(std::string_view input, ParseSession& session) {
   NodeResult r = parse_if(input);
-  // Read again without its `if`, a refused grouping would only fail later.
-  if (!r.ok() && r.failure().kind != ErrorKind::Grouping) {
+  // Read again without its `if`, refused text would only fail later.
+  if (!r.ok() && r.failure().kind != ErrorKind::Refused) {
     r = parse_expr_no_if(input);
     if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
   }
@@ -196,15 +191,6 @@ NodeResult parse_expr_no_if(std::string_view input) {
 
 NodeResult parse_condition(std::string_view input) { return parse_expr_no_if(input); }
 
-std::optional<std::string> mixed_grouping_readings(const ParseFailure& failed) {
-  if (failed.kind != ErrorKind::Grouping || failed.input.data() != mixed_grouping_where) return std::nullopt;
-  return mixed_grouping_text;
-}
-
-std::optional<std::string_view> mixed_grouping() {
-  ParseSession* s = ParseSession::current();
-  return s ? s->nesting().mixed_grouping_at : std::nullopt;
-}
 
 namespace {
 
@@ -257,7 +243,7 @@ const ParseSession::Chain* loosely_bound_chain(const ParseSession& session, std:
 
 // Stops the parse at `where`, the start of `left op right`, one of whose
 // operands is the chain `child` that Rust would regroup with the other.
-ParseFailure refuse_mixed_grouping(ParseSession& session, std::string_view where, std::string_view op,
+ParseFailure refuse_mixed_grouping(std::string_view where, std::string_view op,
                                    std::pair<const char*, const char*> left, std::pair<const char*, const char*> right,
                                    const ParseSession::Chain& child, bool child_is_left) {
   const std::string_view l = text_between(left.first, left.second);
@@ -273,14 +259,8 @@ ParseFailure refuse_mixed_grouping(ParseSession& session, std::string_view where
     rust = fmt::format("({} {} {}) {}", l, op, text_between(right.first, child.first_end),
                        text_between(child.first_end, right.second));
   }
-  Nesting& nesting = session.nesting();
-  if (!nesting.mixed_grouping_at) {
-    nesting.mixed_grouping_at = where;
-    mixed_grouping_where = where.data();
-    mixed_grouping_text = fmt::format("`{} {} {}` groups as `{}` here but as `{}` in Rust: add parentheses", l, op,
-                                      r, here, rust);
-  }
-  return failure(where, ErrorKind::Grouping);
+  return refuse(where, "E1001",
+                fmt::format("`{} {} {}` groups as `{}` here but as `{}` in Rust: add parentheses", l, op, r, here, rust));
 }
 
 bool never(std::string_view, std::string_view) { return false; }
@@ -376,7 +356,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
       const bool child_is_left = child != nullptr;
       if (!child) child = loosely_bound_chain(*session, op, next.value(), right.first, right.second);
       if (child) {
-        result = NodeResult(refuse_mixed_grouping(*session, ws(input), op, left, right, *child, child_is_left));
+        result = NodeResult(refuse_mixed_grouping(ws(input), op, left, right, *child, child_is_left));
         return result;
       }
     }

@@ -360,6 +360,34 @@ ParseFailure trip_too_deep(std::string_view at) {
   return failure(at, ErrorKind::TooDeep);
 }
 
+namespace {
+
+// The first refusal of the last parse that refused text on this thread.
+thread_local Refusal last_refusal;
+thread_local const char* last_refusal_at = nullptr;
+
+}  // namespace
+
+ParseFailure refuse(std::string_view at, std::string_view code, std::string message) {
+  ParseSession* s = ParseSession::current();
+  if (s == nullptr || !s->nesting().refused_at) {
+    if (s != nullptr) s->nesting().refused_at = at;
+    last_refusal = Refusal{std::string(code), std::move(message)};
+    last_refusal_at = at.data();
+  }
+  return failure(at, ErrorKind::Refused);
+}
+
+std::optional<std::string_view> refused_at() {
+  ParseSession* s = ParseSession::current();
+  return s ? s->nesting().refused_at : std::nullopt;
+}
+
+std::optional<Refusal> refusal_of(const ParseFailure& failed) {
+  if (failed.kind != ErrorKind::Refused || failed.input.data() != last_refusal_at) return std::nullopt;
+  return last_refusal;
+}
+
 bool too_deep() {
   ParseSession* s = ParseSession::current();
   return s && s->nesting().too_deep;

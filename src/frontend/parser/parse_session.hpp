@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -85,9 +86,9 @@ struct Nesting {
   // The furthest place in the parsed text where a rule failed: where a parse
   // that stops early met the text it could not read.
   const char* furthest_failure = nullptr;
-  // The first expression whose operators Rust would group otherwise; sticky
-  // like `too_deep`, so a rule that swallows the refusal cannot hide it.
-  std::optional<std::string_view> mixed_grouping_at;
+  // The first text the parse refused (`refuse`); sticky like `too_deep`, so
+  // a rule that swallows the refusal cannot hide it.
+  std::optional<std::string_view> refused_at;
 };
 
 class ParseSession {
@@ -280,6 +281,21 @@ size_t angle_close(std::string_view after_open, std::string_view from);
 
 // Marks the parse as too deep from here on and gives the failure to return.
 ParseFailure trip_too_deep(std::string_view at);
+
+// Text that reads as a construct Rust reads otherwise or not at all
+// (operators it groups the other way, a character literal of several
+// characters): the unrecoverable `Refused` failure at `at`, with the code
+// and message a report gives it. The parse as a whole fails with the first
+// refusal, even when a rule swallows it.
+ParseFailure refuse(std::string_view at, std::string_view code, std::string message);
+// Where the running parse refused text first, if it did.
+std::optional<std::string_view> refused_at();
+// The code and message of a `Refused` failure met on this thread.
+struct Refusal {
+  std::string code;
+  std::string message;
+};
+std::optional<Refusal> refusal_of(const ParseFailure& failed);
 // True once the nesting limit has tripped in the current parse.
 bool too_deep();
 

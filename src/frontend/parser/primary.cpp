@@ -3,6 +3,8 @@
 // forms, closures and keyword blocks. Alternatives are tried in a fixed
 // order; the order is what gives the grammar its meaning (numbers and
 // strings before names, dictionaries before blocks).
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -181,6 +183,18 @@ NodeResult parse_quoted_text(std::string_view input, bool bytes) {
           AstNode code = ast::Lit{static_cast<int64_t>(cp)};
           return success(input.substr(i + 1), AstNode(ast::Cast{std::move(code), "char"}));
         }
+      }
+      // Rust has no text in single quotes: `'(-_)'` is a character literal
+      // that holds several. Across lines it is more likely a label or a
+      // lifetime that another rule reads.
+      const std::string_view written = input.substr(0, i + 1);
+      if (quote == '\'' && written.find('\n') == std::string_view::npos) {
+        size_t characters = 0;
+        for (size_t k = 0; k < out.size(); ++characters) (void)support::decode_utf8(out, k);
+        return refuse(input, "E1017",
+                      fmt::format("Invalid character literal: `{}` holds {} characters, and a character literal "
+                                  "holds exactly one (text is written in double quotes)",
+                                  written, characters));
       }
       return success(input.substr(i + 1), AstNode(ast::StringLit{std::move(out)}));
     }

@@ -1,8 +1,14 @@
 #include "frontend/parser/stmt.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "frontend/parser/expr.hpp"
+#include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/top_level.hpp"
@@ -64,7 +70,8 @@ NodeResult parse_jump(std::string_view input, std::string_view keyword) {
   }
   s = optional_semicolon(s);
   if (keyword == "return") {
-    AstNode returned = value ? AstNode(std::move(**value)) : AstNode(ast::Lit{0});
+    // A bare `return` gives the unit value, so a check can tell it from `return 0`.
+    AstNode returned = value ? AstNode(std::move(**value)) : AstNode(ast::Tuple{});
     return success(s, AstNode(ast::Return{std::move(returned)}));
   }
   if (keyword == "break") return success(s, AstNode(ast::Break{std::move(value), std::move(label)}));
@@ -334,6 +341,51 @@ AstNode let_else(bool mut_, AstNode pattern, AstNode value, ast::Nodes body) {
   return ast::Let{mut_, std::move(bound), std::nullopt, std::move(match)};
 }
 
+// The number a literal written as a value stands for: `200`, `-1`.
+std::optional<__int128> written_number(const AstNode& value) {
+  if (const auto* lit = value.get_if<ast::Lit>()) return lit->value;
+  const auto* negated = value.get_if<ast::UnaryOp>();
+  if (negated == nullptr || negated->op != "-") return std::nullopt;
+  if (const auto* lit = negated->expr->get_if<ast::Lit>()) return -static_cast<__int128>(lit->value);
+  return std::nullopt;
+}
+
+std::string decimal(__int128 v) {
+  if (v < 0) return "-" + decimal(-v);
+  return (v >= 10 ? decimal(v / 10) : std::string()) + char('0' + int(v % 10));
+}
+
+// `let x: u8 = 300;` holds a number its type has no value for. Read here,
+// before constants are folded: `let x: i32 = 1 << 31` is a valid i32 once
+// folded into a literal of the same value.
+std::optional<ParseFailure> literal_out_of_range(const AstNode& pattern, const AstNode& value, std::string_view at) {
+  struct Range {
+    std::string_view type;
+    __int128 min;
+    __int128 max;
+  };
+  static constexpr Range kRanges[] = {
+      {"i8", -128, 127},
+      {"i16", -32768, 32767},
+      {"i32", -2147483648LL, 2147483647},
+      {"u8", 0, 255},
+      {"u16", 0, 65535},
+      {"u32", 0, 4294967295LL},
+      {"u64", 0, static_cast<__int128>(UINT64_MAX)},
+      {"usize", 0, static_cast<__int128>(UINT64_MAX)},
+  };
+  const auto* typed = pattern.get_if<ast::TypeAnnotatedPattern>();
+  const std::optional<__int128> number = typed ? written_number(value) : std::nullopt;
+  if (!number) return std::nullopt;
+  for (const Range& range : kRanges) {
+    if (range.type != support::trim_white_space(typed->ty) || (*number >= range.min && *number <= range.max)) continue;
+    return refuse(at, "E2002",
+                  fmt::format("Type mismatch: the literal `{}` does not fit `{}`, whose values run from {} to {}",
+                              decimal(*number), range.type, decimal(range.min), decimal(range.max)));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // let_stmt = "let" ["mut"] pattern "=" expr [ "else" block ] [";"]
@@ -348,6 +400,7 @@ NodeResult parse_let_stmt(std::string_view input) {
   if (!eat(s, "=")) return tag_error(s);
   auto value = expr::parse_expr(ws(s));
   if (!value.ok()) return value;
+  if (auto refused = literal_out_of_range(pat.value(), value.value(), ws(s))) return *refused;
   if (std::string_view e = ws(value.rest()); eat_word(e, "else") && starts_with(ws(e), "{")) {
     auto body = braced_block(e);
     if (!body.ok()) return body.failure();

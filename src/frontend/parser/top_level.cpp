@@ -50,6 +50,13 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   } report{session, input, furthest_failure};
   ast::Nodes items;
   std::string_view at = ws(input);
+  // Refused text ends the parse at its place, which a rule that read a cut
+  // part of the text saw as a shorter view: the failure runs to the end.
+  auto refused = [&]() -> std::optional<ParseFailure> {
+    auto place = refused_at();
+    if (!place || place->data() < input.data() || place->data() > input.data() + input.size()) return std::nullopt;
+    return failure(input.substr(size_t(place->data() - input.data())), ErrorKind::Refused);
+  };
   for (;;) {
     std::string_view start = at;
     std::string_view s = ws(at);
@@ -59,11 +66,11 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
       group = std::move(uses).value();
       s = ws(uses.rest());
     } else if (!uses.failure().recoverable()) {
-      return uses.failure();
+      return refused().value_or(uses.failure());
     } else {
       auto item = parse_top_level_item(s);
       if (!item.ok()) {
-        if (!item.failure().recoverable()) return item.failure();
+        if (!item.failure().recoverable()) return refused().value_or(item.failure());
         break;
       }
       for (auto& node : with_associated_consts(std::move(item).value())) group.push_back(std::move(node));
@@ -78,7 +85,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
   if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
-  if (auto mixed = expr::mixed_grouping()) return failure(*mixed, ErrorKind::Grouping);
+  if (auto failed = refused()) return *failed;
   return success(at, std::move(items));
 }
 

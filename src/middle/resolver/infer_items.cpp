@@ -148,9 +148,14 @@ support::Result<Type> InferContext::infer_body(const ast::Nodes& body, const ast
   return_types_.pop_back();
   if (!tail) return tail;
   // `main` may end in a statement: its status is then 0, as a REPL line's
-  // value is.
-  if (main && now(*tail) == Type::unit()) return Type::unit();
-  if (!unit && (ret_expr != nullptr || !body.empty())) relate(ret, *tail);
+  // value is. A closing `let` is no such statement: the value it binds
+  // would be taken for the status.
+  const bool closing_let = ret_expr == nullptr && !body.empty() && body.back().is<ast::Let>();
+  if (main && !closing_let && now(*tail) == Type::unit()) return Type::unit();
+  // Any other body that gives no value (empty, or ending in a statement
+  // that does not leave the function) has the unit type, which a declared
+  // result must then be.
+  if (!unit) relate(ret, *tail);
   return Type::unit();
 }
 

@@ -66,6 +66,8 @@ bool names_module(const std::vector<std::string>& path) {
   return true;
 }
 
+}  // namespace
+
 bool is_integer_type(const Type& t) {
   switch (t.tag()) {
     case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
@@ -75,8 +77,6 @@ bool is_integer_type(const Type& t) {
       return false;
   }
 }
-
-}  // namespace
 
 support::Result<Type> InferContext::infer(const ast::AstNode& node) {
   return support::with_stack_headroom([&] { return infer_here(node); });
@@ -185,6 +185,7 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             auto inner = infer(*t.expr);
             if (!inner) return inner;
             Type tried = now(*inner);
+            check_tried(tried);
             if (const auto* n = tried.as<Type::Named>();
                 n && (n->name == "Option" || n->name == "Result") && !n->args.empty()) {
               return n->args[0];
@@ -284,10 +285,8 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
           [&](const Return& r) -> TypeResult {
             auto t = infer(*r.value);
             if (!t) return t;
-            // A bare `return` carries a placeholder value.
-            if (!return_types_.empty() && !(now(return_types_.back()) == Type::unit())) {
-              relate(return_types_.back(), *t);
-            }
+            // A bare `return` carries the unit value.
+            if (!return_types_.empty()) relate(return_types_.back(), *t);
             return fresh();
           },
           [&](const Break& b) -> TypeResult {
@@ -345,6 +344,7 @@ support::Result<Type> InferContext::infer_unary(const ast::UnaryOp& op) {
     constrain_eq(bool_type(), operand);
     return bool_type();
   }
+  if (op.op == "-") check_negated(now(*t));
   if (op.op == "-" || op.op == "~") return t;
   if (op.op == "&") return Type::ref(std::move(*t), types::lifetime::Lifetime::static_(), types::Mutability::Immutable);
   if (op.op == "&mut") return Type::ref(std::move(*t), types::lifetime::Lifetime::static_(), types::Mutability::Mutable);
@@ -383,6 +383,9 @@ support::Result<Type> InferContext::infer_subscript(const ast::Subscript& s) {
   if (is_integer_type(*bare) || bare->is(TypeTag::Bool) || bare->is(TypeTag::F64) || bare->is(TypeTag::F32)) {
     constrain_eq(Type::slice(fresh()), *bare);
   }
+  if (bare->as<Type::Tuple>()) {
+    certain(fmt::format("cannot index into the tuple `{}`: its parts are read as `.0`, `.1`", bare->display_name()));
+  }
   return fresh();
 }
 
@@ -392,9 +395,13 @@ support::Result<Type> InferContext::infer_field(const ast::FieldAccess& f) {
   Type base = now(*b);
   const Type* bare = &base;
   while (const auto* r = bare->as<Type::Ref>()) bare = &*r->referent;
-  if (const auto* tuple = bare->as<Type::Tuple>(); tuple && is_position(f.field)) {
-    auto at = types::detail::parse_u64(f.field);
-    if (*at < tuple->elements.size()) return tuple->elements[*at];
+  if (const auto* tuple = bare->as<Type::Tuple>()) {
+    if (is_position(f.field)) {
+      auto at = types::detail::parse_u64(f.field);
+      if (*at < tuple->elements.size()) return tuple->elements[*at];
+    }
+    certain(fmt::format("no field `{}` on the tuple `{}`", f.field, bare->display_name()));
+    return fresh();
   }
   if (const auto* named = bare->as<Type::Named>()) {
     if (auto it = struct_fields_.find(named->name); it != struct_fields_.end()) {
@@ -498,6 +505,16 @@ support::Result<Type> InferContext::infer_path_call(const ast::PathCall& p) {
 // Methods of the built-in containers and of the program's own types with a
 // receiver; any other method call gives an unknown type.
 support::Result<Type> InferContext::infer_method_call(const ast::Call& c) {
+  // A function's name is no value with methods (but a copy of itself): a
+  // method of the program called on it would take its address for `self`.
+  if (const auto* name = (*c.receiver)->get_if<ast::Var>();
+      name && c.method != "clone" && !lookup(name->name) && !variant_key(name->name)) {
+    auto it = functions.find(name->name);
+    if (it != functions.end() && (it->second.as<Type::Function>() || it->second.as<Type::AsyncFunction>())) {
+      certain(fmt::format("no method `{}` on the function `{}`: call the function, `{}()`", c.method, name->name,
+                          name->name));
+    }
+  }
   auto r = infer(**c.receiver);
   if (!r) return r;
   Type receiver = now(*r);
@@ -775,7 +792,7 @@ support::Status InferContext::check_pattern_here(const ast::AstNode& pattern, co
               // No binding of it could be right: a fault of the program.
               std::string message = fmt::format("Tuple pattern has {} elements but type has {}", t.elements.size(),
                                                 tuple->elements.size());
-              certain_failures_.emplace_back(item_names_[current_item_], message);
+              certain(message);
               return fail(std::move(message));
             }
             if (tuple != nullptr) {

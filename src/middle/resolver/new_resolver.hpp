@@ -75,6 +75,9 @@ struct Constraint {
 
 using SolveResult = support::Result<std::monostate, std::vector<types::UnifyError>>;
 
+// Whether `t` is one of the integer types, of any width or sign.
+bool is_integer_type(const types::Type& t);
+
 class InferContext {
  public:
   using Env = std::unordered_map<std::string, types::Type>;
@@ -112,6 +115,9 @@ class InferContext {
   // Names `name` as a struct the program declares: the bare name is the
   // struct, though an enum has a variant of the name.
   void know_struct(std::string name) { declared_structs_.insert(std::move(name)); }
+  // Names `name` as a type of the program with a `neg` method (`impl Neg`),
+  // before its implementation is inferred.
+  void know_negatable(std::string name) { negatable_types_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -282,6 +288,18 @@ class InferContext {
   std::deque<Constraint> constraints_;
   types::Substitution substitution_;
 
+  // Files a fault of the program that no reading of its types could make
+  // right (a tuple pattern of another length than its value): a finding of
+  // the item being inferred, whatever the rest of the check decides.
+  void certain(std::string message);
+  // Certain faults of values whose type is known where they are used: `-`
+  // of a value that has no negation, `?` on a value or in a function that
+  // is no `Option` or `Result`.
+  void check_negated(const types::Type& operand);
+  void check_tried(const types::Type& tried);
+  // Whether values of `t` can never be an `Option` or a `Result`.
+  bool never_tried(const types::Type& t) const;
+
   // Names the item whose rules add constraints from now on; gives back the
   // one before, for `leave_item`.
   uint32_t enter_item(std::string name);
@@ -306,6 +324,8 @@ class InferContext {
   std::unordered_set<std::string> declared_types_;
   // Struct names of the program, known before their items.
   std::unordered_set<std::string> declared_structs_;
+  // Types of the program that `-` applies to, known before their items.
+  std::unordered_set<std::string> negatable_types_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.

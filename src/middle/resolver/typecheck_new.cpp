@@ -13,6 +13,7 @@
 #include "middle/resolver/new_resolver.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "middle/resolver/unified_typecheck.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -33,6 +34,15 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     }
     if (const auto* def = item.get_if<ast::EnumDef>()) context.know_type(def->name);
     if (const auto* alias = item.get_if<ast::TypeAlias>()) context.know_type(alias->name);
+    if (const auto* block = item.get_if<ast::ImplBlock>()) {
+      for (const ast::AstNode& member : block->body) {
+        const auto* def = member.get_if<ast::FuncDef>();
+        if (def == nullptr || def->name != "neg") continue;
+        std::string_view type = block->ty;
+        while (type.starts_with("&")) type = support::trim_white_space(type.substr(type.starts_with("&mut ") ? 5 : 1));
+        context.know_negatable(std::string(type.substr(0, type.find('<'))));
+      }
+    }
   }
   // Constants are visible from every item, also those before them.
   for (const ast::AstNode& item : items) {

@@ -253,6 +253,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   }
   mir::FieldIds fields;
   const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
+  if (declared) refuse_unknown_fields(lit, *declared);
   for (const auto& [name, value] : lit.fields) {
     if (name == ast::kStructBase) continue;
     // A field declared callable holds a closure value.
@@ -311,6 +312,23 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   }
   set(id, MirExpr::Struct{lit.variant, std::move(fields)}, std::move(type));
   return id;
+}
+
+// Fields are placed by name: one the struct does not declare has no place,
+// and one left out would hold nothing.
+void MirGen::refuse_unknown_fields(const ast::StructLit& lit, const ast::Params& declared) {
+  auto declares = [&](const std::string& name) {
+    return std::any_of(declared.begin(), declared.end(), [&](const auto& field) { return field.first == name; });
+  };
+  for (const auto& [name, value] : lit.fields) {
+    if (name == ast::kStructBase || declares(name)) continue;
+    report("E2012", fmt::format("Undefined field: struct `{}` has no field `{}`", lit.variant, name));
+  }
+  if (!lit.fields.empty() && lit.fields.back().first == ast::kStructBase) return;
+  for (const auto& [field, text] : declared) {
+    const bool given = std::any_of(lit.fields.begin(), lit.fields.end(), [&](const auto& f) { return f.first == field; });
+    if (!given) report("E2031", fmt::format("Missing struct field: `{}` in a `{}` literal", field, lit.variant));
+  }
 }
 
 void MirGen::fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields) {

@@ -1132,6 +1132,9 @@ class MirGen {
   // The UTF-8 length in bytes of the character `c`.
   uint32_t utf8_width(uint32_t c);
   void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
+  // E2012 for a field the struct does not declare, E2031 for one left out
+  // (unless `..base` gives the rest).
+  void refuse_unknown_fields(const ast::StructLit& lit, const ast::Params& declared);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
   uint32_t lower_element(const ast::AstNode& node);
