@@ -88,9 +88,7 @@ std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const 
   if (text.empty()) return std::nullopt;
   auto parsed = frontend::parser::expr::parse_expr(text);
   if (!parsed.ok() || !support::trim_white_space(parsed.rest()).empty()) return std::nullopt;
-  ctfe::ConstContext context;
-  for (const auto& [name, c] : global_consts) context.define_constant(name, c);
-  ctfe::ConstEvaluator evaluator(std::move(context));
+  ctfe::ConstEvaluator evaluator(constant_context());
   auto value = evaluator.eval_const_expr(parsed.value());
   if (!value || !value->is_i64()) return std::nullopt;
   return value->as_i64();

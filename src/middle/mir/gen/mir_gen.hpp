@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/ctfe/context.hpp"
 #include "middle/mir/gen/call_bookkeeping.hpp"
 #include "middle/mir/gen/closures.hpp"
 #include "middle/mir/gen/function_context.hpp"
@@ -712,6 +713,17 @@ class MirGen {
   bool gives_back_reference() const;
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
+  // The type text the constant known by `key` is declared with; null when
+  // none is known.
+  const std::string* declared_const_type(const std::string& key) const;
+  // `value`, the constant `key`'s, read at the integer type its declaration
+  // gives it: a u8 constant is a u8 wherever it is read.
+  uint32_t at_declared_type(const std::string& key, uint32_t value);
+  // An evaluator's context holding the constants this function sees, each
+  // at its declared integer type.
+  ctfe::ConstContext constant_context() const;
+  // The type texts of the constants declared in the function's blocks.
+  std::unordered_map<std::string, std::string> local_const_types_;
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
   // A method of text or a vector reached through a `&mut`, run on what it
