@@ -468,6 +468,21 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
         if (auto found = bound_by(sides[k], name, &named->args[k])) return found;
       }
     }
+    return std::nullopt;
+  }
+  // A generic type of the program (`P<T>`, `Pair<A, Wrap<B>>`) binds from
+  // the type argument in the same place, and a tuple from its part.
+  if (const auto* named = given->as<Type::Named>()) {
+    const std::vector<std::string> written = ty::argument_texts(t);
+    if (generic_head(t) != named->name || written.size() != named->args.size()) return std::nullopt;
+    for (size_t k = 0; k < written.size(); ++k)
+      if (auto found = bound_by(written[k], name, &named->args[k])) return found;
+  }
+  if (const auto* tuple = given->as<Type::Tuple>(); tuple && t.starts_with('(') && t.ends_with(')')) {
+    const std::vector<std::string_view> parts = ty::split_type_list(t.substr(1, t.size() - 2));
+    if (parts.size() != tuple->elements.size()) return std::nullopt;
+    for (size_t k = 0; k < parts.size(); ++k)
+      if (auto found = bound_by(parts[k], name, &tuple->elements[k])) return found;
   }
   return std::nullopt;
 }
