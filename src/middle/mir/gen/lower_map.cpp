@@ -813,7 +813,9 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
                              ? *value
                              : ty::dynamic_array(ty::named(std::string(kUntypedElement))));
     } else if (kind.is(ty::ValueType::Kind::Map) || made.ends_with("Map::new") || made.ends_with("Set::new")) {
-      fallback = new_map(made.starts_with("BTree"), take_id(), made.ends_with("Set::new") || is_set(value));
+      // A sorted map or set made here walks its keys in order, as the one declared.
+      fallback = new_map(made.starts_with("BTree") || ty::is_sorted_keyed(value), take_id(),
+                         made.ends_with("Set::new") || is_set(value));
       if (value && kind.is(ty::ValueType::Kind::Map)) set_slot(fallback, *value);
     } else if (kind.is(ty::ValueType::Kind::Str) || made == "String::new") {
       fallback = take_id();
