@@ -1147,10 +1147,11 @@ class MirGen {
                                 const std::function<void(const ast::Strings&)>& each);
   std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
   std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
-  // `==` of options and results, and of arrays and vectors; none for
-  // other values.
+  // `==` of options and results, of arrays and vectors, and of maps and
+  // sets; none for other values.
   std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
   std::optional<uint32_t> lower_sequence_equality(uint32_t l, uint32_t r);
+  std::optional<uint32_t> lower_keyed_equality(uint32_t l, uint32_t r);
   // Clears the truth value in slot `same` unless the values in `a` and `b`
   // are equal by their type.
   void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);
