@@ -130,10 +130,12 @@ support::Result<Gathered, Error> gather(const std::vector<std::filesystem::path>
   return gathered;
 }
 
-// The evaluated items without `comptime` functions, or the items unchanged.
-ast::Nodes evaluate(const ast::Nodes& items) {
+// The evaluated items without `comptime` functions, or the items unchanged;
+// E2003 for a constant whose value leaves its declared type.
+support::Result<ast::Nodes, Error> evaluate(const ast::Nodes& items) {
   auto evaluated = middle::ctfe::evaluate_constants(items);
   if (!evaluated) {
+    if (std::optional<Error> fault = constant_fault(evaluated.error())) return failure(std::move(*fault));
     trace("CTFE: " + evaluated.error().to_string());
     return items;
   }
@@ -162,7 +164,9 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
   ast::Nodes items = std::move(gathered->others);
   for (ast::AstNode& def : gathered->functions) items.push_back(std::move(def));
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
-  const ast::Nodes evaluated = evaluate(items);  // "CTFE: ..." on failure
+  auto evaluation = evaluate(items);  // E2003, or "CTFE: ..." traced, on failure
+  if (!evaluation) return failure(evaluation.error());
+  const ast::Nodes& evaluated = *evaluation;
 
   Resolver resolver;  // loads the specialization cache; writes it back last
   const ast::Nodes expanded = expand(resolver, evaluated);  // "Macro: ..." on failure

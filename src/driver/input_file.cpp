@@ -48,9 +48,11 @@ using middle::specialization::MonoKey;
 
 // The items evaluated where they are, without `comptime` functions, or as
 // far as evaluation got (WW0001 filed) when it fails: a large program is
-// never held twice.
-ast::Nodes evaluate(ast::Nodes items) {
+// never held twice. A constant whose value leaves its declared type is the
+// program's fault, which ends the compile.
+support::Result<ast::Nodes, Error> evaluate(ast::Nodes items) {
   if (auto error = middle::ctfe::evaluate_constants_in_place(items)) {
+    if (std::optional<Error> fault = constant_fault(*error)) return failure(std::move(*fault));
     diagnostics::emit(diagnostics::Diagnostic::warning("WW0001", "CTFE warning (non-fatal): " + error->to_string()));
     return items;
   }
@@ -237,8 +239,9 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   if (!parsed) return failure(parsed.error());
   if (auto fault = gather_modules(input_path, *parsed)) return failure(std::move(*fault));  // E6001, E6012 and the like
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
-  ast::Nodes evaluated = evaluate(std::move(*parsed));  // WW0001 filed on failure
-  auto lowered = lower_program(input_path, std::move(evaluated));  // E3001 / E3002 on failure
+  auto evaluated = evaluate(std::move(*parsed));  // E2003, or WW0001 filed, on failure
+  if (!evaluated) return failure(evaluated.error());
+  auto lowered = lower_program(input_path, std::move(*evaluated));  // E3001 / E3002 on failure
   if (!lowered) return failure(lowered.error());
   if (std::optional<Error> fault = lowering_faults(lowered->mirs)) {  // E2009 and the like
     return failure(std::move(*fault));

@@ -322,6 +322,13 @@ std::optional<Error> lowering_faults(const std::vector<Mir>& mirs) {
   return first;
 }
 
+std::optional<Error> constant_fault(const middle::ctfe::CtfeError& error) {
+  if (error.kind != middle::ctfe::CtfeError::Kind::OutOfType) return std::nullopt;
+  const std::string message = "Const evaluation error: " + error.to_string();
+  print_diagnostic(error_codes::diagnostic_from_code("E2003", message));
+  return Error::message(message);
+}
+
 std::vector<Mir> merged_mirs(FunctionTable functions, std::vector<Mir> instances) {
   for (Mir& instance : instances) {
     std::string name = instance.name.value_or("");

@@ -15,6 +15,7 @@
 
 #include "driver/driver.hpp"
 #include "frontend/ast/ast.hpp"
+#include "middle/ctfe/error.hpp"
 #include "middle/mir/mir.hpp"
 #include "middle/resolver/resolver.hpp"
 #include "middle/specialization.hpp"
@@ -124,6 +125,11 @@ Outcome generate_and_run(std::vector<middle::mir::mir::Mir> mirs, const ProgramR
 // size that is not constant...), each printed with its code; the first one
 // is the error of the run. Nothing is generated for a program that has one.
 std::optional<Error> lowering_faults(const std::vector<middle::mir::mir::Mir>& mirs);
+
+// A constant whose value leaves its declared type, printed as E2003: the
+// program's fault. None for every other failure of evaluation, which only
+// leaves the constant to be computed at run time.
+std::optional<Error> constant_fault(const middle::ctfe::CtfeError& error);
 
 // A statement where none may stand: outside every function (`let`,
 // `println!(..)` at module level), or a `break` or `continue` outside every

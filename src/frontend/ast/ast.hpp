@@ -197,7 +197,9 @@ struct Subscript { NodeBox base; NodeBox index; };
 struct FieldAccess { NodeBox base; std::string field; };
 struct Return { NodeBox value; };
 struct If { NodeBox cond; Nodes then; Nodes else_; };
-struct ExprStmt { NodeBox expr; };
+// `closed`: written with its `;`. Only the parser reads it, to tell a
+// block's last value from a statement.
+struct ExprStmt { NodeBox expr; bool closed = false; };
 // `glob`: `use a::*;`. `alias`: the name after `as`, else empty. Neither
 // is part of the debug text.
 struct Use { Strings path; bool pub_ = false; bool glob = false; std::string alias; };

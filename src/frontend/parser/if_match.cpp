@@ -11,11 +11,12 @@ using namespace kit;
 
 namespace {
 
-// "{" block_body "}" with the blanks around; gives the statements.
+// "{" block_body "}" with the blanks around; gives the statements of a
+// branch, whose value the `if` gives.
 ParseResult<ast::Nodes> braced_body(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat(s, "{")) return tag_error(s);
-  auto body = stmt::parse_block_body(ws(s));
+  auto body = stmt::parse_block_body(ws(s), /*valued=*/true);
   if (!body.ok()) return body.failure();
   s = ws(body.rest());
   if (!eat(s, "}")) return tag_error(s);

@@ -463,7 +463,7 @@ NodeResult parse_block(std::string_view input) {
   count_rule_entry();
   std::string_view s = ws(input);
   if (!eat(s, "{")) return tag_error(s);
-  auto body = stmt::parse_block_body(ws(s));
+  auto body = stmt::parse_block_body(ws(s), /*valued=*/true);
   if (!body.ok()) return body.failure();
   s = ws(body.rest());
   if (!eat(s, "}")) return tag_error(s);

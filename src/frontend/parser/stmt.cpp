@@ -22,15 +22,19 @@ namespace {
 
 // braced_block = "{" block_body "}"   (blanks around; the statements are
 // stored in the enclosing node, never as a Block of their own)
-ParseResult<ast::Nodes> braced_block(std::string_view input) {
+ParseResult<ast::Nodes> braced_body(std::string_view input, bool valued) {
   std::string_view s = ws(input);
   if (!eat(s, "{")) return tag_error(s);
-  auto body = parse_block_body(ws(s));
+  auto body = parse_block_body(ws(s), valued);
   if (!body.ok()) return body.failure();
   s = ws(body.rest());
   if (!eat(s, "}")) return tag_error(s);
   return success(ws(s), std::move(body).value());
 }
+
+ParseResult<ast::Nodes> braced_block(std::string_view input) { return braced_body(input, false); }
+// A branch of `if` or `if let`, whose value the `if` gives.
+ParseResult<ast::Nodes> braced_branch(std::string_view input) { return braced_body(input, true); }
 
 // Optional ";" and the blanks after it; otherwise `after` is the rest.
 std::string_view optional_semicolon(std::string_view after) {
@@ -134,7 +138,7 @@ ParseResult<LetTest> parse_let_test(std::string_view input, std::string_view key
   if (!eat(s, "=")) return tag_error(s);
   auto value = expr::parse_expr(ws(s));
   if (!value.ok()) return value.failure();
-  auto block = braced_block(value.rest());
+  auto block = braced_body(value.rest(), keyword == "if");
   if (!block.ok()) return block.failure();
   return success(block.rest(), LetTest{std::move(pat).value(), std::move(value).value(), std::move(block).value()});
 }
@@ -154,7 +158,7 @@ NodeResult parse_if_let_stmt(std::string_view input) {
       else_.push_back(std::move(chained).value());
       rest = chained.rest();
     } else {
-      auto block = braced_block(e);
+      auto block = braced_branch(e);
       if (block.ok()) {
         else_ = std::move(block).value();
         rest = block.rest();
@@ -185,9 +189,9 @@ NodeResult parse_if_stmt(std::string_view input) {
   if (!guard) return guard.failure();
   auto cond = expr::parse_expr(ws(s));
   if (!cond.ok()) return cond;
-  auto then = braced_block(cond.rest());
+  auto then = braced_branch(cond.rest());
   if (!then.ok()) return then.failure();
-  auto else_ = parse_else_part(then.rest(), braced_block, parse_chained_if);
+  auto else_ = parse_else_part(then.rest(), braced_branch, parse_chained_if);
   if (!else_.ok()) return else_.failure();
   AstNode node = ast::If{std::move(cond).value(), std::move(then).value(), std::move(else_).value()};
   return success(else_.rest(), std::move(node));
@@ -467,7 +471,8 @@ NodeResult parse_expr_stmt(std::string_view input) {
   auto e = expr::parse_expr(input);
   if (!e.ok()) return e;
   std::string_view rest = optional_semicolon(e.rest());
-  return success(rest, AstNode(ast::ExprStmt{std::move(e).value()}));
+  const bool closed = rest.data() != e.rest().data();
+  return success(rest, AstNode(ast::ExprStmt{std::move(e).value(), closed}));
 }
 
 namespace {
@@ -507,7 +512,32 @@ NodeResult parse_stmt(std::string_view input) {
   return first_stmt_form(input, session);
 }
 
-ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
+namespace {
+
+// `panic!(..)`, `unreachable!()`, `todo!()`, `unimplemented!()`,
+// `std::process::exit(..)`: the program ends there, so a block ending with
+// one has no value at all, not the unit value.
+bool ends_program(const AstNode& node) {
+  if (const auto* macro = node.get_if<ast::MacroCall>()) {
+    return macro->name == "panic" || macro->name == "unreachable" || macro->name == "todo" ||
+           macro->name == "unimplemented";
+  }
+  const auto* path = node.get_if<ast::PathCall>();
+  return path && path->method == "exit" && !path->path.empty() && path->path.back() == "process";
+}
+
+// Whether a block whose last statement is `last` has the unit value:
+// it ends in a `let`, an assignment or an expression closed by `;`
+// (`closed`: a `;` stood after a block-like one, `match x { .. };`).
+bool gives_unit(const AstNode& last, bool closed) {
+  if (last.is<ast::Let>() || last.is<ast::Assign>() || last.is<ast::AssignOp>()) return true;
+  if (const auto* stmt = last.get_if<ast::ExprStmt>()) return stmt->closed && !ends_program(*stmt->expr);
+  return closed && (last.is<ast::Match>() || last.is<ast::If>() || last.is<ast::IfLet>());
+}
+
+}  // namespace
+
+ParseResult<ast::Nodes> parse_block_body(std::string_view input, bool valued) {
   SessionScope scope(input);
   ParseSession& session = scope.session();
   count_rule_entry();
@@ -516,16 +546,22 @@ ParseResult<ast::Nodes> parse_block_body(std::string_view input) {
   }
   ast::Nodes statements;
   std::string_view s = input;
+  bool closed = false;  // a `;` stood after the last statement
   for (;;) {
     s = ws(s);
     if (s.empty() || starts_with(s, "}") || starts_with(s, ")") || starts_with(s, ",")) {
+      if (valued && !statements.empty() && gives_unit(statements.back(), closed)) {
+        statements.push_back(AstNode(ast::Tuple{}));
+      }
       return success(s, std::move(statements));
     }
     // An empty statement: the `;` after a block-like one (`match x { .. };`).
     if (starts_with(s, ";")) {
       s.remove_prefix(1);
+      closed = true;
       continue;
     }
+    closed = false;
     // A body's `use` may import several names; the file's reader moves them
     // all to the module's items.
     if (at_word(s, "use")) {

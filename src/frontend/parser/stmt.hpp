@@ -4,7 +4,9 @@
 // Gives: one statement node per `parse_stmt`; `parse_block_body` reads the
 // statements of a braced body up to, not including, "}", ")" or ",".
 // No statement needs a ";"; a trailing expression and a trailing expression
-// statement give the same node.
+// statement give the same node, except at the end of a block whose value is
+// used: one that ends in a statement (`2 * x;`, `let a = 1;`) has the unit
+// value, so its body ends with a `()` of its own.
 #pragma once
 
 #include <string_view>
@@ -21,7 +23,9 @@ using NodeResult = ParseResult<AstNode>;
 //      | match | let | assignment | type_alias | const_def | func | expr_stmt
 NodeResult parse_stmt(std::string_view input);
 // block_body = { stmt }        (stops before "}", ")", "," or the end)
-ParseResult<ast::Nodes> parse_block_body(std::string_view input);
+// `valued`: the block's value is used (a block expression, a branch of
+// `if`, a match arm's block), so a body ending in a statement ends in `()`.
+ParseResult<ast::Nodes> parse_block_body(std::string_view input, bool valued = false);
 // let = "let" [ "mut" ] pattern "=" expr [ ";" ]
 NodeResult parse_let_stmt(std::string_view input);
 // if_stmt = "if" expr "{" block_body "}" [ "else" ( "{" block_body "}" | if_stmt ) ]

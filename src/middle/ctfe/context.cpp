@@ -31,17 +31,18 @@ ConstContext::Binding* ConstContext::find_in_innermost(std::string_view name) {
   return nullptr;
 }
 
-CtfeStatus ConstContext::define_variable(std::string name, ConstValue value) {
+CtfeStatus ConstContext::define_variable(std::string name, ConstValue value, std::optional<IntType> type) {
   if (scope_starts.empty()) return CtfeError::scope_error("no active scope");
   if (Binding* known = find_in_innermost(name)) {
     known->value = std::move(value);
+    known->type = type;
   } else {
-    bindings.push_back(Binding{std::move(name), std::move(value)});
+    bindings.push_back(Binding{std::move(name), std::move(value), type});
   }
   return ok_status();
 }
 
-void ConstContext::bind_innermost(std::string_view name, ConstValue value) {
+void ConstContext::bind_innermost(std::string_view name, ConstValue value, std::optional<IntType> type) {
   if (scope_starts.empty()) scope_starts.push_back(0);
   if (Binding* known = find_in_innermost(name)) {
     if (value.is_i64()) {
@@ -49,17 +50,34 @@ void ConstContext::bind_innermost(std::string_view name, ConstValue value) {
     } else {
       known->value = std::move(value);
     }
+    known->type = type;
   } else {
-    bindings.push_back(Binding{std::string(name), std::move(value)});
+    bindings.push_back(Binding{std::string(name), std::move(value), type});
   }
 }
 
 // Innermost first: a later binding of a name shadows every earlier one.
-const ConstValue* ConstContext::find_variable(std::string_view name) const {
+const ConstContext::Binding* ConstContext::find_binding(std::string_view name) const {
   for (size_t i = bindings.size(); i > 0; --i) {
-    if (NameEq{}(bindings[i - 1].name, name)) return &bindings[i - 1].value;
+    if (NameEq{}(bindings[i - 1].name, name)) return &bindings[i - 1];
   }
   return nullptr;
+}
+
+ConstContext::Binding* ConstContext::find_binding(std::string_view name) {
+  return const_cast<Binding*>(std::as_const(*this).find_binding(name));
+}
+
+const ConstValue* ConstContext::find_variable(std::string_view name) const {
+  const Binding* binding = find_binding(name);
+  return binding ? &binding->value : nullptr;
+}
+
+std::optional<IntType> ConstContext::int_type_of(std::string_view name) const {
+  if (const Binding* binding = find_binding(name)) return binding->type;
+  auto found = constant_types.find(name);
+  if (found == constant_types.end()) return std::nullopt;
+  return found->second;
 }
 
 ConstValue* ConstContext::find_variable(std::string_view name) {
@@ -84,7 +102,12 @@ CtfeStatus ConstContext::assign_variable(std::string_view name, ConstValue value
   return ok_status();
 }
 
-void ConstContext::define_constant(std::string name, ConstValue value) {
+void ConstContext::define_constant(std::string name, ConstValue value, std::optional<IntType> type) {
+  if (type) {
+    constant_types.insert_or_assign(name, *type);
+  } else {
+    constant_types.erase(name);
+  }
   constants.insert_or_assign(std::move(name), std::move(value));
 }
 

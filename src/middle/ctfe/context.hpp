@@ -50,6 +50,9 @@ struct ConstContext {
   struct Binding {
     std::string name;
     ConstValue value;
+    // The integer type the variable is declared or inferred with, when it is
+    // one other than i64; every value stored in it is wrapped to it.
+    std::optional<IntType> type;
   };
 
   // Every scope's bindings, innermost scope last; scope k holds the
@@ -57,6 +60,8 @@ struct ConstContext {
   std::vector<Binding> bindings;
   std::vector<size_t> scope_starts;
   NameMap<ConstValue> constants;
+  // The integer types, other than i64, that constants are declared with.
+  NameMap<IntType> constant_types;
   NameMap<frontend::ast::AstNode> functions;
 
   // One empty global scope, no constants, no functions.
@@ -69,13 +74,13 @@ struct ConstContext {
 
   CtfeStatus enter_scope();
   CtfeStatus exit_scope();
-  CtfeStatus define_variable(std::string name, ConstValue value);
+  CtfeStatus define_variable(std::string name, ConstValue value, std::optional<IntType> type = std::nullopt);
   // Defines in the innermost scope without copying the name when the scope
   // has that name already (a loop variable, a `let` in a loop body).
-  void bind_innermost(std::string_view name, ConstValue value);
+  void bind_innermost(std::string_view name, ConstValue value, std::optional<IntType> type = std::nullopt);
   std::optional<ConstValue> get_variable(std::string_view name) const;
   CtfeStatus assign_variable(std::string_view name, ConstValue value);
-  void define_constant(std::string name, ConstValue value);
+  void define_constant(std::string name, ConstValue value, std::optional<IntType> type = std::nullopt);
   std::optional<ConstValue> get_constant(std::string_view name) const;
   void register_function(std::string name, frontend::ast::AstNode definition);
   const frontend::ast::AstNode* get_function(std::string_view name) const;
@@ -87,6 +92,11 @@ struct ConstContext {
   const ConstValue* find_variable(std::string_view name) const;
   ConstValue* find_variable(std::string_view name);
   const ConstValue* find_constant(std::string_view name) const;
+  const Binding* find_binding(std::string_view name) const;
+  Binding* find_binding(std::string_view name);
+  // The integer type of the variable, else of the constant, of this name
+  // when it is one other than i64.
+  std::optional<IntType> int_type_of(std::string_view name) const;
 
  private:
   // The binding of `name` in the innermost scope only, or null.

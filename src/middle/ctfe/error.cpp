@@ -54,6 +54,11 @@ CtfeError CtfeError::scope_error(std::string detail) {
 CtfeError CtfeError::budget_exceeded(std::string detail) {
   return with_text(Kind::BudgetExceeded, std::move(detail));
 }
+CtfeError CtfeError::out_of_type(std::string constant, std::string type) {
+  CtfeError e = with_text(Kind::OutOfType, std::move(constant));
+  e.text2 = std::move(type);
+  return e;
+}
 CtfeError CtfeError::index_out_of_bounds(uint64_t index, uint64_t length) {
   CtfeError e = of(Kind::IndexOutOfBounds);
   e.n1 = index;
@@ -84,6 +89,7 @@ std::string CtfeError::to_string() const {
     case Kind::IndexOutOfBounds:
       return fmt::format("index out of bounds: index {}, length {}", n1, n2);
     case Kind::BudgetExceeded: return fmt::format("compile-time evaluation budget exceeded: {}", text);
+    case Kind::OutOfType: return fmt::format("computing constant `{}` overflows its type {}", text, text2);
   }
   return "expression is not constant";
 }

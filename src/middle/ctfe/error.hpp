@@ -32,14 +32,16 @@ struct CtfeError {
     LoopLimitExceeded,
     IndexOutOfBounds,
     BudgetExceeded,
+    OutOfType,
   };
 
   Kind kind = Kind::NotConstant;
   // Meaning by kind: the name or detail (UnknownVariable, UndefinedVariable,
   // FunctionNotFound, UnsupportedExpression, CallFailed, UnsupportedOperation,
-  // ScopeError, BudgetExceeded); `op` (InvalidOperation); `expected` (TypeMismatch).
+  // ScopeError, BudgetExceeded); `op` (InvalidOperation); `expected` (TypeMismatch);
+  // the constant's name (OutOfType).
   std::string text;
-  // `type_name` (InvalidOperation); `found` (TypeMismatch).
+  // `type_name` (InvalidOperation); `found` (TypeMismatch); the declared type (OutOfType).
   std::string text2;
   // `other_type` of InvalidOperation.
   std::optional<std::string> other_type;
@@ -65,6 +67,11 @@ struct CtfeError {
   static CtfeError index_out_of_bounds(uint64_t index, uint64_t length);
   // The compile's evaluation budget is spent; `detail` names what it ran out of.
   static CtfeError budget_exceeded(std::string detail);
+  // A constant whose value, or a step of computing it, leaves its declared
+  // integer type. Unlike the other kinds this one is the program's fault:
+  // it stops the compile, where the others only move the computation to
+  // run time.
+  static CtfeError out_of_type(std::string constant, std::string type);
 
   // The message text, e.g. "type mismatch: expected array, found bool".
   std::string to_string() const;

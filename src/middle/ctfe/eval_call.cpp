@@ -43,16 +43,20 @@ Value ConstEvaluator::eval_builtin(std::string_view name, const ast::Nodes& args
     if (!v->is_i64()) return CtfeError::type_mismatch("integer", v->kind_name());
     const int64_t x = v->as_i64();
     // Wrapping: the smallest value stays itself.
-    return ConstValue::i64(x < 0 ? static_cast<int64_t>(0 - static_cast<uint64_t>(x)) : x);
+    return kept_at(last_type_, ConstValue::i64(x < 0 ? static_cast<int64_t>(0 - static_cast<uint64_t>(x)) : x));
   }
   if (args.size() != 2) return CtfeError::argument_count_mismatch(2, args.size());
   KIVO_CTFE_TRY(a, eval_const_expr(args[0]));
+  const std::optional<IntType> a_type = last_type_;
   KIVO_CTFE_TRY(b, eval_const_expr(args[1]));
   if (!a->is_i64() || !b->is_i64()) {
     return CtfeError::type_mismatch("integer", fmt::format("{} and {}", a->kind_name(), b->kind_name()));
   }
-  return ConstValue::i64(name == "min" ? std::min(a->as_i64(), b->as_i64())
-                                       : std::max(a->as_i64(), b->as_i64()));
+  const std::optional<IntType> type = a_type ? a_type : last_type_;
+  // A u64's values above i64's largest are its bits' unsigned reading.
+  const IntType compared = type.value_or(IntType{});
+  const bool a_less = value_in(compared, a->as_i64()) < value_in(compared, b->as_i64());
+  return kept_at(type, (name == "min") == a_less ? std::move(*a) : std::move(*b));
 }
 
 Value ConstEvaluator::eval_user_function_call(std::string_view name, const ast::Nodes& args) {
@@ -91,7 +95,12 @@ Value ConstEvaluator::run_call(std::string_view name, const ast::FuncDef& def, c
     values.push_back(std::move(*v));
   }
   // A parameter named twice takes the later value, as any redefinition does.
-  for (size_t i = 0; i < values.size(); ++i) context.bind_innermost(def.params[i].first, std::move(values[i]));
+  // A parameter of a width of its own holds its values at that width.
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::optional<IntType> type = typed_width(def.params[i].second);
+    context.bind_innermost(def.params[i].first, kept_at(type, std::move(values[i])), type);
+  }
+  const std::optional<IntType> result_type = typed_width(def.ret);
 
   return_value.reset();
   ConstValue result = ConstValue::unit();
@@ -101,7 +110,7 @@ Value ConstEvaluator::run_call(std::string_view name, const ast::FuncDef& def, c
     if (return_value) {
       result = std::move(*return_value);
       return_value.reset();
-      return result;
+      return kept_at(result_type, std::move(result));
     }
   }
   if (def.ret_expr) {
@@ -114,7 +123,7 @@ Value ConstEvaluator::run_call(std::string_view name, const ast::FuncDef& def, c
       return_value.reset();
     }
   }
-  return result;
+  return kept_at(result_type, std::move(result));
 }
 
 Value ConstEvaluator::try_eval_const_call(const ast::AstNode& definition, const ast::Nodes& args) {

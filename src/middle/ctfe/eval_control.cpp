@@ -50,13 +50,22 @@ Value ConstEvaluator::eval_if(const ast::If& node) {
   return eval_block(branch);
 }
 
+// A variable declared with an integer type, or given a value of one, holds
+// its values at that type's width.
 Value ConstEvaluator::eval_let(const ast::Let& node) {
   KIVO_CTFE_TRY(value, eval_const_expr(*node.expr));
+  std::optional<IntType> type = last_type_;
   const ast::AstNode* pattern = &*node.pattern;
-  if (const auto* annotated = pattern->get_if<ast::TypeAnnotatedPattern>()) pattern = &*annotated->pattern;
+  std::optional<std::string> declared = node.ty;
+  if (const auto* annotated = pattern->get_if<ast::TypeAnnotatedPattern>()) {
+    pattern = &*annotated->pattern;
+    declared = annotated->ty;
+  }
+  if (declared) type = typed_width(*declared);
   const auto* var = pattern->get_if<ast::Var>();
   if (!var) return CtfeError::unsupported_expression("complex patterns not supported in const let bindings");
-  auto status = context.define_variable(var->name, *value);
+  *value = kept_at(type, std::move(*value));
+  auto status = context.define_variable(var->name, *value, type);
   if (!status.ok()) return std::move(status.error());
   return value;
 }
@@ -79,9 +88,15 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
         "for loop range must be start..end or start..=end, got: {}", ast::debug_text(*node.expr)));
   }
   KIVO_CTFE_TRY(start, eval_const_expr(*start_node));
+  std::optional<IntType> type = last_type_;
   KIVO_CTFE_TRY(end, eval_const_expr(*end_node));
+  if (!type) type = last_type_;
   if (!start->is_i64()) return CtfeError::type_mismatch("integer", start->kind_name());
   if (!end->is_i64()) return CtfeError::type_mismatch("integer", end->kind_name());
+  // The count runs over i64: bounds of a u64 past its largest are not walked here.
+  if (type && type->bits == 64 && (start->as_i64() < 0 || end->as_i64() < 0)) {
+    return CtfeError::unsupported_expression("a range of unsigned bounds above i64::MAX");
+  }
   const auto* var = node.pattern->get_if<ast::Var>();
   if (!var) return CtfeError::unsupported_expression("for loop variable pattern must be a simple variable");
 
@@ -91,7 +106,7 @@ Value ConstEvaluator::eval_for(const ast::For& node) {
                             : end->as_i64();
   for (int64_t k = start->as_i64(); k < limit; ++k) {
     if (!take_step()) return CtfeError::loop_limit_exceeded();
-    context.bind_innermost(var->name, ConstValue::i64(k));
+    context.bind_innermost(var->name, ConstValue::i64(k), type);
     for (const auto& stmt : node.body) {
       if (try_int_store(stmt)) continue;
       KIVO_CTFE_TRY(v, eval_const_expr(stmt));

@@ -90,8 +90,14 @@ bool ConstEvaluator::try_int(const ast::AstNode& node, int64_t& out, int budget)
     return true;
   }
   if (const auto* var = node.get_if<ast::Var>()) {
-    const ConstValue* v = context.find_variable(var->name);
-    if (v == nullptr) v = context.find_constant(var->name);
+    // A name kept at a width of its own wraps there: the general path does it.
+    const ConstValue* v = nullptr;
+    if (const ConstContext::Binding* binding = context.find_binding(var->name)) {
+      if (binding->type) return false;
+      v = &binding->value;
+    } else if ((v = context.find_constant(var->name)) != nullptr && context.constant_types.count(var->name) != 0) {
+      return false;
+    }
     if (v == nullptr || !v->is_i64()) return false;
     out = v->as_i64();
     return true;
@@ -127,9 +133,11 @@ std::optional<int64_t> ConstEvaluator::try_int_store(const ast::AstNode& node) {
   }
   const auto* var = target->get_if<ast::Var>();
   if (var == nullptr) return std::nullopt;
-  ConstValue* slot = context.find_variable(var->name);
+  ConstContext::Binding* binding = context.find_binding(var->name);
+  if (binding == nullptr || binding->type) return std::nullopt;
+  ConstValue* slot = &binding->value;
   int64_t v = 0;
-  if (slot == nullptr || !try_int(*value, v, kQuickNesting)) return std::nullopt;
+  if (!try_int(*value, v, kQuickNesting)) return std::nullopt;
   if (op != nullptr) {
     if (!slot->is_i64()) return std::nullopt;
     auto folded = fold_i64(*op, slot->as_i64(), v);
@@ -140,15 +148,30 @@ std::optional<int64_t> ConstEvaluator::try_int_store(const ast::AstNode& node) {
   return v;
 }
 
+namespace {
+
+// The forms whose value has the integer type of what they compute or
+// hold; every other form's value has none worth keeping.
+bool passes_its_type(const ast::AstNode& node) {
+  return node.is<ast::Var>() || node.is<ast::Cast>() || node.is<ast::UnaryOp>() || node.is<ast::BinaryOp>() ||
+         node.is<ast::Call>() || node.is<ast::Block>() || node.is<ast::If>() || node.is<ast::ExprStmt>() ||
+         node.is<ast::Return>() || node.is<ast::Assign>() || node.is<ast::AssignOp>() || node.is<ast::Let>() ||
+         node.is<ast::ConstDef>();
+}
+
+}  // namespace
+
 // The dispatch table: one row per node kind the evaluator knows.
 Value ConstEvaluator::eval_node(const ast::AstNode& node) {
+  last_type_.reset();
   // Loop bodies are mostly integer arithmetic and assignments of it to
-  // variables: the quick path first.
+  // variables: the quick path first. It takes only names of no width of
+  // their own, so its values have none either.
   if (int64_t quick = 0; node.is<ast::BinaryOp>() && try_int(node, quick, kQuickNesting)) {
     return ConstValue::i64(quick);
   }
   if (std::optional<int64_t> stored = try_int_store(node)) return ConstValue::i64(*stored);
-  return std::visit(
+  Value out = std::visit(
       [&](const auto& n) -> Value {
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, ast::Lit>) return ConstValue::i64(n.value);
@@ -179,45 +202,142 @@ Value ConstEvaluator::eval_node(const ast::AstNode& node) {
         else if constexpr (std::is_same_v<T, ast::Call>) {
           return eval_function_call(n.receiver ? &**n.receiver : nullptr, n.method, n.args);
         }
+        else if constexpr (std::is_same_v<T, ast::Cast>) return eval_cast(n);
         else return CtfeError::unsupported_expression(ast::debug_text(node));
       },
       node.variant());
+  if (!passes_its_type(node)) last_type_.reset();
+  return out;
 }
 
 // Scopes first, then the constants; no copy until the value is returned.
 Value ConstEvaluator::eval_var(const ast::Var& var) {
-  const ConstValue* v = context.find_variable(var.name);
-  if (v == nullptr) v = context.find_constant(var.name);
+  const ConstValue* v = nullptr;
+  if (const ConstContext::Binding* binding = context.find_binding(var.name)) {
+    v = &binding->value;
+    last_type_ = binding->type;
+  } else if ((v = context.find_constant(var.name)) != nullptr) {
+    last_type_ = context.int_type_of(var.name);
+  }
   if (v == nullptr) return CtfeError::undefined_variable(var.name);
   auto charged = charge_copy(*v);
   if (!charged.ok()) return std::move(charged.error());
   return *v;
 }
 
+ConstValue ConstEvaluator::kept_at(std::optional<IntType> t, ConstValue value) {
+  last_type_ = t;
+  if (!t || !value.is_i64()) return value;
+  return ConstValue::i64(wrapped_to(*t, value.as_i64()));
+}
+
+// `v as T` to an integer type: the value's bits cut or extended to T, as
+// Rust converts between integers; a bool gives 0 or 1.
+Value ConstEvaluator::eval_cast(const ast::Cast& cast) {
+  KIVO_CTFE_TRY(v, eval_const_expr(*cast.expr));
+  const std::optional<IntType> target = int_type_named(cast.ty);
+  if (!target) return CtfeError::unsupported_expression(fmt::format("a cast to {}", cast.ty));
+  if (v->is_bool()) *v = ConstValue::i64(v->as_bool() ? 1 : 0);
+  if (!v->is_i64()) return CtfeError::type_mismatch("integer or bool", v->kind_name());
+  return kept_at(typed_width(cast.ty), ConstValue::i64(wrapped_to(*target, v->as_i64())));
+}
+
 Value ConstEvaluator::eval_unary_op(std::string_view op, const ast::AstNode& operand) {
   KIVO_CTFE_TRY(v, eval_const_expr(operand));
+  const std::optional<IntType> type = last_type_;
   if (op == "!") *v = detail::as_boolean_if_form(operand, std::move(*v));
   auto r = v->unary_op(op);
   if (!r.ok()) return CtfeError::invalid_operation(std::string(op), v->kind_name());
-  return r;
+  return kept_at(type, std::move(*r));
 }
 
 // Both operands are always evaluated, also for && and ||. Every failure of
 // the operator itself, division by zero and shift overflow included, is
-// reported as an invalid operation on the two kinds.
+// reported as an invalid operation on the two kinds. An operand of a width
+// of its own gives the operation its type (a shift's left operand alone).
 Value ConstEvaluator::eval_binary_op(std::string_view op, const ast::AstNode& left,
                                      const ast::AstNode& right) {
   KIVO_CTFE_TRY(l, eval_const_expr(left));
+  const std::optional<IntType> left_type = last_type_;
   KIVO_CTFE_TRY(r, eval_const_expr(right));
+  const std::optional<IntType> right_type = last_type_;
   if (op == "&&" || op == "||") {
     *l = detail::as_boolean_if_form(left, std::move(*l));
     *r = detail::as_boolean_if_form(right, std::move(*r));
   }
+  const bool shift = op == "<<" || op == ">>";
+  const std::optional<IntType> type = left_type || shift ? left_type : right_type;
+  if (type && l->is_i64() && r->is_i64()) {
+    if (auto typed = typed_binary_op(op, *type, l->as_i64(), r->as_i64(), /*checked=*/false)) {
+      if (!typed->ok()) return CtfeError::invalid_operation(std::string(op), type->name(), type->name());
+      last_type_ = detail::is_comparison(op) ? std::nullopt : type;
+      return std::move(*typed);
+    }
+  }
+  last_type_.reset();
   auto result = l->binary_op(op, *r);
   if (!result.ok()) {
     return CtfeError::invalid_operation(std::string(op), l->kind_name(), std::string(r->kind_name()));
   }
   return result;
+}
+
+namespace {
+
+bool is_arithmetic(std::string_view op) {
+  static constexpr std::string_view kOps[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
+  return std::find(std::begin(kOps), std::end(kOps), op) != std::end(kOps);
+}
+
+}  // namespace
+
+Value ConstEvaluator::eval_constant(const ast::ConstDef& def) {
+  const std::optional<IntType> declared = int_type_named(def.ty);
+  if (!declared) return eval_const_expr(*def.value);
+  auto value = eval_checked(*def.value, *declared);
+  const bool outside = value.ok() ? value->is_i64() && !fits(*declared, value_in(*declared, value->as_i64()))
+                                  : value.error().kind == CtfeError::Kind::OutOfType;
+  if (outside) return CtfeError::out_of_type(def.name, declared->name());
+  return value;
+}
+
+// The initialiser's own operators and literals take the constant's type,
+// as in Rust, where they are checked even in a release build; operands
+// that are not arithmetic (names, calls, casts, blocks) are computed as
+// anywhere else, and the constant's value is checked once it is known.
+Value ConstEvaluator::eval_checked(const ast::AstNode& node, IntType t) {
+  if (support::stack_is_low()) [[unlikely]] {
+    return support::with_stack_headroom([&] { return eval_checked(node, t); });
+  }
+  const auto out_of_type = [&] { return CtfeError::out_of_type("", t.name()); };
+  if (const auto* lit = node.get_if<ast::Lit>()) {
+    if (!fits(t, value_in(t, lit->value))) return out_of_type();
+    return ConstValue::i64(lit->value);
+  }
+  if (const auto* un = node.get_if<ast::UnaryOp>(); un && (un->op == "-" || un->op == "!")) {
+    // `-128` of an i8: the literal is the negated value's, not 128 alone.
+    const auto* lit = un->expr->get_if<ast::Lit>();
+    KIVO_CTFE_TRY(v, lit && un->op == "-" ? Value(ConstValue::i64(lit->value)) : eval_checked(*un->expr, t));
+    if (!v->is_i64()) return eval_const_expr(node);
+    const __int128 x = lit ? static_cast<__int128>(lit->value) : value_in(t, v->as_i64());
+    const __int128 exact = un->op == "-" ? -x : static_cast<__int128>(~static_cast<uint64_t>(v->as_i64()));
+    if (un->op == "-" && !fits(t, exact)) return out_of_type();
+    return ConstValue::i64(wrapped_to(t, exact));
+  }
+  const auto* op = node.get_if<ast::BinaryOp>();
+  if (!op || !is_arithmetic(op->op)) return eval_const_expr(node);
+  const bool shift = op->op == "<<" || op->op == ">>";
+  KIVO_CTFE_TRY(l, eval_checked(*op->left, t));
+  // A shift's count has a type of its own.
+  KIVO_CTFE_TRY(r, shift ? eval_const_expr(*op->right) : eval_checked(*op->right, t));
+  if (!l->is_i64() || !r->is_i64()) {
+    return CtfeError::invalid_operation(op->op, l->kind_name(), std::string(r->kind_name()));
+  }
+  auto done = typed_binary_op(op->op, t, l->as_i64(), r->as_i64(), /*checked=*/true);
+  if (!done->ok() && done->error().kind == CtfeError::Kind::Overflow) return out_of_type();
+  // Any other failure (a division by zero) is the operation's, as everywhere.
+  if (!done->ok()) return CtfeError::invalid_operation(op->op, l->kind_name(), std::string(r->kind_name()));
+  return std::move(*done);
 }
 
 Value ConstEvaluator::eval_assignment(const ast::AstNode& target, const ast::AstNode& value) {
@@ -245,9 +365,10 @@ CtfeResult<uint64_t> index_of(const ConstValue& index, const char* op) {
 
 Value ConstEvaluator::store(const ast::AstNode& target, ConstValue value) {
   if (const auto* var = target.get_if<ast::Var>()) {
-    ConstValue* slot = context.find_variable(var->name);
-    if (slot == nullptr) return context.assign_variable(var->name, std::move(value)).error();
-    *slot = value;
+    ConstContext::Binding* binding = context.find_binding(var->name);
+    if (binding == nullptr) return context.assign_variable(var->name, std::move(value)).error();
+    value = kept_at(binding->type, std::move(value));
+    binding->value = value;
     return value;
   }
   if (const auto* sub = target.get_if<ast::Subscript>()) {

@@ -82,6 +82,11 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
 
   // ---- evaluation (evaluator.cpp, eval_control.cpp, eval_call.cpp) ----
   CtfeResult<ConstValue> eval_const_expr(const frontend::ast::AstNode& node);
+  // The value of a constant's initialiser at its declared type. An integer
+  // constant's own arithmetic is checked as Rust checks it, and its value
+  // must lie in the type: either failing is OutOfType. What it calls
+  // computes as anywhere else, wrapping at its types.
+  CtfeResult<ConstValue> eval_constant(const frontend::ast::ConstDef& def);
   CtfeResult<ConstValue> eval_block(const frontend::ast::Nodes& stmts);
   CtfeResult<ConstValue> eval_unary_op(std::string_view op, const frontend::ast::AstNode& operand);
   CtfeResult<ConstValue> eval_binary_op(std::string_view op, const frontend::ast::AstNode& left,
@@ -125,6 +130,11 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   [[gnu::noinline, gnu::cold]] CtfeResult<ConstValue> eval_on_fresh_stack(
       const frontend::ast::AstNode& node);
   CtfeResult<ConstValue> eval_var(const frontend::ast::Var& var);
+  CtfeResult<ConstValue> eval_cast(const frontend::ast::Cast& cast);
+  // `node` on the arithmetic of a constant's initialiser, at type `t`.
+  CtfeResult<ConstValue> eval_checked(const frontend::ast::AstNode& node, IntType t);
+  // `value` cut to `t` when both are integers; the type noted as the last.
+  ConstValue kept_at(std::optional<IntType> t, ConstValue value);
   CtfeResult<ConstValue> eval_subscript(const frontend::ast::Subscript& sub);
   // The element a subscript reads, not yet charged to the budget.
   CtfeResult<ConstValue> read_subscript(const frontend::ast::Subscript& sub);
@@ -181,11 +191,17 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   std::unordered_set<std::string, NameHash, NameEq> local_names_;
   // Set while rewriting a binding pattern, whose names are never folded.
   bool in_pattern_ = false;
+  // The integer type, other than i64, of the value the last evaluation
+  // gave: its variable's, cast's, operation's or function's. Operations
+  // read their operands' from here right after evaluating each.
+  std::optional<IntType> last_type_;
 };
 
 // Rewrites a parsed item list: constants get literal values, constant calls
-// and operators on literals are folded. Returns the new list for every input;
-// a constant that cannot be evaluated files warning WW6001 and stays as written.
+// and operators on literals are folded. Returns the new list for every input
+// but one with a constant whose value leaves its declared integer type
+// (OutOfType); a constant that cannot be evaluated files warning WW6001 and
+// stays as written.
 CtfeResult<frontend::ast::Nodes> evaluate_constants(const frontend::ast::Nodes& items);
 // The same rewriting done where the items are, each function statement by
 // statement, so a large program is never held twice. Gives the error that

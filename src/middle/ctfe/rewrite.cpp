@@ -6,7 +6,9 @@
 // literals and calls of const/comptime functions without variable arguments
 // are folded; `ExprStmt` wrappers are gone, one-statement blocks are replaced
 // by their statement, and an `if` on a boolean literal by its chosen branch.
-// A constant that cannot be evaluated files warning WW6001 and stays as written.
+// A constant that cannot be evaluated files warning WW6001 and stays as written;
+// one whose value leaves its declared integer type ends the rewrite with
+// that error (OutOfType), which the caller reports as the program's fault.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "middle/ctfe/eval_internal.hpp"
 #include "middle/ctfe/evaluator.hpp"
 #include "support/stack_headroom.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::ctfe {
 
@@ -41,6 +44,16 @@ std::optional<ast::AstNode> literal_of(const ConstValue& v) {
   if (v.is_i64()) return ast::AstNode(ast::Lit{v.as_i64()});
   if (v.is_bool()) return ast::AstNode(ast::Bool{v.as_bool()});
   return std::nullopt;
+}
+
+// The literal standing for a value of the type `ty` names: an integer of a
+// width of its own keeps that type (`44 as u8`), as the call it replaces had.
+std::optional<ast::AstNode> literal_of(const ConstValue& v, std::string_view ty) {
+  auto literal = literal_of(v);
+  if (literal && v.is_i64() && typed_width(ty)) {
+    return ast::AstNode(ast::Cast{std::move(*literal), std::string(support::trim_white_space(ty))});
+  }
+  return literal;
 }
 
 template <class Set>
@@ -204,17 +217,19 @@ Node ConstEvaluator::rewrite_const_def(const ast::ConstDef& def, bool top_level)
   for (const auto& name : local_names_) {
     if (auto entry = context.constants.extract(name)) hidden.push_back(std::move(entry));
   }
-  auto value = eval_const_expr(*def.value);
+  auto value = eval_constant(def);
   for (auto& entry : hidden) context.constants.insert(std::move(entry));
 
   if (!value.ok()) {
+    // Rust refuses such a constant; any other failure leaves the value to run time.
+    if (value.error().kind == CtfeError::Kind::OutOfType) return std::move(value.error());
     file_constant_warning(def.name, value.error());
     return ast::AstNode(def);
   }
   std::optional<ast::AstNode> literal = literal_of(*value);
   // A constant declared `bool` whose value is a comparison's integer is
   // recorded as the boolean, so `!T` and `if !T` read it as one.
-  if (top_level) context.define_constant(def.name, as_declared(def.ty, *value));
+  if (top_level) context.define_constant(def.name, as_declared(def.ty, *value), typed_width(def.ty));
   if (!literal) return ast::AstNode(def);
   ast::ConstDef out{def.name, def.ty, ast::NodeBox(std::move(*literal)), def.attrs, def.pub_, def.comptime_};
   return ast::AstNode(std::move(out));
@@ -261,7 +276,7 @@ Node ConstEvaluator::transform_call(const ast::Call& call) {
       return_value.reset();  // a stray pending return must not end the call early
       auto value = eval_function_call(nullptr, call.method, *args);
       if (value.ok()) {
-        if (auto literal = literal_of(*value)) return std::move(*literal);
+        if (auto literal = literal_of(*value, def->ret)) return std::move(*literal);
       }
     }
   }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "support/text.hpp"
+
 namespace kivo::middle::ctfe {
 
 const char* kind_name(ConstKind kind) {
@@ -214,6 +216,104 @@ CtfeResult<int64_t> ConstValue::intarray_get(uint64_t index) const {
   const auto& xs = as_int_array();
   if (index >= xs.size()) return CtfeError::index_out_of_bounds(index, xs.size());
   return xs[index];
+}
+
+std::string IntType::name() const {
+  if (bits == 64 && !is_signed) return "u64";
+  return fmt::format("{}{}", is_signed ? 'i' : 'u', bits);
+}
+
+std::optional<IntType> int_type_named(std::string_view text) {
+  text = support::trim_white_space(text);
+  struct Named {
+    std::string_view name;
+    IntType type;
+  };
+  static constexpr Named kTypes[] = {
+      {"i8", {8, true}},   {"i16", {16, true}}, {"i32", {32, true}}, {"i64", {64, true}},  {"isize", {64, true}},
+      {"u8", {8, false}}, {"u16", {16, false}}, {"u32", {32, false}}, {"u64", {64, false}}, {"usize", {64, false}},
+  };
+  for (const Named& named : kTypes)
+    if (named.name == text) return named.type;
+  return std::nullopt;
+}
+
+std::optional<IntType> typed_width(std::string_view text) {
+  std::optional<IntType> t = int_type_named(text);
+  if (t && *t == IntType{}) return std::nullopt;
+  return t;
+}
+
+__int128 value_in(IntType t, int64_t v) {
+  if (!t.is_signed && t.bits == 64) return static_cast<__int128>(static_cast<uint64_t>(v));
+  return v;
+}
+
+int64_t wrapped_to(IntType t, __int128 v) {
+  const auto low = static_cast<uint64_t>(v);
+  if (t.bits == 64) return static_cast<int64_t>(low);
+  const uint64_t mask = (uint64_t{1} << t.bits) - 1;
+  const uint64_t cut = low & mask;
+  if (!t.is_signed || (cut >> (t.bits - 1)) == 0) return static_cast<int64_t>(cut);
+  return static_cast<int64_t>(cut | ~mask);  // negative: the sign fills the rest
+}
+
+bool fits(IntType t, __int128 v) {
+  if (t.is_signed) {
+    const __int128 half = static_cast<__int128>(1) << (t.bits - 1);
+    return v >= -half && v < half;
+  }
+  return v >= 0 && v < (static_cast<__int128>(1) << t.bits);
+}
+
+std::optional<CtfeResult<ConstValue>> typed_binary_op(std::string_view op, IntType t, int64_t a, int64_t b,
+                                                      bool checked) {
+  const __int128 x = value_in(t, a);
+  const __int128 y = value_in(t, b);
+  auto result = [&](__int128 exact) -> CtfeResult<ConstValue> {
+    if (checked && !fits(t, exact)) return CtfeError::overflow();
+    return ConstValue::i64(wrapped_to(t, exact));
+  };
+  auto truth = [](bool holds) -> CtfeResult<ConstValue> { return ConstValue::i64(holds ? 1 : 0); };
+  const Op kind = classify(op);
+  switch (kind) {
+    case Op::Add: return result(x + y);
+    case Op::Sub: return result(x - y);
+    case Op::Mul: {
+      __int128 product = 0;
+      // Only two u64 values can leave 128 bits; such a product fits no type.
+      if (__builtin_mul_overflow(x, y, &product)) {
+        if (checked) return CtfeError::overflow();
+        return ConstValue::i64(wrapped_to(t, static_cast<uint64_t>(x) * static_cast<uint64_t>(y)));
+      }
+      return result(product);
+    }
+    case Op::Div:
+    case Op::Rem:
+      if (y == 0) return CtfeError::division_by_zero();
+      if (!fits(t, x / y)) return CtfeError::overflow();
+      return result(kind == Op::Div ? x / y : x % y);
+    case Op::Shl:
+    case Op::Shr: {
+      // The count has a type of its own; read as a value it is never negative here.
+      const auto count = static_cast<uint64_t>(b);
+      if (checked && count >= t.bits) return CtfeError::overflow();
+      const uint64_t by = count & (t.bits - 1u);
+      // Bits shifted out are lost, also in a constant: only the count is checked.
+      if (kind == Op::Shl) return ConstValue::i64(wrapped_to(t, static_cast<uint64_t>(x) << by));
+      return result(x >> by);  // x is the value: a signed one's sign fills, an unsigned one's zeros
+    }
+    case Op::And: return result(x & y);
+    case Op::Or: return result(x | y);
+    case Op::Xor: return result(x ^ y);
+    case Op::Eq: return truth(x == y);
+    case Op::Ne: return truth(x != y);
+    case Op::Lt: return truth(x < y);
+    case Op::Gt: return truth(x > y);
+    case Op::Le: return truth(x <= y);
+    case Op::Ge: return truth(x >= y);
+    default: return std::nullopt;
+  }
 }
 
 ConstValue as_declared(std::string_view ty, ConstValue value) {

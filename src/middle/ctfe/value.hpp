@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -85,6 +86,42 @@ class ConstValue {
   explicit ConstValue(Storage v) : v_(std::move(v)) {}
   Storage v_;
 };
+
+// An integer type of the language as evaluation computes with it. Every
+// value lives in an i64: a narrow type's value sign-extended or zero-filled,
+// a u64's or usize's as its bits.
+struct IntType {
+  uint8_t bits = 64;
+  bool is_signed = true;
+  bool operator==(const IntType&) const = default;
+  // "u8", "i64", ... for messages.
+  std::string name() const;
+};
+
+// The integer type a type text names ("u8", "usize", "i32", ...); none for
+// any other text, 128-bit types included (no value here holds one).
+std::optional<IntType> int_type_named(std::string_view text);
+
+// The integer type a value declared with `text` is kept at, when its
+// arithmetic differs from i64's (the evaluator's own); none for i64, isize
+// and every other text.
+std::optional<IntType> typed_width(std::string_view text);
+
+// The value the bits `v` stand for in type `t`.
+__int128 value_in(IntType t, int64_t v);
+// The bits of `v` cut to `t`'s width: what wrapping arithmetic leaves.
+int64_t wrapped_to(IntType t, __int128 v);
+// Whether `v` is a value of type `t`.
+bool fits(IntType t, __int128 v);
+
+// `a op b` on two values of type `t`, as Rust computes it. `checked`: the
+// arithmetic of a constant's own initialiser, where leaving the type, or a
+// shift by its width or more, is an Overflow; otherwise results wrap and a
+// shift count is taken modulo the width, as a release build does. Division
+// by zero, and of the smallest signed value by -1, fail either way.
+// Comparisons give the i64 1 or 0; none for another operator.
+std::optional<CtfeResult<ConstValue>> typed_binary_op(std::string_view op, IntType t, int64_t a, int64_t b,
+                                                      bool checked);
 
 // `a op b` for the operators on two i64 values, wrapping like binary_op;
 // nothing for a failure (division by zero, shift overflow) or another operator.

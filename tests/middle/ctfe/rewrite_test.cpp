@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "ctfe_nodes.hpp"
 #include "diagnostics/reporter.hpp"
 #include "frontend/parser/top_level.hpp"
@@ -110,6 +112,57 @@ TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
     EXPECT_TRUE(take_warnings().empty()) << "input: " << c.source;
   }
   EXPECT_TRUE(evaluate_constants({})->empty());
+}
+
+// An integer constant is computed at its declared type, as Rust computes
+// it: its own arithmetic may not leave the type (the whole rewrite fails
+// with OutOfType, which stops the compile), while the const fns it calls
+// wrap at their types as a release build does. A call folded where a
+// function runs keeps its result type.
+TEST(CtfeRewrite, IntegerConstantsAtTheirDeclaredType) {
+  struct Case {
+    const char* source;
+    size_t item;
+    std::string expected;  // the item's shape, or the error's text
+  };
+  const auto out_of_type = [](const char* name, const char* type) {
+    return fmt::format("computing constant `{}` overflows its type {}", name, type);
+  };
+  const Case cases[] = {
+      {"const C: i8 = 100 + 100;", 0, out_of_type("C", "i8")},
+      {"const F: u32 = 0 - 1;", 0, out_of_type("F", "u32")},
+      {"static S: u8 = 250 + 10;", 0, out_of_type("S", "u8")},
+      {"const L: u8 = 256;", 0, out_of_type("L", "u8")},
+      {"const M: i8 = -129;", 0, out_of_type("M", "i8")},
+      {"const E: i64 = 9223372036854775807 + 1;", 0, out_of_type("E", "i64")},
+      {"const X: u8 = 1 << 8;", 0, out_of_type("X", "u8")},
+      {"const A: u8 = 200; const B: u8 = A + 100;", 1, out_of_type("B", "u8")},
+      {"const fn big() -> i64 { 300 } const P: u8 = big();", 1, out_of_type("P", "u8")},
+      {"const N: i8 = -128;", 0, ast::debug_text(lit(-128))},
+      {"const K: u8 = 255 - 1 + 1;", 0, ast::debug_text(lit(255))},
+      {"const H: u64 = 1 << 63;", 0, ast::debug_text(lit(INT64_MIN))},
+      {"const G: u64 = (1 << 63) / 2 * 3;", 0, ast::debug_text(lit(int64_t{3} << 62))},
+      {"const T: u8 = 300u16 as u8;", 0, ast::debug_text(lit(44))},
+      {"const fn f(x: u8) -> u8 { x + 200 } const V: u8 = f(100);", 1, ast::debug_text(lit(44))},
+      {"const fn h(x: u8) -> u8 { (x + 200) / 2 } const V: u8 = h(100);", 1, ast::debug_text(lit(22))},
+      {"const fn n(x: i8) -> i8 { let y = x * 2; y / 2 } const V: i8 = n(100);", 1, ast::debug_text(lit(-28))},
+      {"const fn top(a: u64, b: u64) -> u64 { if a > b { a } else { b } } const V: u64 = top(1 << 63, 5);", 1,
+       ast::debug_text(lit(INT64_MIN))},
+      {"const fn f(x: u8) -> u8 { x + 200 } fn m() -> u8 { f(100) }", 1,
+       body_shape({}, ast::Cast{lit(44), "u8"})},
+  };
+  for (const auto& c : cases) {
+    ast::Nodes items = parse(c.source);
+    auto got = evaluate_constants(items);
+    take_warnings();
+    if (!got.ok()) {
+      EXPECT_EQ(got.error().kind, kivo::middle::ctfe::CtfeError::Kind::OutOfType) << "input: " << c.source;
+      EXPECT_EQ(got.error().to_string(), c.expected) << "input: " << c.source;
+      continue;
+    }
+    ASSERT_GT(got->size(), c.item) << "input: " << c.source;
+    EXPECT_EQ(shape((*got)[c.item]), c.expected) << "input: " << c.source;
+  }
 }
 
 TEST(CtfeRewrite, UnevaluableConstantFilesOneWarningAndStays) {

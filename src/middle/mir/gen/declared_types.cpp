@@ -88,9 +88,7 @@ std::optional<int64_t> MirGen::constant_text_value(std::string_view text) const 
   if (text.empty()) return std::nullopt;
   auto parsed = frontend::parser::expr::parse_expr(text);
   if (!parsed.ok() || !support::trim_white_space(parsed.rest()).empty()) return std::nullopt;
-  ctfe::ConstContext context;
-  for (const auto& [name, c] : global_consts) context.define_constant(name, c);
-  ctfe::ConstEvaluator evaluator(std::move(context));
+  ctfe::ConstEvaluator evaluator(constant_context());
   auto value = evaluator.eval_const_expr(parsed.value());
   if (!value || !value->is_i64()) return std::nullopt;
   return value->as_i64();
@@ -470,6 +468,21 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
         if (auto found = bound_by(sides[k], name, &named->args[k])) return found;
       }
     }
+    return std::nullopt;
+  }
+  // A generic type of the program (`P<T>`, `Pair<A, Wrap<B>>`) binds from
+  // the type argument in the same place, and a tuple from its part.
+  if (const auto* named = given->as<Type::Named>()) {
+    const std::vector<std::string> written = ty::argument_texts(t);
+    if (generic_head(t) != named->name || written.size() != named->args.size()) return std::nullopt;
+    for (size_t k = 0; k < written.size(); ++k)
+      if (auto found = bound_by(written[k], name, &named->args[k])) return found;
+  }
+  if (const auto* tuple = given->as<Type::Tuple>(); tuple && t.starts_with('(') && t.ends_with(')')) {
+    const std::vector<std::string_view> parts = ty::split_type_list(t.substr(1, t.size() - 2));
+    if (parts.size() != tuple->elements.size()) return std::nullopt;
+    for (size_t k = 0; k < parts.size(); ++k)
+      if (auto found = bound_by(parts[k], name, &tuple->elements[k])) return found;
   }
   return std::nullopt;
 }

@@ -110,6 +110,11 @@ bool is_set_type(const Type* t) {
   return n && (n->name == "set" || n->name == "btree_set");
 }
 
+bool is_cell(const Type* t) {
+  const auto* n = t ? t->as<Type::Named>() : nullptr;
+  return n && (n->name == "Option" || n->name == "Result");
+}
+
 bool is_sorted_keyed(const Type* t) {
   const auto* n = t ? t->as<Type::Named>() : nullptr;
   return n && n->name.starts_with("btree_");

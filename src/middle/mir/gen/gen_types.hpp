@@ -119,6 +119,9 @@ inline bool builds_other_than_vector(const Type& t) {
   return t.is(types::TypeTag::Str) || classify(&t).is(ValueType::Kind::Map);
 }
 
+// An option or a result: its word is the address of its cell, so two equal
+// ones differ as words.
+bool is_cell(const Type* t);
 // What an option or result cell of this type holds: its `Some`/`Ok` value,
 // or (`error`) its `Err` value; none when the type does not say.
 std::optional<Type> cell_payload(const Type* cell, bool error);

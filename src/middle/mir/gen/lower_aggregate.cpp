@@ -82,9 +82,7 @@ void MirGen::round_single_elements(const ast::Nodes& elements, mir::IdList& ids)
 std::optional<int64_t> MirGen::constant_count(const ast::AstNode& size) const {
   if (auto lit = size.get_if<ast::Lit>()) return lit->value;
   if (auto var = size.get_if<ast::Var>(); var && locals.count(var->name)) return std::nullopt;
-  ctfe::ConstContext context;
-  for (const auto& [name, c] : global_consts) context.define_constant(name, c);
-  ctfe::ConstEvaluator evaluator(std::move(context));
+  ctfe::ConstEvaluator evaluator(constant_context());
   auto value = evaluator.eval_const_expr(size);
   if (!value || !value->is_i64()) return std::nullopt;
   return value->as_i64();

@@ -594,10 +594,10 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
       element = types.get(value);
       kind = kind_of(element);
     }
-    // Structs, enums, tuples and collections are addresses: equal ones sit at
+    // Structs, enums, tuples, options and collections are addresses: equal ones sit at
     // other addresses, so each element is found by its `==` (the program's
     // own `eq`, else the derived one, part by part).
-    if (element && (ty::changed_in_place(*element) || ty::is_dynamic_array(*element)) &&
+    if (element && (ty::changed_in_place(*element) || ty::is_dynamic_array(*element) || ty::is_cell(element)) &&
         !ty::classify(element).is(ty::ValueType::Kind::Str)) {
       const uint32_t wanted = make_slot(value, *element);
       const uint32_t found = make_slot(bool_constant(false), ty::boolean());

@@ -65,8 +65,9 @@ bool MirGen::ends_without_value(const ast::AstNode& n) const {
 }
 
 uint32_t MirGen::lower_block_expr(const ast::Nodes& body, uint32_t id) {
+  // `{}` is the unit value.
   if (body.empty()) {
-    set(id, MirExpr::Lit{0}, ty::i64());
+    set(id, MirExpr::Lit{0}, ty::unit());
     return id;
   }
   uint32_t v = in_scope([&] { return lower_block_value(body); });
@@ -82,9 +83,11 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
   return collect([&] {
     in_scope([&] {
     if (body.empty()) {
-      uint32_t zero = next_id_with_lit(0);
-      emit(MirStmt::Assign{result, zero});
-      if (common) common->add(types.get(zero));
+      // An empty branch (an `if` without `else` too) gives the unit value.
+      uint32_t unit = take_id();
+      set(unit, MirExpr::Lit{0}, ty::unit());
+      emit(MirStmt::Assign{result, unit});
+      if (common) common->add(types.get(unit));
       return;
     }
     if (is_jump_node(body.back())) {

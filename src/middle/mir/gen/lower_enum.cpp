@@ -405,6 +405,7 @@ std::optional<uint32_t> MirGen::lower_typed_equality(uint32_t l, uint32_t r, boo
   }
   if (auto cells = lower_cell_equality(l, r)) return finish(*cells);
   if (auto sequences = lower_sequence_equality(l, r)) return finish(*sequences);
+  if (auto keyed = lower_keyed_equality(l, r)) return finish(*keyed);
   const ast::EnumDef* def = enum_of(l);
   if (!def) def = enum_of(r);
   if (def && has_payload(*def)) return lower_enum_equality(l, r, *def, equal);

@@ -487,13 +487,16 @@ uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
 // A constant named by `name`: the program's own (in this module or by a
 // path's tail), a float constant, or an integer type's limit.
 std::optional<uint32_t> MirGen::lower_constant_name(const std::string& name, uint32_t id) {
-  if (auto c = global_consts.find(name); c != global_consts.end())
-    return lower_const_value(c->second, id);
-  if (auto c = const_exprs.find(name); c != const_exprs.end())
-    return lower_const_init(c->first, c->second, id);
+  auto read = [&](const std::string& key) -> std::optional<uint32_t> {
+    if (auto c = global_consts.find(key); c != global_consts.end())
+      return at_declared_type(key, lower_const_value(c->second, id));
+    if (auto c = const_exprs.find(key); c != const_exprs.end())
+      return at_declared_type(key, lower_const_init(c->first, c->second, id));
+    return std::nullopt;
+  };
+  if (auto constant = read(name)) return constant;
   if (auto qualified = in_own_module(name)) {
-    if (auto c = global_consts.find(*qualified); c != global_consts.end()) return lower_const_value(c->second, id);
-    if (auto c = const_exprs.find(*qualified); c != const_exprs.end()) return lower_const_init(c->first, c->second, id);
+    if (auto constant = read(*qualified)) return constant;
   }
   if (auto constant = float_constant(name)) {
     set(id, MirExpr::Lit{std::bit_cast<int64_t>(constant->first)}, std::move(constant->second));
@@ -503,15 +506,15 @@ std::optional<uint32_t> MirGen::lower_constant_name(const std::string& name, uin
   // the one constant whose path ends so.
   if (name.find("::") != std::string::npos) {
     const std::string tail = "::" + name;
-    const ctfe::ConstValue* found = nullptr;
+    const std::string* found = nullptr;
     size_t matches = 0;
     for (const auto& [path, c] : global_consts) {
       if (path.ends_with(tail)) {
-        found = &c;
+        found = &path;
         ++matches;
       }
     }
-    if (matches == 1) return lower_const_value(*found, id);
+    if (matches == 1) return read(*found);
   }
   for (const auto& limit : kIntLimits) {
     if (limit.name == without_std_prefix(name)) {
@@ -586,6 +589,26 @@ uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& i
   locals = std::move(outer);
   unfolding_.end_expanding(name);
   return value;
+}
+
+const std::string* MirGen::declared_const_type(const std::string& key) const {
+  if (auto local = local_const_types_.find(key); local != local_const_types_.end()) return &local->second;
+  return declarations_ ? declarations_->result_of(key) : nullptr;
+}
+
+uint32_t MirGen::at_declared_type(const std::string& key, uint32_t value) {
+  const std::string* declared = declared_const_type(key);
+  if (!declared || !ctfe::int_type_named(*declared)) return value;
+  return number_as(value, ty::from_string(*declared));
+}
+
+ctfe::ConstContext MirGen::constant_context() const {
+  ctfe::ConstContext context;
+  for (const auto& [name, c] : global_consts) {
+    const std::string* declared = declared_const_type(name);
+    context.define_constant(name, c, declared ? ctfe::typed_width(*declared) : std::nullopt);
+  }
+  return context;
 }
 
 uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {

@@ -224,6 +224,51 @@ uint32_t MirGen::copy_keyed(uint32_t map) {
   return made;
 }
 
+// A map or set is a handle, and its entries sit in the order they were
+// inserted: two are equal when their sizes agree and each key of one is in
+// the other, with an equal value.
+std::optional<uint32_t> MirGen::lower_keyed_equality(uint32_t l, uint32_t r) {
+  const bool left = value_type(l).is(ty::ValueType::Kind::Map);
+  if (!left && !value_type(r).is(ty::ValueType::Kind::Map)) return std::nullopt;
+  const Type type = type_or_i64(left ? l : r);
+  const Type* k = map_arg(&type, 0);
+  const Type* v = is_set(&type) ? nullptr : map_arg(&type, 1);
+  const uint32_t a = make_slot(l, type);
+  const uint32_t b = make_slot(r, type);
+  auto length = [&](uint32_t map) {
+    uint32_t n = take_id();
+    emit(MirStmt::Call{"kivo_map_len", {map}, {}, n});
+    set_slot(n, ty::i64());
+    return n;
+  };
+  const uint32_t n = length(a);
+  uint32_t equal_lengths = take_id();
+  set(equal_lengths, MirExpr::BinaryOp{n, "==", length(b)}, ty::boolean());
+  const uint32_t same = make_slot(equal_lengths, ty::boolean());
+  MirBody each = collect([&] {
+    count_loop(n, [&](uint32_t i) {
+      uint32_t key = take_id();
+      emit(MirStmt::Call{"kivo_map_key_at", {a, i}, {}, key});
+      set_slot(key, k ? *k : ty::i64());
+      uint32_t found = take_id();
+      emit(MirStmt::Call{"kivo_map_contains", {b, key, map_key_kind(b, key)}, {}, found});
+      set_slot(found, ty::boolean());
+      MirBody held = v ? collect([&] {
+        uint32_t mine = take_id();
+        emit(MirStmt::Call{"kivo_map_value_at", {a, i}, {}, mine});
+        set_slot(mine, *v);
+        clear_unless_equal(mine, map_value(b, key, take_id()), same);
+      })
+                       : MirBody{};
+      MirBody missing;
+      missing.push_back(MirStmt::Assign{same, next_id_with_lit(0)});
+      emit(MirStmt::If{std::move(held), std::move(missing), std::nullopt, found});
+    });
+  });
+  emit(MirStmt::If{std::move(each), {}, std::nullopt, same});
+  return same;
+}
+
 uint32_t MirGen::keyed_range(uint32_t map, const ast::AstNode& written, uint32_t range) {
   const auto* given = written.get_if<ast::Range>();
   const MirExpr* held = exprs.get(range);
@@ -813,7 +858,9 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
                              ? *value
                              : ty::dynamic_array(ty::named(std::string(kUntypedElement))));
     } else if (kind.is(ty::ValueType::Kind::Map) || made.ends_with("Map::new") || made.ends_with("Set::new")) {
-      fallback = new_map(made.starts_with("BTree"), take_id(), made.ends_with("Set::new") || is_set(value));
+      // A sorted map or set made here walks its keys in order, as the one declared.
+      fallback = new_map(made.starts_with("BTree") || ty::is_sorted_keyed(value), take_id(),
+                         made.ends_with("Set::new") || is_set(value));
       if (value && kind.is(ty::ValueType::Kind::Map)) set_slot(fallback, *value);
     } else if (kind.is(ty::ValueType::Kind::Str) || made == "String::new") {
       fallback = take_id();

@@ -157,9 +157,12 @@ class CharMethods {
   }
 
   // `to_digit` and `is_digit`: '0'..'9' are 0..9, letters of either case
-  // 10..35, anything else no digit in any radix up to 36.
+  // 10..35, anything else no digit in any radix up to 36. A radix outside
+  // 2..=36 names no digits: the program stops there, as Rust's does.
   std::optional<uint32_t> digit(std::string_view) {
     if (ids_.size() != 2) return std::nullopt;
+    gen_.emit(MirStmt::InvariantCheck{"to_digit: invalid radix -- radix must be in the range 2 to 36 inclusive",
+                                      between(gen_.make_slot(ids_[1], ty::i64()), 2, 36)});
     const uint32_t c = gen_.make_slot(ids_[0], ty::i64());
     uint32_t lower = gen_.take_id();
     gen_.set(lower, MirExpr::BinaryOp{c, "|", gen_.next_id_with_lit(0x20)}, ty::i64());

@@ -284,6 +284,12 @@ uint32_t MirGen::compared_through_borrow(uint32_t value) {
   // reading through it as a pointer would compare its first part's word.
   const ty::ValueType seen = value_type(value);
   if (!seen.is(ty::ValueType::Kind::Pointer) || !seen.element) return value;
+  // A borrowed option or result points at the word that holds the cell.
+  if (ty::is_cell(seen.element)) {
+    uint32_t cell = take_id();
+    set(cell, MirExpr::Deref{value, 8}, *seen.element);
+    return make_slot_like(cell);
+  }
   const auto* tuple = seen.element->as<Type::Tuple>();
   if (!tuple || tuple->elements.empty()) return value;
   uint32_t held = take_id();

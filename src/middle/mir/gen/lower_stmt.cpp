@@ -314,16 +314,16 @@ void StatementLowering::expression_statement(const ast::AstNode& node) {
 void MirGen::lower_const_def(const ast::ConstDef& def) {
   const ast::AstNode& value = *def.value;
   std::optional<ctfe::ConstValue> known;
-  if (auto lit = value.get_if<ast::Lit>()) {
-    known = ctfe::ConstValue::i64(lit->value);
-  } else if (auto b = value.get_if<ast::Bool>()) {
+  if (auto b = value.get_if<ast::Bool>()) {
     known = ctfe::ConstValue::boolean(b->value);
   } else {
     // Earlier constants are visible to the value.
-    ctfe::ConstContext context;
-    for (const auto& [name, c] : global_consts) context.define_constant(name, c);
-    ctfe::ConstEvaluator evaluator(std::move(context));
-    if (auto evaluated = evaluator.eval_const_expr(value)) known = std::move(*evaluated);
+    ctfe::ConstEvaluator evaluator(constant_context());
+    if (auto evaluated = evaluator.eval_constant(def)) {
+      known = std::move(*evaluated);
+    } else if (evaluated.error().kind == ctfe::CtfeError::Kind::OutOfType) {
+      report("E2003", "Const evaluation error: " + evaluated.error().to_string());
+    }
   }
   // A constant declared in a block lasts to the block's end, and hides a
   // variable and a constant of the same name until then.
@@ -331,6 +331,7 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
     HiddenConst hidden{scopes_.depth(), def.name, std::nullopt, std::nullopt};
     if (auto c = global_consts.find(def.name); c != global_consts.end()) hidden.value = c->second;
     if (auto c = const_exprs.find(def.name); c != const_exprs.end()) hidden.initialiser = c->second;
+    if (auto c = local_const_types_.find(def.name); c != local_const_types_.end()) hidden.declared = c->second;
     scopes_.hide_const(std::move(hidden));
     if (auto local = locals.find(def.name); local != locals.end()) {
       scopes_.note_bound(def.name, local->second);
@@ -339,6 +340,7 @@ void MirGen::lower_const_def(const ast::ConstDef& def) {
   }
   // A constant that does not evaluate is computed where it is used, like a
   // top-level one; either way it hides a constant of the same name.
+  local_const_types_.insert_or_assign(def.name, def.ty);
   if (known) {
     global_consts[def.name] = ctfe::as_declared(def.ty, std::move(*known));
     const_exprs.erase(def.name);

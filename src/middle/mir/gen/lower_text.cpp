@@ -544,8 +544,12 @@ std::optional<uint32_t> TextMethods::parse() {
   if (ids_.size() != 1) return std::nullopt;
   const std::optional<Type> target = parse_target();
   // A type of the program's own reads itself through its `impl FromStr`.
+  // Inside that `from_str`, a `parse` the type is not written on reads what
+  // the type is made of: the result its place declares is the function's own,
+  // and calling it would recurse without end.
   if (const auto* named = target ? target->as<Type::Named>() : nullptr;
-      named && gen_.program_defines(named->name + "::from_str")) {
+      named && gen_.program_defines(named->name + "::from_str") &&
+      (!call_.type_args.empty() || gen_.context_.name() != named->name + "::from_str")) {
     return gen_.call_impl_method(named->name, "from_str", {ids_[0]}, {}, id_);
   }
   const bool floating = target && (target->is(types::TypeTag::F64) || target->is(types::TypeTag::F32));

@@ -139,14 +139,26 @@ std::optional<uint32_t> MirGen::lower_case_mapping_use(const ast::Call& call, co
     return std::nullopt;
   }
   const std::string& m = call.method;
+  auto characters = [&] {
+    const uint32_t chars = take_id();
+    emit(MirStmt::Call{"kivo_str_chars", {ids[0]}, {}, chars});
+    set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+    return chars;
+  };
   if (m == "collect") {
+    // Collected into a vector (`Vec<char>`, `Vec<_>`): the characters.
+    const std::optional<Type> into =
+        call.type_args.empty() ? target_.type() : declared_type(call.type_args.front());
+    const ty::ValueType shape = ty::classify(into ? &*into : nullptr);
+    if (shape.is(ty::ValueType::Kind::Vector) &&
+        (!shape.element || shape.element->is(types::TypeTag::Char) || is_untyped(*shape.element))) {
+      return characters();
+    }
     set(id, value_of(ids[0]), ty::str());
     return id;
   }
   if (m != "next" && m != "count") return std::nullopt;
-  const uint32_t chars = take_id();
-  emit(MirStmt::Call{"kivo_str_chars", {ids[0]}, {}, chars});
-  set_slot(chars, ty::dynamic_array(Type{Type::Char{}}));
+  const uint32_t chars = characters();
   uint32_t n = take_id();
   emit(MirStmt::Call{"kivo_vec_len", {chars}, {}, n});
   set_slot(n, Type{Type::Usize{}});

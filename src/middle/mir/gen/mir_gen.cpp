@@ -224,8 +224,10 @@ void MirGen::close_scope() {
   for (HiddenConst& hidden : closed.consts) {
     global_consts.erase(hidden.name);
     const_exprs.erase(hidden.name);
+    local_const_types_.erase(hidden.name);
     if (hidden.value) global_consts.emplace(hidden.name, std::move(*hidden.value));
     if (hidden.initialiser) const_exprs.emplace(hidden.name, std::move(*hidden.initialiser));
+    if (hidden.declared) local_const_types_.emplace(hidden.name, std::move(*hidden.declared));
   }
   const auto& undo = closed.bindings;
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend/ast/ast.hpp"
+#include "middle/ctfe/context.hpp"
 #include "middle/mir/gen/call_bookkeeping.hpp"
 #include "middle/mir/gen/closures.hpp"
 #include "middle/mir/gen/function_context.hpp"
@@ -746,6 +747,17 @@ class MirGen {
   bool gives_back_reference() const;
   uint32_t lower_const_value(const ctfe::ConstValue& value, uint32_t id);
   uint32_t lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id);
+  // The type text the constant known by `key` is declared with; null when
+  // none is known.
+  const std::string* declared_const_type(const std::string& key) const;
+  // `value`, the constant `key`'s, read at the integer type its declaration
+  // gives it: a u8 constant is a u8 wherever it is read.
+  uint32_t at_declared_type(const std::string& key, uint32_t value);
+  // An evaluator's context holding the constants this function sees, each
+  // at its declared integer type.
+  ctfe::ConstContext constant_context() const;
+  // The type texts of the constants declared in the function's blocks.
+  std::unordered_map<std::string, std::string> local_const_types_;
   uint32_t lower_binary(const ast::BinaryOp& op);
   uint32_t lower_logical(const ast::BinaryOp& op);
   // A method of text or a vector reached through a `&mut`, run on what it
@@ -1183,10 +1195,11 @@ class MirGen {
                                 const std::function<void(const ast::Strings&)>& each);
   std::optional<uint32_t> lower_enum_equality(uint32_t l, uint32_t r, const ast::EnumDef& def, bool equal);
   std::optional<uint32_t> lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal);
-  // `==` of options and results, and of arrays and vectors; none for
-  // other values.
+  // `==` of options and results, of arrays and vectors, and of maps and
+  // sets; none for other values.
   std::optional<uint32_t> lower_cell_equality(uint32_t l, uint32_t r);
   std::optional<uint32_t> lower_sequence_equality(uint32_t l, uint32_t r);
+  std::optional<uint32_t> lower_keyed_equality(uint32_t l, uint32_t r);
   // Clears the truth value in slot `same` unless the values in `a` and `b`
   // are equal by their type.
   void clear_unless_equal(uint32_t a, uint32_t b, uint32_t same);

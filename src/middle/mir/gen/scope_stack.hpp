@@ -27,6 +27,7 @@ class ScopeStack {
     std::string name;
     std::optional<ctfe::ConstValue> value;
     std::optional<frontend::ast::AstNode> initialiser;
+    std::optional<std::string> declared;  // its type text
   };
   // What closing a scope gives back: its bindings in the order made and its
   // constants, newest first.
