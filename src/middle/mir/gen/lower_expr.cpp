@@ -1242,6 +1242,14 @@ uint32_t MirGen::lower_deref(uint32_t p) {
   return n;
 }
 
+uint32_t MirGen::scalar_through_pointer(uint32_t value, const Type& declared) {
+  const ty::ValueType held = value_type(value);
+  if (!ty::is_scalar(declared) || !held.is(ty::ValueType::Kind::Pointer) || !held.element ||
+      !ty::is_scalar(*held.element))
+    return value;
+  return lower_deref(value);
+}
+
 bool MirGen::is_array_base(uint32_t b) const {
   if (const Type* t = types.get(b); t && (ty::is_array(*t) || ty::is_dynamic_array(*t))) return true;
   if (auto p = param_types.find(b); p != param_types.end()) {

@@ -323,6 +323,8 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     set(vector, MirExpr::Deref{p, 8}, type_or_i64(p));
     closures_.read_through(vector, p);
     if (local_facts_.is_deque(p)) local_facts_.mark_deque(vector);
+    local_facts_.mark_mut_ref(vector);
+    if (repoints_borrow(type_text)) local_facts_.mark_borrow_place(vector);
     locals[name] = vector;
   }
   // An f32 parameter may be given a literal's double by a caller that did

@@ -723,9 +723,13 @@ class MirGen {
   // In a fresh generator: the function running the code of `record`.
   Mir lower_lifted(const ClosureRecord& record, const std::vector<std::optional<Type>>& params);
   // Whether a parameter declared with this text is given the address of
-  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector, and
-  // `&mut String`, as appending makes new text.
+  // the caller's variable: `&mut Vec<T>`, as pushing may move a vector,
+  // `&mut String`, as appending makes new text, and `&mut &T`
+  // (`repoints_borrow`).
   bool changes_vector(std::string_view type_text) const;
+  // `&mut &T` of a struct, array or map (held as their addresses): `*r =
+  // other` makes the caller's variable borrow another value.
+  bool repoints_borrow(std::string_view type_text) const;
   // The address of the variable (or field) holding the vector `node` names,
   // for a parameter that `changes_vector`.
   uint32_t lower_vector_place(const ast::AstNode& node);
@@ -765,6 +769,10 @@ class MirGen {
   // which is otherwise the value (`&x as *const i64`).
   uint32_t lower_borrow(const ast::UnaryOp& op, bool address = false);
   uint32_t lower_deref(uint32_t pointer);
+  // A `&mut` of a scalar (`&mut i32`) kept where a scalar or a shared borrow
+  // of one is declared, which holds the value itself: what it points at.
+  // Other values as they are.
+  uint32_t scalar_through_pointer(uint32_t value, const Type& declared);
   uint32_t lower_subscript(const ast::Subscript& sub, uint32_t id);
   // `t.0`: element `field` of the tuple in `tuple`.
   uint32_t lower_tuple_field(uint32_t tuple, const std::string& field);
