@@ -1239,6 +1239,13 @@ uint32_t MirGen::lower_deref(uint32_t p) {
   const uint8_t width = w == pointer_widths.end() ? uint8_t{8} : w->second;
   Type pointee = pointer.is(ty::ValueType::Kind::Pointer) && pointer.element ? *pointer.element : ty::i64();
   set(n, MirExpr::Deref{p, width}, std::move(pointee));
+  // `*c.entry(k).or_insert(0) += u`: the value read is as open as the
+  // map's values, so the sum takes u's type.
+  if (auto entry = entry_maps_.find(p); entry != entry_maps_.end()) {
+    const std::optional<Type> map = part_type(entry->second);
+    const auto* named = map ? map->as<Type::Named>() : nullptr;
+    if (named && named->args.size() == 2) note_open(n, named->args[1]);
+  }
   return n;
 }
 

@@ -265,7 +265,8 @@ void MirGen::settle_parts(const mir::IdList& parts, const Type& joined) {
       report("E2002", fmt::format("Type mismatch: the literal `{}` is out of range for `{}`", lit->value,
                                   closed.display_name()));
     }
-    if (lets_.awaited(part) && !(closed == *recorded) && !holds_open_part(closed)) lets_.learn(part, closed);
+    if (lets_.awaited(part) && !(closed == *recorded) && !holds_open_part(closed))
+      lets_.learn(part, closed, !holds_open_part(joined));
     types.insert_or_assign(part, closed);
     open_.note(part, joined);
   }
