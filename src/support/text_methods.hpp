@@ -10,7 +10,8 @@
 
 namespace kivo::support {
 
-enum class TextResult { Text, Truth, Number };
+// Length: a count of bytes, a `usize`.
+enum class TextResult { Text, Truth, Number, Length };
 
 struct TextMethod {
   std::string_view method;
@@ -19,7 +20,7 @@ struct TextMethod {
 };
 
 inline constexpr auto kTextMethods = std::to_array<TextMethod>({
-    {"len", "host_str_len", TextResult::Number},
+    {"len", "host_str_len", TextResult::Length},
     {"length", "host_str_len", TextResult::Number},
     {"index", "host_str_find", TextResult::Number},
     {"count", "host_str_count", TextResult::Number},

@@ -113,11 +113,11 @@ TEST(MirGen, CalleeTexts) {
     }
 }
 
-TEST(MirGen, LenOfDynamicArrayIsInteger) {
+TEST(MirGen, LenOfDynamicArrayIsUsize) {
     ast::AstNode dyn = ast::DynamicArrayLit{"i64", {}};
     mir::Mir m = lower(fn("f", {}, {let("v", dyn), mcall(V("v"), "push", {L(2)})}, mcall(V("v"), "len")));
     uint32_t len = calls_to(m, "kivo_vec_len")[0]->as<MirStmt::Call>()->dest;
-    EXPECT_EQ(m.types.at(len), middle::types::Type{middle::types::Type::I64{}});
+    EXPECT_EQ(m.types.at(len), middle::types::Type{middle::types::Type::Usize{}});
 }
 
 // A variant nothing declares would build a value no pattern can read.

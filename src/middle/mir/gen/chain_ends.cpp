@@ -131,6 +131,7 @@ class ChainEnd {
 
   void prepare_total();
   void prepare_fold();
+  void prepare_count();
   void prepare_position();
   void prepare_index();
   void prepare_key();
@@ -200,7 +201,7 @@ const MethodTable<ChainEnd::Row>& ChainEnd::table() {
       {"collect",    {0, G::Value,       &E::open_collect, nullptr,              &E::each_collect,        &E::start_collect, &E::give_collected}},
       {"sum",        {0, G::Value,       nullptr,          &E::prepare_total,    &E::each_total,          &E::start_total,   &E::give_value}},
       {"product",    {0, G::Value,       nullptr,          &E::prepare_total,    &E::each_total,          &E::start_total,   &E::give_value}},
-      {"count",      {0, G::Value,       nullptr,          nullptr,              &E::each_count,          &E::start_zero,    &E::give_value}},
+      {"count",      {0, G::Value,       nullptr,          &E::prepare_count,    &E::each_count,          &E::start_zero,    &E::give_value}},
       {"fold",       {2, G::Accumulator, &E::open_fold,    &E::prepare_fold,     &E::each_fold,           &E::start_fold,    &E::give_value}},
       {"for_each",   {1, G::Value,       &E::open_closure, nullptr,              &E::each_call,           &E::start_zero,    &E::give_value}},
       {"any",        {1, G::Truth,       &E::open_closure, nullptr,              &E::each_test,           &E::start_zero,    &E::give_value}},
@@ -236,9 +237,10 @@ uint32_t ChainEnd::lower() {
   // A fold's accumulator has its start's type from the first round, so the
   // closure that takes it is typed by it.
   result_ = g_.take_id();
-  g_.set_slot(result_, row_.gives == Gives::Truth         ? ty::boolean()
-                       : row_.gives == Gives::Accumulator ? g_.type_or_i64(initial_)
-                                                          : ty::i64());
+  g_.set_open(result_, MirExpr::Var{result_},
+              row_.gives == Gives::Truth         ? ty::boolean()
+              : row_.gives == Gives::Accumulator ? g_.part_type(initial_).value_or(ty::i64())
+                                                 : ty::i64());
   if (row_.gives == Gives::Option) found_ = g_.make_slot(zero_, ty::boolean());
   if (row_.prepare) (this->*row_.prepare)();
   MirBody body = g_.collect([&] { chain_.run(p_, {}, [&](uint32_t value) { (this->*row_.each)(value); }); });
@@ -297,6 +299,8 @@ void ChainEnd::prepare_fold() {
     g_.types.insert_or_assign(result_, *declared);
 }
 
+void ChainEnd::prepare_count() { result_type_ = ty::usize(); }
+
 void ChainEnd::prepare_position() {
   index_ = chain_.counter();
   result_type_ = Type{Type::Usize{}};
@@ -349,9 +353,9 @@ void ChainEnd::each_fold(uint32_t value) {
   uint32_t next = g_.take_id();
   g_.call_closure(callable_, "fold", {result_, value}, next);
   // `fold(HashMap::new(), |mut m: HashMap<K, V>, x| ..)`: the closure says
-  // what the empty start holds.
-  if (const Type* made = g_.types.get(next); made && holds_untyped(g_.types.get(result_)))
-    g_.types.insert_or_assign(result_, *made);
+  // what the empty start holds, and `fold(0, |a, &x| a ^ x)` of u64s that
+  // the start is a u64.
+  g_.join_at(result_, 0, g_.part_type(next));
   g_.emit(MirStmt::Assign{result_, next});
 }
 
@@ -503,8 +507,6 @@ std::optional<uint32_t> ChainEnd::start_total() {
 
 std::optional<uint32_t> ChainEnd::start_fold() {
   g_.emit(MirStmt::Assign{result_, initial_});
-  if (!holds_untyped(g_.types.get(initial_)) || !g_.types.get(result_))
-    g_.types.insert_or_assign(result_, g_.type_or_i64(initial_));
   return std::nullopt;
 }
 

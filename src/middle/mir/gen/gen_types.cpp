@@ -6,6 +6,7 @@ namespace kivo::middle::mir::gen::ty {
 
 Type i64() { return Type{Type::I64{}}; }
 Type u64() { return Type{Type::U64{}}; }
+Type usize() { return Type{Type::Usize{}}; }
 Type f64() { return Type{Type::F64{}}; }
 Type boolean() { return Type{Type::Bool{}}; }
 Type str() { return Type{Type::Str{}}; }

@@ -15,6 +15,8 @@ using types::Type;
 
 Type i64();
 Type u64();
+// What lengths, counts and positions are.
+Type usize();
 Type f64();
 Type boolean();
 Type str();

@@ -36,11 +36,13 @@ class LetLearning {
     auto it = unlearnt_.find(slot);
     return it == unlearnt_.end() ? nullptr : it->second;
   }
-  // The `let` awaited for `slot` has the type `type`.
-  void learn(uint32_t slot, const types::Type& type) {
+  // The `let` awaited for `slot` has the type `type`. Until `whole`, a later
+  // store may still fix more of it (`m.insert(1, 0); m.insert(2, u)`), so it
+  // stays awaited and the last type learnt holds.
+  void learn(uint32_t slot, const types::Type& type, bool whole = true) {
     auto it = unlearnt_.find(slot);
-    learnt_.emplace(it->second, type);
-    unlearnt_.erase(it);
+    learnt_.insert_or_assign(it->second, type);
+    if (whole) unlearnt_.erase(it);
   }
   const LetTypes& learnt() const { return learnt_; }
   // What the code of a closure made here learnt; what it left unlearnt is

@@ -54,10 +54,10 @@ uint32_t MirGen::lower_array_lit(const ast::ArrayLit& lit, uint32_t id) {
   };
   for (const auto& e : lit.elements) ids.push_back(lower_element(e));
   round_single_elements(lit.elements, ids);
-  Type element = arrays_as_slices(ids, declared_element) ? *declared_element : get_common_element_type(ids);
+  Type element = arrays_as_slices(ids, declared_element) ? *declared_element : joined_element(ids, "an array");
   // Code generation stores a long literal chunk by chunk in a loop; one
   // runtime call per element would be a straight run as long as the literal.
-  set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
+  set_open(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
   return id;
 }
 
@@ -110,7 +110,7 @@ std::string size_text(const ast::AstNode& node) {
 
 uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   uint32_t v = lower_expr(*rep.value);
-  Type element = type_or_i64(v);
+  Type element = part_type(v).value_or(ty::i64());
   // `[None; n]`: options whose payload the first `a[i] = Some(x)` types.
   if (const auto* none = rep.value->get_if<ast::Var>(); none && (none->name == "None" || none->name == "Option::None"))
     element = Type::named("Option", {ty::named(std::string(kUntypedElement))});
@@ -137,7 +137,7 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
   if (n <= kInlineLimit) {
     mir::IdList ids;
     for (uint64_t k = 0; k < n; ++k) ids.push_back(aggregate ? copy_value(v) : v);
-    set(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
+    set_open(id, MirExpr::StackArray{n, std::move(ids)}, ty::array(std::move(element), n));
     return id;
   }
   uint32_t a = new_runtime_array(n);
@@ -156,7 +156,7 @@ uint32_t MirGen::lower_array_repeat(const ast::ArrayRepeat& rep, uint32_t id) {
     MirBody body = collect([&] { emit(MirStmt::VoidCall{"array_set", {a, i, aggregate ? copy_value(v) : v}}); });
     emit(MirStmt::ForRange{"_fill_", std::move(body), range, i});
   }
-  set(id, MirExpr::Var{a}, ty::array(std::move(element), n));
+  set_open(id, MirExpr::Var{a}, ty::array(std::move(element), n));
   return id;
 }
 
@@ -199,17 +199,17 @@ uint32_t MirGen::lower_dynamic_array(const ast::DynamicArrayLit& lit, uint32_t i
   }
   round_single_elements(lit.elements, values);
   if (arrays_as_slices(values, declared_element) && !element) element = *declared_element;
+  if (!element && !values.empty()) {
+    element = joined_element(values, "a `vec!`");
+    set_open(a, MirExpr::Var{a}, ty::dynamic_array(*element));
+  }
   for (uint32_t v : values) {
-    if (!element) {
-      element = type_or_i64(v);
-      types.insert_or_assign(a, ty::dynamic_array(*element));
-    }
     uint32_t t = take_id();
     emit(MirStmt::Call{"kivo_vec_push", {a, v}, {}, t});
     set_slot(t, ty::i64());
     emit(MirStmt::Assign{a, t});
   }
-  set(id, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
+  set_open(id, MirExpr::Var{a}, ty::dynamic_array(element.value_or(ty::i64())));
   return a;
 }
 

@@ -496,7 +496,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
   }
   if (m == "pop") return calls_.is_unused(call) ? pop_last(ids.front()) : kept_pop(call, ids.front());
   emit(MirStmt::Call{"kivo_vec_len", ids, {}, id});
-  set_slot(id, ty::i64());
+  set_slot(id, ty::usize());
   return id;
 }
 
@@ -768,15 +768,15 @@ uint32_t MirGen::lower_vector_repeat(const ast::AstNode& value, const ast::AstNo
     in_scope([&] {
       uint32_t v = fresh ? lower_expr(value) : value_type(once).is(ty::ValueType::Kind::Map) ? copy_keyed(once)
                                                                                             : copy_value(once);
-      element = type_or_i64(v);
+      element = part_type(v).value_or(ty::i64());
       push_into(vector, v);
     });
   });
   // `vec![None; n]`: options whose payload the first `v[i] = Some(x)` types.
   if (is_lone_none(value)) element = Type::named("Option", {ty::named(std::string(kUntypedElement))});
   const Type type = ty::dynamic_array(element.value_or(ty::i64()));
-  types.insert_or_assign(vector, type);
-  set(id, MirExpr::Var{vector}, type);
+  set_open(vector, MirExpr::Var{vector}, type);
+  set_open(id, MirExpr::Var{vector}, type);
   return vector;
 }
 

@@ -396,7 +396,13 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     const std::string name = param_name(closure.params[k]);
     std::string_view text = param_type_text(closure.params[k]);
     std::optional<Type> t = text.empty() ? std::nullopt : closure_param_type(text);
-    if (!t && k < params.size()) t = params[k];
+    // `fold(0, |a, x| if x > a { x } else { a })`: an accumulator started
+    // from a bare literal stays open in the code, whose body fixes it.
+    std::optional<Type> open;
+    if (!t && k < params.size() && params[k]) {
+      t = settled(*params[k]);
+      if (holds_open_integer(*params[k])) open = params[k];
+    }
     uint32_t p = take_id();
     if (is_vector_place(t)) {
       places.emplace_back(name, p);
@@ -407,6 +413,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     } else {
       set_unknown_slot(p);
     }
+    if (open) note_open(p, *open);
     param_types[p] = std::string(text);
     // Iterator adaptors hand references in Rust: `*x` of a value is itself.
     bindings_.mark_pattern_bound(p);
@@ -753,10 +760,13 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
   }
   mir::IdList ids{callee};
   std::vector<std::optional<Type>> given;
+  // What the code is lowered for: a bare literal stays open there.
+  std::vector<std::optional<Type>> open;
   for (uint32_t v : values) {
     ids.push_back(v);
     const Type* t = types.get(v);
     given.push_back(t ? std::optional<Type>(*t) : std::nullopt);
+    open.push_back(part_type(v));
   }
   const auto& args = values;
   std::optional<size_t> arity;
@@ -765,7 +775,7 @@ uint32_t MirGen::call_closure(uint32_t callee, const std::string& what, const mi
   if (const std::optional<size_t> made = closures_.held_by(callee)) {
     const size_t k = *made;
     arity = closures_.at(k).node->params.size();
-    if (args.size() == *arity) lower_closure_code(k, given);
+    if (args.size() == *arity) lower_closure_code(k, open);
     params = closures_.at(k).params;
     result = closures_.at(k).result;
   } else if (const Type* t = types.get(callee); t && t->is(types::TypeTag::Function)) {

@@ -65,7 +65,7 @@ class CursorMethods {
 
   uint32_t rest() {
     uint32_t count = gen_.take_id();
-    gen_.set(count, MirExpr::BinaryOp{gen_.sequence_length(items_), "-", at_}, ty::i64());
+    gen_.set(count, MirExpr::BinaryOp{gen_.sequence_length(items_), "-", at_}, ty::usize());
     return count;
   }
 

@@ -269,7 +269,7 @@ uint32_t MirGen::lower_range_expr(const ast::Range& r) {
     written = IteratorLocals::Bounds{s, e, RangeEnd::Last};
     uint32_t one = next_id_with_lit(1);
     uint32_t past = take_id();
-    set(past, MirExpr::BinaryOp{e, "+", one}, ty::i64());
+    set(past, MirExpr::BinaryOp{e, "+", one}, type_or_i64(e));
     e = past;
   }
   uint32_t n = take_id();
@@ -346,8 +346,8 @@ uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
   }
   size_t n = ids.size();
   std::vector<Type> parts;
-  for (uint32_t part : ids) parts.push_back(type_or_i64(part));
-  set(id, MirExpr::StackArray{n, std::move(ids)}, Type::tuple(std::move(parts)));
+  for (uint32_t part : ids) parts.push_back(part_type(part).value_or(ty::i64()));
+  set_open(id, MirExpr::StackArray{n, std::move(ids)}, Type::tuple(std::move(parts)));
   return id;
 }
 
@@ -652,6 +652,7 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (is_float(types.get(l))) claim_into(*b.right);
   uint32_t r = shared_value(lower_expr(*b.right));
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
+  join_operands(b.op, l, r);
   if (is_comparison(b.op)) {
     l = compared_through_borrow(l);
     r = compared_through_borrow(r);
@@ -709,6 +710,19 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     note_open(n, open_integer());
   }
   return n;
+}
+
+// `k < n`, `k + n` of a `k` started from a bare literal and a usize `n`:
+// both operands are of one type, so the literal's is n's. A shift's count
+// is of a type of its own.
+void MirGen::join_operands(std::string_view op, uint32_t l, uint32_t r) {
+  static const std::set<std::string_view> kSameType = {"+", "-", "*", "/",  "%",  "&",  "|",
+                                                       "^", "<", ">", "<=", ">=", "==", "!="};
+  if (!kSameType.count(op) || open_.holds_integer(l, types.get(l)) == open_.holds_integer(r, types.get(r))) return;
+  const std::optional<Type> left = part_type(l);
+  const std::optional<Type> right = part_type(r);
+  if (!left || !right) return;
+  if (std::optional<Type> both = join_types(*left, *right)) settle_parts({l, r}, *both);
 }
 
 // The width of an i8, i16 or i32, where a result wraps or overflows before
@@ -1256,6 +1270,13 @@ uint32_t MirGen::lower_deref(uint32_t p) {
   const uint8_t width = w == pointer_widths.end() ? uint8_t{8} : w->second;
   Type pointee = pointer.is(ty::ValueType::Kind::Pointer) && pointer.element ? *pointer.element : ty::i64();
   set(n, MirExpr::Deref{p, width}, std::move(pointee));
+  // `*c.entry(k).or_insert(0) += u`: the value read is as open as the
+  // map's values, so the sum takes u's type.
+  if (auto entry = entry_maps_.find(p); entry != entry_maps_.end()) {
+    const std::optional<Type> map = part_type(entry->second);
+    const auto* named = map ? map->as<Type::Named>() : nullptr;
+    if (named && named->args.size() == 2) note_open(n, named->args[1]);
+  }
   return n;
 }
 

@@ -153,17 +153,29 @@ uint32_t MirGen::map_key_kind(uint32_t map, uint32_t key) {
   return text;
 }
 
+// The first insert into a map made empty gives its key and value types,
+// and a later one what a literal left open (`m.insert(1, 0); m.insert(2, u)`).
 void MirGen::learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_t key, uint32_t value) {
-  if (const Type* k = map_arg(types.get(map), 0); k && !is_untyped(*k)) return;
   const Type* known = types.get(map);
   const bool sorted = ty::is_sorted_keyed(known);
-  const Type typed = is_set(known) ? Type::named(ty::keyed_name(sorted, true), {type_or_i64(key)})
-                                   : Type::named(ty::keyed_name(sorted, false),
-                                                 {type_or_i64(key), value ? type_or_i64(value) : ty::i64()});
-  types.insert_or_assign(map, typed);
-  if (const auto* var = receiver ? receiver->get_if<ast::Var>() : nullptr) {
-    if (auto local = locals.find(var->name); local != locals.end()) types.insert_or_assign(local->second, typed);
+  auto part = [&](uint32_t id) { return id ? part_type(id).value_or(ty::i64()) : ty::i64(); };
+  const Type given = is_set(known) ? Type::named(ty::keyed_name(sorted, true), {part(key)})
+                                   : Type::named(ty::keyed_name(sorted, false), {part(key), part(value)});
+  if (!known) {
+    types.insert_or_assign(map, settled(given));
+    note_open(map, given);
   }
+  join_at(map, 0, given);
+  if (const auto* var = receiver ? receiver->get_if<ast::Var>() : nullptr) {
+    if (auto local = locals.find(var->name); local != locals.end()) join_at(local->second, 0, given);
+  }
+}
+
+void MirGen::learn_map_value(uint32_t map, uint32_t value) {
+  const std::optional<Type> have = part_type(map);
+  const auto* named = have ? have->as<Type::Named>() : nullptr;
+  if (!named || named->args.size() != 2) return;
+  join_at(map, 0, Type::named(named->name, {named->args[0], part_type(value).value_or(ty::i64())}));
 }
 
 uint32_t MirGen::map_value(uint32_t map, uint32_t key, uint32_t id) {
@@ -522,7 +534,7 @@ class MapMethods {
   std::optional<uint32_t> len() {
     if (argc_ != 0) return std::nullopt;
     gen_.emit(MirStmt::Call{"kivo_map_len", {map_}, {}, id_});
-    gen_.set_slot(id_, ty::i64());
+    gen_.set_slot(id_, ty::usize());
     return id_;
   }
 
@@ -677,7 +689,7 @@ class SetMethods {
     if (argc_ != 0) return std::nullopt;
     uint32_t n = gen_.take_id();
     gen_.emit(MirStmt::Call{"kivo_map_len", {set_}, {}, n});
-    gen_.set_slot(n, ty::i64());
+    gen_.set_slot(n, ty::usize());
     if (m_ == "len") return n;
     gen_.set(id_, MirExpr::BinaryOp{n, "==", gen_.next_id_with_lit(0)}, ty::boolean());
     return id_;
@@ -882,7 +894,9 @@ std::optional<uint32_t> MirGen::lower_map_entry(const ast::Call& call, uint32_t 
     emit(MirStmt::If{std::move(change), {}, std::nullopt, existed});
   }
   emit(MirStmt::Call{"kivo_map_slot", {map, key, map_key_kind(map, key), fallback}, {}, id});
-  return changeable_value(map, id);
+  const uint32_t value = changeable_value(map, id);
+  if (value == id) entry_maps_.insert_or_assign(id, map);
+  return value;
 }
 
 uint32_t MirGen::keyed_end(uint32_t keyed, bool first, bool take) {

@@ -588,7 +588,7 @@ std::optional<uint32_t> CallLowering::array_length() {
   if (!receiver_type_ || ids_.size() != 1) return std::nullopt;
   if (auto array = receiver_type_->as<Type::Array>()) {
     if (auto n = std::get_if<types::ArraySize::Literal>(&array->size.v)) {
-      gen_.set(id_, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::i64());
+      gen_.set(id_, MirExpr::Lit{static_cast<int64_t>(n->count)}, ty::usize());
       return id_;
     }
   }
@@ -770,11 +770,11 @@ uint32_t CallLowering::emit_call() {
   if (base == "array_push") {
     gen_.set_slot(id_, ty::unit());
   } else if (cell && !declared) {
-    gen_.set_slot(id_, std::move(*cell));
+    gen_.set_open(id_, MirExpr::Var{id_}, *cell);
   } else if (declared) {
     gen_.set_slot(id_, std::move(*declared));
   } else if (base == "array_len") {
-    gen_.set_slot(id_, ty::i64());
+    gen_.set_slot(id_, ty::usize());
   } else {
     gen_.set_unknown_slot(id_);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <set>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -816,6 +817,16 @@ class NumericMethods {
 
 std::optional<uint32_t> MirGen::lower_numeric_method(const std::string& m, const mir::IdList& ids,
                                                      uint32_t id) {
+  // Methods whose operands are all `Self`: a receiver started from a bare
+  // literal takes the type of what it is given (`q.max(u)` of a u64).
+  static const std::set<std::string_view> kSelfOperands = {
+      "min",          "max",          "clamp",          "wrapping_add",   "wrapping_sub",    "wrapping_mul",
+      "checked_add",  "checked_sub",  "checked_mul",    "checked_div",    "checked_rem",     "saturating_add",
+      "saturating_sub", "saturating_mul", "saturating_div", "overflowing_add", "overflowing_sub", "overflowing_mul",
+      "abs_diff",     "div_euclid",   "rem_euclid",     "div_ceil"};
+  if (kSelfOperands.count(m) && open_.holds_integer(ids.front(), types.get(ids.front()))) {
+    if (std::optional<Type> both = join_parts(ids, fmt::format("`{}`", m))) settle_parts(ids, *both);
+  }
   const Type* receiver = types.get(ids.front());
   if (!is_float_type(receiver) && !ty::classify(receiver).is(ty::ValueType::Kind::Integer))
     return std::nullopt;

@@ -298,10 +298,15 @@ uint32_t MirGen::compared_through_borrow(uint32_t value) {
 }
 
 uint32_t MirGen::choose_by_order(bool max, uint32_t a, uint32_t b) {
+  // `max(0, b)` is of b's type, whichever side the literal stands on.
+  const std::optional<Type> both = join_parts({a, b}, max ? "`max`" : "`min`");
+  if (both) settle_parts({a, b}, *both);
   // Of equal values `max` gives the second and `min` the first, as Rust's.
   uint32_t greater = take_id();
   set(greater, MirExpr::BinaryOp{compare_values(a, b), "==", next_id_with_lit(2)}, ty::boolean());
-  return max ? pick(greater, a, b, type_or_i64(a)) : pick(greater, b, a, type_or_i64(a));
+  const uint32_t chosen = max ? pick(greater, a, b, type_or_i64(a)) : pick(greater, b, a, type_or_i64(a));
+  if (both) note_open(chosen, *both);
+  return chosen;
 }
 
 std::optional<uint32_t> MirGen::lower_ordered_comparison(std::string_view op, uint32_t l, uint32_t r) {

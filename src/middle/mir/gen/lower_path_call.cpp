@@ -46,7 +46,7 @@ bool is_cell_constructor(std::string_view name) {
 
 std::optional<Type> constructed_cell(std::string_view name, const MirGen& gen, const mir::IdList& ids) {
   if (ids.size() != 1) return std::nullopt;
-  const Type held = gen.type_or_i64(ids.front());
+  const Type held = gen.part_type(ids.front()).value_or(ty::i64());
   if (name == "Option::Some" || name == "Some") return Type::named("Option", {held});
   if (name == "Result::Ok" || name == "Ok") return Type::named("Result", {held, ty::i64()});
   if (name == "Result::Err" || name == "Err") return Type::named("Result", {ty::i64(), held});
@@ -368,7 +368,7 @@ uint32_t PathCallLowering::call_function(bool defined) {
   std::optional<Type> declared =
       g.result_type(name_, ids, generic_impl_path ? std::vector<Type>{} : type_args);
   if (!declared && known != name_) declared = g.result_type(known, ids, type_args);
-  if (!declared && !defined) declared = constructed_cell(name_, g, ids);
+  std::optional<Type> cell = declared || defined ? std::nullopt : constructed_cell(name_, g, ids);
   if (type_args.empty()) type_args = g.instance_type_args(name_, ids);
   if (type_args.empty() || generic_impl_path) {
     if (!generic_impl_path) type_args = g.impl_args_of_path_call(name_, call_);
@@ -381,7 +381,9 @@ uint32_t PathCallLowering::call_function(bool defined) {
   }
   g.emit(MirStmt::Call{known, std::move(ids), std::move(type_args), id_, true});
   g.finish_arguments(written_back);
-  if (declared) {
+  if (cell) {
+    g.set_open(id_, MirExpr::Var{id_}, *cell);
+  } else if (declared) {
     g.set_slot(id_, std::move(*declared));
   } else {
     g.set_unknown_slot(id_);

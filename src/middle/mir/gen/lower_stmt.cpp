@@ -358,48 +358,9 @@ bool is_lone_none(const ast::AstNode& node) {
 
 namespace {
 
-// An integer literal without a suffix, or a tuple of them: its type is the
-// one of what the program stores in its variable later.
-bool is_bare_integer(const ast::AstNode& node) {
-  if (node.is<ast::Lit>()) return true;
-  const auto* negated = node.get_if<ast::UnaryOp>();
-  return negated && negated->op == "-" && negated->expr->is<ast::Lit>();
-}
-
-bool is_bare_integer_tree(const ast::AstNode& node) {
-  if (is_bare_integer(node)) return true;
-  const auto* tuple = node.get_if<ast::Tuple>();
-  return tuple && !tuple->elements.empty() && std::all_of(tuple->elements.begin(), tuple->elements.end(), is_bare_integer);
-}
-
-bool is_integer_type(const Type& type) {
-  using types::TypeTag;
-  for (TypeTag tag : {TypeTag::I8, TypeTag::I16, TypeTag::I32, TypeTag::I64, TypeTag::U8, TypeTag::U16, TypeTag::U32,
-                      TypeTag::U64, TypeTag::Usize})
-    if (type.is(tag)) return true;
-  return false;
-}
-
-// Whether `stored` gives a literal of `literal`'s shape an integer type
-// other than the i64 it was read as.
-bool types_bare_integer(const ast::AstNode& literal, const Type& stored) {
-  if (is_bare_integer(literal)) return is_integer_type(stored) && !stored.is(types::TypeTag::I64);
-  const auto* tuple = literal.get_if<ast::Tuple>();
-  const auto* parts = stored.as<Type::Tuple>();
-  if (!tuple || !parts || parts->elements.size() != tuple->elements.size()) return false;
-  const bool integers = std::all_of(parts->elements.begin(), parts->elements.end(), is_integer_type);
-  return integers && std::any_of(parts->elements.begin(), parts->elements.end(),
-                                 [](const Type& t) { return !t.is(types::TypeTag::I64); });
-}
-
 constexpr std::string_view kBareNoneNeedsType =
     "Missing type annotation: `let` of a bare `None` needs its type written, as in "
     "`let x: Option<i32> = None;`";
-
-bool is_untyped_option(const Type& type) {
-  const auto* named = type.as<Type::Named>();
-  return named && named->name == "Option" && named->args.size() == 1 && is_untyped(named->args[0]);
-}
 
 }  // namespace
 
@@ -435,9 +396,11 @@ void MirGen::lower_let(const ast::Let& let) {
   note_language_array(let);
   auto local = name ? locals.find(name->name) : locals.end();
   if (local != locals.end() && is_float_literal_tree(*let.expr)) local_facts_.mark_literal_float(local->second);
-  const Type* held = local == locals.end() ? nullptr : types.get(local->second);
-  if (held && holds_part(*held, is_untyped_option)) lets_.await(local->second, &let);
-  if (local != locals.end() && is_bare_integer_tree(*let.expr)) lets_.await(local->second, &let);
+  // `let mut best = 0;`, `let mut v = vec![0; n];`, `let mut w = vec![];`:
+  // what is stored later decides the type, from the start of the next
+  // lowering.
+  const std::optional<Type> held = local == locals.end() ? std::nullopt : part_type(local->second);
+  if (held && holds_open_part(*held)) lets_.await(local->second, &let);
 }
 
 // A `&mut` copied to another name is the same borrow, not a new value: a
@@ -470,32 +433,14 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
   if (by_reference || holds_mut_ref(*let.expr)) local_facts_.mark_mut_ref(local->second);
 }
 
-void MirGen::learn_element_type(uint32_t slot) {
-  const ast::Let* element = lets_.awaited(slot);
-  const Type* held = types.get(slot);
-  if (!element || !held || holds_untyped_part(*held)) return;
-  lets_.learn(slot, *held);
-}
-
-void MirGen::learn_none_type(const ast::AstNode& target, uint32_t value) {
+// `best = x;` into `let mut best = 0;`, `w = vec![5];` into `let mut w =
+// vec![];`, `x = Some(3);` into `let x = None;`: a variable whose type is
+// still open takes the type of what is stored in it.
+void MirGen::join_stored(const ast::AstNode& target, uint32_t value) {
   const auto* var = target.get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  const ast::Let* none = local == locals.end() ? nullptr : lets_.awaited(local->second);
-  if (!none || !is_lone_none(*none->expr)) return;
-  const Type* stored = types.get(value);
-  const std::optional<Type> payload = ty::cell_payload(stored, false);
-  const auto* option = stored ? stored->as<Type::Named>() : nullptr;
-  if (!option || option->name != "Option" || !payload || is_untyped(*payload)) return;
-  lets_.learn(local->second, *stored);
-}
-
-void MirGen::learn_literal_type(const ast::AstNode& target, uint32_t value) {
-  const auto* var = target.get_if<ast::Var>();
-  auto local = var ? locals.find(var->name) : locals.end();
-  const ast::Let* literal = local == locals.end() ? nullptr : lets_.awaited(local->second);
-  if (!literal || !is_bare_integer_tree(*literal->expr)) return;
-  const Type* stored = types.get(value);
-  if (stored && types_bare_integer(*literal->expr, *stored)) lets_.learn(local->second, *stored);
+  if (local == locals.end()) return;
+  join_at(local->second, 0, part_type(value));
 }
 
 // A `let x = None;` nothing of a known option type was stored in.
@@ -989,8 +934,7 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
     v = array_to_vector(v, *given.length, *given.element);
   }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
-  learn_none_type(target, v);
-  learn_literal_type(target, v);
+  join_stored(target, v);
   const auto* deref = target.get_if<ast::UnaryOp>();
   const auto* borrow = value.get_if<ast::UnaryOp>();
   if (deref && deref->op == "*" && borrow && (borrow->op == "&" || borrow->op == "&mut")) {
@@ -1023,42 +967,8 @@ void MirGen::assign_through_index_mut(const ast::Subscript& sub, uint32_t base, 
   emit(MirStmt::PtrStore{address, v, 8});
 }
 
-namespace {
-
-// `held` with each part nothing has fixed yet taken from the same part of
-// `given`: the payload of `vec![None; n]` from a `Some(x)` stored in it.
-Type fill_untyped(const Type& held, const Type& given) {
-  if (is_untyped(held)) return given;
-  if (const auto* h = held.as<Type::DynamicArray>()) {
-    const auto* g = given.as<Type::DynamicArray>();
-    return g ? Type::dynamic_array(fill_untyped(*h->element, *g->element)) : held;
-  }
-  if (const auto* h = held.as<Type::Array>()) {
-    const auto* g = given.as<Type::Array>();
-    return g ? Type::array(fill_untyped(*h->element, *g->element), h->size) : held;
-  }
-  const auto* h = held.as<Type::Named>();
-  const auto* g = given.as<Type::Named>();
-  if (!h || !g || h->name != g->name || h->args.size() != g->args.size()) return held;
-  std::vector<Type> args;
-  for (size_t k = 0; k < h->args.size(); ++k) args.push_back(fill_untyped(h->args[k], g->args[k]));
-  return Type::named(h->name, std::move(args));
-}
-
-// `held` with the element `depth` indexings down filled from `given`.
-Type fill_untyped_element(const Type& held, size_t depth, const Type& given) {
-  if (depth == 0) return fill_untyped(held, given);
-  if (const auto* h = held.as<Type::DynamicArray>())
-    return Type::dynamic_array(fill_untyped_element(*h->element, depth - 1, given));
-  if (const auto* h = held.as<Type::Array>())
-    return Type::array(fill_untyped_element(*h->element, depth - 1, given), h->size);
-  return held;
-}
-
-}  // namespace
-
-// `dist[v] = Some(d)` into `let mut dist = vec![None; n]`: the variable
-// learns the payload, so later reads of its elements know what they hold.
+// `dist[v] = Some(d)` into `let mut dist = vec![None; n]`, `v[1] = u` into
+// `let mut v = vec![0; 3]`: the variable's elements take the stored type.
 void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
   size_t depth = 1;
   const ast::AstNode* root = &*sub.base;
@@ -1068,11 +978,7 @@ void MirGen::type_element_by_store(const ast::Subscript& sub, uint32_t v) {
   }
   const auto* var = root->get_if<ast::Var>();
   auto local = var ? locals.find(var->name) : locals.end();
-  const Type* held = local == locals.end() ? nullptr : types.get(local->second);
-  const Type* given = types.get(v);
-  if (!held || !given || !holds_untyped_part(*held)) return;
-  types.insert_or_assign(local->second, fill_untyped_element(*held, depth, *given));
-  learn_element_type(local->second);
+  if (local != locals.end()) join_at(local->second, depth, part_type(v));
 }
 
 void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
@@ -1186,6 +1092,8 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v, bo
   }
   if (assign_struct_cells(p, v)) return;
   if (g.store_cells_through(p, v)) return;
+  // `*counts.entry(c).or_insert(0) += u`: the map's values take u's type.
+  if (auto entry = g.entry_maps_.find(p); entry != g.entry_maps_.end()) g.learn_map_value(entry->second, v);
   auto w = g.pointer_widths.find(p);
   g.emit(MirStmt::PtrStore{p, v, w == g.pointer_widths.end() ? uint8_t{8} : w->second});
 }

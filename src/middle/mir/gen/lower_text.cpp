@@ -209,6 +209,7 @@ uint32_t TextMethods::one_call() {
   gen_.emit(MirStmt::Call{std::string(method->runtime), std::move(args), {}, id_});
   gen_.set_slot(id_, method->result == support::TextResult::Truth    ? ty::boolean()
                      : method->result == support::TextResult::Number ? ty::i64()
+                     : method->result == support::TextResult::Length ? ty::usize()
                                                                      : ty::str());
   return id_;
 }

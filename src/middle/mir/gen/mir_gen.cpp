@@ -114,7 +114,7 @@ bool CommonType::merge_known_parts(const Type& t) {
 }
 
 bool CommonType::open_beside_unknown() const {
-  return unknown_ && agreed_ && (holds_open_integer(*type_) || holds_untyped_part(*type_));
+  return unknown_ && agreed_ && holds_open_part(*type_);
 }
 
 const Type* CommonType::type() const {
@@ -141,8 +141,8 @@ void MirGen::set_unknown_slot(uint32_t id) {
 uint32_t MirGen::make_slot_like(uint32_t value) {
   uint32_t s = take_id();
   emit(MirStmt::Assign{s, value});
-  if (const Type* t = types.get(value)) {
-    set_slot(s, *t);
+  if (std::optional<Type> t = part_type(value)) {
+    set_open(s, MirExpr::Var{s}, *t);
   } else {
     set_unknown_slot(s);
   }
@@ -171,6 +171,9 @@ Type MirGen::type_or_i64(uint32_t id) const {
 // A range's elements have its bounds' type. A bare literal start (`0..n`,
 // `0..4u8`) takes the end's type, as Rust infers it from the other bound.
 Type MirGen::range_element_type(uint32_t first, uint32_t end) const {
+  const std::optional<Type> from = part_type(first);
+  const std::optional<Type> to = part_type(end);
+  if (std::optional<Type> both = from && to ? join_types(*from, *to) : std::nullopt) return settled(*both);
   const Type* start = types.get(first);
   if (start && !start->is(types::TypeTag::I64)) return *start;
   const Type* past = types.get(end);
@@ -357,6 +360,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   calls_.clear();
   tuple_part_cells_.clear();
   open_.clear();
+  entry_maps_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   context_.start(func, declarations_ && func ? declarations_->self_type_of(func->name) : nullptr);
   if (func && func->name == "main") refuse_drop_impls();

@@ -336,6 +336,12 @@ class MirGen {
   // the next lowering of the function.
   void settle_parts(const mir::IdList& parts, const Type& joined);
   void refuse_open_beside_unknown(std::string_view what);
+  // The variable in `slot`, whose type may still be open, given a value of
+  // `given` `depth` indexings down (0: the whole): it takes their join.
+  void join_at(uint32_t slot, size_t depth, const std::optional<Type>& given);
+  // The element type of `elements` together, each taking it; where they
+  // have none, the first one's.
+  Type joined_element(const mir::IdList& elements, std::string_view what);
 
   // ---- hand-written Display and Debug (lower_display.cpp) ---------------
   // `value` shown by the program's own `fmt` for `spec`'s style: printed
@@ -953,6 +959,11 @@ class MirGen {
   uint32_t collect_keyed(uint32_t vector, const Type& target);
   // A map made untyped takes the types of its first entry.
   void learn_map_types(uint32_t map, const ast::AstNode* receiver, uint32_t key, uint32_t value);
+  // A value stored into the map through the address `entry(k).or_insert(v)`
+  // gave: the map's values take its type where theirs is still open.
+  void learn_map_value(uint32_t map, uint32_t value);
+  // The map each such address is into.
+  std::unordered_map<uint32_t, uint32_t> entry_maps_;
   uint32_t map_value(uint32_t map, uint32_t key, uint32_t id);
   void map_insert(uint32_t map, uint32_t key, uint32_t value);
   std::optional<uint32_t> lower_map_method(const ast::Call& call, const mir::IdList& ids, uint32_t id);
@@ -1064,11 +1075,7 @@ class MirGen {
   std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
   ValueTarget target_;
   LetLearning lets_;
-  void learn_element_type(uint32_t slot);
-  void learn_none_type(const ast::AstNode& target, uint32_t value);
-  // `best = x;` into `let mut best = 0;` (or `(0, 0)`): the literal takes
-  // the integer type of what is stored in its variable.
-  void learn_literal_type(const ast::AstNode& target, uint32_t value);
+  void join_stored(const ast::AstNode& target, uint32_t value);
   void refuse_unlearnt_nones();
   // `node` lowered where its type is declared (a field, a parameter, the
   // function's result): a `parse()` or `collect()` in it reads that type.
@@ -1241,6 +1248,7 @@ class MirGen {
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   void note_branch_value(uint32_t value, CommonType& common);
   void take_common_type(uint32_t result, const CommonType& common, std::string_view what);
+  void join_operands(std::string_view op, uint32_t l, uint32_t r);
   bool ends_without_value(const ast::AstNode& n) const;
   void mend_array_branches(uint32_t result, CommonType& common);
   void round_mixed_float_branches(uint32_t result, const CommonType& common);

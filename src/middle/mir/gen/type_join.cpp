@@ -71,6 +71,13 @@ bool is_open_integer(const Type& type) {
 
 bool holds_open_integer(const Type& type) { return holds_part(type, is_open_integer); }
 
+bool holds_open_part(const Type& type) {
+  return holds_part(type, [](const Type& part) {
+    const auto* named = part.as<Type::Named>();
+    return is_open_integer(part) || is_untyped(part) || (named && is_unfilled_keyed(*named));
+  });
+}
+
 Type settled(const Type& type) {
   if (is_open_integer(type)) return ty::i64();
   if (!holds_open_integer(type)) return type;
@@ -166,7 +173,15 @@ std::optional<std::pair<int64_t, int64_t>> literal_range(const Type& t) {
 
 }  // namespace
 
-std::optional<Type> MirGen::part_type(uint32_t id) const { return open_.of(id, types.get(id)); }
+std::optional<Type> MirGen::part_type(uint32_t id) const {
+  const Type* recorded = types.get(id);
+  // `let x = None;` holds an option of what a later store gives.
+  if (const auto* option = recorded ? recorded->as<Type::Named>() : nullptr; option && option->name == "Option") {
+    if (const ast::Let* let = lets_.awaited(id); let && is_lone_none(*let->expr))
+      return Type::named("Option", {ty::named(std::string(kUntypedElement))});
+  }
+  return open_.of(id, recorded);
+}
 
 void MirGen::set_open(uint32_t id, MirExpr expr, const Type& open) {
   set(id, std::move(expr), settled(open));
@@ -189,11 +204,44 @@ std::optional<Type> MirGen::join_parts(const mir::IdList& parts, std::string_vie
     joined = join_types(*joined, *have);
     if (!joined) return std::nullopt;
   }
-  if (unknown && joined && (holds_open_integer(*joined) || holds_untyped_part(*joined))) {
+  if (unknown && joined && holds_open_part(*joined)) {
     refuse_open_beside_unknown(what);
     return std::nullopt;
   }
   return joined;
+}
+
+Type MirGen::joined_element(const mir::IdList& elements, std::string_view what) {
+  if (std::optional<Type> joined = join_parts(elements, what)) {
+    settle_parts(elements, *joined);
+    return *joined;
+  }
+  return get_common_element_type(elements);
+}
+
+namespace {
+
+std::optional<Type> join_element_at(const Type& held, size_t depth, const Type& given) {
+  if (depth == 0) return join_types(held, given);
+  if (const auto* d = held.as<Type::DynamicArray>()) {
+    std::optional<Type> element = join_element_at(*d->element, depth - 1, given);
+    if (!element) return std::nullopt;
+    return Type{Type::DynamicArray{std::move(*element), d->deque}};
+  }
+  if (const auto* a = held.as<Type::Array>()) {
+    std::optional<Type> element = join_element_at(*a->element, depth - 1, given);
+    if (!element) return std::nullopt;
+    return Type{Type::Array{std::move(*element), a->size}};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void MirGen::join_at(uint32_t slot, size_t depth, const std::optional<Type>& given) {
+  const std::optional<Type> have = part_type(slot);
+  if (!have || !given || !holds_open_part(*have)) return;
+  if (std::optional<Type> joined = join_element_at(*have, depth, *given)) settle_parts({slot}, *joined);
 }
 
 void MirGen::refuse_open_beside_unknown(std::string_view what) {
@@ -209,7 +257,7 @@ void MirGen::settle_parts(const mir::IdList& parts, const Type& joined) {
     const Type* recorded = types.get(part);
     std::optional<Type> have = part_type(part);
     if (!recorded || !have || *have == joined) continue;
-    if (!holds_open_integer(*have) && !holds_untyped_part(*have)) continue;
+    if (!holds_open_part(*have)) continue;
     const MirExpr* written = exprs.get(part);
     const auto* lit = written ? written->as<MirExpr::Lit>() : nullptr;
     if (const auto range = literal_range(closed); lit && range && is_open_integer(*have) &&
@@ -217,7 +265,8 @@ void MirGen::settle_parts(const mir::IdList& parts, const Type& joined) {
       report("E2002", fmt::format("Type mismatch: the literal `{}` is out of range for `{}`", lit->value,
                                   closed.display_name()));
     }
-    if (lets_.awaited(part) && !(closed == *recorded) && !holds_untyped_part(closed)) lets_.learn(part, closed);
+    if (lets_.awaited(part) && !(closed == *recorded) && !holds_open_part(closed))
+      lets_.learn(part, closed, !holds_open_part(joined));
     types.insert_or_assign(part, closed);
     open_.note(part, joined);
   }

@@ -28,6 +28,9 @@ Type open_integer();
 bool is_open_integer(const Type& type);
 // Whether `type` or a part of it is an open integer.
 bool holds_open_integer(const Type& type);
+// Whether `type` or a part of it is open: an open integer, an element
+// nothing has fixed, a map or set that has no key type yet.
+bool holds_open_part(const Type& type);
 // `type` with every open integer an i64, what such a value holds when
 // nothing fixes it.
 Type settled(const Type& type);
