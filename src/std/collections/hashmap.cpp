@@ -173,6 +173,20 @@ int64_t copy_key(int64_t v, Shape shape) {
   return static_cast<int64_t>(reinterpret_cast<intptr_t>(block));
 }
 
+// Number keys by their value. Where a word is wider than the hash (wasm32),
+// the standard hash runs a byte-wise mix over each key; folding the halves
+// gives every bit a say at a fraction of the cost.
+struct NumberKeyHash {
+  size_t operator()(int64_t key) const noexcept {
+    if constexpr (sizeof(size_t) >= sizeof(int64_t)) {
+      return std::hash<int64_t>{}(key);
+    } else {
+      const auto bits = static_cast<uint64_t>(key);
+      return static_cast<size_t>(bits ^ (bits >> 32));
+    }
+  }
+};
+
 // A program's map: 64-bit keys and values in the order they were first
 // inserted. A key is compared as a number, as the text it addresses
 // (`text` 1), or by its shape (`text` the address of the shape). A sorted
@@ -184,7 +198,7 @@ struct KeyedMap {
   bool in_order = true;
   std::vector<int64_t> keys;
   std::vector<int64_t> values;
-  std::unordered_map<int64_t, size_t> by_number;
+  std::unordered_map<int64_t, size_t, NumberKeyHash> by_number;
   std::unordered_map<std::string, size_t> by_text;
 };
 
