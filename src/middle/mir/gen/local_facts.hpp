@@ -30,6 +30,11 @@ class LocalFacts {
   void mark_mut_ref(uint32_t slot) { mut_refs_.insert(slot); }
   bool is_mut_ref(uint32_t slot) const { return mut_refs_.count(slot) != 0; }
 
+  // A parameter declared `&mut &T` of a struct, array or map: read through
+  // the caller's variable, to which `*r = other` gives another borrow.
+  void mark_borrow_place(uint32_t slot) { borrow_places_.insert(slot); }
+  bool is_borrow_place(uint32_t slot) const { return borrow_places_.count(slot) != 0; }
+
   // An option holding a struct that lives elsewhere (`map.get_mut(k)`), a
   // variable bound to one, or what unwrapping one gives: a borrow, which a
   // let binds as it is where an owned struct would be copied.
@@ -53,6 +58,7 @@ class LocalFacts {
   std::set<uint32_t> boxes_;
   std::set<uint32_t> language_arrays_;
   std::set<uint32_t> mut_refs_;
+  std::set<uint32_t> borrow_places_;
   std::set<uint32_t> borrowed_;
   std::set<uint32_t> literal_floats_;
   std::set<uint32_t> deques_;

@@ -670,9 +670,10 @@ uint32_t MirGen::lower_matched(const ast::AstNode& node, const std::vector<const
     ast::Call as_mut{ast::NodeBox(*place), "as_mut", {}, {}};
     return lower_expr(ast::AstNode(std::move(as_mut)));
   }
-  // An enum's fields lie in its block, which the names bound to them write
-  // back to (`note_payload_cell`).
-  if (read && enum_of(read)) return read;
+  // An enum's, a struct's and a tuple's fields lie in its block, which the
+  // names bound to them write back to (`note_payload_cell`).
+  if (read && (enum_of(read) || value_type(read).is(ty::ValueType::Kind::Struct) || (held && held->as<Type::Tuple>())))
+    return read;
   if (by_reference) {
     report("E4004", "Unsupported feature: a `ref mut` binding changes what it binds only in an option here; "
                     "match `&mut` of the value or change it through its place");

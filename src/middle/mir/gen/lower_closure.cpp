@@ -221,7 +221,8 @@ std::optional<Type> MirGen::closure_param_type(std::string_view text) const {
 bool MirGen::is_vector_place(const std::optional<Type>& t) {
   const ty::ValueType held = ty::classify(t ? &*t : nullptr);
   if (!held.is(ty::ValueType::Kind::Pointer) || !held.element) return false;
-  return ty::is_dynamic_array(*held.element) || ty::classify(&*held.element).is(ty::ValueType::Kind::Str);
+  // Only a parameter that `changes_vector` points at an address type.
+  return ty::classify(&*held.element).is_address();
 }
 
 uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected) {
@@ -420,6 +421,7 @@ Mir MirGen::lower_lifted(const ClosureRecord& record, const std::vector<std::opt
     set(vector, MirExpr::Deref{p, 8}, *value_type(p).element);
     bindings_.unmark_pattern_bound(p);
     closures_.read_through(vector, p);
+    if (repoints_borrow(param_types[p])) local_facts_.mark_borrow_place(vector);
     locals[name] = vector;
   }
   for (size_t j = 0; j < record.captured.size(); ++j) {
@@ -555,7 +557,17 @@ bool MirGen::changes_vector(std::string_view type_text) const {
   std::string_view t = support::trim_white_space(type_text);
   if (!t.starts_with("&mut ")) return false;
   std::optional<Type> declared = declared_type(t);
-  return declared && (ty::is_dynamic_array(*declared) || ty::classify(&*declared).is(ty::ValueType::Kind::Str));
+  return declared && (ty::is_dynamic_array(*declared) || ty::classify(&*declared).is(ty::ValueType::Kind::Str) ||
+                      repoints_borrow(t));
+}
+
+bool MirGen::repoints_borrow(std::string_view type_text) const {
+  const std::optional<ty::BorrowText> outer = ty::read_borrow(type_text);
+  if (!outer || !outer->unique || !ty::read_borrow(outer->referent)) return false;
+  const std::optional<Type> declared = declared_type(outer->referent);
+  using K = ty::ValueType::Kind;
+  const ty::ValueType held = ty::classify(declared ? &*declared : nullptr);
+  return held.is(K::Struct) || held.is(K::Array) || held.is(K::Map) || held.is(K::Dyn);
 }
 
 uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {

@@ -715,8 +715,9 @@ uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view decla
   ValueTarget::Saved outer = target_.aim(std::move(target), node.get_if<ast::Call>());
   uint32_t value = lower_expr(node);
   value = to_trait_object(value, &*target_.type());
+  const Type wanted = *target_.type();
   target_.restore(std::move(outer));
-  return value;
+  return scalar_through_pointer(value, wanted);
 }
 
 }  // namespace kivo::middle::mir::gen

@@ -295,6 +295,16 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
 
 namespace {
 
+// Whether `sub` names what it binds (a name, or a `ref mut` of one), and
+// whether the name is a `ref mut`.
+std::optional<bool> binds_name(const ast::AstNode& sub) {
+  const auto* by_ref = sub.get_if<ast::UnaryOp>();
+  const bool ref_mut = by_ref && by_ref->op == "ref mut";
+  const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
+  if (!named.is<ast::Var>()) return std::nullopt;
+  return ref_mut;
+}
+
 // The index a positional field pattern names among `count` fields: "0",
 // "1", ... from the front; "-1", "-2", ... (written after `..`) from the end.
 std::optional<size_t> positional_field(std::string_view field, size_t count) {
@@ -380,6 +390,14 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
           set_expr(access, MirExpr::FieldAccess{s, field});
         }
         uint32_t f = make_slot_like(access);
+        // `P { y: ref mut y, .. }`, or matched through `&mut`: the name
+        // keeps the field's place, which a write through it reaches.
+        if (const std::optional<bool> ref_mut = binds_name(sub);
+            ref_mut && (*ref_mut || bindings_.matching_by_reference)) {
+          uint32_t address = take_id();
+          set(address, MirExpr::AddressOf{access}, ty::i64());
+          bindings_.set_payload_cell(f, PayloadCell{make_slot(address, ty::i64()), true});
+        }
         return lower_pattern_test(sub, f, types.get(f));
       });
     }
@@ -389,20 +407,6 @@ uint32_t MirGen::lower_struct_pattern_test(const ast::StructPattern& sp, uint32_
   report("E2028", fmt::format("Invalid enum variant: no enum or struct declares the pattern `{}`", sp.variant));
   return bool_constant(false);
 }
-
-namespace {
-
-// Whether `sub` names what it binds (a name, or a `ref mut` of one), and
-// whether the name is a `ref mut`.
-std::optional<bool> binds_name(const ast::AstNode& sub) {
-  const auto* by_ref = sub.get_if<ast::UnaryOp>();
-  const bool ref_mut = by_ref && by_ref->op == "ref mut";
-  const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
-  if (!named.is<ast::Var>()) return std::nullopt;
-  return ref_mut;
-}
-
-}  // namespace
 
 // A name bound to field k of a variant's block keeps the field's address,
 // so a write through the name reaches the value matched.

@@ -112,7 +112,12 @@ class StatementLowering {
   // `a[i] = v`: an element of a map, array, vector or indexable struct.
   void assign_element(const ast::Subscript& sub, uint32_t v);
   // `*p = v`: the place a borrow refers to.
-  void assign_through(const ast::UnaryOp& deref, uint32_t v);
+  // `borrow_given`: the value is written as a borrow (`*slot = &b`), so
+  // what `deref` reaches is a `&mut &T`, which it re-points.
+  void assign_through(const ast::UnaryOp& deref, uint32_t v, bool borrow_given = false);
+  // `*m.entry(k).or_insert(e) = &b`: the map's value becomes `&b`. False
+  // when `place` is no entry of a map.
+  bool repoint_entry(const ast::AstNode& place, uint32_t v);
   // `t.0 = v`: a tuple's cell, in place; false when the base is no tuple.
   bool assign_tuple_field(const ast::FieldAccess& field, uint32_t v);
 
@@ -745,7 +750,9 @@ std::optional<uint32_t> StatementLowering::let_value(const ast::Var& var, const 
   }
   // `let n: i64 = s.parse().unwrap();` reads an i64.
   ValueTarget::Saved outer = g.target_.aim(declared, value.get_if<ast::Call>());
-  uint32_t v = g.number_into(value, g.to_trait_object(g.lower_value_copy(value), &*declared), *declared);
+  uint32_t v = g.number_into(
+      value, g.scalar_through_pointer(g.to_trait_object(g.lower_value_copy(value), &*declared), *declared),
+      *declared);
   g.target_.restore(std::move(outer));
   return v;
 }
@@ -798,7 +805,10 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   const auto* negated = value.get_if<ast::UnaryOp>();
   if (!declared && (value.is<ast::Lit>() || (negated && negated->op == "-" && negated->expr->is<ast::Lit>())))
     g.local_facts_.mark_declared_integer(s);
-  if (flags.boxed) g.local_facts_.mark_box(s);
+  // `let mut b = a;` of a box moves the box: `*b = 4` gives it a value.
+  const auto* moved = value.get_if<ast::Var>();
+  const auto from = moved ? g.locals.find(moved->name) : g.locals.end();
+  if (flags.boxed || (from != g.locals.end() && g.local_facts_.is_box(from->second))) g.local_facts_.mark_box(s);
   if (flags.deque || ty::is_deque(g.types.get(s))) g.local_facts_.mark_deque(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
@@ -979,6 +989,12 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   learn_none_type(target, v);
   learn_literal_type(target, v);
+  const auto* deref = target.get_if<ast::UnaryOp>();
+  const auto* borrow = value.get_if<ast::UnaryOp>();
+  if (deref && deref->op == "*" && borrow && (borrow->op == "&" || borrow->op == "&mut")) {
+    StatementLowering(*this).assign_through(*deref, v, true);
+    return;
+  }
   lower_assign_id(target, v);
 }
 
@@ -1103,8 +1119,9 @@ void StatementLowering::assign_element(const ast::Subscript& sub, uint32_t v) {
   }
 }
 
-void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
+void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v, bool borrow_given) {
   MirGen& g = gen_;
+  if (borrow_given && repoint_entry(*deref.expr, v)) return;
   uint32_t p = g.lower_expr(*deref.expr);
   // A box holds its value in place, so `*bx = v` gives the box the value.
   if (g.local_facts_.is_box(p)) {
@@ -1135,9 +1152,11 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
   }
   // Text and vectors are addresses, so a borrow of one is the value: `*s = t`
   // gives the borrowed variable (or the caller's, through its cell) the new
-  // value. A store through the value would overwrite the text's bytes.
+  // value. A store through the value would overwrite the text's bytes. So
+  // does `*slot = to` of a `&mut &T`, which re-points the caller's borrow.
   if (const ty::ValueType held = g.value_type(p);
-      held.is(ty::ValueType::Kind::Str) || (g.types.get(p) && ty::is_dynamic_array(*g.types.get(p)))) {
+      held.is(ty::ValueType::Kind::Str) || (g.types.get(p) && ty::is_dynamic_array(*g.types.get(p))) ||
+      g.local_facts_.is_borrow_place(p)) {
     g.lower_assign_id(*deref.expr, v);
     return;
   }
@@ -1154,10 +1173,28 @@ void StatementLowering::assign_through(const ast::UnaryOp& deref, uint32_t v) {
     g.lower_assign_id(*deref.expr, v);
     return;
   }
+  // A struct, array or tuple held where a `&mut &T` points is that value's
+  // address, with no place of its own to take another: copying `&b`'s
+  // cells into it would change the value first borrowed.
+  if (const Type* given = g.types.get(v); borrow_given && given && ty::changed_in_place(*given)) {
+    g.report("E4004", fmt::format("Unsupported feature: `*{} = &..` re-points a borrow only where it is a parameter "
+                                  "declared `&mut &T` or a map's entry; assign the borrow to its variable",
+                                  source_text(*deref.expr).value_or("..")));
+    return;
+  }
   if (assign_struct_cells(p, v)) return;
   if (g.store_cells_through(p, v)) return;
   auto w = g.pointer_widths.find(p);
   g.emit(MirStmt::PtrStore{p, v, w == g.pointer_widths.end() ? uint8_t{8} : w->second});
+}
+
+bool StatementLowering::repoint_entry(const ast::AstNode& place, uint32_t v) {
+  MirGen& g = gen_;
+  const auto* call = place.get_if<ast::Call>();
+  const uint32_t slot = g.take_id();
+  if (!call || !g.lower_map_entry(*call, slot)) return false;
+  g.emit(MirStmt::PtrStore{slot, v, 8});
+  return true;
 }
 
 // `*a = b` through a reference to a struct: the struct's cells take b's
@@ -1348,6 +1385,12 @@ StatementLowering::Walked StatementLowering::for_walked(const ast::For& loop) {
     walked.changes = walked.changes || call->method == "iter_mut";
     walked.by_value = walked.by_value && call->method == "into_iter";
     it = &**call->receiver;
+  }
+  // `for x in v` of a `&mut` held in `v` (a parameter, `let r = &mut xs`)
+  // walks the elements by place, as `&mut xs` does.
+  if (walked.by_value && gen_.holds_mut_ref(*it)) {
+    walked.changes = true;
+    walked.by_value = false;
   }
   return walked;
 }
