@@ -31,6 +31,24 @@ fn built(n: usize) -> String {
     out
 }
 
+fn owned(s: &str) -> String {
+    s.to_string()
+}
+
+fn stash(s: &mut String, into: &mut Vec<String>) {
+    into.push(owned(s));
+}
+
+trait Kept {
+    fn kept(&self) -> String;
+}
+
+impl Kept for String {
+    fn kept(&self) -> String {
+        self.clone()
+    }
+}
+
 fn first_word(s: &str) -> &str {
     s.split(' ').next().unwrap_or("")
 }
@@ -122,6 +140,22 @@ fn main() {
     let taken = std::mem::take(&mut b);
     b.push('4');
     println!("{} {} {}", a, b, taken);
+
+    // Read through a `&mut` binding, a `&mut` argument and the program's
+    // own methods on String, then grown again.
+    let mut g = String::new();
+    let mut held: Vec<String> = Vec::new();
+    for _ in 0..3 {
+        g.push('a');
+        let through = &mut g;
+        held.push(owned(through));
+        g.push('b');
+        stash(&mut g, &mut held);
+        g.push('c');
+        held.push(g.kept());
+        g += "d";
+    }
+    println!("{:?} {}", held, g);
 
     // Compared, searched and measured between pushes.
     let mut n = String::new();
