@@ -625,6 +625,28 @@ bool cell_less(int64_t a, int64_t b, int64_t kind) {
   }
 }
 
+// (C++ linkage: the template sits inside the file's C block.)
+extern "C++" template <class Same>
+int64_t any_cell(const int64_t* cells, int64_t n, Same same) {
+  for (int64_t i = 0; i < n; ++i)
+    if (same(cells[i])) return 1;
+  return 0;
+}
+
+// Integers are equal by their bits, whatever their width or sign. The
+// cells are compared a block at a time without a branch between them, a
+// loop compilers turn into vector compares.
+int64_t any_integer_cell(const int64_t* cells, int64_t n, int64_t value) {
+  constexpr int64_t kBlock = 8;
+  int64_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    bool hit = false;
+    for (int64_t j = 0; j < kBlock; ++j) hit |= cells[i + j] == value;
+    if (hit) return 1;
+  }
+  return any_cell(cells + i, n - i, [value](int64_t c) { return c == value; });
+}
+
 }  // namespace
 
 void kivo_sort_cells(int64_t* cells, int64_t n, int64_t kind) noexcept {
@@ -639,10 +661,20 @@ void kivo_reverse_cells(int64_t* cells, int64_t n) noexcept {
 
 int64_t kivo_cells_contain(int64_t* cells, int64_t n, int64_t value, int64_t kind) noexcept {
   if (cells == nullptr) return 0;
-  for (int64_t i = 0; i < n; ++i) {
-    if (!cell_less(cells[i], value, kind) && !cell_less(value, cells[i], kind)) return 1;
+  switch (kind) {
+    case 2: {
+      // By `==`: NaN equals nothing, and -0.0 equals 0.0.
+      const double sought = std::bit_cast<double>(value);
+      return any_cell(cells, n, [sought](int64_t c) { return std::bit_cast<double>(c) == sought; });
+    }
+    case 3: {
+      const auto* sought = reinterpret_cast<const char*>(value);
+      return any_cell(cells, n, [sought](int64_t c) {
+        return host_str_compare(reinterpret_cast<const char*>(c), sought) == 0;
+      });
+    }
+    default: return any_integer_cell(cells, n, value);
   }
-  return 0;
 }
 
 }  // extern "C"

@@ -263,6 +263,13 @@ int64_t host_str_len(const char* s) noexcept;
 char* host_str_concat(const char* a, const char* b) noexcept;
 int64_t* kivo_str_chars(const char* s) noexcept;
 char* kivo_str_slice(const char* s, int64_t start, int64_t end) noexcept;
+// Appends to the text a `String` variable holds and gives the text it holds
+// then: in place when `s` is a text grown by these and not yet shared,
+// else in a new one, leaving `s` as it was (runtime/text.cpp).
+char* kivo_str_append(char* s, const char* piece) noexcept;
+char* kivo_str_append_char(char* s, int64_t c) noexcept;
+// `s` may be held elsewhere from now on: it is no longer grown in place.
+void kivo_str_share(const char* s) noexcept;
 // `String::from_utf8(bytes)`: why the bytes (a vector of `u8` cells) are not
 // UTF-8, in Rust's words, or null when they are.
 char* kivo_bytes_utf8_error(const int64_t* cells) noexcept;

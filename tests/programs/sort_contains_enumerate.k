@@ -1,5 +1,5 @@
 // sort, reverse, contains and is_empty of vectors and arrays (numbers and
-// text), and for loops over enumerate() of a vector or of characters.
+// text; floats by `==`, so NaN is in no vector), and for loops over enumerate() of a vector or of characters.
 fn main() {
     let mut v = vec![3, 1, 2];
     v.sort();
@@ -20,6 +20,10 @@ fn main() {
             println!("{}", c);
         }
     }
+    let floats = vec![1.5, f64::NAN, -0.0];
+    println!("{} {} {}", floats.contains(&f64::NAN), floats.contains(&0.0), floats.contains(&2.5));
+    let wide: Vec<u64> = (0..20).map(|i| i * 3).collect();
+    println!("{} {} {}", wide.contains(&57), wide.contains(&58), wide.contains(&0));
     let empty: Vec<i64> = Vec::new();
     println!("{} {}", empty.is_empty(), v.is_empty());
 }

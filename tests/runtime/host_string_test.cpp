@@ -108,6 +108,41 @@ TEST(RuntimeHostString, search_is_linear_on_adversarial_input) {
   EXPECT_EQ(host_str_count(text.c_str(), "aa"), 500'000);
 }
 
+TEST(RuntimeHostString, appends_grow_a_text_in_place_until_it_is_shared) {
+  const char* literal = "ab";
+  char* grown = kivo_str_append(const_cast<char*>(literal), "c");
+  EXPECT_STREQ(literal, "ab") << "a text not grown here is copied, never written";
+  char* same = kivo_str_append_char(grown, 0xE9);
+  EXPECT_EQ(same, grown) << "a grown text with room appends in place";
+  EXPECT_STREQ(same, "abc\xC3\xA9");
+  kivo_str_share(same);
+  char* after = kivo_str_append(same, "d");
+  EXPECT_NE(after, same);
+  EXPECT_STREQ(same, "abc\xC3\xA9") << "a shared text keeps what it held";
+  EXPECT_STREQ(after, "abc\xC3\xA9" "d");
+  // A piece inside the text itself, read before the text outgrows its block.
+  std::string expected = after;
+  char* doubled = after;
+  for (int k = 0; k < 4; ++k) {
+    doubled = kivo_str_append(doubled, doubled);
+    expected += expected;
+  }
+  EXPECT_EQ(std::string(doubled), expected);
+  EXPECT_STREQ(kivo_str_append(kivo_str_append(nullptr, "\xFF"), "z"), "z") << "invalid UTF-8 reads as empty";
+}
+
+TEST(RuntimeHostString, appends_take_memory_in_the_length_built) {
+  const TrackedTotals before = tracked_totals();
+  char* text = kivo_str_append(nullptr, "");
+  constexpr uint64_t kAppends = 100'000;
+  for (uint64_t k = 0; k < kAppends; ++k) text = kivo_str_append_char(text, 'a');
+  EXPECT_EQ(host_str_len(text), static_cast<int64_t>(kAppends));
+  const TrackedTotals after = tracked_totals();
+  // One block of at most twice the length: each block outgrown was released.
+  EXPECT_LE(after.live_bytes - before.live_bytes, 2 * kAppends + 1);
+  EXPECT_EQ(after.live_blocks - before.live_blocks, 1u);
+}
+
 TEST(RuntimeHostStringDeathTest, zero_divisor_or_overflow_ends_the_program) {
   EXPECT_EXIT(div_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus), "attempt to divide by zero");
   EXPECT_EXIT(mod_i64(1, 0), testing::ExitedWithCode(kFatalExitStatus),

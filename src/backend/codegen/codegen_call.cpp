@@ -71,6 +71,27 @@ std::string_view memory_builtin_name(LLVMCodegen& cg, const MirStmt::Call& c) {
   return {};
 }
 
+// A growable vector's length, read where the call stands: the word before
+// its first element, or 0 for no vector (the address of a constant zero is
+// read instead). A loop's bound checks then call nothing, and the read can
+// leave the loop when nothing in it writes memory.
+LLVMValueRef gen_vector_length(LLVMCodegen& cg, LLVMValueRef vector) {
+  LLVMBuilderRef b = cg.builder();
+  constexpr const char* kNoVector = "kivo.no_vector_length";
+  LLVMValueRef zero = LLVMGetNamedGlobal(cg.module(), kNoVector);
+  if (zero == nullptr) {
+    zero = LLVMAddGlobal(cg.module(), cg.i64_type, kNoVector);
+    LLVMSetLinkage(zero, LLVMPrivateLinkage);
+    LLVMSetGlobalConstant(zero, 1);
+    LLVMSetUnnamedAddress(zero, LLVMGlobalUnnamedAddr);
+    LLVMSetInitializer(zero, cg.i64(0));
+  }
+  LLVMValueRef none = LLVMBuildICmp(b, LLVMIntEQ, vector, cg.i64(0), "no_vector");
+  LLVMValueRef header = cg.to_ptr(LLVMBuildSub(b, vector, cg.i64(8), "length_at"), "length_ptr");
+  LLVMValueRef at = LLVMBuildSelect(b, none, zero, header, "length_from");
+  return LLVMBuildLoad2(b, cg.i64_type, at, "vector_length");
+}
+
 // Memory built-ins by exact arity; returns false when the call is not one.
 bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vector<LLVMValueRef>& v) {
   LLVMBuilderRef b = cg.builder();
@@ -82,6 +103,8 @@ bool gen_memory_builtin(LLVMCodegen& cg, const MirStmt::Call& c, const std::vect
     LLVMValueRef base = cg.to_ptr(v[0], "array_ptr");
     LLVMValueRef index = v[1];
     result = i64_load(LLVMBuildGEP2(b, cg.i64_type, base, &index, 1, "elem_ptr"), "array_elem");
+  } else if (name == "kivo_vec_len" && n == 1 && cg.functions.count(std::string(name)) == 0) {
+    result = gen_vector_length(cg, v[0]);
   } else if (name == "swap" && n == 2) {
     LLVMValueRef p = cg.to_ptr(v[0], "a_ptr");
     LLVMValueRef q = cg.to_ptr(v[1], "b_ptr");

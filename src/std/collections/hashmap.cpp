@@ -173,6 +173,59 @@ int64_t copy_key(int64_t v, Shape shape) {
   return static_cast<int64_t>(reinterpret_cast<intptr_t>(block));
 }
 
+// The positions of number keys among a map's keys, by open addressing: a
+// power-of-two table of positions (plus one; 0 is empty) probed from a
+// multiplicative hash of the key. No node per key and no division, which
+// matters most to WebAssembly, whose standard hash mixes a 64-bit key byte
+// by byte and walks a list of nodes.
+class NumberIndex {
+ public:
+  // The position of `key` in `keys`, or -1.
+  int64_t find(int64_t key, const std::vector<int64_t>& keys) const {
+    if (slots_.empty()) return -1;
+    for (size_t i = home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const size_t at = slots_[i];
+      if (at == 0) return -1;
+      if (keys[at - 1] == key) return static_cast<int64_t>(at - 1);
+    }
+  }
+  // `keys[position]`, a key not indexed yet, is indexed.
+  void add(size_t position, const std::vector<int64_t>& keys) {
+    if (2 * (used_ + 1) > slots_.size()) {
+      rebuild(keys, position + 1);
+      return;
+    }
+    place(keys[position], position);
+  }
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  size_t home(int64_t key) const {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+  }
+  void place(int64_t key, size_t position) {
+    size_t i = home(key);
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = position + 1;
+    ++used_;
+  }
+  // Indexes keys[0, n) afresh, in a table at most half full.
+  void rebuild(const std::vector<int64_t>& keys, size_t n) {
+    bits_ = 4;
+    while ((size_t{1} << bits_) < 2 * n + 2) ++bits_;
+    slots_.assign(size_t{1} << bits_, 0);
+    used_ = 0;
+    for (size_t k = 0; k < n; ++k) place(keys[k], k);
+  }
+
+  std::vector<size_t> slots_;
+  size_t used_ = 0;
+  unsigned bits_ = 0;
+};
+
 // A program's map: 64-bit keys and values in the order they were first
 // inserted. A key is compared as a number, as the text it addresses
 // (`text` 1), or by its shape (`text` the address of the shape). A sorted
@@ -184,7 +237,7 @@ struct KeyedMap {
   bool in_order = true;
   std::vector<int64_t> keys;
   std::vector<int64_t> values;
-  std::unordered_map<int64_t, size_t> by_number;
+  NumberIndex by_number;
   std::unordered_map<std::string, size_t> by_text;
 };
 
@@ -205,15 +258,14 @@ int64_t find(KeyedMap& m, int64_t key, int64_t text) {
     auto it = m.by_text.find(lookup_text(shape_of(text), key));
     return it == m.by_text.end() ? -1 : static_cast<int64_t>(it->second);
   }
-  auto it = m.by_number.find(key);
-  return it == m.by_number.end() ? -1 : static_cast<int64_t>(it->second);
+  return m.by_number.find(key, m.keys);
 }
 
 void index_entry(KeyedMap& m, size_t at) {
   if (m.text_keys) {
     m.by_text[lookup_text(m.shape, m.keys[at])] = at;
   } else {
-    m.by_number[m.keys[at]] = at;
+    m.by_number.add(at, m.keys);
   }
 }
 

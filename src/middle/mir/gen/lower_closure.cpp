@@ -589,6 +589,8 @@ uint32_t MirGen::lower_vector_place(const ast::AstNode& node) {
     place = &*borrow->expr;
   if (const auto* var = place->get_if<ast::Var>()) {
     if (auto local = locals.find(var->name); local != locals.end()) {
+      // Whoever holds the address may copy the text out of the slot.
+      share_read_text(*var, local->second);
       // Itself held through an address (a parameter like this one, a
       // captured variable): that address.
       if (std::optional<uint32_t> cell = closures_.cell_of(local->second)) return *cell;

@@ -171,10 +171,14 @@ uint32_t MirGen::lower_write_text(const ast::Call& call, uint32_t id) {
              !param_types.count(locals.at(var->name))) {
     // A `String` variable, or a `&mut String` parameter, which holds the
     // address of the caller's (`use std::fmt::Write`).
-    uint32_t joined = take_id();
-    emit(MirStmt::Call{"host_str_concat", {destination, text}, {}, joined});
-    set_slot(joined, ty::str());
-    lower_assign_id(*place, joined);
+    if (grows_in_place(*place, destination)) {
+      lower_assign_id(*place, appended_text(destination, text));
+    } else {
+      uint32_t joined = take_id();
+      emit(MirStmt::Call{"host_str_concat", {destination, text}, {}, joined});
+      set_slot(joined, ty::str());
+      lower_assign_id(*place, joined);
+    }
   } else {
     report("E2008", "Argument type mismatch: `write!` and `writeln!` write into a `fmt::Formatter` or a `String` "
                     "variable");

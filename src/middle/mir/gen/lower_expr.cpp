@@ -447,6 +447,7 @@ uint32_t MirGen::lower_range_end(const ast::AstNode& end) {
 uint32_t MirGen::lower_name(const ast::Var& var, uint32_t id) {
   if (auto local = locals.find(var.name); local != locals.end()) {
     if (iterators_.any_lazy() && !iterators_.reading_lazy()) refuse_lazy_read(var.name, local->second);
+    share_read_text(var, local->second);
     return local->second;
   }
   // `Self::LIMIT`: the constant of the impl's own type.

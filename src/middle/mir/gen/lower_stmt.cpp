@@ -242,7 +242,7 @@ bool StatementLowering::statement(const ast::AstNode& node) {
                  [&](const ast::Let& l) { g.lower_let(l); },
                  [&](const ast::Assign& a) { g.lower_assign(*a.target, *a.value); },
                  [&](const ast::AssignOp& a) {
-                   if (g.lower_assign_operator(a)) return;
+                   if (g.lower_text_append_assign(a) || g.lower_assign_operator(a)) return;
                    g.lower_assign_combined(a);
                  },
                  [&](const ast::If& i) {

@@ -447,11 +447,15 @@ std::optional<uint32_t> TextMethods::extend() {
   return refuse_patterns();
 }
 
-// `s.push_str(t)` / `s.push(c)`: the variable holds the joined text.
+// `s.push_str(t)` / `s.push(c)`: the variable holds the joined text,
+// grown in place where its variable may grow.
 std::optional<uint32_t> TextMethods::push() {
   if (ids_.size() != 2 || !call_.receiver) return std::nullopt;
-  const uint32_t added = gen_.text_of_char(ids_[1]);
-  store(concat(ids_[0], added));
+  if (gen_.grows_in_place(**call_.receiver, ids_[0])) {
+    store(gen_.appended_text(ids_[0], ids_[1]));
+  } else {
+    store(concat(ids_[0], gen_.text_of_char(ids_[1])));
+  }
   return unit();
 }
 

@@ -364,6 +364,11 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   const auto* func = item.get_if<ast::FuncDef>();
   context_.start(func, declarations_ && func ? declarations_->self_type_of(func->name) : nullptr);
   if (func && func->name == "main") refuse_drop_impls();
+  if (func) {
+    growing_.scan(*func);
+  } else {
+    growing_.clear();
+  }
   if (!func) {
     lower_ast(item);
   } else {

@@ -30,6 +30,7 @@
 #include "middle/mir/gen/closures.hpp"
 #include "middle/mir/gen/function_context.hpp"
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/growing_texts.hpp"
 #include "middle/mir/gen/iterator_locals.hpp"
 #include "middle/mir/gen/let_learning.hpp"
 #include "middle/mir/gen/local_facts.hpp"
@@ -1071,6 +1072,15 @@ class MirGen {
   // of the text methods, else the runtime's string function of its name,
   // else refused.
   uint32_t lower_text_call(const ast::Call& call, const mir::IdList& ids, uint32_t id);
+  // Texts grown in place (lower_text_growth.cpp): whether an append to
+  // `place`, whose text `text` holds, may write into the text; the append
+  // of a text or character `piece`; the sharing a read of a growing
+  // variable needs; `s += t` of a growing variable (false: not one).
+  GrowingTexts growing_;
+  bool grows_in_place(const ast::AstNode& place, uint32_t text);
+  uint32_t appended_text(uint32_t text, uint32_t piece);
+  void share_read_text(const ast::Var& read, uint32_t slot);
+  bool lower_text_append_assign(const ast::AssignOp& assign);
   std::optional<uint32_t> lower_text_search(const std::string& m, const mir::IdList& ids, uint32_t id);
   std::pair<uint32_t, uint32_t> searched_position(std::string_view host_search, uint32_t text, uint32_t pattern);
   ValueTarget target_;
