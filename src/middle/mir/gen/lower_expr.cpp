@@ -342,6 +342,11 @@ uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
     uint32_t v = lower_value_copy(t.elements[k]);
     target_.restore(std::move(outer));
     give_callable_type(v, part);
+    // `(&arr, 1)` of a declared `(&[i32], usize)`: the part a slice.
+    if (ty::is_dynamic_array(part)) {
+      const auto* borrow = t.elements[k].get_if<ast::UnaryOp>();
+      v = array_as_slice(v, borrow && borrow->op == "&mut", fmt::format("&mut [{}]", part.as<Type::DynamicArray>()->element->display_name()));
+    }
     ids.push_back(v);
   }
   size_t n = ids.size();

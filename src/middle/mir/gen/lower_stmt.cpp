@@ -1471,11 +1471,12 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, Range
   emit(std::move(walk));
 }
 
-// Text given a new value and a value handed on as `&mut` through a name
-// `iter_mut` binds land in the element's cell, a word per element from `x`.
+// Text given a new value, a tuple replaced whole and a value handed on as
+// `&mut` through a name `iter_mut` binds land in the element's cell, a word
+// per element from `x`.
 void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element,
                                bool changes) {
-  if (!changes || !element || !ty::classify(&*element).is_address()) return;
+  if (!changes || !element || !(ty::classify(&*element).is_address() || element->as<Type::Tuple>())) return;
   uint32_t offset = take_id();
   set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
   uint32_t at = take_id();

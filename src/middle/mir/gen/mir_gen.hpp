@@ -1094,7 +1094,9 @@ class MirGen {
   uint32_t lower_text_extend(const ast::AstNode& receiver, const mir::IdList& ids, uint32_t id);
   // The UTF-8 length in bytes of the character `c`.
   uint32_t utf8_width(uint32_t c);
-  void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
+  // `named`: the literal's struct (its own name for `Self`).
+  void fill_from_base(const ast::StructLit& lit, const std::string& named, const ast::Params* declared,
+                      mir::FieldIds& fields);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
   uint32_t lower_element(const ast::AstNode& node);
@@ -1104,6 +1106,8 @@ class MirGen {
   // `value` as the declared slice holds it: an array becomes a vector of
   // its elements; anything else is given back as it is.
   uint32_t array_as_slice(uint32_t value, std::string_view declared);
+  // The same for a slice declared as `shown` (a `&mut [T]` when `unique`).
+  uint32_t array_as_slice(uint32_t value, bool unique, std::string_view shown);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
