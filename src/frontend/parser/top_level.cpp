@@ -43,32 +43,68 @@ size_t stack_bytes() {
 
 namespace {
 
-// What a function body may declare for its whole module.
-bool is_body_item(const AstNode& node) {
-  return node.is<ast::Use>() || node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
-         node.is<ast::ConceptDef>();
-}
-
-void take_body_items(ast::Nodes& list, ast::Nodes& out);
-
-void take_body_items_below(AstNode& node, ast::Nodes& out) {
-  ast::for_each_child_mut(node, {[&](AstNode& child) { take_body_items_below(child, out); },
-                                 [&](ast::Nodes& list) { take_body_items(list, out); }});
-}
-
-void take_body_items(ast::Nodes& list, ast::Nodes& out) {
-  for (auto it = list.begin(); it != list.end();) {
-    if (is_body_item(*it)) {
-      // An impl inside the moved item (in a method's body) moves too.
-      take_body_items_below(*it, out);
-      out.push_back(std::move(*it));
-      it = list.erase(it);
-      continue;
-    }
-    take_body_items_below(*it, out);
-    ++it;
+// The names a module's own items declare, which a `use` in one of its
+// bodies must not hide.
+std::set<std::string> declared_names(const ast::Nodes& items) {
+  std::set<std::string> out;
+  for (const AstNode& item : items) {
+    if (const auto* f = item.get_if<ast::FuncDef>()) out.insert(f->name);
+    else if (const auto* c = item.get_if<ast::ConstDef>()) out.insert(c->name);
+    else if (const auto* s = item.get_if<ast::StructDef>()) out.insert(s->name);
+    else if (const auto* e = item.get_if<ast::EnumDef>()) out.insert(e->name);
+    else if (const auto* t = item.get_if<ast::ConceptDef>()) out.insert(t->name);
+    else if (const auto* a = item.get_if<ast::TypeAlias>()) out.insert(a->name);
+    else if (const auto* m = item.get_if<ast::ModDef>()) out.insert(m->name);
   }
+  return out;
 }
+
+// What a function body may declare for its whole module. A `use` that
+// would hide an item the module declares stays in its body, where lowering
+// refuses it: serving the whole module, it would change what every other
+// body means by that name.
+class BodyItems {
+ public:
+  BodyItems(const ast::Nodes& items, bool top) : declared_(declared_names(items)), top_(top) {}
+
+  void take(ast::Nodes& list, ast::Nodes& out) const {
+    for (auto it = list.begin(); it != list.end();) {
+      if (moves(*it)) {
+        // An impl inside the moved item (in a method's body) moves too.
+        take_below(*it, out);
+        out.push_back(std::move(*it));
+        it = list.erase(it);
+        continue;
+      }
+      take_below(*it, out);
+      ++it;
+    }
+  }
+
+  void take_below(AstNode& node, ast::Nodes& out) const {
+    ast::for_each_child_mut(node, {[&](AstNode& child) { take_below(child, out); },
+                                   [&](ast::Nodes& list) { take(list, out); }});
+  }
+
+ private:
+  bool moves(const AstNode& node) const {
+    if (const auto* use = node.get_if<ast::Use>()) return !hides_item(*use);
+    return node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
+           node.is<ast::ConceptDef>();
+  }
+  bool hides_item(const ast::Use& use) const {
+    if (use.glob || use.path.empty()) return false;
+    const std::string& name = use.alias.empty() ? use.path.back() : use.alias;
+    if (!declared_.contains(name)) return false;
+    // `use self::f;` (or `crate::f` at the top) names the item itself.
+    const bool itself = use.path.size() == 2 && use.path.back() == name &&
+                        (use.path[0] == "self" || (top_ && use.path[0] == "crate"));
+    return !itself;
+  }
+
+  std::set<std::string> declared_;
+  bool top_;
+};
 
 const std::string* declared_type_name(const AstNode& node) {
   if (const auto* s = node.get_if<ast::StructDef>()) return &s->name;
@@ -97,16 +133,18 @@ std::string_view second_declaration(std::string_view text, const std::string& na
 // Rust program that compiles means the same under the wider scope, short of
 // one that binds a name some other function's `use` brings in, or declares
 // one type name in two bodies, which is refused: one of the two would be
-// read as the other.
-std::optional<ParseFailure> hoist_body_items(ast::Nodes& items, std::string_view text) {
+// read as the other. A `use` that would hide an item of the module stays in
+// its body (`BodyItems`).
+std::optional<ParseFailure> hoist_body_items(ast::Nodes& items, std::string_view text, bool top = true) {
   ast::Nodes found;
   std::set<std::string> names;
+  const BodyItems body_items(items, top);
   for (AstNode& item : items) {
     if (auto* mod = item.get_if<ast::ModDef>()) {
-      if (auto failed = hoist_body_items(mod->items, text)) return failed;
+      if (auto failed = hoist_body_items(mod->items, text, false)) return failed;
     } else {
       if (const std::string* name = declared_type_name(item)) names.insert(*name);
-      take_body_items_below(item, found);
+      body_items.take_below(item, found);
     }
   }
   for (AstNode& item : found) {

@@ -520,6 +520,8 @@ class MirGen {
   // `expected`: a callable type the closure is given to, which types its
   // parameters when they are written without one.
   uint32_t lower_closure(const ast::Closure& closure, const Type* expected = nullptr);
+  // The same for a closure made up by lowering, which the record keeps.
+  uint32_t lower_closure_node(std::shared_ptr<const ast::Closure> closure, const Type* expected);
   uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
   // A function of the program used as a closure value.
   uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
@@ -1198,7 +1200,22 @@ class MirGen {
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   void lower_if_let_stmt(const ast::IfLet& if_let);
   uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
-  std::optional<uint32_t> lower_awaited_call(const ast::Await& await);
+  // The value `.await` gives, when what is awaited is the program's future
+  // or no future at all (refused); none for a runtime future, which the
+  // caller polls: then `polled` is the future lowered.
+  std::optional<uint32_t> lower_awaited(const ast::Await& await, uint32_t& polled);
+  // The `async fn` (or method) a call names; null for any other call.
+  const ast::FuncDef* async_callee(const ast::AstNode& call) const;
+  // A call of an `async fn` that is not awaited where it is made: a future,
+  // a closure of no parameters typed `AsyncFunction`, which runs the call
+  // when awaited. Its arguments are computed now, as Rust's are, but for
+  // closures and `&mut` borrows, which the call reads where it runs.
+  uint32_t lower_future(const ast::AstNode& call, const ast::FuncDef& def);
+  // A parameter typed by a generic whose bound is `Future<Output = T>`
+  // (`impl Future<..>` is one): the future it is handed.
+  std::optional<Type> bound_future(const ast::FuncDef& def, std::string_view text) const;
+  // The call `.await` runs now rather than keeping as a future.
+  const ast::AstNode* awaited_now_ = nullptr;
   uint32_t negate_bool(uint32_t k);
 
   // Display and Debug (lower_display.cpp)
