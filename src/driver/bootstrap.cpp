@@ -5,9 +5,9 @@
 // cannot be read ends the run with its OS error; each file the parser fails
 // on or stops in prints E1001, and any of them ends the run with "Parse
 // failed" once all files are read. Failed constant evaluation or macro
-// expansion is reported and passed over; a fault lowering finds prints its
-// code and ends the run; a program without `main` ends with E4001 and
-// status 1.
+// expansion is reported and passed over; a statement where none may stand
+// (E1002) or a fault lowering finds prints its code and ends the run; a
+// program without `main` ends with E4001 and status 1.
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -165,6 +165,7 @@ Outcome compile_bootstrap(const std::optional<std::string>& output_name) {
 
   Resolver resolver;  // loads the specialization cache; writes it back last
   const ast::Nodes expanded = expand(resolver, evaluated);  // "Macro: ..." on failure
+  if (auto fault = misplaced_statement_fault(expanded)) return failure(std::move(*fault));  // E1002
   for (const ast::AstNode& item : expanded) resolver.register_(item);
   (void)resolver.typecheck(expanded);
   std::vector<Mir> mirs;

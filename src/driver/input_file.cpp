@@ -4,12 +4,14 @@
 // Guarantees: a file that cannot be read ends the run with its OS error; a
 // file the parser cannot read whole ends with E1001 and "Parse failed"; a
 // macro that does not expand ends with E3001 (E3002 for an unsupported
-// derive); failed constant evaluation never stops the build; a fault that
-// lowering finds (E2009 for a name nothing binds, among others) ends with
-// its code and status 1 before any code is generated, and so does a type
-// check with findings, with E2001 and each finding under it; a
-// program without `main` ends with E4001 and status 1. Functions
-// reach code generation in registration order, then the instances.
+// derive); a statement outside every function, or a `break` or `continue`
+// outside every loop, ends with E1002; failed constant evaluation never
+// stops the build; a fault that lowering finds (E2009 for a name nothing
+// binds, among others) ends with its code and status 1 before any code is
+// generated, and so does a type check with findings, with E2001 and each
+// finding under it; a program without `main` ends with E4001 and status 1.
+// Functions reach code generation in registration order, then the
+// instances.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -198,6 +200,7 @@ support::Result<LoweredProgram, Error> lower_program(const std::string& input_pa
   resolver.set_source_dir(input_path);
   auto expanded_items = expand(resolver, std::move(evaluated));  // E3001 / E3002 on failure
   if (!expanded_items) return failure(expanded_items.error());
+  if (auto fault = misplaced_statement_fault(*expanded_items)) return failure(std::move(*fault));  // E1002
   std::set<std::string> own;
   middle::resolver::UsedSpecializations requests;
   LoweredProgram lowered;

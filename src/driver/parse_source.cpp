@@ -8,6 +8,7 @@
 #include "driver/driver.hpp"
 #include "error_codes/error_codes.hpp"
 #include "frontend/parser/combinator.hpp"
+#include "frontend/parser/expr.hpp"
 #include "frontend/parser/location.hpp"
 #include "frontend/parser/top_level.hpp"
 
@@ -49,6 +50,9 @@ std::string describe_parse_failure(std::string_view path, std::string_view text,
                       failed.input.data() <= text.data() + text.size();
   const size_t offset = inside ? size_t(failed.input.data() - text.data()) : text.size();
   if (offset_out != nullptr) *offset_out = offset;
+  if (auto readings = parser::expr::mixed_grouping_readings(failed)) {
+    return fmt::format("{} at {}", *readings, place(path, text, offset));
+  }
   if (!inside) return fmt::format("{} at {}", failed.debug_text(), place(path, text, offset));
   return fmt::format("{}(Error {{ input: {}, code: {} }}) at {}",
                      failed.cls == parser::FailureClass::Error ? "Error" : "Failure",

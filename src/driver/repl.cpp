@@ -4,6 +4,7 @@
 // code generator per line).
 // Guarantees: a blank line or one the parser reads no item from gives only
 // the next prompt; a macro that does not expand prints E3001 (or E3002), a
+// statement where none may stand E1002, a
 // failed type check prints E2001, a fault lowering finds
 // its own code (E2009...) and a missing `main` E4001, and the REPL goes on;
 // a parser failure, an unreadable line or a JIT failure ends the run with
@@ -70,6 +71,8 @@ Outcome evaluate_line(std::string_view line) {
     return success();
   }
   const ast::Nodes& items = *expanded;
+  // Printed like a failed type check: the line is dropped, not the session.
+  if (misplaced_statement_fault(items)) return success();
   for (const ast::AstNode& item : items) resolver.register_(item);
   if (!resolver.typecheck(items)) {
     print_diagnostic(error_codes::diagnostic_from_code("E2001", "Typecheck failed"));

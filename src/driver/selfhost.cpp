@@ -3,7 +3,8 @@
 // Needs: the source file in the working directory's examples/.
 // Guarantees: an unreadable file ends with its OS error; a parser failure
 // ends with "Parse error: ..." and text the parser stops at with E1001 and
-// "Parse failed"; the type check's answer is not used; a fault lowering
+// "Parse failed"; a statement where none may stand prints E1002 and ends
+// the run; the type check's answer is not used; a fault lowering
 // finds prints its code and ends the run; a program without `main` ends
 // with the lookup error. Nothing but the result line is printed.
 #include <fmt/format.h>
@@ -60,6 +61,7 @@ Outcome compile_selfhost(const std::string& target) {
   if (!text) return failure(text.error());
   auto items = parse_selfhost(*text);  // "Parse error: ..." or E1001
   if (!items) return failure(items.error());
+  if (auto fault = misplaced_statement_fault(*items)) return failure(std::move(*fault));  // E1002
 
   Resolver resolver;  // loads the specialization cache; writes it back last
   for (const ast::AstNode& item : *items) resolver.register_(item);

@@ -124,6 +124,18 @@ Outcome generate_and_run(std::vector<middle::mir::mir::Mir> mirs, const ProgramR
 // is the error of the run. Nothing is generated for a program that has one.
 std::optional<Error> lowering_faults(const std::vector<middle::mir::mir::Mir>& mirs);
 
+// A statement where none may stand: outside every function (`let`,
+// `println!(..)` at module level), or a `break` or `continue` outside every
+// loop of its own function or closure. The items as macro expansion gives
+// them; the first such statement, with its code.
+struct MisplacedStatement {
+  std::string code;
+  std::string message;
+};
+std::optional<MisplacedStatement> find_misplaced_statement(const frontend::ast::Nodes& items);
+// The same, printed with its code, as the error that ends the compile.
+std::optional<Error> misplaced_statement_fault(const frontend::ast::Nodes& items);
+
 // The functions in table order, then the instances; an instance whose name
 // a function already has takes that function's place. Both tables are
 // consumed: every MIR is moved, never copied.

@@ -107,6 +107,9 @@ support::Result<std::unique_ptr<Program>, StageError> build_program(const ast::N
   auto evaluated = middle::ctfe::ConstEvaluator::new_().evaluate_program(*expanded);
   if (!evaluated) return Failed{stage_error("E2003", "Const evaluation error: " + evaluated.error().to_string())};
   const ast::Nodes& items = *evaluated;
+  if (auto misplaced = driver::find_misplaced_statement(items)) {
+    return Failed{stage_error(misplaced->code, misplaced->message)};
+  }
   for (const ast::AstNode& item : items) resolver.register_(item);
   if (!resolver.typecheck(items)) return Failed{stage_error("E2001", "Typecheck failed")};
 

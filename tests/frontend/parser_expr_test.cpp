@@ -16,10 +16,16 @@ struct Case {
 
 TEST(ParserExpr, PrecedenceGroupingAndSplit) {
   const Case cases[] = {
-      {"1 << 2 + 3", rest_of(bin("+", bin("<<", lit(1), lit(2)), lit(3)), "")},
-      {"a + b | c", rest_of(bin("+", var("a"), bin("|", var("b"), var("c"))), "")},
+      // Written with parentheses where Rust would group otherwise.
+      {"(1 << 2) + 3", rest_of(bin("+", bin("<<", lit(1), lit(2)), lit(3)), "")},
+      {"a + (b | c)", rest_of(bin("+", var("a"), bin("|", var("b"), var("c"))), "")},
+      {"a * (b << c)", rest_of(bin("*", var("a"), bin("<<", var("b"), var("c"))), "")},
+      // Where Rust groups alike, none are needed.
       {"a == b & c", rest_of(bin("==", var("a"), bin("&", var("b"), var("c"))), "")},
-      {"a * b << c", rest_of(bin("*", var("a"), bin("<<", var("b"), var("c"))), "")},
+      {"a & b | c ^ d", rest_of(bin("|", bin("&", var("a"), var("b")), bin("^", var("c"), var("d"))), "")},
+      {"a << b & c", rest_of(bin("&", bin("<<", var("a"), var("b")), var("c")), "")},
+      {"a * b + c % d", rest_of(bin("+", bin("*", var("a"), var("b")), bin("%", var("c"), var("d"))), "")},
+      {"a + b * c - d", rest_of(bin("-", bin("+", var("a"), bin("*", var("b"), var("c"))), var("d")), "")},
       {"a - b - c", rest_of(bin("-", bin("-", var("a"), var("b")), var("c")), "")},
       {"0..n+1", rest_of("Range { start: Lit(0), end: " + bin("+", var("n"), lit(1)) + ", inclusive: false }", "")},
       {"0..n - 1", rest_of("Range { start: Lit(0), end: " + bin("-", var("n"), lit(1)) + ", inclusive: false }", "")},
@@ -92,6 +98,48 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(show_tree(parse_expr(c.input)), c.expected) << "input: " << c.input;
+  }
+}
+
+// Operators side by side that Rust groups the other way stop the parse at
+// the expression, with both readings for the message.
+TEST(ParserExpr, GroupingRustReadsOtherwiseIsRefused) {
+  struct Refusal {
+    std::string_view input;
+    std::string_view at;  // where the failure points
+    std::string readings;
+  };
+  const Refusal cases[] = {
+      {"1 << k - 1", "1 << k - 1", "`1 << k - 1` groups as `(1 << k) - 1` here but as `1 << (k - 1)` in Rust"},
+      {"a + b & 12", "a + b & 12", "`a + b & 12` groups as `a + (b & 12)` here but as `(a + b) & 12` in Rust"},
+      {"a - 1 | 8", "a - 1 | 8", "`a - 1 | 8` groups as `a - (1 | 8)` here but as `(a - 1) | 8` in Rust"},
+      {"a | b + c", "a | b + c", "`a | b + c` groups as `(a | b) + c` here but as `a | (b + c)` in Rust"},
+      {"1 + 2 << 3", "1 + 2 << 3", "`1 + 2 << 3` groups as `1 + (2 << 3)` here but as `(1 + 2) << 3` in Rust"},
+      {"16 >> 1 + 1", "16 >> 1 + 1", "`16 >> 1 + 1` groups as `(16 >> 1) + 1` here but as `16 >> (1 + 1)` in Rust"},
+      {"a * b << c", "a * b << c", "`a * b << c` groups as `a * (b << c)` here but as `(a * b) << c` in Rust"},
+      // Longer chains show the part Rust regroups.
+      {"a + b + c << d", "a + b + c << d",
+       "`a + b + c << d` groups as `a + b + (c << d)` here but as `(a + b + c) << d` in Rust"},
+      {"x == a - b << c * d", "b << c * d",
+       "`b << c * d` groups as `(b << c) * d` here but as `b << (c * d)` in Rust"},
+      {"a << b & c + d", "a << b & c + d",
+       "`a << b & c + d` groups as `(a << b & c) + d` here but as `a << b & (c + d)` in Rust"},
+      // Inside brackets and calls alike; a parenthesised part is one operand.
+      {"f(x, (a) + b ^ c)", "(a) + b ^ c",
+       "`(a) + b ^ c` groups as `(a) + (b ^ c)` here but as `((a) + b) ^ c` in Rust"},
+      {"v[i - 1 >> 1]", "i - 1 >> 1", "`i - 1 >> 1` groups as `i - (1 >> 1)` here but as `(i - 1) >> 1` in Rust"},
+      {"if a & 1 - b == 0 { 1 } else { 2 }", "a & 1 - b",
+       "`a & 1 - b` groups as `(a & 1) - b` here but as `a & (1 - b)` in Rust"},
+  };
+  for (const Refusal& c : cases) {
+    auto parsed = parse_expr(c.input);
+    ASSERT_FALSE(parsed.ok()) << "input: " << c.input;
+    EXPECT_EQ(parsed.failure().kind, frontend::parser::ErrorKind::Grouping) << "input: " << c.input;
+    EXPECT_FALSE(parsed.failure().recoverable()) << "input: " << c.input;
+    EXPECT_TRUE(parsed.failure().input.starts_with(c.at)) << "input: " << c.input << "\nat: " << parsed.failure().input;
+    EXPECT_EQ(frontend::parser::expr::mixed_grouping_readings(parsed.failure()).value_or(""),
+              std::string(c.readings) + ": add parentheses")
+        << "input: " << c.input;
   }
 }
 

@@ -27,6 +27,7 @@ std::string_view error_kind_name(ErrorKind kind) {
     case ErrorKind::SeparatedList: return "SeparatedList";
     case ErrorKind::Alt: return "Alt";
     case ErrorKind::TooDeep: return "TooDeep";
+    case ErrorKind::Grouping: return "Grouping";
   }
   return "Fail";
 }

@@ -39,6 +39,7 @@ enum class ErrorKind {
   SeparatedList,  // a separated list made no progress
   Alt,            // no alternative matched
   TooDeep,        // nesting beyond the per-parse limit
+  Grouping,       // operators written together that Rust groups the other way
   // Kinds the expression, statement and item rules need go above this line.
 };
 

@@ -6,7 +6,12 @@
 // bounds are computed: `0..n - 1` means `0..(n - 1)`, never `(0..n) - 1`.
 // Every binary level groups to the left. A chain of one level is a loop, not a recursion; its length
 // is capped because the tree it builds is as deep as the chain is long.
+// Where that order and Rust's group operators side by side differently
+// (`1 << k - 1`, `a + b & c`), the parse stops with `Grouping`: a program
+// written for Rust's reading must not run with the other.
 #include "frontend/parser/expr.hpp"
+
+#include <fmt/format.h>
 
 #include <array>
 #include <limits>
@@ -62,6 +67,11 @@ using namespace kit;
 
 namespace {
 
+// The text a `Grouping` failure stops at and its two readings, for the
+// message that asks for parentheses.
+thread_local std::string mixed_grouping_text;
+thread_local const char* mixed_grouping_where = nullptr;
+
 // The results below are each one object returned on every path, so that
 // a tree is built where the caller keeps it rather than moved level by
 // level.
@@ -79,7 +89,8 @@ NodeResult remembered_expr_no_if(std::string_view input, ParseSession& session) 
 
 NodeResult if_or_expr_no_if(std::string_view input, ParseSession& session) {
   NodeResult r = parse_if(input);
-  if (!r.ok()) {
+  // Read again without its `if`, a refused grouping would only fail later.
+  if (!r.ok() && r.failure().kind != ErrorKind::Grouping) {
     r = parse_expr_no_if(input);
     if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
   }
@@ -185,6 +196,16 @@ NodeResult parse_expr_no_if(std::string_view input) {
 
 NodeResult parse_condition(std::string_view input) { return parse_expr_no_if(input); }
 
+std::optional<std::string> mixed_grouping_readings(const ParseFailure& failed) {
+  if (failed.kind != ErrorKind::Grouping || failed.input.data() != mixed_grouping_where) return std::nullopt;
+  return mixed_grouping_text;
+}
+
+std::optional<std::string_view> mixed_grouping() {
+  ParseSession* s = ParseSession::current();
+  return s ? s->nesting().mixed_grouping_at : std::nullopt;
+}
+
 namespace {
 
 using OperandRule = NodeResult (*)(std::string_view);
@@ -196,7 +217,71 @@ struct Level {
   bool (*refuse)(std::string_view at, std::string_view op);
   bool or_level;
   MemoRule tail;  // failed tails of this level's chains
+  // A chain of this level may stand unparenthesised beside an operator that
+  // Rust binds more tightly than this level's (`rust_rank`): its place is
+  // noted for the level that checks it.
+  bool notes_chains = false;
+  // An operand of this level may be such a chain: each one is checked.
+  bool checks_operands = false;
 };
+
+// How tightly Rust binds the operators whose order here differs from
+// Rust's (higher binds tighter); 0 for every other operator. A parent
+// operator that outranks its unparenthesised child here is one Rust reads
+// the other way round: `1 << k - 1` is `(1 << k) - 1` here, `1 << (k - 1)`
+// there.
+int rust_rank(std::string_view op) {
+  static constexpr std::pair<std::string_view, int> kRanks[] = {
+      {"|", 1}, {"^", 2}, {"&", 3}, {"<<", 4}, {">>", 4}, {"+", 5}, {"-", 5}, {"*", 6}, {"/", 6}, {"%", 6}};
+  for (const auto& [text, rank] : kRanks) {
+    if (text == op) return rank;
+  }
+  return 0;
+}
+
+std::string_view text_between(const char* from, const char* to) {
+  return support::trim_white_space(std::string_view(from, size_t(to - from)));
+}
+
+// The operand `child` of the operator `op` spanning [start, end), when it is
+// a chain written without parentheses whose operator Rust binds more
+// loosely than `op`.
+const ParseSession::Chain* loosely_bound_chain(const ParseSession& session, std::string_view op,
+                                               const AstNode& child, const char* start, const char* end) {
+  const auto* inner = child.get_if<ast::BinaryOp>();
+  if (inner == nullptr) return nullptr;
+  const int rank = rust_rank(inner->op);
+  if (rank == 0 || rank >= rust_rank(op)) return nullptr;
+  return session.chain(start, end);
+}
+
+// Stops the parse at `where`, the start of `left op right`, one of whose
+// operands is the chain `child` that Rust would regroup with the other.
+ParseFailure refuse_mixed_grouping(ParseSession& session, std::string_view where, std::string_view op,
+                                   std::pair<const char*, const char*> left, std::pair<const char*, const char*> right,
+                                   const ParseSession::Chain& child, bool child_is_left) {
+  const std::string_view l = text_between(left.first, left.second);
+  const std::string_view r = text_between(right.first, right.second);
+  std::string here;
+  std::string rust;
+  if (child_is_left) {
+    here = fmt::format("({}) {} {}", l, op, r);
+    rust = fmt::format("{} ({} {} {})", text_between(left.first, child.last_start),
+                       text_between(child.last_start, left.second), op, r);
+  } else {
+    here = fmt::format("{} {} ({})", l, op, r);
+    rust = fmt::format("({} {} {}) {}", l, op, text_between(right.first, child.first_end),
+                       text_between(child.first_end, right.second));
+  }
+  Nesting& nesting = session.nesting();
+  if (!nesting.mixed_grouping_at) {
+    nesting.mixed_grouping_at = where;
+    mixed_grouping_where = where.data();
+    mixed_grouping_text = fmt::format("`{} {} {}` groups as `{}` here but as `{}` in Rust: add parentheses", l, op,
+                                      r, here, rust);
+  }
+  return failure(where, ErrorKind::Grouping);
+}
 
 bool never(std::string_view, std::string_view) { return false; }
 bool doubled_bar(std::string_view at, std::string_view) { return starts_with(at, "||"); }
@@ -257,6 +342,8 @@ NodeResult binary_level(std::string_view input, const Level& level) {
   ParseSession* session = ParseSession::current();
   AstNode node = std::move(result).value();
   size_t operands = 1;
+  const char* first_end = rest.data();
+  const char* last_start = input.data();
   std::vector<std::pair<std::string_view, size_t>> passed;  // operand ends, operands up to there
   auto fail = [&](const ParseFailure& f, size_t tail_operands) {
     if (session && f.recoverable()) {
@@ -266,6 +353,7 @@ NodeResult binary_level(std::string_view input, const Level& level) {
   };
   for (;; op = next_op(at)) {
     if (op.empty()) {
+      if (level.notes_chains && session) session->note_chain(input.data(), {rest.data(), first_end, last_start});
       result = NodeResult(rest, std::move(node));
       return result;
     }
@@ -275,11 +363,24 @@ NodeResult binary_level(std::string_view input, const Level& level) {
       return result;
     }
     passed.emplace_back(rest, operands);
-    auto next = level.operand(ws(at.substr(op.size())));
+    const std::string_view operand_text = ws(at.substr(op.size()));
+    auto next = level.operand(operand_text);
     if (!next.ok()) {
       fail(level.or_level && next.failure().recoverable() ? error(rest, ErrorKind::Fail) : next.failure(), 0);
       return result;
     }
+    if (level.checks_operands && session) {
+      const std::pair<const char*, const char*> left{input.data(), rest.data()};
+      const std::pair<const char*, const char*> right{operand_text.data(), next.rest().data()};
+      const auto* child = operands == 1 ? loosely_bound_chain(*session, op, node, left.first, left.second) : nullptr;
+      const bool child_is_left = child != nullptr;
+      if (!child) child = loosely_bound_chain(*session, op, next.value(), right.first, right.second);
+      if (child) {
+        result = NodeResult(refuse_mixed_grouping(*session, ws(input), op, left, right, *child, child_is_left));
+        return result;
+      }
+    }
+    last_start = operand_text.data();
     if (++operands > kMaxChainOperands) {
       result = NodeResult(trip_too_deep(at));
       return result;
@@ -328,32 +429,32 @@ NodeResult parse_comparison(std::string_view input) {
 }
 
 NodeResult parse_additive(std::string_view input) {
-  static const Level level{parse_bitwise_or, {"+", "-"}, never, false, MemoRule::AdditiveTail};
+  static const Level level{parse_bitwise_or, {"+", "-"}, never, false, MemoRule::AdditiveTail, false, true};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_or(std::string_view input) {
-  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false, MemoRule::BitOrTail};
+  static const Level level{parse_bitwise_xor, {"|"}, doubled_bar, false, MemoRule::BitOrTail, true, false};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_xor(std::string_view input) {
-  static const Level level{parse_bitwise_and, {"^"}, never, false, MemoRule::XorTail};
+  static const Level level{parse_bitwise_and, {"^"}, never, false, MemoRule::XorTail, true, false};
   return binary_level(input, level);
 }
 
 NodeResult parse_bitwise_and(std::string_view input) {
-  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false, MemoRule::BitAndTail};
+  static const Level level{parse_multiplicative, {"&"}, doubled_amp, false, MemoRule::BitAndTail, true, false};
   return binary_level(input, level);
 }
 
 NodeResult parse_multiplicative(std::string_view input) {
-  static const Level level{parse_shift, {"%", "*", "/"}, never, false, MemoRule::MultiplicativeTail};
+  static const Level level{parse_shift, {"%", "*", "/"}, never, false, MemoRule::MultiplicativeTail, false, true};
   return binary_level(input, level);
 }
 
 NodeResult parse_shift(std::string_view input) {
-  static const Level level{parse_unary, {"<<", ">>"}, never, false, MemoRule::ShiftTail};
+  static const Level level{parse_unary, {"<<", ">>"}, never, false, MemoRule::ShiftTail, true, false};
   return binary_level(input, level);
 }
 

@@ -6,6 +6,7 @@
 // level is split at the first "||" outside parentheses (see expr.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,14 @@ NodeResult parse_full_expr(std::string_view input);
 // expr_no_if  = logical_or [ "||" logical_or ]     (split at the first depth-zero "||")
 NodeResult parse_expr_no_if(std::string_view input);
 NodeResult parse_condition(std::string_view input);
+// Operators written side by side that Rust groups the other way (`1 << k -
+// 1`, `a + b & c`) stop the parse with an unrecoverable `Grouping` failure
+// at the expression. For such a failure met on this thread: the expression
+// and both its readings, asking for parentheses; none for any other.
+std::optional<std::string> mixed_grouping_readings(const ParseFailure& failed);
+// Where the running parse met such an expression first, even when a rule
+// has swallowed the failure.
+std::optional<std::string_view> mixed_grouping();
 // logical_or  = logical_and { "||" logical_and }
 NodeResult parse_logical_or(std::string_view input);
 // logical_and = comparison { "&&" comparison }

@@ -287,7 +287,16 @@ std::optional<ParseResult<ast::AstNode>> ParseSession::take(MemoRule rule, std::
   return ParseResult<ast::AstNode>(rest, std::move(node));
 }
 
+const ParseSession::Chain* ParseSession::chain(const char* start, const char* end) const {
+  auto [first, last] = chains_.equal_range(start);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.end == end) return &it->second;
+  }
+  return nullptr;
+}
+
 void ParseSession::forget() {
+  chains_.clear();
   if (memo_.empty()) return;
   memo_.clear();
   entries_.fill(0);

@@ -85,6 +85,9 @@ struct Nesting {
   // The furthest place in the parsed text where a rule failed: where a parse
   // that stops early met the text it could not read.
   const char* furthest_failure = nullptr;
+  // The first expression whose operators Rust would group otherwise; sticky
+  // like `too_deep`, so a rule that swallows the refusal cannot hide it.
+  std::optional<std::string_view> mixed_grouping_at;
 };
 
 class ParseSession {
@@ -143,6 +146,18 @@ class ParseSession {
   // describe (the source-file loop calls it after each item).
   void forget();
 
+  // ---- chains of one binary level, for the grouping check (expr.cpp) ----
+  // A chain built by a level's loop, keyed by the text it starts at: where
+  // it ends, where its first operand ends and where its last one starts. An
+  // operand that is such a chain was written without parentheses.
+  struct Chain {
+    const char* end;
+    const char* first_end;
+    const char* last_start;
+  };
+  void note_chain(const char* start, const Chain& chain) { chains_.emplace(start, chain); }
+  const Chain* chain(const char* start, const char* end) const;
+
   // Speculation: while above zero, decisions of `Unary` are remembered.
   int speculating = 0;
 
@@ -198,6 +213,7 @@ class ParseSession {
   bool angle_built_ = false;
   bool split_built_ = false;
   std::unordered_map<Key, MemoEntry, KeyHash> memo_;
+  std::unordered_multimap<const char*, Chain> chains_;
   size_t deposits_ = 0;  // nodes deposited and not yet taken
   // Entries per rule, so rules with none skip the lookup.
   std::array<size_t, kMemoRules> entries_{};

@@ -275,6 +275,7 @@ ParseResult<ast::Nodes> parse_source(std::string_view input, std::optional<size_
   // A rule may have swallowed the nesting failure while trying another
   // alternative; the parse as a whole still reports it.
   if (too_deep()) return failure(session.nesting().too_deep_at.value_or(at), ErrorKind::TooDeep);
+  if (auto mixed = expr::mixed_grouping()) return failure(*mixed, ErrorKind::Grouping);
   if (auto failed = hoist_body_items(items, input)) return *failed;
   NestedFunctionNames{items};
   return success(at, std::move(items));

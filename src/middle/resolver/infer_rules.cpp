@@ -340,7 +340,9 @@ support::Result<Type> InferContext::infer_unary(const ast::UnaryOp& op) {
     // A struct or enum of the program's: its `impl Not`, whose output is
     // taken to be the operand's type as arithmetic takes it.
     if (operand.as<Type::Named>()) return operand;
-    if (!operand.as<Type::Variable>()) constrain_eq(bool_type(), operand);
+    // Not yet known: a boolean or an integer alike keeps its type under `!`.
+    if (operand.as<Type::Variable>()) return operand;
+    constrain_eq(bool_type(), operand);
     return bool_type();
   }
   if (op.op == "-" || op.op == "~") return t;

@@ -71,7 +71,7 @@ uint32_t MirGen::lower_block_expr(const ast::Nodes& body, uint32_t id) {
   }
   uint32_t v = in_scope([&] { return lower_block_value(body); });
   emit(MirStmt::Assign{id, v});
-  set(id, MirExpr::Var{id}, type_or_i64(v));
+  set_open(id, MirExpr::Var{id}, part_type(v).value_or(ty::i64()));
   return id;
 }
 
@@ -105,7 +105,9 @@ MirBody MirGen::process_block(const ast::Nodes& body, uint32_t result, CommonTyp
 }
 
 void MirGen::note_branch_value(uint32_t value, CommonType& common) {
-  common.add(types.get(value));
+  const std::optional<Type> part = part_type(value);
+  common.add(part ? &*part : nullptr);
+  common.values.push_back(value);
   using K = ty::ValueType::Kind;
   const Type* given = types.get(value);
   const ty::ValueType kind = value_type(value);
@@ -138,6 +140,17 @@ void MirGen::note_branch_value(uint32_t value, CommonType& common) {
   }
   arrays.lengths.push_back(*held.length);
   emit(MirStmt::Assign{arrays.tag, next_id_with_lit(static_cast<int64_t>(arrays.lengths.size()))});
+}
+
+// The branches' values and the slot they are stored in take the type they
+// give together.
+void MirGen::take_common_type(uint32_t result, const CommonType& common, std::string_view what) {
+  if (common.open_beside_unknown()) refuse_open_beside_unknown(what);
+  const Type* both = common.type();
+  if (!both) return;
+  set_slot(result, settled(*both));
+  note_open(result, *both);
+  settle_parts(common.values, *both);
 }
 
 // Branches that gave arrays of different lengths (or an array and a
@@ -176,7 +189,7 @@ uint32_t MirGen::lower_if_expr(uint32_t c, const ast::Nodes& then, const ast::No
   emit(MirStmt::If{std::move(t), std::move(e), r, c});
   // Both branches give one type (truth values, text, one struct...): so
   // does the `if`, and `!` of it negates, `println` of it prints text.
-  if (const Type* both = common.type()) set_slot(r, *both);
+  take_common_type(r, common, "an `if`");
   mend_array_branches(r, common);
   round_mixed_float_branches(r, common);
   return r;
@@ -195,7 +208,7 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
   });
   MirBody else_ = process_block(if_let.else_, r, &common);
   emit(MirStmt::If{std::move(then), std::move(else_), r, t});
-  if (const Type* both = common.type()) set_slot(r, *both);
+  take_common_type(r, common, "an `if let`");
   mend_array_branches(r, common);
   round_mixed_float_branches(r, common);
   return r;
@@ -260,7 +273,7 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
     emit(MirStmt::InvariantCheck{
         fmt::format("no arm of a `match` in `{}` matched the value", context_.name()), matched});
   }
-  if (const Type* every = common.type()) set_slot(id, *every);
+  take_common_type(id, common, "a `match`");
   mend_array_branches(id, common);
   round_mixed_float_branches(id, common);
   return id;

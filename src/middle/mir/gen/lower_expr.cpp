@@ -430,7 +430,7 @@ uint32_t MirGen::lower_block_value(const ast::Nodes& body) {
 
 uint32_t MirGen::lower_literal(const ast::AstNode& node, uint32_t id) {
   if (auto lit = node.get_if<ast::Lit>()) {
-    set(id, MirExpr::Lit{lit->value}, ty::i64());
+    set_open(id, MirExpr::Lit{lit->value}, open_integer());
   } else if (auto b = node.get_if<ast::Bool>()) {
     set(id, MirExpr::Lit{b->value ? 1 : 0}, ty::boolean());
   } else if (auto f = node.get_if<ast::FloatLit>(); f && target_.single_literals()) {
@@ -694,6 +694,14 @@ uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
     emit(MirStmt::Call{b.op, {l, r}, {}, n});
     set_slot(n, kept.value_or(ty::i64()));
     if (kept) return wrapped_to_width(n, *kept, b.op);
+  }
+  // Arithmetic of integers whose type is still open is open too (`1 << 63`
+  // beside a u64); a shift has the type of what it shifts.
+  static const std::set<std::string_view> kArithmetic = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
+  const bool shift = b.op == "<<" || b.op == ">>";
+  if (kArithmetic.count(b.op) && open_.holds_integer(l, types.get(l)) &&
+      (shift || open_.holds_integer(r, types.get(r)))) {
+    note_open(n, open_integer());
   }
   return n;
 }
@@ -1076,6 +1084,12 @@ bool reads_type_parameter_borrow(const ast::AstNode& operand, const std::string*
 
 uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   if (u.op == "&" || u.op == "&mut") return lower_borrow(u);
+  // `-5` is one literal, as open as `5`: `if c { b } else { -5 }` is an i8.
+  if (const auto* lit = u.expr->get_if<ast::Lit>(); lit && u.op == "-") {
+    const uint32_t n = take_id();
+    set_open(n, MirExpr::Lit{-lit->value}, open_integer());
+    return n;
+  }
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
     if (const uint32_t held = see_through_rc(v); held != v) return held;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/type_join.hpp"
 #include "support/text.hpp"
 
 namespace kivo::middle::mir::gen {
@@ -33,22 +34,23 @@ MirGen MirGen::with_let_types(LetTypes types) && {
 }
 
 void CommonType::add(const Type* t) {
+  if (t == nullptr) {
+    unknown_ = true;
+    return;
+  }
   if (first_) {
     first_ = false;
-    agreed_ = t != nullptr;
-    if (t) type_ = *t;
+    agreed_ = true;
+    type_ = *t;
     return;
   }
   auto is_float = [](const Type& x) { return x.is(types::TypeTag::F32) || x.is(types::TypeTag::F64); };
-  if (agreed_ && t && is_float(*t) && is_float(*type_) && !(*t == *type_)) {
+  if (agreed_ && is_float(*t) && is_float(*type_) && !(*t == *type_)) {
     mixed_floats_ = true;
     type_ = Type{Type::F32{}};
     return;
   }
-  if (!agreed_ || t == nullptr || *t == *type_) {
-    agreed_ = agreed_ && t != nullptr;
-    return;
-  }
+  if (!agreed_ || *t == *type_) return;
   agreed_ = merge_known_parts(*t);
 }
 
@@ -66,7 +68,7 @@ bool is_named(const Type& t, std::string_view name) {
 // `(k, None)` give the tuple of an option. Typed parts that differ have no
 // common type.
 std::optional<Type> merge_typed_parts(const Type& a, const Type& b, bool inside) {
-  if (a == b) return a;
+  if (std::optional<Type> joined = join_types(a, b)) return joined;
   if (inside && b == ty::i64() && (is_named(a, "Result") || is_named(a, "Option"))) return a;
   if (inside && a == ty::i64() && (is_named(b, "Result") || is_named(b, "Option"))) return b;
   const auto* ta = a.as<Type::Tuple>();
@@ -89,7 +91,9 @@ std::optional<Type> merge_typed_parts(const Type& a, const Type& b, bool inside)
   for (size_t k = 0; k < 2; ++k) {
     const Type& x = na->args[k];
     const Type& y = nb->args[k];
-    if (x == y || y == ty::i64()) {
+    if (std::optional<Type> side = join_types(x, y)) {
+      sides.push_back(std::move(*side));
+    } else if (y == ty::i64()) {
       sides.push_back(x);
     } else if (x == ty::i64()) {
       sides.push_back(y);
@@ -109,8 +113,12 @@ bool CommonType::merge_known_parts(const Type& t) {
   return true;
 }
 
+bool CommonType::open_beside_unknown() const {
+  return unknown_ && agreed_ && (holds_open_integer(*type_) || holds_untyped_part(*type_));
+}
+
 const Type* CommonType::type() const {
-  if (!agreed_) return nullptr;
+  if (!agreed_ || open_beside_unknown()) return nullptr;
   if (none_) {
     const auto* named = type_->as<Type::Named>();
     if (named == nullptr || named->name != "Option") return nullptr;
@@ -348,6 +356,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   lets_.restart();
   calls_.clear();
   tuple_part_cells_.clear();
+  open_.clear();
   const auto* func = item.get_if<ast::FuncDef>();
   context_.start(func, declarations_ && func ? declarations_->self_type_of(func->name) : nullptr);
   if (func && func->name == "main") refuse_drop_impls();

@@ -35,6 +35,7 @@
 #include "middle/mir/gen/loop_stack.hpp"
 #include "middle/mir/gen/pattern_bindings.hpp"
 #include "middle/mir/gen/scope_stack.hpp"
+#include "middle/mir/gen/type_join.hpp"
 #include "middle/mir/gen/unfolding.hpp"
 #include "middle/mir/gen/value_target.hpp"
 #include "middle/mir/mir.hpp"
@@ -113,9 +114,12 @@ struct TypeDecl {
 };
 
 // The one type that every branch of an `if` or arm of a `match` gives, if
-// there is one; a branch of unknown type leaves none.
+// there is one (`join_types`). A branch of unknown type has it too, as the
+// program is valid, unless what the others give is still open: then what
+// the unknown branch holds would decide it.
 class CommonType {
  public:
+  // A branch's value, with what is still open in its type (null: unknown).
   void add(const Type* t);
   // A branch whose value is a bare `None`, which has the option type the
   // other branches agree on (`if c { Some(x) } else { None }`).
@@ -141,9 +145,15 @@ class CommonType {
   size_t plain_values = 0;
   bool mixed_refused = false;
 
+  // The branches' values, which take the common type once it is known.
+  mir::IdList values;
+  // A branch of unknown type beside ones whose type is still open.
+  bool open_beside_unknown() const;
+
  private:
   bool merge_known_parts(const Type& t);
 
+  bool unknown_ = false;
   bool first_ = true;
   bool agreed_ = false;
   bool none_ = false;
@@ -307,6 +317,25 @@ class MirGen {
   // Element `k` of the tuple in slot `value`.
   uint32_t tuple_part(uint32_t value, size_t k, const Type* type);
 
+  // ---- the type of a value made of parts (type_join.cpp) ----------------
+  // The type of `id` with what is still open in it (an integer literal's
+  // type, an element nothing has fixed); none when nothing is known of it.
+  std::optional<Type> part_type(uint32_t id) const;
+  // `id` := `expr`, a value of `open`, which may still be open: the type
+  // table gets its settled form.
+  void set_open(uint32_t id, MirExpr expr, const Type& open);
+  void note_open(uint32_t id, const Type& open) { open_.note(id, open); }
+  // The type the values in `parts` have together, still open where all of
+  // them leave it so; none when they have none. A part of unknown type
+  // beside an open one is refused, naming the construct (`what`): what it
+  // holds would decide the type.
+  std::optional<Type> join_parts(const mir::IdList& parts, std::string_view what);
+  // Each of `parts` whose type was open takes `joined`: a literal that does
+  // not fit is refused, and the variable of a `let` learns its type for
+  // the next lowering of the function.
+  void settle_parts(const mir::IdList& parts, const Type& joined);
+  void refuse_open_beside_unknown(std::string_view what);
+
   // ---- hand-written Display and Debug (lower_display.cpp) ---------------
   // `value` shown by the program's own `fmt` for `spec`'s style: printed
   // (`print`), else its text; none when its type has no such `fmt`.
@@ -462,6 +491,7 @@ class MirGen {
   using PayloadCell = PatternBindings::PayloadCell;
   CallBookkeeping calls_;
   Unfolding unfolding_;
+  OpenParts open_;
 
   void close_scope();
   // The lowered function with what the tables hold; they are left empty.
@@ -1193,6 +1223,7 @@ class MirGen {
   // `common`, when given, is narrowed to the stored value's type.
   MirBody process_block(const ast::Nodes& body, uint32_t result, CommonType* common = nullptr);
   void note_branch_value(uint32_t value, CommonType& common);
+  void take_common_type(uint32_t result, const CommonType& common, std::string_view what);
   bool ends_without_value(const ast::AstNode& n) const;
   void mend_array_branches(uint32_t result, CommonType& common);
   void round_mixed_float_branches(uint32_t result, const CommonType& common);

@@ -1,0 +1,226 @@
+#include "middle/mir/gen/type_join.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "middle/mir/gen/gen_types.hpp"
+#include "middle/mir/gen/mir_gen.hpp"
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+// No program's type can be named so: the name holds braces.
+constexpr std::string_view kOpenInteger = "{integer}";
+
+bool is_integer(const Type& t) {
+  using types::TypeTag;
+  switch (t.tag()) {
+    case TypeTag::I8: case TypeTag::I16: case TypeTag::I32: case TypeTag::I64: case TypeTag::U8:
+    case TypeTag::U16: case TypeTag::U32: case TypeTag::U64: case TypeTag::Usize:
+      return true;
+    default:
+      return is_open_integer(t);
+  }
+}
+
+// A map or set as `HashMap::new()` makes it: no key or value type yet.
+bool is_unfilled_keyed(const Type::Named& n) { return n.args.empty() && ty::is_keyed_name(n.name); }
+
+// `f` applied to every part of `t` that holds another type.
+template <class F>
+Type map_parts(const Type& t, F&& f) {
+  if (const auto* tuple = t.as<Type::Tuple>()) {
+    std::vector<Type> parts;
+    for (const Type& e : tuple->elements) parts.push_back(f(e));
+    return Type::tuple(std::move(parts));
+  }
+  if (const auto* a = t.as<Type::Array>()) return Type{Type::Array{f(*a->element), a->size}};
+  if (const auto* d = t.as<Type::DynamicArray>()) return Type{Type::DynamicArray{f(*d->element), d->deque}};
+  if (const auto* n = t.as<Type::Named>()) {
+    std::vector<Type> args;
+    for (const Type& a : n->args) args.push_back(f(a));
+    return Type::named(n->name, std::move(args));
+  }
+  return t;
+}
+
+std::optional<std::vector<Type>> join_all(const std::vector<Type>& a, const std::vector<Type>& b) {
+  if (a.size() != b.size()) return std::nullopt;
+  std::vector<Type> out;
+  out.reserve(a.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    std::optional<Type> part = join_types(a[k], b[k]);
+    if (!part) return std::nullopt;
+    out.push_back(std::move(*part));
+  }
+  return out;
+}
+
+}  // namespace
+
+Type open_integer() { return Type::named(std::string(kOpenInteger)); }
+
+bool is_open_integer(const Type& type) {
+  const auto* named = type.as<Type::Named>();
+  return named && named->args.empty() && named->name == kOpenInteger;
+}
+
+bool holds_open_integer(const Type& type) { return holds_part(type, is_open_integer); }
+
+Type settled(const Type& type) {
+  if (is_open_integer(type)) return ty::i64();
+  if (!holds_open_integer(type)) return type;
+  return map_parts(type, [](const Type& part) { return settled(part); });
+}
+
+std::optional<Type> join_types(const Type& a, const Type& b) {
+  if (a == b) return a;
+  if (is_untyped(a)) return b;
+  if (is_untyped(b)) return a;
+  if (is_open_integer(a) && is_integer(b)) return b;
+  if (is_open_integer(b) && is_integer(a)) return a;
+  if (const auto* ta = a.as<Type::Tuple>()) {
+    const auto* tb = b.as<Type::Tuple>();
+    if (!tb) return std::nullopt;
+    auto parts = join_all(ta->elements, tb->elements);
+    if (!parts) return std::nullopt;
+    return Type::tuple(std::move(*parts));
+  }
+  if (const auto* aa = a.as<Type::Array>()) {
+    const auto* ab = b.as<Type::Array>();
+    if (!ab || !(aa->size == ab->size)) return std::nullopt;
+    std::optional<Type> element = join_types(*aa->element, *ab->element);
+    if (!element) return std::nullopt;
+    return Type{Type::Array{std::move(*element), aa->size}};
+  }
+  if (const auto* da = a.as<Type::DynamicArray>()) {
+    const auto* db = b.as<Type::DynamicArray>();
+    if (!db) return std::nullopt;
+    std::optional<Type> element = join_types(*da->element, *db->element);
+    if (!element) return std::nullopt;
+    return Type{Type::DynamicArray{std::move(*element), da->deque || db->deque}};
+  }
+  const auto* na = a.as<Type::Named>();
+  const auto* nb = b.as<Type::Named>();
+  if (!na || !nb || na->name != nb->name) return std::nullopt;
+  if (is_unfilled_keyed(*na)) return b;
+  if (is_unfilled_keyed(*nb)) return a;
+  auto args = join_all(na->args, nb->args);
+  if (!args) return std::nullopt;
+  return Type::named(na->name, std::move(*args));
+}
+
+void OpenParts::note(uint32_t id, const Type& open) {
+  if (is_open_integer(open)) {
+    if (integers_.size() <= id) integers_.resize(id + 1 + id / 2, false);
+    integers_[id] = true;
+    if (!compound_.empty()) compound_.erase(id);
+    return;
+  }
+  if (id < integers_.size()) integers_[id] = false;
+  if (holds_open_integer(open)) {
+    compound_.insert_or_assign(id, open);
+  } else if (!compound_.empty()) {
+    compound_.erase(id);
+  }
+}
+
+std::optional<Type> OpenParts::of(uint32_t id, const Type* recorded) const {
+  if (!recorded) return std::nullopt;
+  if (id < integers_.size() && integers_[id] && recorded->is(types::TypeTag::I64)) return open_integer();
+  if (!compound_.empty()) {
+    auto it = compound_.find(id);
+    if (it != compound_.end() && settled(it->second) == *recorded) return it->second;
+  }
+  return *recorded;
+}
+
+}  // namespace kivo::middle::mir::gen
+
+// ---- values made of parts ------------------------------------------------------
+
+namespace kivo::middle::mir::gen {
+
+namespace {
+
+// The values an integer type holds, for a literal given it; none for i64
+// and for types that are no integer.
+std::optional<std::pair<int64_t, int64_t>> literal_range(const Type& t) {
+  using types::TypeTag;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  switch (t.tag()) {
+    case TypeTag::I8: return std::pair<int64_t, int64_t>{-128, 127};
+    case TypeTag::I16: return std::pair<int64_t, int64_t>{-32768, 32767};
+    case TypeTag::I32: return std::pair<int64_t, int64_t>{-2147483648LL, 2147483647LL};
+    case TypeTag::U8: return std::pair<int64_t, int64_t>{0, 255};
+    case TypeTag::U16: return std::pair<int64_t, int64_t>{0, 65535};
+    case TypeTag::U32: return std::pair<int64_t, int64_t>{0, 4294967295LL};
+    case TypeTag::U64: case TypeTag::Usize: return std::pair<int64_t, int64_t>{0, kMax};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<Type> MirGen::part_type(uint32_t id) const { return open_.of(id, types.get(id)); }
+
+void MirGen::set_open(uint32_t id, MirExpr expr, const Type& open) {
+  set(id, std::move(expr), settled(open));
+  open_.note(id, open);
+}
+
+std::optional<Type> MirGen::join_parts(const mir::IdList& parts, std::string_view what) {
+  std::optional<Type> joined;
+  bool unknown = false;
+  for (uint32_t part : parts) {
+    std::optional<Type> have = part_type(part);
+    if (!have) {
+      unknown = true;
+      continue;
+    }
+    if (!joined) {
+      joined = std::move(have);
+      continue;
+    }
+    joined = join_types(*joined, *have);
+    if (!joined) return std::nullopt;
+  }
+  if (unknown && joined && (holds_open_integer(*joined) || holds_untyped_part(*joined))) {
+    refuse_open_beside_unknown(what);
+    return std::nullopt;
+  }
+  return joined;
+}
+
+void MirGen::refuse_open_beside_unknown(std::string_view what) {
+  report("E2005", fmt::format("Missing type annotation: {} has a part whose type is not known beside an integer "
+                              "literal or an empty collection, which takes its type from that part; write the "
+                              "type (`0u64`, `Vec::<u8>::new()`)",
+                              what));
+}
+
+void MirGen::settle_parts(const mir::IdList& parts, const Type& joined) {
+  const Type closed = settled(joined);
+  for (uint32_t part : parts) {
+    const Type* recorded = types.get(part);
+    std::optional<Type> have = part_type(part);
+    if (!recorded || !have || *have == joined) continue;
+    if (!holds_open_integer(*have) && !holds_untyped_part(*have)) continue;
+    const MirExpr* written = exprs.get(part);
+    const auto* lit = written ? written->as<MirExpr::Lit>() : nullptr;
+    if (const auto range = literal_range(closed); lit && range && is_open_integer(*have) &&
+                                                   (lit->value < range->first || lit->value > range->second)) {
+      report("E2002", fmt::format("Type mismatch: the literal `{}` is out of range for `{}`", lit->value,
+                                  closed.display_name()));
+    }
+    if (lets_.awaited(part) && !(closed == *recorded) && !holds_untyped_part(closed)) lets_.learn(part, closed);
+    types.insert_or_assign(part, closed);
+    open_.note(part, joined);
+  }
+}
+
+}  // namespace kivo::middle::mir::gen
