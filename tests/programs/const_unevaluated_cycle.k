@@ -1,5 +1,5 @@
-// Constants that refer to themselves or to each other in a cycle cannot be
-// computed; a reference back into the cycle reads 0, so lowering ends.
+// Constants that refer to themselves or to each other in a cycle have no
+// value (rustc refuses them too): the compile stops with a code.
 const A: i64 = B * 2 + 1;
 const B: i64 = A + 1;
 const S: i64 = S + 41;

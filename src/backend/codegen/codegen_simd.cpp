@@ -85,13 +85,28 @@ void store_slot_address(LLVMCodegen& cg, uint32_t dest, LLVMValueRef slot) {
   cg.store_local(dest, LLVMBuildPtrToInt(cg.builder(), slot, cg.i64_type, "simd_res"));
 }
 
-// Lane `index` of the vector at `address`: a 32-bit integer lane
-// zero-extended, a float lane as a float (store_local converts it). An index
-// outside the vector stops the program, as Rust's lane access does.
-LLVMValueRef extract_lane(LLVMCodegen& cg, LLVMValueRef address, LLVMValueRef index, const SimdLanes& lanes) {
+// Lane `index` of the vector at `address`: a 32-bit integer lane widened
+// by its sign where its type has one (an `i32` lane of -5 reads -5), a float
+// lane as a float (store_local converts it). An index outside the vector
+// stops the program, as Rust's lane access does.
+LLVMValueRef extract_lane(LLVMCodegen& cg, LLVMValueRef address, LLVMValueRef index, const SimdLanes& lanes,
+                          bool signed_lanes) {
   gen_bounds_check(cg, index, cg.i64(lanes.count));
   LLVMValueRef lane = LLVMBuildExtractElement(cg.builder(), cg.simd_load_vec(address, lanes), index, "extract");
-  return lanes.no_widening ? lane : cg.simd_zext_i64(lane);
+  if (lanes.no_widening) return lane;
+  return signed_lanes ? LLVMBuildSExt(cg.builder(), lane, cg.i64_type, "sext") : cg.simd_zext_i64(lane);
+}
+
+// "simd::" lanes are signed unless their type says otherwise.
+bool signed_path_lanes(const std::vector<Type>& type_args) {
+  if (type_args.empty()) return true;
+  switch (type_args[0].tag()) {
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::U64: return false;
+    default: return true;
+  }
 }
 
 LLVMValueRef splat(LLVMCodegen& cg, LLVMValueRef scalar, const SimdLanes& lanes) {
@@ -114,7 +129,8 @@ void gen_path_operation(LLVMCodegen& cg, std::string_view name, const MirStmt::C
   } else if (op == "get" || op == "extract") {
     if (n < 2) return store_slot_address(cg, c.dest, slot);
     LLVMValueRef address = address_arg(cg, c, mir, 0);
-    cg.store_local(c.dest, extract_lane(cg, address, address_arg(cg, c, mir, 1), lanes));
+    LLVMValueRef index = address_arg(cg, c, mir, 1);
+    cg.store_local(c.dest, extract_lane(cg, address, index, lanes, signed_path_lanes(c.type_args)));
   } else if (op == "splat") {
     if (!has_arguments(cg, name, 1, n)) return cg.store_local(c.dest, cg.i64(0));
     cg.simd_store_vec(slot, splat(cg, cg.gen_expr_safe(c.args[0], mir), lanes), lanes);
@@ -245,7 +261,8 @@ void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::
     case FlatOp::Load: cg.simd_store_vec(slot, cg.simd_load_vec(address_arg(cg, c, mir, 0), lanes), lanes); break;
     case FlatOp::Extract: {
       LLVMValueRef address = address_arg(cg, c, mir, 0);
-      return cg.store_local(c.dest, extract_lane(cg, address, address_arg(cg, c, mir, 1), lanes));
+      // Every 32-bit family by name holds `i32` lanes.
+      return cg.store_local(c.dest, extract_lane(cg, address, address_arg(cg, c, mir, 1), lanes, true));
     }
     case FlatOp::Insert: return insert_lane(cg, c, mir, lanes);
     case FlatOp::Store: {

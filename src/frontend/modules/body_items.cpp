@@ -29,12 +29,6 @@ constexpr std::string_view kBodyMark = ".in_body";
 
 // ---- items moved out of bodies -------------------------------------------------
 
-// What a function body may declare for its whole module.
-bool is_body_item(const AstNode& node) {
-  return node.is<ast::Use>() || node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
-         node.is<ast::ConceptDef>();
-}
-
 const std::string* declared_type_name(const AstNode& node) {
   if (const auto* s = node.get_if<ast::StructDef>()) return &s->name;
   if (const auto* e = node.get_if<ast::EnumDef>()) return &e->name;
@@ -49,8 +43,27 @@ struct BodyItem {
   std::string function;
 };
 
+// The names a module's own items declare, which a `use` in one of its
+// bodies must not hide.
+std::set<std::string> declared_names(const ast::Nodes& items) {
+  std::set<std::string> out;
+  for (const AstNode& item : items) {
+    if (const auto* f = item.get_if<ast::FuncDef>()) out.insert(f->name);
+    else if (const auto* c = item.get_if<ast::ConstDef>()) out.insert(c->name);
+    else if (const auto* m = item.get_if<ast::ModDef>()) out.insert(m->name);
+    else if (const std::string* name = declared_type_name(item)) out.insert(*name);
+  }
+  return out;
+}
+
+// What a function body may declare for its whole module. A `use` that
+// would hide an item the module declares stays in its body, where lowering
+// refuses it: serving the whole module, it would change what every other
+// body means by that name.
 class BodyItems {
  public:
+  BodyItems(const ast::Nodes& items, bool top) : declared_(declared_names(items)), top_(top) {}
+
   std::vector<BodyItem> found;
 
   void below(AstNode& node, const std::string& function) {
@@ -63,7 +76,7 @@ class BodyItems {
  private:
   void take(ast::Nodes& list, const std::string& function) {
     for (auto it = list.begin(); it != list.end();) {
-      if (is_body_item(*it)) {
+      if (moves(*it)) {
         // An impl inside the moved item (in a method's body) moves too.
         below(*it, function);
         found.push_back({std::move(*it), function});
@@ -74,18 +87,35 @@ class BodyItems {
       ++it;
     }
   }
+  bool moves(const AstNode& node) const {
+    if (const auto* use = node.get_if<ast::Use>()) return !hides_item(*use);
+    return node.is<ast::StructDef>() || node.is<ast::EnumDef>() || node.is<ast::ImplBlock>() ||
+           node.is<ast::ConceptDef>();
+  }
+  bool hides_item(const ast::Use& use) const {
+    if (use.glob || use.path.empty()) return false;
+    const std::string& name = use.alias.empty() ? use.path.back() : use.alias;
+    if (!declared_.contains(name)) return false;
+    // `use self::f;` (or `crate::f` at the top) names the item itself.
+    const bool itself = use.path.size() == 2 && use.path.back() == name &&
+                        (use.path[0] == "self" || (top_ && use.path[0] == "crate"));
+    return !itself;
+  }
+
+  std::set<std::string> declared_;
+  bool top_;
 };
 
 // Moves the body items of `items` (and of their modules', into those) to
 // the end of the list. One type name declared in two bodies, or in a body
 // and outside, is refused: one of the two would be read as the other.
-std::optional<ModuleFault> hoist_body_items(ast::Nodes& items) {
-  BodyItems taken;
+std::optional<ModuleFault> hoist_body_items(ast::Nodes& items, bool top = true) {
+  BodyItems taken(items, top);
   // Where each type name is declared: "" outside any body.
   std::map<std::string, std::string> declared;
   for (AstNode& item : items) {
     if (auto* mod = item.get_if<ast::ModDef>()) {
-      if (auto fault = hoist_body_items(mod->items)) return fault;
+      if (auto fault = hoist_body_items(mod->items, false)) return fault;
       continue;
     }
     if (const std::string* name = declared_type_name(item)) declared.try_emplace(*name, "");

@@ -47,6 +47,7 @@ bool ChainLowering::add_adapter(Pipeline& p, const ast::Call& call) {
     if (takes_callable(m, k, call.args) && callable_acts(g_, call.args[k])) p.acts = true;
   const Adapter* adapter = adapters().find(m);
   if (adapter == nullptr || !adapter->keeps_order) p.elementwise = false;
+  if (m == "take" || m == "take_while" || m == "zip" || m == "scan") p.endless = false;
   if (adapter == nullptr) {
     g_.report("E2006", fmt::format("Undefined function: the iterator method `{}` is not supported", m));
     return false;

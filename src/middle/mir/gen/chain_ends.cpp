@@ -573,6 +573,14 @@ uint32_t ChainLowering::finish(Pipeline& p, const ast::Call& call, const std::st
     g_.set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }
+  if (end == "collect" && p.endless) {
+    // Rust hands such a chain on unwalked; gathered here, it would never end.
+    g_.report("E4004", fmt::format("Unsupported feature: an endless range gathered by `{}` (a chain returned "
+                                   "or kept as a value is gathered first): give it an end or `take` what is "
+                                   "needed, or walk it where it is made",
+                                   call.method));
+    p.endless = false;
+  }
   return ChainEnd(*this, p, call, end, id, *row).lower();
 }
 

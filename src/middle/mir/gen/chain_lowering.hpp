@@ -76,6 +76,9 @@ class ChainLowering {
     // A closure of the chain may act (print, change a value it does not
     // own): its elements must not be gathered ahead of their use.
     bool acts = false;
+    // The source never ends and no adapter so far stops it: gathering it
+    // would never finish.
+    bool endless = false;
     std::vector<Stage> stages;
     uint32_t stop = 0;
   };

@@ -70,6 +70,13 @@ uint32_t ChainLowering::materialize(Pipeline& p) {
               "vector first");
     p.acts = false;
   }
+  if (p.endless) {
+    g_.report("E4004",
+              "Unsupported feature: an endless range gathered ahead of its use (by `rev`, by `zip`, or by a "
+              "`for` that `break`s out of a `chain` or `flat_map`): it would never end; give it an end or "
+              "`take` what is needed");
+    p.endless = false;
+  }
   uint32_t vector = g_.take_id();
   g_.emit(MirStmt::Call{"kivo_vec_new", {g_.next_id_with_lit(0)}, {}, vector});
   g_.set_slot(vector, ty::dynamic_array(ty::i64()));
@@ -380,9 +387,11 @@ void ChainLowering::range_loop(const Bounds& b, bool backwards, const std::vecto
 
 std::optional<ChainLowering::Pipeline> ChainLowering::range(const ast::AstNode& node) {
   const Bounds b = bounds(node);
-  return fresh([this, b](bool backwards, const std::vector<uint32_t>& stops,
-                         const Sink& sink) { range_loop(b, backwards, stops, sink); },
-               true);
+  Pipeline p = fresh([this, b](bool backwards, const std::vector<uint32_t>& stops,
+                               const Sink& sink) { range_loop(b, backwards, stops, sink); },
+                     true);
+  p.endless = b.kind == RangeEnd::Open;
+  return p;
 }
 
 // `windows(n)` and `chunks(n)`: each slice a vector of its own.

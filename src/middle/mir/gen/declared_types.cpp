@@ -111,6 +111,9 @@ class DeclaredTypeReader {
     // returns (`lower_returned_iterator`).
     if (std::optional<std::string> item = ty::iterator_item_text(t_))
       return ty::dynamic_array(of(*item).value_or(ty::i64()));
+    // A future is the call it runs when awaited (`lower_future`).
+    if (std::optional<std::string> output = ty::future_output_text(t_))
+      return Type{Type::AsyncFunction{{}, of(*output).value_or(ty::unit())}};
     if (std::optional<Type> library = library_type()) return library;
     // A box holds its value where the value would be: `Box<T>` is a `T`.
     if (head_ == "Box" && t_.size() > 5 && t_.ends_with('>')) return of(t_.substr(4, t_.size() - 5));

@@ -1,4 +1,5 @@
 #include "middle/mir/gen/gen_types.hpp"
+#include <set>
 
 #include "support/text.hpp"
 
@@ -236,9 +237,17 @@ std::optional<CallableTexts> callable_texts(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> iterator_item_text(std::string_view text) {
+namespace {
+
+// The text of `name = T` in `impl Trait<name = T>` (also `dyn`, boxed or
+// pinned) where `traits` holds the trait; none for any other text.
+std::optional<std::string> bound_argument(std::string_view text, const std::set<std::string_view>& traits,
+                                          std::string_view name) {
   text = support::trim_white_space(text);
-  if (text.starts_with("Box<") && text.ends_with(">")) text = support::trim_white_space(text.substr(4, text.size() - 5));
+  for (std::string_view wrapper : {"Pin<", "Box<"}) {
+    if (text.starts_with(wrapper) && text.ends_with(">"))
+      text = support::trim_white_space(text.substr(wrapper.size(), text.size() - wrapper.size() - 1));
+  }
   if (text.starts_with("impl ") || text.starts_with("dyn ")) {
     text = text.substr(text.find(' ') + 1);
   } else {
@@ -255,14 +264,27 @@ std::optional<std::string> iterator_item_text(std::string_view text) {
     }
   }
   const size_t open = text.find('<');
-  const std::string_view trait = text.substr(0, open);
-  if (trait != "Iterator" && trait != "DoubleEndedIterator" && trait != "ExactSizeIterator") return std::nullopt;
+  if (!traits.contains(text.substr(0, open))) return std::nullopt;
   const std::vector<std::string> args = argument_texts(text);
   if (args.size() != 1) return std::nullopt;
   const std::string_view item = args[0];
   const size_t equals = item.find('=');
-  if (equals == std::string_view::npos || support::trim_white_space(item.substr(0, equals)) != "Item") return std::nullopt;
+  if (equals == std::string_view::npos || support::trim_white_space(item.substr(0, equals)) != name) return std::nullopt;
   return std::string(support::trim_white_space(item.substr(equals + 1)));
+}
+
+}  // namespace
+
+std::optional<std::string> iterator_item_text(std::string_view text) {
+  static const std::set<std::string_view> kIterators = {"Iterator", "DoubleEndedIterator", "ExactSizeIterator"};
+  // A pinned iterator is no form a program writes.
+  if (support::trim_white_space(text).starts_with("Pin<")) return std::nullopt;
+  return bound_argument(text, kIterators, "Item");
+}
+
+std::optional<std::string> future_output_text(std::string_view text) {
+  static const std::set<std::string_view> kFutures = {"Future", "std::future::Future", "core::future::Future"};
+  return bound_argument(text, kFutures, "Output");
 }
 
 }  // namespace kivo::middle::mir::gen::ty

@@ -144,6 +144,9 @@ std::optional<CallableTexts> callable_texts(std::string_view text);
 // The element text of a written iterator type, `impl Iterator<Item = T> + '_`
 // or `Box<dyn Iterator<Item = T> + 'a>` ("T"); none for any other text.
 std::optional<std::string> iterator_item_text(std::string_view text);
+// The result text of a written future type, `impl Future<Output = T>` or
+// `Pin<Box<dyn Future<Output = T>>>` ("T"); none for any other text.
+std::optional<std::string> future_output_text(std::string_view text);
 
 }  // namespace kivo::middle::mir::gen::ty
 

@@ -246,12 +246,15 @@ bool MirGen::names_declared_struct(const std::string& name) const {
 }
 
 uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
-  if (!names_declared_struct(lit.variant)) {
-    if (auto variant = variant_named(lit.variant, nullptr)) return lower_variant_struct(*variant, lit.fields);
+  // `Self { .. }` in an impl is the impl's struct, whose fields are declared.
+  const std::string self = context_.self_type().substr(0, context_.self_type().find('<'));
+  const std::string& named = lit.variant == "Self" && names_declared_struct(self) ? self : lit.variant;
+  if (!names_declared_struct(named)) {
+    if (auto variant = variant_named(named, nullptr)) return lower_variant_struct(*variant, lit.fields);
   }
   mir::FieldIds fields;
-  const ast::Params* declared = declarations_ ? declarations_->fields_of(lit.variant) : nullptr;
-  if (declared) refuse_unknown_fields(lit, *declared);
+  const ast::Params* declared = declarations_ ? declarations_->fields_of(named) : nullptr;
+  if (declared) refuse_unknown_fields(lit, named, *declared);
   for (const auto& [name, value] : lit.fields) {
     if (name == ast::kStructBase) continue;
     // A field declared callable holds a closure value.
@@ -278,20 +281,20 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       refuse_unheld_type(text);
       refuse_foreign_trait_object(text);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
-        v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, lit.variant));
+        v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, named));
       }
     }
     fields.emplace_back(name, v);
   }
   if (!lit.fields.empty() && lit.fields.back().first == ast::kStructBase) {
-    fill_from_base(lit, declared, fields);
+    fill_from_base(lit, named, declared, fields);
   }
   // Typed by its struct, so its fields read with their declared types; a
   // generic struct's type arguments are the types of the fields declared
   // with them, so `Wrapper { value: "four" }.value` is text and
   // `Stack { items: vec![1.5] }` is a `Stack<f64>`.
-  Type type = ty::named(lit.variant);
-  const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(lit.variant) : nullptr;
+  Type type = ty::named(named);
+  const std::vector<std::string>* params = declarations_ ? declarations_->type_params_of(named) : nullptr;
   if (params && declared) {
     std::vector<Type> args;
     for (const std::string& param : *params) {
@@ -306,33 +309,34 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       }
       args.push_back(std::move(*found));
     }
-    if (args.size() == params->size()) type = Type::named(lit.variant, std::move(args));
+    if (args.size() == params->size()) type = Type::named(named, std::move(args));
   }
-  set(id, MirExpr::Struct{lit.variant, std::move(fields)}, std::move(type));
+  set(id, MirExpr::Struct{named, std::move(fields)}, std::move(type));
   return id;
 }
 
 // Fields are placed by name: one the struct does not declare has no place,
 // and one left out would hold nothing.
-void MirGen::refuse_unknown_fields(const ast::StructLit& lit, const ast::Params& declared) {
+void MirGen::refuse_unknown_fields(const ast::StructLit& lit, const std::string& named, const ast::Params& declared) {
   auto declares = [&](const std::string& name) {
     return std::any_of(declared.begin(), declared.end(), [&](const auto& field) { return field.first == name; });
   };
   for (const auto& [name, value] : lit.fields) {
     if (name == ast::kStructBase || declares(name)) continue;
-    report("E2012", fmt::format("Undefined field: struct `{}` has no field `{}`", lit.variant, name));
+    report("E2012", fmt::format("Undefined field: struct `{}` has no field `{}`", named, name));
   }
   if (!lit.fields.empty() && lit.fields.back().first == ast::kStructBase) return;
   for (const auto& [field, text] : declared) {
     const bool given = std::any_of(lit.fields.begin(), lit.fields.end(), [&](const auto& f) { return f.first == field; });
-    if (!given) report("E2031", fmt::format("Missing struct field: `{}` in a `{}` literal", field, lit.variant));
+    if (!given) report("E2031", fmt::format("Missing struct field: `{}` in a `{}` literal", field, named));
   }
 }
 
-void MirGen::fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields) {
+void MirGen::fill_from_base(const ast::StructLit& lit, const std::string& named, const ast::Params* declared,
+                            mir::FieldIds& fields) {
   if (!declared) {
     report("E2012", fmt::format("Undefined field: `..` takes the remaining fields of a struct, and `{}` is none",
-                                lit.variant));
+                                named));
     return;
   }
   // `..Default::default()` is the default of the literal's own struct.
@@ -341,11 +345,11 @@ void MirGen::fill_from_base(const ast::StructLit& lit, const ast::Params* declar
   if (const auto* path = base_node.get_if<ast::PathCall>();
       path && path->args.empty() && path->method == "default" && path->path.size() == 1 &&
       path->path.front() == "Default") {
-    base = lower_expr(ast::AstNode(ast::PathCall{{lit.variant}, "default", {}, {}}));
+    base = lower_expr(ast::AstNode(ast::PathCall{{named}, "default", {}, {}}));
   } else {
     base = lower_expr(base_node);
   }
-  const uint32_t source = make_slot(base, ty::named(lit.variant));
+  const uint32_t source = make_slot(base, ty::named(named));
   for (const auto& [field, text] : *declared) {
     const bool given = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; });
     if (given) continue;
@@ -499,12 +503,16 @@ uint32_t MirGen::lower_stored(const ast::AstNode& node, std::string_view declare
 uint32_t MirGen::array_as_slice(uint32_t value, std::string_view declared) {
   const std::optional<ty::BorrowText> borrow = ty::read_borrow(declared);
   if (!borrow || !is_slice_text(borrow->referent)) return value;
+  return array_as_slice(value, borrow->unique, support::trim_white_space(declared));
+}
+
+uint32_t MirGen::array_as_slice(uint32_t value, bool unique, std::string_view shown) {
   const ty::ValueType held = value_type(value);
   if (!held.is(ty::ValueType::Kind::Array) || !held.length || !held.element) return value;
-  if (borrow->unique) {
+  if (unique) {
     report("E4004", fmt::format("Unsupported feature: an array kept as `{}` is a copy, which writes through it "
                                 "would not reach; keep a `Vec` instead",
-                                support::trim_white_space(declared)));
+                                shown));
     return value;
   }
   return array_to_vector(value, *held.length, *held.element);

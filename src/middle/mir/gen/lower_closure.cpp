@@ -226,9 +226,14 @@ bool MirGen::is_vector_place(const std::optional<Type>& t) {
 }
 
 uint32_t MirGen::lower_closure(const ast::Closure& closure, const Type* expected) {
-  ClosureRecord record;
   // The syntax tree outlives the lowering of the function it is part of.
-  record.node = std::shared_ptr<const ast::Closure>(&closure, [](const ast::Closure*) {});
+  return lower_closure_node(std::shared_ptr<const ast::Closure>(&closure, [](const ast::Closure*) {}), expected);
+}
+
+uint32_t MirGen::lower_closure_node(std::shared_ptr<const ast::Closure> node, const Type* expected) {
+  const ast::Closure& closure = *node;
+  ClosureRecord record;
+  record.node = std::move(node);
   NamesUsed names;
   collect_names(const_cast<ast::AstNode&>(*closure.body), names);
   std::set<std::string> params;

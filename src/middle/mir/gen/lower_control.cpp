@@ -290,36 +290,110 @@ uint32_t MirGen::negate_bool(uint32_t k) {
   return u;
 }
 
-// What `.await` means for the awaited expression: the program's own
-// functions compute their value when called (an `async fn` has run to its
-// end by the time its call returns), so awaiting one gives that value;
-// awaiting the value of a function that is not `async` is a fault of the
-// program; anything else is polled as a runtime future.
-std::optional<uint32_t> MirGen::lower_awaited_call(const ast::Await& await) {
-  const auto* call = await.expr->get_if<ast::Call>();
+const ast::FuncDef* MirGen::async_callee(const ast::AstNode& node) const {
+  if (!declarations_) return nullptr;
   std::string name;
-  if (call && !call->receiver) name = call->method;
-  if (const auto* path = await.expr->get_if<ast::PathCall>()) {
-    name = path->path.empty() ? path->method : fmt::format("{}::{}", fmt::join(path->path, "::"), path->method);
+  if (const auto* path = node.get_if<ast::PathCall>()) {
+    std::vector<std::string> parts = path->path;
+    const std::string& self = context_.self_type();
+    if (parts.size() == 1 && parts[0] == "Self" && !self.empty()) parts[0] = self.substr(0, self.find('<'));
+    name = parts.empty() ? path->method : fmt::format("{}::{}", fmt::join(parts, "::"), path->method);
+  } else if (const auto* call = node.get_if<ast::Call>()) {
+    if (!call->receiver && !locals.count(call->method)) name = call->method;
+    if (const std::optional<std::string> owner = call->receiver ? own_method_owner(*call) : std::nullopt)
+      name = *owner + "::" + call->method;
   }
-  const ast::FuncDef* def = !name.empty() && declarations_ ? declarations_->definition_of(name) : nullptr;
-  if (!def && await.expr->is<ast::Call>() && call && call->receiver) return std::nullopt;
-  const bool plain_value = await.expr->is<ast::Lit>() || await.expr->is<ast::StringLit>() ||
-                           await.expr->is<ast::StructLit>() || await.expr->is<ast::ArrayLit>() ||
-                           await.expr->is<ast::Bool>() || await.expr->is<ast::Tuple>();
-  if (def && def->async_) return lower_expr(*await.expr);
-  if (def || plain_value) {
-    report("E2008", fmt::format("Argument type mismatch: `.await` needs a future, but `{}` {}",
-                                name.empty() ? std::string("this value") : name + "(...)",
-                                def ? "is a function that is not `async`" : "is a plain value"));
-    return lower_expr(*await.expr);
+  const ast::FuncDef* def = name.empty() ? nullptr : declarations_->definition_of(name);
+  return def && def->async_ ? def : nullptr;
+}
+
+uint32_t MirGen::lower_future(const ast::AstNode& node, const ast::FuncDef& def) {
+  const auto* call = node.get_if<ast::Call>();
+  const auto* path = node.get_if<ast::PathCall>();
+  const ast::Nodes& args = call ? call->args : path->args;
+  // A method's arguments follow its receiver among the parameters.
+  const bool method = call && call->receiver && !def.params.empty() && def.params[0].first.ends_with("self");
+  ast::Nodes kept;
+  for (size_t k = 0; k < args.size(); ++k) {
+    const auto* borrow = args[k].get_if<ast::UnaryOp>();
+    if (args[k].is<ast::Closure>() || (borrow && borrow->op == "&mut")) {
+      kept.push_back(args[k]);
+      continue;
+    }
+    const size_t at = k + (method ? 1 : 0);
+    const uint32_t value = at < def.params.size() ? lower_typed_by(args[k], def.params[at].second)
+                                                   : lower_value_copy(args[k]);
+    // A name no program can write, which the closure below captures.
+    const std::string held = fmt::format("future argument {}", k);
+    bind_local(held, make_slot_like(value));
+    kept.push_back(ast::AstNode(ast::Var{held}));
+  }
+  ast::AstNode run = call ? ast::AstNode(ast::Call{call->receiver, call->method, std::move(kept), call->type_args,
+                                                   call->structural})
+                          : ast::AstNode(ast::PathCall{path->path, path->method, std::move(kept), path->type_args});
+  // `|| call.await`: awaiting the future runs the call there.
+  auto made = std::make_shared<ast::Closure>();
+  made->body = ast::AstNode(ast::Await{ast::NodeBox(std::move(run))});
+  const uint32_t value = lower_closure_node(made, nullptr);
+  std::optional<Type> result;
+  if (const std::optional<size_t> k = closures_.held_by(value)) result = closures_.at(*k).result;
+  if (!result) result = def.ret.empty() ? std::optional<Type>(ty::unit()) : declared_type(def.ret);
+  types.insert_or_assign(value, Type{Type::AsyncFunction{{}, result.value_or(ty::i64())}});
+  return value;
+}
+
+std::optional<Type> MirGen::bound_future(const ast::FuncDef& def, std::string_view text) const {
+  text = support::trim_white_space(text);
+  std::vector<const std::string*> bounds;
+  for (const ast::GenericParam& g : def.generics) {
+    const auto* param = std::get_if<ast::GenericParam::Type>(&g);
+    if (param && param->name == text)
+      for (const std::string& bound : param->bounds) bounds.push_back(&bound);
+  }
+  for (const auto& [bounded, written] : def.where_clauses)
+    if (bounded == text)
+      for (const std::string& bound : written) bounds.push_back(&bound);
+  for (const std::string* bound : bounds) {
+    if (std::optional<Type> future = declared_type("impl " + *bound); future && future->as<Type::AsyncFunction>())
+      return future;
   }
   return std::nullopt;
 }
 
+// What `.await` gives. A call of an `async fn` runs where it is awaited; a
+// future made earlier (a variable, an element, a method's result) runs its
+// call now; a runtime future (a value whose type nothing declares) is
+// polled by the caller. Anything else is no future.
+std::optional<uint32_t> MirGen::lower_awaited(const ast::Await& await, uint32_t& polled) {
+  const ast::AstNode& awaited = *await.expr;
+  if (async_callee(awaited)) {
+    const ast::AstNode* outer = std::exchange(awaited_now_, &awaited);
+    const uint32_t value = lower_expr(awaited);
+    awaited_now_ = outer;
+    return value;
+  }
+  const auto* call = awaited.get_if<ast::Call>();
+  const std::string named = call && !call->receiver ? call->method : "";
+  const ast::FuncDef* plain = !named.empty() && declarations_ && !locals.count(named)
+                                  ? declarations_->definition_of(named)
+                                  : nullptr;
+  polled = lower_expr(awaited);
+  const Type* held = types.get(polled);
+  if (const auto* future = held ? held->as<Type::AsyncFunction>() : nullptr) {
+    uint32_t callable = take_id();
+    set(callable, MirExpr::Var{polled}, Type::function({}, *future->result));
+    return call_closure(callable, ".await", {}, take_id());
+  }
+  if (!plain && !held) return std::nullopt;
+  const std::string shown = plain ? named + "(...)" : source_text(awaited).value_or("this value");
+  report("E2008", fmt::format("Argument type mismatch: `.await` needs a future, but `{}` {}", shown,
+                              plain ? "is a function that is not `async`" : "is a plain value"));
+  return polled;
+}
+
 uint32_t MirGen::lower_await_expr(const ast::Await& await, uint32_t id) {
-  if (auto value = lower_awaited_call(await)) return *value;
-  uint32_t f = lower_expr(*await.expr);
+  uint32_t f = 0;
+  if (auto value = lower_awaited(await, f)) return *value;
   uint32_t p = take_id();
   uint32_t r = take_id();
   uint32_t z = take_id();

@@ -185,8 +185,16 @@ uint32_t MirGen::lower_expr(const ast::AstNode& node) {
     return id;
   };
   return std::visit(Overloaded{
-                        [&](const ast::Call& c) { return lower_call(c, id); },
-                        [&](const ast::PathCall& c) { return lower_path_call(c, id); },
+                        [&](const ast::Call& c) {
+                          if (const ast::FuncDef* def = &node != awaited_now_ ? async_callee(node) : nullptr)
+                            return lower_future(node, *def);
+                          return lower_call(c, id);
+                        },
+                        [&](const ast::PathCall& c) {
+                          if (const ast::FuncDef* def = &node != awaited_now_ ? async_callee(node) : nullptr)
+                            return lower_future(node, *def);
+                          return lower_path_call(c, id);
+                        },
                         [&](const ast::Lit&) { return lower_literal(node, id); },
                         [&](const ast::FloatLit&) { return lower_literal(node, id); },
                         [&](const ast::StringLit&) { return lower_literal(node, id); },
@@ -342,6 +350,11 @@ uint32_t MirGen::lower_tuple_expr(const ast::Tuple& t, uint32_t id) {
     uint32_t v = lower_value_copy(t.elements[k]);
     target_.restore(std::move(outer));
     give_callable_type(v, part);
+    // `(&arr, 1)` of a declared `(&[i32], usize)`: the part a slice.
+    if (ty::is_dynamic_array(part)) {
+      const auto* borrow = t.elements[k].get_if<ast::UnaryOp>();
+      v = array_as_slice(v, borrow && borrow->op == "&mut", fmt::format("&mut [{}]", part.as<Type::DynamicArray>()->element->display_name()));
+    }
     ids.push_back(v);
   }
   size_t n = ids.size();
@@ -581,7 +594,12 @@ std::optional<std::string> MirGen::in_own_module(const std::string& name) const 
 // only, never the locals of the function it is lowered into.
 uint32_t MirGen::lower_const_init(const std::string& name, const ast::AstNode& init, uint32_t id) {
   if (!unfolding_.start_expanding(name)) {
-    // The constant refers to itself, directly or through other constants.
+    // A constant is its value written out where it is used, so one that
+    // refers to itself, directly or through others, has no end.
+    report("E4004", fmt::format("Unsupported feature: `{}` refers to itself through its own value (statics "
+                                "that refer to each other): statics are read like constants, which "
+                                "have no address to point back to",
+                                name));
     set(id, MirExpr::Lit{0}, ty::i64());
     return id;
   }

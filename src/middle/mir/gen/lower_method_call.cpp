@@ -907,7 +907,9 @@ bool ArgumentLowering::lower_for_slice(size_t k, const std::string& text) {
     ids_.push_back(gen_.next_id_with_lit(0));
     return true;
   }
-  if (var) return false;
+  // A variable keeps its place; a constant (`&D` of `const D: [u64; 3]`)
+  // is a value as a literal is.
+  if (var && (local != gen_.locals.end() || gen_.changes_vector(text))) return false;
   // A value no variable holds (`&[1.5, 2.5]`): an array becomes a
   // vector of its elements; nothing is written back into it.
   // A literal reads the declared element: `&[&a, &b]` for a

@@ -305,6 +305,15 @@ void StatementLowering::expression_statement(const ast::AstNode& node) {
                  [&](const ast::OrPattern&) { g.lower_expr(node); },
                  [&](const ast::TimingOwned& t) { g.lower_expr(*t.inner); },
                  [&](const ast::Closure&) { g.lower_expr(node); },
+                 // The parser leaves in its body only a `use` that would hide
+                 // an item of the module.
+                 [&](const ast::Use& u) {
+                   const std::string path = support::join(u.path, "::");
+                   g.report("E4004", fmt::format("Unsupported feature: `use {}` inside a body, where the module "
+                                                 "declares `{}` itself: a `use` in a body serves its whole "
+                                                 "module; call it by its path (`{}`)",
+                                                 path, u.alias.empty() ? u.path.back() : u.alias, path));
+                 },
                  // Everything else has no effect as a statement.
                  [&](const auto&) {},
              },
@@ -1381,11 +1390,12 @@ void MirGen::lower_for_range(const ast::For& loop, uint32_t a, uint32_t z, Range
   emit(std::move(walk));
 }
 
-// Text given a new value and a value handed on as `&mut` through a name
-// `iter_mut` binds land in the element's cell, a word per element from `x`.
+// Text given a new value, a tuple replaced whole and a value handed on as
+// `&mut` through a name `iter_mut` binds land in the element's cell, a word
+// per element from `x`.
 void MirGen::note_element_cell(uint32_t binding, uint32_t x, uint32_t i, const std::optional<Type>& element,
                                bool changes) {
-  if (!changes || !element || !ty::classify(&*element).is_address()) return;
+  if (!changes || !element || !(ty::classify(&*element).is_address() || element->as<Type::Tuple>())) return;
   uint32_t offset = take_id();
   set(offset, MirExpr::BinaryOp{i, "*", next_id_with_lit(8)}, ty::i64());
   uint32_t at = take_id();
@@ -1490,8 +1500,8 @@ void MirGen::lower_while(const ast::While& loop) {
 }
 
 void MirGen::lower_await_stmt(const ast::Await& await) {
-  if (lower_awaited_call(await)) return;
-  uint32_t f = lower_expr(*await.expr);
+  uint32_t f = 0;
+  if (lower_awaited(await, f)) return;
   uint32_t q = take_id();
   uint32_t zero = take_id();
   set(zero, MirExpr::Lit{0}, ty::i64());

@@ -304,6 +304,8 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
         local_facts_.mark_declared_integer(p);
       }
       set_slot(p, std::move(*declared));
+    } else if (std::optional<Type> future = bound_future(func, type_text)) {
+      set_slot(p, std::move(*future));
     } else {
       set_unknown_slot(p);
     }

@@ -558,6 +558,8 @@ class MirGen {
   // `expected`: a callable type the closure is given to, which types its
   // parameters when they are written without one.
   uint32_t lower_closure(const ast::Closure& closure, const Type* expected = nullptr);
+  // The same for a closure made up by lowering, which the record keeps.
+  uint32_t lower_closure_node(std::shared_ptr<const ast::Closure> closure, const Type* expected);
   uint32_t lower_closure_record(ClosureRecord record, const Type* expected);
   // A function of the program used as a closure value.
   uint32_t lower_function_value(const std::string& name, const ast::FuncDef& def, const Type* expected);
@@ -1160,10 +1162,12 @@ class MirGen {
   uint32_t lower_text_extend(const ast::AstNode& receiver, const mir::IdList& ids, uint32_t id);
   // The UTF-8 length in bytes of the character `c`.
   uint32_t utf8_width(uint32_t c);
-  void fill_from_base(const ast::StructLit& lit, const ast::Params* declared, mir::FieldIds& fields);
+  // `named`: the literal's struct (its own name for `Self`).
+  void fill_from_base(const ast::StructLit& lit, const std::string& named, const ast::Params* declared,
+                      mir::FieldIds& fields);
   // E2012 for a field the struct does not declare, E2031 for one left out
   // (unless `..base` gives the rest).
-  void refuse_unknown_fields(const ast::StructLit& lit, const ast::Params& declared);
+  void refuse_unknown_fields(const ast::StructLit& lit, const std::string& named, const ast::Params& declared);
   // An element of an array or vector literal: as `lower_value_copy`, except
   // that an array of arrays is shared.
   uint32_t lower_element(const ast::AstNode& node);
@@ -1173,6 +1177,8 @@ class MirGen {
   // `value` as the declared slice holds it: an array becomes a vector of
   // its elements; anything else is given back as it is.
   uint32_t array_as_slice(uint32_t value, std::string_view declared);
+  // The same for a slice declared as `shown` (a `&mut [T]` when `unique`).
+  uint32_t array_as_slice(uint32_t value, bool unique, std::string_view shown);
   uint32_t lower_struct_pattern_value(const ast::StructPattern& pat, uint32_t id);
   std::optional<int64_t> constant_count(const ast::AstNode& size) const;
   uint32_t new_runtime_array(uint64_t n);
@@ -1266,7 +1272,22 @@ class MirGen {
   uint32_t lower_if_let_expr(const ast::IfLet& if_let);
   void lower_if_let_stmt(const ast::IfLet& if_let);
   uint32_t lower_await_expr(const ast::Await& await, uint32_t id);
-  std::optional<uint32_t> lower_awaited_call(const ast::Await& await);
+  // The value `.await` gives, when what is awaited is the program's future
+  // or no future at all (refused); none for a runtime future, which the
+  // caller polls: then `polled` is the future lowered.
+  std::optional<uint32_t> lower_awaited(const ast::Await& await, uint32_t& polled);
+  // The `async fn` (or method) a call names; null for any other call.
+  const ast::FuncDef* async_callee(const ast::AstNode& call) const;
+  // A call of an `async fn` that is not awaited where it is made: a future,
+  // a closure of no parameters typed `AsyncFunction`, which runs the call
+  // when awaited. Its arguments are computed now, as Rust's are, but for
+  // closures and `&mut` borrows, which the call reads where it runs.
+  uint32_t lower_future(const ast::AstNode& call, const ast::FuncDef& def);
+  // A parameter typed by a generic whose bound is `Future<Output = T>`
+  // (`impl Future<..>` is one): the future it is handed.
+  std::optional<Type> bound_future(const ast::FuncDef& def, std::string_view text) const;
+  // The call `.await` runs now rather than keeping as a future.
+  const ast::AstNode* awaited_now_ = nullptr;
   uint32_t negate_bool(uint32_t k);
 
   // Display and Debug (lower_display.cpp)
