@@ -60,7 +60,7 @@ TEST(ParserPrimary, LiteralsNamesAndBrackets) {
       {"Point {}", rest_of(var("Point"), "{}")},
       {"p { q } else { r }", rest_of(var("p"), "{ q } else { r }")},
       {"p { q }", rest_of("StructLit { variant: \"p\", fields: [(\"q\", Var(\"q\"))] }", "")},
-      {"{}", rest_of("DictLit { entries: [] }", "")},
+      {"{}", rest_of("Block { body: [] }", "")},
       {"{ x }", rest_of("Block { body: [" + expr_stmt(var("x")) + "] }", "")},
       {"{ \"a\": 1, \"b\": 2 }",
        rest_of("DictLit { entries: [(StringLit(\"a\"), Lit(1)), (StringLit(\"b\"), Lit(2))] }", "")},

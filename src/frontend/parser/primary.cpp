@@ -812,7 +812,8 @@ NodeResult parse_dict_expr(std::string_view input) {
   std::string_view s = ws(input);
   if (!eat(s, "{")) return fail(tag_error(s));
   s = ws(s);
-  if (std::string_view t = s; eat(t, "}")) return success(ws(t), AstNode(ast::DictLit{}));
+  // `{}` is an empty block, whose value is `()`, as `{ }` is.
+  if (std::string_view t = s; eat(t, "}")) return success(ws(t), AstNode(ast::Block{}));
 
   // The first key is read speculatively: a brace that is no dictionary is
   // a block whose first statement starts with the same expression.

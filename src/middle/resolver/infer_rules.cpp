@@ -355,6 +355,8 @@ support::Result<Type> InferContext::infer_unary(const ast::UnaryOp& op) {
     // Through a value that is no reference (a copy bound by a pattern) the
     // value itself is meant.
     if (operand.as<Type::Variable>()) return fresh();
+    if (const auto* named = operand.as<Type::Named>(); named && dereferenceable_types_.count(named->name) != 0)
+      return fresh();
     return operand;
   }
   return fail(fmt::format("Unknown unary operator: {}", op.op));

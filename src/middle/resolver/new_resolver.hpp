@@ -118,6 +118,9 @@ class InferContext {
   // Names `name` as a type of the program with a `neg` method (`impl Neg`),
   // before its implementation is inferred.
   void know_negatable(std::string name) { negatable_types_.insert(std::move(name)); }
+  // Names `name` as a type of the program with a `deref` method (`impl
+  // Deref`): `*x` of one is the target, a type this check does not learn.
+  void know_dereferenceable(std::string name) { dereferenceable_types_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -326,6 +329,7 @@ class InferContext {
   std::unordered_set<std::string> declared_structs_;
   // Types of the program that `-` applies to, known before their items.
   std::unordered_set<std::string> negatable_types_;
+  std::unordered_set<std::string> dereferenceable_types_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.

@@ -37,10 +37,12 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     if (const auto* block = item.get_if<ast::ImplBlock>()) {
       for (const ast::AstNode& member : block->body) {
         const auto* def = member.get_if<ast::FuncDef>();
-        if (def == nullptr || def->name != "neg") continue;
+        if (def == nullptr || (def->name != "neg" && def->name != "deref")) continue;
         std::string_view type = block->ty;
         while (type.starts_with("&")) type = support::trim_white_space(type.substr(type.starts_with("&mut ") ? 5 : 1));
-        context.know_negatable(std::string(type.substr(0, type.find('<'))));
+        std::string bare(type.substr(0, type.find('<')));
+        if (def->name == "neg") context.know_negatable(std::move(bare));
+        else context.know_dereferenceable(std::move(bare));
       }
     }
   }

@@ -51,11 +51,17 @@ class LocalFacts {
   void mark_deque(uint32_t slot) { deques_.insert(slot); }
   bool is_deque(uint32_t slot) const { return deques_.count(slot) != 0; }
 
+  // Bound by a `let` to a value the program built (`W(5)`, `W { .. }`,
+  // `W::new()`), never to a borrow: `*x` of one goes through its own `Deref`.
+  void mark_built(uint32_t slot) { built_.insert(slot); }
+  bool is_built(uint32_t slot) const { return built_.count(slot) != 0; }
+
   void clear() { *this = LocalFacts(); }
 
  private:
   std::set<uint32_t> integers_;
   std::set<uint32_t> boxes_;
+  std::set<uint32_t> built_;
   std::set<uint32_t> language_arrays_;
   std::set<uint32_t> mut_refs_;
   std::set<uint32_t> borrow_places_;

@@ -1139,6 +1139,22 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
     if (const uint32_t held = see_through_rc(v); held != v) return held;
+    // Lowering holds a struct and a borrow of it alike, so only a value
+    // surely owned here (a parameter declared by value, a let of a value
+    // built in place) is known to go through its type's own `Deref`.
+    const auto param = param_types.find(v);
+    const auto* operand = u.expr->get_if<ast::Var>();
+    const bool owned = operand && operand->name != "self" &&
+                       (param != param_types.end() ? !param->second.starts_with("&") : local_facts_.is_built(v));
+    if (const Type* held = types.get(v); owned && held && held->is(types::TypeTag::Named)) {
+      const auto& named = *held->as<Type::Named>();
+      if (program_defines(named.name + "::deref")) {
+        report("E4004", fmt::format("Unsupported construct: `*` of a value of `{}`, which has its own `Deref`; call "
+                                    "`.deref()` or name the field",
+                                    named.name));
+        return v;
+      }
+    }
     // A name a pattern bound holds the value itself, also where the program
     // matched through a reference and reads the binding as `*n`.
     if (bindings_.is_pattern_bound(v) && !value_type(v).is(ty::ValueType::Kind::Pointer)) return v;

@@ -766,6 +766,9 @@ void StatementLowering::bind_let_name(const ast::Var& var, const ast::AstNode& v
   const auto from = moved ? g.locals.find(moved->name) : g.locals.end();
   if (flags.boxed || (from != g.locals.end() && g.local_facts_.is_box(from->second))) g.local_facts_.mark_box(s);
   if (flags.deque || ty::is_deque(g.types.get(s))) g.local_facts_.mark_deque(s);
+  const auto* call = value.get_if<ast::Call>();
+  if (!flags.borrow && (value.is<ast::StructLit>() || value.is<ast::PathCall>() || (call && !call->receiver)))
+    g.local_facts_.mark_built(s);
   if (g.local_facts_.is_borrowed(v)) g.local_facts_.mark_borrowed(s);
   if (const MirExpr* e = g.exprs.get(v); e && e->is<MirExpr::Range>()) {
     // A range kept in a variable keeps its bounds as they were here, so a

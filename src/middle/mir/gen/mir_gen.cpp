@@ -5,6 +5,7 @@
 // parameters occupy ids 1..n, ending in a `Return` (an empty body returns 0).
 #include "middle/mir/gen/mir_gen.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 
 #include "middle/mir/gen/gen_types.hpp"
@@ -276,6 +277,18 @@ std::optional<mir::StructResult> MirGen::struct_result_of(const std::string& res
   return mir::StructResult{value.name, static_cast<uint32_t>(fields->size())};
 }
 
+// A `&mut self` method implemented for a number, `String` or `Vec` is
+// handed a copy of its receiver's value, so what it writes would not reach
+// the caller's variable.
+void MirGen::refuse_foreign_mut_receiver(const ast::FuncDef& func) {
+  if (func.params.empty() || func.params.front().first != "&mut self") return;
+  const std::string_view self = support::trim_white_space(context_.self_type());
+  if (!ty::declared_scalar(self) && self != "String" && self != "str" && !self.starts_with("Vec<")) return;
+  report("E4004", fmt::format("Unsupported construct: the `&mut self` method `{}` implemented for `{}`; take "
+                              "`&mut {}` as a parameter of a function instead",
+                              func.name.substr(func.name.rfind(':') + 1), self, self));
+}
+
 // The function's parameters as slots 1..n, with what their declared types
 // say of them; refuses parameter and result types lowering cannot hold.
 void MirGen::lower_parameters(const ast::FuncDef& func) {
@@ -285,6 +298,7 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
   // A returned iterator is the vector of its elements (`declared_type`).
   if (!ty::iterator_item_text(func.ret)) refuse_foreign_trait_object(func.ret);
   for (const auto& param : func.params) refuse_foreign_trait_object(param.second);
+  refuse_foreign_mut_receiver(func);
   for (size_t k = 0; k < func.params.size(); ++k) {
     const auto& [name, type_text] = func.params[k];
     uint32_t p = take_id();

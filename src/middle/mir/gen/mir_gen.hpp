@@ -863,6 +863,7 @@ class MirGen {
                             uint32_t id);
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
+  void refuse_foreign_mut_receiver(const ast::FuncDef& func);
   uint32_t lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id);
   // Of the functions `name$0`, `name$1`, .. that several impls of one trait
   // define, the one whose parameter at `param` takes a `given`; none (and
