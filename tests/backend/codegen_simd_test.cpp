@@ -134,11 +134,10 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
          return call2(m, "simd_extract_i32x4", sum, 2);
        },
        7},
-      {"lane 2 of an i32x4 holding -1 is zero-extended",
-       [](MirBuilder& m) { return call2(m, "simd_extract_i32x4", call1(m, "simd_splat_i32x4", -1), 2); },
-       4294967295},
-      {"simd::extract without type arguments reads 32-bit lanes",
-       [](MirBuilder& m) { return call2(m, "simd::extract", call1(m, "simd::splat", -1), 3); }, 4294967295},
+      {"lane 2 of an i32x4 holding -1 keeps its sign",
+       [](MirBuilder& m) { return call2(m, "simd_extract_i32x4", call1(m, "simd_splat_i32x4", -1), 2); }, -1},
+      {"simd::extract without type arguments reads signed 32-bit lanes",
+       [](MirBuilder& m) { return call2(m, "simd::extract", call1(m, "simd::splat", -1), 3); }, -1},
       {"64-bit lanes keep their sign",
        [](MirBuilder& m) { return call2(m, "simd_extract_i64x2", call1(m, "simd_splat_i64x2", -1), 1); }, -1},
       {"32-bit lanes take the low half of the scalar",
@@ -148,7 +147,7 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
          uint32_t big = call1(m, "simd_splat_i32x4", 0x7fffffff);
          return call2(m, "simd_extract_i32x4", m.call("simd_add_i32x4", {big, call1(m, "simd_splat_i32x4", 1)}), 0);
        },
-       2147483648},
+       -2147483648},
       {"two i64 lanes",
        [](MirBuilder& m) {
          const Types two{kI64, lanes("2")};

@@ -54,6 +54,8 @@ TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
     size_t item;  // the item whose rewrite is checked
     std::string expected;
   };
+  // A branch whose last statement ends in `;` holds the unit value last.
+  const ast::AstNode unit = ast::Tuple{};
   const Case cases[] = {
       {"const A: i64 = 2 + 3;", 0, ast::debug_text(lit(5))},
       {"const T: bool = 1 < 2;", 0, ast::debug_text(lit(1))},
@@ -70,7 +72,8 @@ TEST(CtfeRewrite, FoldsConstantsCallsAndBranches) {
       {"fn plain(x: i64) -> i64 { x } fn m() -> i64 { plain(4); v.sq(4); 0 }", 1,
        body_shape({call("plain", {lit(4)}), method_call(var("v"), "sq", {lit(4)})}, lit(0))},
       {"fn m() -> i64 { if true { f(); } if !false { g(); } if false { f(); } if 1 == 1 { f(); } 0 }", 0,
-       body_shape({call("f"), call("g"), block({}), if_(lit(1), {call("f")})}, lit(0))},
+       body_shape({block({call("f"), unit}), block({call("g"), unit}), block({}), if_(lit(1), {call("f"), unit})},
+                  lit(0))},
       {"fn m() -> i64 { x = 2 + 3; 0 }", 0, body_shape({assign(var("x"), bin("+", lit(2), lit(3)))}, lit(0))},
       {"fn m() -> i64 { const W: i64 = 1 + 1; { const Z: i64 = 1 + 1; 5 } }", 0,
        body_shape({const_def("W", "i64", lit(2))}, block({const_def("Z", "i64", bin("+", lit(1), lit(1))), lit(5)}))},

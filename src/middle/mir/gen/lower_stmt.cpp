@@ -305,9 +305,10 @@ void StatementLowering::expression_statement(const ast::AstNode& node) {
                  [&](const ast::OrPattern&) { g.lower_expr(node); },
                  [&](const ast::TimingOwned& t) { g.lower_expr(*t.inner); },
                  [&](const ast::Closure&) { g.lower_expr(node); },
-                 // The parser leaves in its body only a `use` that would hide
-                 // an item of the module.
+                 // Settling body items leaves in its body only a `use` that
+                 // would hide an item of the module.
                  [&](const ast::Use& u) {
+                   if (u.path.empty()) return;
                    const std::string path = support::join(u.path, "::");
                    g.report("E4004", fmt::format("Unsupported feature: `use {}` inside a body, where the module "
                                                  "declares `{}` itself: a `use` in a body serves its whole "
