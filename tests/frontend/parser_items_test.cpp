@@ -57,11 +57,11 @@ TEST(ParserItems, SourceFiles) {
       {"comptime const X: i64 = 1;", rest_of("[]", "comptime const X: i64 = 1;")},
       {"pubstruct S {}",
        rest_of("[" + expr_stmt(var("pubstruct")) + ", " + expr_stmt(var("S")) + ", " +
-                   expr_stmt("DictLit { entries: [] }") + "]",
+                   expr_stmt("Block { body: [] }") + "]",
                "")},
       {"fn main() -> i64 { 1 }\nfn broken( {", rest_of("[" + main_fn + "]", "fn broken( {")},
       {"fnmain() { }",
-       rest_of("[" + expr_stmt(call("None", "fnmain", "[]")) + ", " + expr_stmt("DictLit { entries: [] }") + "]", "")},
+       rest_of("[" + expr_stmt(call("None", "fnmain", "[]")) + ", " + expr_stmt("Block { body: [] }") + "]", "")},
       {"impl Show for Point { fn show(&mut self, &self) = 1; }",
        rest_of("[ImplBlock { concept: \"Show\", generics: [], lifetimes: [], ty: \"Point\", body: [FuncDef { "
                "name: \"show\", generics: [], lifetimes: [], params: [(\"&mut self\", \"Self\"), (\"&self\", "
