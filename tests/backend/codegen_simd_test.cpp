@@ -32,9 +32,9 @@ std::string type_text(LLVMTypeRef type) {
 }
 
 // What lowering left in the module before optimisation: the types of the
-// vector slots and the number of allocas outside the entry blocks.
+// vectors stored to memory and the number of allocas outside the entry blocks.
 struct Lowered {
-  std::vector<std::string> slot_types;
+  std::vector<std::string> vector_types;
   int allocas_outside_entry = 0;
   std::vector<std::string> errors;
 };
@@ -50,14 +50,11 @@ Lowered lower(const std::vector<Mir>& mirs) {
       LLVMBasicBlockRef entry = LLVMIsDeclaration(fn) ? nullptr : LLVMGetEntryBasicBlock(fn);
       for (LLVMBasicBlockRef b = entry; b; b = LLVMGetNextBasicBlock(b)) {
         for (LLVMValueRef i = LLVMGetFirstInstruction(b); i; i = LLVMGetNextInstruction(i)) {
-          if (LLVMGetInstructionOpcode(i) != LLVMAlloca) continue;
-          if (b != entry) ++out.allocas_outside_entry;
-          size_t len = 0;
-          const char* name = LLVMGetValueName2(i, &len);
-          // LLVM numbers repeated names: "simd_tmp", "simd_tmp1", ...
-          if (std::string_view(name, len).starts_with("simd_tmp")) {
-            out.slot_types.push_back(type_text(LLVMGetAllocatedType(i)));
+          if (LLVMGetInstructionOpcode(i) == LLVMStore) {
+            LLVMTypeRef stored = LLVMTypeOf(LLVMGetOperand(i, 0));
+            if (LLVMGetTypeKind(stored) == LLVMVectorTypeKind) out.vector_types.push_back(type_text(stored));
           }
+          if (LLVMGetInstructionOpcode(i) == LLVMAlloca && b != entry) ++out.allocas_outside_entry;
         }
       }
     }
@@ -95,7 +92,7 @@ TEST(CodegenSimd, names_and_type_arguments_choose_the_vector_shape) {
     uint32_t b = m.lit(0);
     m.ret(m.call(c.callee, {a, b}, c.type_args));
     const Lowered lowered = lower({m.mir});
-    EXPECT_EQ(lowered.slot_types, std::vector<std::string>{c.expected}) << c.callee;
+    EXPECT_EQ(lowered.vector_types, std::vector<std::string>{c.expected}) << c.callee;
     EXPECT_TRUE(lowered.errors.empty()) << c.callee << ": " << lowered.errors.front();
   }
 }
@@ -134,7 +131,7 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
          return call2(m, "simd_extract_i32x4", sum, 2);
        },
        7},
-      {"lane 2 of an i32x4 holding -1 keeps its sign",
+      {"lane 2 of an i32x4 holding -1 reads signed",
        [](MirBuilder& m) { return call2(m, "simd_extract_i32x4", call1(m, "simd_splat_i32x4", -1), 2); }, -1},
       {"simd::extract without type arguments reads signed 32-bit lanes",
        [](MirBuilder& m) { return call2(m, "simd::extract", call1(m, "simd::splat", -1), 3); }, -1},
@@ -197,19 +194,28 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
 
 TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
   expect_results({
-      {"insert writes the lane into the vector it was given",
+      {"insert gives a new vector and leaves the one it was given",
        [](MirBuilder& m) {
          uint32_t v = call1(m, "simd_splat_i32x4", 1);
          uint32_t r = m.call("simd_insert_i32x4", {v, m.lit(9), m.lit(2)});
          uint32_t same = m.call("==", {r, v});
-         return m.binop("+", m.binop("*", same, m.lit(100)), call2(m, "simd_extract_i32x4", v, 2));
+         return m.binop("+", m.binop("*", same, m.lit(100)),
+                        m.binop("+", m.binop("*", call2(m, "simd_extract_i32x4", r, 2), m.lit(10)),
+                                call2(m, "simd_extract_i32x4", v, 2)));
        },
-       109},
-      {"vector_set takes the vector, the value, then the lane",
+       91},
+      {"vector_set takes the vector, the lane, then the value, and writes in place",
        [](MirBuilder& m) {
          uint32_t v = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("vector_set_i64x4", {v, m.lit(-7), m.lit(3)});
+         m.call("vector_set_i64x4", {v, m.lit(3), m.lit(-7)});
          return call2(m, "vector_get_i64x4", v, 3);
+       },
+       -7},
+      {"Vector::set takes the vector, the value, then the lane",
+       [](MirBuilder& m) {
+         uint32_t v = m.call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
+         m.call("Vector::set", {v, m.lit(-7), m.lit(3)});
+         return call2(m, "Vector::get", v, 3);
        },
        -7},
       {"simd_store copies the source vector to the target",
@@ -224,7 +230,7 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
          uint32_t copy = m.call("simd_load_i64x4", {a});
-         m.call("simd_insert_i64x4", {a, m.lit(50), m.lit(2)});
+         m.call("vector_set_i64x4", {a, m.lit(2), m.lit(50)});
          return m.binop("+", m.binop("*", call2(m, "simd_extract_i64x4", copy, 2), m.lit(100)),
                         call2(m, "simd_extract_i64x4", a, 2));
        },
@@ -260,8 +266,8 @@ TEST(CodegenSimd, float_lanes_take_scalars_by_their_integer_value) {
       {"a float lane inserted and read back",
        [](MirBuilder& m) {
          uint32_t v = call1(m, "simd_splat_f32x4", 0);
-         m.call("simd_insert_f32x4", {v, m.lit(-25), m.lit(1)});
-         uint32_t d = m.call("simd_sub_f32x4", {v, call1(m, "simd_splat_f32x4", 1)});
+         uint32_t w = m.call("simd_insert_f32x4", {v, m.lit(-25), m.lit(1)});
+         uint32_t d = m.call("simd_sub_f32x4", {w, call1(m, "simd_splat_f32x4", 1)});
          return call2(m, "simd_extract_f32x4", d, 1);
        },
        -26},
@@ -293,9 +299,9 @@ TEST(CodegenSimd, names_outside_the_tables_give_fixed_answers) {
   }
 }
 
-// acc = acc + splat(1), 100,000 times: the operation's slot is made once,
-// in the entry block, and reused on every pass.
-TEST(CodegenSimd, an_operation_inside_a_long_loop_reuses_its_slot) {
+// acc = acc + splat(1), 100,000 times: every pass makes vectors of its own
+// without growing the stack.
+TEST(CodegenSimd, an_operation_inside_a_long_loop_keeps_the_stack_flat) {
   MirBuilder m("main");
   uint32_t acc = m.slot();
   uint32_t i = m.slot();
@@ -313,7 +319,6 @@ TEST(CodegenSimd, an_operation_inside_a_long_loop_reuses_its_slot) {
 
   const Lowered lowered = lower({m.mir});
   EXPECT_EQ(lowered.allocas_outside_entry, 0);
-  EXPECT_EQ(lowered.slot_types.size(), 5u);
   Compiled compiled({m.mir});
   ASSERT_EQ(compiled.error, "");
   EXPECT_EQ(compiled.call("main"), 200000);

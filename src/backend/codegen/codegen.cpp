@@ -673,7 +673,6 @@ void LLVMCodegen::gen_result_wrapper(LLVMValueRef wrapper, const StructResultFun
 void LLVMCodegen::gen_return(LLVMValueRef value) {
   LLVMValueRef v = to_i64(value, "to_i64");
   if (result_dest == nullptr) {
-    v = escape_simd_slots(v);
     release_call_arrays();
     LLVMBuildRet(builder_, v);
     return;
@@ -734,7 +733,6 @@ void LLVMCodegen::plan_struct_storage(const Mir& mir) {
   struct_facts = analyse_structs(mir, oracle, result_dest != nullptr);
   struct_slots.clear();
   result_slots.clear();
-  simd_slots.clear();
   // Made up front, so that a return placed before a literal's first
   // evaluation releases its block too.
   call_array_blocks.clear();
@@ -756,34 +754,6 @@ void LLVMCodegen::release_call_arrays() {
   std::vector<std::pair<uint32_t, LLVMValueRef>> held(call_array_blocks.begin(), call_array_blocks.end());
   std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [id, slot] : held) call(free, {LLVMBuildLoad2(builder_, i64_type, slot, "call_array")}, "");
-}
-
-LLVMValueRef LLVMCodegen::escape_simd_slots(LLVMValueRef value) {
-  if (simd_slots.empty()) return value;
-  LLVMValueRef malloc = LLVMGetNamedFunction(module_, "runtime_malloc");
-  LLVMBasicBlockRef join = append_block("vec_ret");
-  std::vector<LLVMValueRef> values;
-  std::vector<LLVMBasicBlockRef> from;
-  for (const auto& [slot, bytes] : simd_slots) {
-    LLVMBasicBlockRef copy = append_block("vec_ret.copy");
-    LLVMBasicBlockRef next = append_block("vec_ret.next");
-    LLVMValueRef own = LLVMBuildPtrToInt(builder_, slot, i64_type, "vec_own");
-    LLVMBuildCondBr(builder_, LLVMBuildICmp(builder_, LLVMIntEQ, value, own, "vec_is_own"), copy, next);
-    LLVMPositionBuilderAtEnd(builder_, copy);
-    LLVMValueRef block = call(malloc, {i64(bytes)}, "vec_heap");
-    LLVMBuildMemCpy(builder_, to_ptr(block, "vec_dst"), 8, slot, 8, i64(bytes));
-    values.push_back(to_i64(block, "vec_heap_i64"));
-    LLVMBuildBr(builder_, join);
-    from.push_back(copy);
-    LLVMPositionBuilderAtEnd(builder_, next);
-  }
-  LLVMBuildBr(builder_, join);
-  values.push_back(value);
-  from.push_back(LLVMGetInsertBlock(builder_));
-  LLVMPositionBuilderAtEnd(builder_, join);
-  LLVMValueRef phi = LLVMBuildPhi(builder_, i64_type, "vec_ret");
-  LLVMAddIncoming(phi, values.data(), from.data(), static_cast<unsigned>(values.size()));
-  return phi;
 }
 
 LLVMValueRef LLVMCodegen::gen_expr_safe(uint32_t id, const Mir& mir) {

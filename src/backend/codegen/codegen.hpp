@@ -166,22 +166,23 @@ class LLVMCodegen {
 
   // ---- SIMD (codegen_simd.cpp) -------------------------------------------
   static bool is_simd_operation(std::string_view name);
-  // Emits the operation inline and stores its result (a vector slot's
-  // address, a lane value, or 0) into the call's destination.
+  // Emits the operation inline and stores its result (a vector's address, a
+  // lane value, or 0) into the call's destination.
   void handle_simd_operation(const MirStmt::Call& call, const Mir& mir);
-  // A zeroed vector slot in the entry block, so that an operation inside a
-  // loop reuses one slot instead of growing the stack on every pass.
-  LLVMValueRef simd_alloca_vec(const SimdLanes& lanes);
+  // A new heap block holding `vector`, as an i64 address. Every evaluation
+  // makes its own, so a vector kept past its statement (in a field, a
+  // sequence, a later loop pass) keeps its lanes; blocks are never released.
+  LLVMValueRef simd_new_vec(LLVMValueRef vector, const SimdLanes& lanes);
   LLVMValueRef simd_load_vec(LLVMValueRef address, const SimdLanes& lanes);
   void simd_store_vec(LLVMValueRef address, LLVMValueRef vector, const SimdLanes& lanes);
   // A lane value from a scalar: an integer is truncated to 32-bit lanes and
   // converted with sitofp for float lanes.
   LLVMValueRef simd_trunc_val(LLVMValueRef scalar, const SimdLanes& lanes);
   LLVMValueRef simd_zext_i64(LLVMValueRef value);
-  // Lane-wise "add", "sub" or "mul" of the vectors at args[0] and args[1],
-  // stored into `slot`; nothing with fewer than two arguments.
-  void simd_binop(const SimdLanes& lanes, const middle::mir::mir::IdList& args, const Mir& mir, LLVMValueRef slot,
-                  std::string_view op);
+  // Lane-wise "add", "sub" or "mul" of the vectors at args[0] and args[1];
+  // a zeroed vector with fewer than two arguments.
+  LLVMValueRef simd_binop(const SimdLanes& lanes, const middle::mir::mir::IdList& args, const Mir& mir,
+                          std::string_view op);
 
   // ---- finishing (jit.cpp) -----------------------------------------------
   // Verifies, optimises and creates the engine with the host bindings. The
@@ -312,12 +313,6 @@ class LLVMCodegen {
   std::unordered_map<uint32_t, LLVMValueRef> call_array_blocks;
   // Releases the blocks of `call_array_blocks`; emitted before every return.
   void release_call_arrays();
-  // The function's vector slots with their sizes in bytes (made by
-  // `simd_alloca_vec`).
-  std::vector<std::pair<LLVMValueRef, unsigned>> simd_slots;
-  // A returned vector leaves its function's frame: the returned address of
-  // one of `simd_slots` becomes a heap copy of it, any other value is kept.
-  LLVMValueRef escape_simd_slots(LLVMValueRef value);
   // In a function returning a struct: the caller's storage and its size.
   LLVMValueRef result_dest = nullptr;
   uint32_t result_fields = 0;

@@ -2,9 +2,9 @@
 // never runtime calls.
 // Needs: a slot for the call's destination; argument ids may be missing
 // (they read as 0).
-// Guarantees: a vector value is the i64 address of a zeroed vector slot in
-// the entry block, one per operation, reused on every pass of a loop, and
-// copied to the heap when the function returns it; a lane index outside the
+// Guarantees: a vector value is the i64 address of a heap block of its own,
+// made anew by every evaluation of an operation that yields a vector (an
+// insert included), so no copy changes through another; a lane index outside the
 // vector stops the program; an unknown operation gives 0; a call with too few
 // arguments or an unusable lane count is a compile error, not a stop.
 #include <fmt/format.h>
@@ -20,8 +20,8 @@ namespace {
 using middle::mir::mir::IdList;
 using middle::types::TypeTag;
 
-// Each lane of a splat is one instruction and every vector lives on the
-// stack: counts past this make nothing a program could use.
+// Each lane of a splat is one instruction: counts past this make nothing a
+// program could use.
 constexpr uint32_t kMaxLanes = 64;
 
 SimdLanes make_lanes(const LLVMCodegen& cg, unsigned count, unsigned bits, bool float_lanes) {
@@ -81,8 +81,8 @@ LLVMValueRef address_arg(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir
   return cg.to_i64(cg.gen_expr_safe(c.args[i], mir), "to_i64");
 }
 
-void store_slot_address(LLVMCodegen& cg, uint32_t dest, LLVMValueRef slot) {
-  cg.store_local(dest, LLVMBuildPtrToInt(cg.builder(), slot, cg.i64_type, "simd_res"));
+void store_new_vector(LLVMCodegen& cg, uint32_t dest, LLVMValueRef vector, const SimdLanes& lanes) {
+  cg.store_local(dest, cg.simd_new_vec(vector, lanes));
 }
 
 // Lane `index` of the vector at `address`: a 32-bit integer lane widened
@@ -120,21 +120,18 @@ LLVMValueRef splat(LLVMCodegen& cg, LLVMValueRef scalar, const SimdLanes& lanes)
 
 void gen_path_operation(LLVMCodegen& cg, std::string_view name, const MirStmt::Call& c, const Mir& mir) {
   const SimdLanes lanes = path_lanes(cg, c.type_args);
-  LLVMValueRef slot = cg.simd_alloca_vec(lanes);
   const std::string_view op = name.substr(6);
   const size_t n = c.args.size();
   if (op == "add" || op == "sub" || op == "mul") {
-    cg.simd_binop(lanes, c.args, mir, slot, op);
-    store_slot_address(cg, c.dest, slot);
+    store_new_vector(cg, c.dest, cg.simd_binop(lanes, c.args, mir, op), lanes);
   } else if (op == "get" || op == "extract") {
-    if (n < 2) return store_slot_address(cg, c.dest, slot);
+    if (!has_arguments(cg, name, 2, n)) return cg.store_local(c.dest, cg.i64(0));
     LLVMValueRef address = address_arg(cg, c, mir, 0);
     LLVMValueRef index = address_arg(cg, c, mir, 1);
     cg.store_local(c.dest, extract_lane(cg, address, index, lanes, signed_path_lanes(c.type_args)));
   } else if (op == "splat") {
     if (!has_arguments(cg, name, 1, n)) return cg.store_local(c.dest, cg.i64(0));
-    cg.simd_store_vec(slot, splat(cg, cg.gen_expr_safe(c.args[0], mir), lanes), lanes);
-    store_slot_address(cg, c.dest, slot);
+    store_new_vector(cg, c.dest, splat(cg, cg.gen_expr_safe(c.args[0], mir), lanes), lanes);
   } else if (op == "is_supported") {
     cg.store_local(c.dest, cg.i64(1));
   } else if (op == "optimal_size") {
@@ -229,17 +226,23 @@ LLVMValueRef make_vector(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir
   return vector;
 }
 
-// Writes the lane back into the vector's own slot; an index outside the
-// vector stops the program. The result is the vector's address.
-void insert_lane(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir, const SimdLanes& lanes) {
+// An insert gives a new vector and leaves the one it was given unchanged;
+// a set writes into the vector it was given, as the runtime's does, and
+// the flat "vector_set_*" names take (vector, index, value) in the
+// runtime's order, where inserts and the `Vector::` methods take (vector,
+// value, lane). An index outside the vector stops the program.
+void insert_lane(LLVMCodegen& cg, std::string_view given, const MirStmt::Call& c, const Mir& mir,
+                 const SimdLanes& lanes) {
+  const bool in_place = given.starts_with("vector_set") || given.starts_with("Vector");
+  const bool index_first = given.starts_with("vector_set");
   LLVMValueRef address = address_arg(cg, c, mir, 0);
-  LLVMValueRef scalar = cg.gen_expr_safe(c.args[1], mir);
-  LLVMValueRef index = address_arg(cg, c, mir, 2);
+  LLVMValueRef scalar = cg.gen_expr_safe(c.args[index_first ? 2 : 1], mir);
+  LLVMValueRef index = address_arg(cg, c, mir, index_first ? 1 : 2);
   gen_bounds_check(cg, index, cg.i64(lanes.count));
-  LLVMValueRef vector = cg.simd_load_vec(address, lanes);
-  cg.simd_store_vec(address,
-                    LLVMBuildInsertElement(cg.builder(), vector, cg.simd_trunc_val(scalar, lanes), index, "ins"),
-                    lanes);
+  LLVMValueRef vector = LLVMBuildInsertElement(cg.builder(), cg.simd_load_vec(address, lanes),
+                                               cg.simd_trunc_val(scalar, lanes), index, "ins");
+  if (!in_place) return store_new_vector(cg, c.dest, vector, lanes);
+  cg.simd_store_vec(address, vector, lanes);
   cg.store_local(c.dest, address);
 }
 
@@ -248,23 +251,23 @@ void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::
   const LaneText* text = find_lane_text(name);
   if (text == nullptr) return cg.store_local(c.dest, cg.i64(0));
   const SimdLanes lanes = make_lanes(cg, text->count, text->bits, text->float_lanes);
-  LLVMValueRef slot = cg.simd_alloca_vec(lanes);
   const FlatName* op = find_flat_op(name);
   if (op == nullptr) return cg.store_local(c.dest, cg.i64(0));
   if (!has_arguments(cg, name, op->args, c.args.size())) return cg.store_local(c.dest, cg.i64(0));
+  LLVMValueRef made = nullptr;
   switch (op->op) {
-    case FlatOp::Add: cg.simd_binop(lanes, c.args, mir, slot, "add"); break;
-    case FlatOp::Sub: cg.simd_binop(lanes, c.args, mir, slot, "sub"); break;
-    case FlatOp::Mul: cg.simd_binop(lanes, c.args, mir, slot, "mul"); break;
-    case FlatOp::Splat: cg.simd_store_vec(slot, splat(cg, cg.gen_expr_safe(c.args[0], mir), lanes), lanes); break;
-    case FlatOp::Make: cg.simd_store_vec(slot, make_vector(cg, c, mir, lanes), lanes); break;
-    case FlatOp::Load: cg.simd_store_vec(slot, cg.simd_load_vec(address_arg(cg, c, mir, 0), lanes), lanes); break;
+    case FlatOp::Add: made = cg.simd_binop(lanes, c.args, mir, "add"); break;
+    case FlatOp::Sub: made = cg.simd_binop(lanes, c.args, mir, "sub"); break;
+    case FlatOp::Mul: made = cg.simd_binop(lanes, c.args, mir, "mul"); break;
+    case FlatOp::Splat: made = splat(cg, cg.gen_expr_safe(c.args[0], mir), lanes); break;
+    case FlatOp::Make: made = make_vector(cg, c, mir, lanes); break;
+    case FlatOp::Load: made = cg.simd_load_vec(address_arg(cg, c, mir, 0), lanes); break;
     case FlatOp::Extract: {
       LLVMValueRef address = address_arg(cg, c, mir, 0);
       // Every 32-bit family by name holds `i32` lanes.
       return cg.store_local(c.dest, extract_lane(cg, address, address_arg(cg, c, mir, 1), lanes, true));
     }
-    case FlatOp::Insert: return insert_lane(cg, c, mir, lanes);
+    case FlatOp::Insert: return insert_lane(cg, given, c, mir, lanes);
     case FlatOp::Store: {
       LLVMValueRef target = address_arg(cg, c, mir, 0);
       cg.simd_store_vec(target, cg.simd_load_vec(address_arg(cg, c, mir, 1), lanes), lanes);
@@ -272,7 +275,7 @@ void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::
     }
     case FlatOp::Free: return cg.store_local(c.dest, cg.i64(0));
   }
-  store_slot_address(cg, c.dest, slot);
+  store_new_vector(cg, c.dest, made, lanes);
 }
 
 }  // namespace
@@ -295,21 +298,12 @@ void LLVMCodegen::handle_simd_operation(const MirStmt::Call& call, const Mir& mi
 
 // ---- support operations --------------------------------------------------------
 
-LLVMValueRef LLVMCodegen::simd_alloca_vec(const SimdLanes& lanes) {
-  LLVMValueRef slot = entry_alloca(lanes.vector, "simd_tmp");
-  // Zeroed once, beside the slot: a lane no operation wrote reads 0, not
-  // undef, as every i64 slot does.
-  LLVMBuilderRef at_slot = LLVMCreateBuilderInContext(context);
-  if (LLVMValueRef next = LLVMGetNextInstruction(slot)) {
-    LLVMPositionBuilderBefore(at_slot, next);
-  } else {
-    LLVMPositionBuilderAtEnd(at_slot, entry_block);
-  }
-  LLVMBuildStore(at_slot, LLVMConstNull(lanes.vector), slot);
-  LLVMDisposeBuilder(at_slot);
-  simd_slots.emplace_back(slot, lanes.count * lanes.bits / 8);
-  LLVMBuildPtrToInt(builder_, slot, i64_type, "simd_ptr");
-  return slot;
+LLVMValueRef LLVMCodegen::simd_new_vec(LLVMValueRef vector, const SimdLanes& lanes) {
+  LLVMValueRef block = call(LLVMGetNamedFunction(module_, "runtime_malloc"), {i64(lanes.count * lanes.bits / 8)},
+                            "vec_heap");
+  LLVMValueRef address = to_i64(block, "vec_addr");
+  simd_store_vec(address, vector, lanes);
+  return address;
 }
 
 // Addresses may come from anywhere a program holds vector data, so a vector
@@ -344,9 +338,9 @@ LLVMValueRef LLVMCodegen::simd_zext_i64(LLVMValueRef value) {
   return LLVMBuildZExt(builder_, value, i64_type, "zext");
 }
 
-void LLVMCodegen::simd_binop(const SimdLanes& lanes, const IdList& args, const Mir& mir, LLVMValueRef slot,
-                             std::string_view op) {
-  if (args.size() < 2) return;
+LLVMValueRef LLVMCodegen::simd_binop(const SimdLanes& lanes, const IdList& args, const Mir& mir,
+                                     std::string_view op) {
+  if (args.size() < 2) return LLVMConstNull(lanes.vector);
   LLVMValueRef a = simd_load_vec(to_i64(gen_expr_safe(args[0], mir), "to_i64"), lanes);
   LLVMValueRef b = simd_load_vec(to_i64(gen_expr_safe(args[1], mir), "to_i64"), lanes);
   LLVMValueRef result = nullptr;
@@ -359,7 +353,7 @@ void LLVMCodegen::simd_binop(const SimdLanes& lanes, const IdList& args, const M
   } else {
     internal_error(fmt::format("no lane-wise operation {}", op));
   }
-  simd_store_vec(slot, result, lanes);
+  return result;
 }
 
 }  // namespace kivo::backend::codegen

@@ -205,7 +205,7 @@ std::optional<LaneAccess> lane_access(const ast::Call& call) {
     std::string_view prefix;
     size_t index_arg;
   };
-  static constexpr Op kOps[] = {{"simd_extract", 1}, {"vector_get", 1},     {"simd_insert", 2},   {"vector_set", 2},
+  static constexpr Op kOps[] = {{"simd_extract", 1}, {"vector_get", 1},     {"simd_insert", 2},   {"vector_set", 1},
                                 {"Vector::get", 1},  {"Vector::extract", 1}, {"Vector::set", 2},  {"Vector::insert", 2},
                                 {"simd::get", 1},    {"simd::extract", 1}};
   const Op* op = nullptr;
