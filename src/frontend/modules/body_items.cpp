@@ -43,15 +43,31 @@ struct BodyItem {
   std::string function;
 };
 
+// The kind word of a definition in the value or the type namespace, or
+// nothing for other nodes.
+struct Definition {
+  std::string_view kind;
+  const std::string* name;
+  bool type;
+};
+
+std::optional<Definition> definition_of(const AstNode& node) {
+  if (const auto* f = node.get_if<ast::FuncDef>()) return Definition{"fn", &f->name, false};
+  if (const auto* c = node.get_if<ast::ConstDef>()) return Definition{"const", &c->name, false};
+  if (const auto* s = node.get_if<ast::StructDef>()) return Definition{"struct", &s->name, true};
+  if (const auto* e = node.get_if<ast::EnumDef>()) return Definition{"enum", &e->name, true};
+  if (const auto* t = node.get_if<ast::ConceptDef>()) return Definition{"trait", &t->name, true};
+  if (const auto* a = node.get_if<ast::TypeAlias>()) return Definition{"type", &a->name, true};
+  return std::nullopt;
+}
+
 // The names a module's own items declare, which a `use` in one of its
 // bodies must not hide.
 std::set<std::string> declared_names(const ast::Nodes& items) {
   std::set<std::string> out;
   for (const AstNode& item : items) {
-    if (const auto* f = item.get_if<ast::FuncDef>()) out.insert(f->name);
-    else if (const auto* c = item.get_if<ast::ConstDef>()) out.insert(c->name);
-    else if (const auto* m = item.get_if<ast::ModDef>()) out.insert(m->name);
-    else if (const std::string* name = declared_type_name(item)) out.insert(*name);
+    if (const auto* m = item.get_if<ast::ModDef>()) out.insert(m->name);
+    else if (auto definition = definition_of(item)) out.insert(*definition->name);
   }
   return out;
 }
@@ -144,24 +160,6 @@ std::optional<ModuleFault> hoist_body_items(ast::Nodes& items, bool top = true) 
 }
 
 // ---- one name defined twice at one level ----------------------------------------
-
-// The kind word of a definition in the value or the type namespace, or
-// nothing for other nodes.
-struct Definition {
-  std::string_view kind;
-  const std::string* name;
-  bool type;
-};
-
-std::optional<Definition> definition_of(const AstNode& node) {
-  if (const auto* f = node.get_if<ast::FuncDef>()) return Definition{"fn", &f->name, false};
-  if (const auto* c = node.get_if<ast::ConstDef>()) return Definition{"const", &c->name, false};
-  if (const auto* s = node.get_if<ast::StructDef>()) return Definition{"struct", &s->name, true};
-  if (const auto* e = node.get_if<ast::EnumDef>()) return Definition{"enum", &e->name, true};
-  if (const auto* t = node.get_if<ast::ConceptDef>()) return Definition{"trait", &t->name, true};
-  if (const auto* a = node.get_if<ast::TypeAlias>()) return Definition{"type", &a->name, true};
-  return std::nullopt;
-}
 
 std::optional<ModuleFault> refuse_twice_defined(const ast::Nodes& list, const std::string& where) {
   std::map<std::pair<bool, std::string>, std::string_view> seen;
