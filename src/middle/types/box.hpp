@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +37,15 @@ class Box {
 
   // A yes/no fact about the child that `compute` finds; kept with the child,
   // so copies sharing it ask once. Taking the child writable forgets it.
+  // Each question that depends on nothing but the child has its own slot.
+  static constexpr size_t kFactSlots = 2;
   template <class F>
-  bool fact(F&& compute) const {
-    const uint8_t known = cell().fact.load(std::memory_order_relaxed);
+  bool fact(F&& compute, size_t slot = 0) const {
+    std::atomic<uint8_t>& kept = cell().facts[slot];
+    const uint8_t known = kept.load(std::memory_order_relaxed);
     if (known != kUnknown) return known == kYes;
     const bool value = compute(cell().value);
-    cell().fact.store(value ? kYes : kNo, std::memory_order_relaxed);
+    kept.store(value ? kYes : kNo, std::memory_order_relaxed);
     return value;
   }
 
@@ -54,7 +58,7 @@ class Box {
     explicit Cell(T v) : value(std::move(v)) {}
     Cell(const Cell& other) : value(other.value) {}
     T value;
-    mutable std::atomic<uint8_t> fact{kUnknown};
+    mutable std::atomic<uint8_t> facts[kFactSlots] = {};
   };
 
   // A moved-from Box is only ever destroyed or assigned; reading it is a bug.
@@ -72,7 +76,7 @@ class Box {
       cell_ = std::make_shared<Cell>(std::as_const(*held));
       held = cell_.get();
     }
-    held->fact.store(kUnknown, std::memory_order_relaxed);
+    for (std::atomic<uint8_t>& kept : held->facts) kept.store(kUnknown, std::memory_order_relaxed);
     return *held;
   }
 

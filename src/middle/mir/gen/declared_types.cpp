@@ -387,11 +387,11 @@ bool is_untyped(const Type& type) {
   return named && named->name == kUntypedElement;
 }
 
-bool holds_part(const Type& type, const std::function<bool(const Type&)>& test) {
+bool holds_part(const Type& type, const std::function<bool(const Type&)>& test, std::optional<size_t> kept_in) {
   if (test(type)) return true;
-  const auto any_of = [&](const std::vector<Type>& parts) {
-    return std::any_of(parts.begin(), parts.end(), [&](const Type& part) { return holds_part(part, test); });
-  };
+  const auto walk = [&](const Type& part) { return holds_part(part, test, kept_in); };
+  const auto any_of = [&](const std::vector<Type>& parts) { return std::any_of(parts.begin(), parts.end(), walk); };
+  const auto boxed = [&](const types::Box<Type>& part) { return kept_in ? part.fact(walk, *kept_in) : walk(*part); };
   return std::visit(
       [&](const auto& payload) {
         using P = std::decay_t<decltype(payload)>;
@@ -401,11 +401,11 @@ bool holds_part(const Type& type, const std::function<bool(const Type&)>& test) 
           return any_of(payload.elements);
         } else if constexpr (std::is_same_v<P, Type::Array> || std::is_same_v<P, Type::Slice> ||
                              std::is_same_v<P, Type::DynamicArray> || std::is_same_v<P, Type::Vector>) {
-          return holds_part(*payload.element, test);
+          return boxed(payload.element);
         } else if constexpr (std::is_same_v<P, Type::Ref>) {
-          return holds_part(*payload.referent, test);
+          return boxed(payload.referent);
         } else if constexpr (std::is_same_v<P, Type::Ptr>) {
-          return holds_part(*payload.pointee, test);
+          return boxed(payload.pointee);
         } else {
           return false;
         }

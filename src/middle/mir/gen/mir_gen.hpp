@@ -220,8 +220,12 @@ std::string_view callable_bound(const ast::FuncDef& def, std::string_view declar
 // first use decides (`Vec::new()`, `Stack::new()`).
 bool is_untyped(const Type& type);
 // Whether `type` or a type inside it (an argument, element, referent)
-// passes `test`; whether one is still untyped.
-bool holds_part(const Type& type, const std::function<bool(const Type&)>& test);
+// passes `test`; whether one is still untyped. With `kept_in`, the answer
+// for each boxed part is kept with the part in that fact slot, so types
+// sharing a deep part ask it once: only for a `test` that depends on
+// nothing but the type.
+bool holds_part(const Type& type, const std::function<bool(const Type&)>& test,
+                std::optional<size_t> kept_in = std::nullopt);
 bool holds_untyped_part(const Type& type);
 // A `None` written alone: its value says nothing of the payload, but it is
 // an option all the same, shown as `None` rather than as the word 0.

@@ -69,13 +69,19 @@ bool is_open_integer(const Type& type) {
   return named && named->args.empty() && named->name == kOpenInteger;
 }
 
-bool holds_open_integer(const Type& type) { return holds_part(type, is_open_integer); }
+// An open integer is an open part: asking the remembered question first
+// spares a walk of the whole type where nothing in it is open.
+bool holds_open_integer(const Type& type) { return holds_open_part(type) && holds_part(type, is_open_integer); }
 
 bool holds_open_part(const Type& type) {
-  return holds_part(type, [](const Type& part) {
+  // Asked of every `let` and every value joined: a chain of values each
+  // holding the one before would otherwise walk the whole chain each time.
+  constexpr size_t kOpenPartSlot = 1;
+  static const std::function<bool(const Type&)> open = [](const Type& part) {
     const auto* named = part.as<Type::Named>();
     return is_open_integer(part) || is_untyped(part) || (named && is_unfilled_keyed(*named));
-  });
+  };
+  return holds_part(type, open, kOpenPartSlot);
 }
 
 Type settled(const Type& type) {
