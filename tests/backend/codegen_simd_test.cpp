@@ -204,20 +204,21 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
                                 call2(m, "simd_extract_i32x4", v, 2)));
        },
        91},
-      {"vector_set takes the vector, the lane, then the value, and writes in place",
+      {"vector_set takes the vector, the lane, then the value, and gives a new vector",
        [](MirBuilder& m) {
          uint32_t v = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("vector_set_i64x4", {v, m.lit(3), m.lit(-7)});
-         return call2(m, "vector_get_i64x4", v, 3);
+         uint32_t w = m.call("vector_set_i64x4", {v, m.lit(3), m.lit(-7)});
+         return m.binop("+", m.binop("*", call2(m, "vector_get_i64x4", w, 3), m.lit(10)),
+                        call2(m, "vector_get_i64x4", v, 3));
        },
-       -7},
+       -66},
       {"Vector::set takes the vector, the value, then the lane",
        [](MirBuilder& m) {
          uint32_t v = m.call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("Vector::set", {v, m.lit(-7), m.lit(3)});
-         return call2(m, "Vector::get", v, 3);
+         uint32_t w = m.call("Vector::set", {v, m.lit(-7), m.lit(3)});
+         return m.binop("+", m.binop("*", call2(m, "Vector::get", w, 3), m.lit(10)), call2(m, "Vector::get", v, 3));
        },
-       -7},
+       -66},
       {"simd_store copies the source vector to the target",
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
@@ -230,9 +231,9 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
          uint32_t copy = m.call("simd_load_i64x4", {a});
-         m.call("vector_set_i64x4", {a, m.lit(2), m.lit(50)});
+         uint32_t set = m.call("vector_set_i64x4", {a, m.lit(2), m.lit(50)});
          return m.binop("+", m.binop("*", call2(m, "simd_extract_i64x4", copy, 2), m.lit(100)),
-                        call2(m, "simd_extract_i64x4", a, 2));
+                        call2(m, "simd_extract_i64x4", set, 2));
        },
        350},
       {"simd::add with a single argument gives an untouched, zeroed vector",
