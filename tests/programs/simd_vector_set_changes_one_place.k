@@ -83,9 +83,9 @@ fn main() {
     let wide = vector_make_u64x8(1, 2, 3, 4, 5, 6, 7, 8);
     let keep = wide;
     vector_set_u64x8(wide, 7, 80);
-    let v4 = Vector::new(1, 2, 3, 4);
-    let w4 = v4;
-    Vector::set(w4, 50, 2);
+    let v8 = Vector::new(1, 2, 3, 4, 5, 6, 7, 8);
+    let w8 = v8;
+    Vector::set(w8, 50, 7);
     println!("other shapes: {} {} {} {}", vector_get_u64x8(wide, 7), vector_get_u64x8(keep, 7),
-             Vector::get(v4, 2), Vector::get(w4, 2));
+             Vector::get(v8, 7), Vector::get(w8, 7));
 }

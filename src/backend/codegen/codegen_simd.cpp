@@ -190,13 +190,14 @@ constexpr VectorMethod kVectorMethods[] = {
     {"free", "vector_free"},  {"drop", "vector_free"},
 };
 
-// `Vector::` methods always work on 4 x i64; other methods keep their name
-// and so match no operation.
+// `Vector::` methods work on the eight 64-bit lanes that `Vector::new`
+// takes and its type declares; other methods keep their name and so match
+// no operation.
 std::string normalise_vector_method(std::string_view name) {
   if (!name.starts_with("Vector::") && !name.starts_with("Vector__")) return std::string(name);
   const std::string_view method = name.substr(8);
   for (const VectorMethod& m : kVectorMethods) {
-    if (m.method == method) return fmt::format("{}_i64x4", m.operation);
+    if (m.method == method) return fmt::format("{}_u64x8", m.operation);
   }
   return std::string(name);
 }
@@ -251,7 +252,7 @@ void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::
   const SimdLanes lanes = make_lanes(cg, text->count, text->bits, text->float_lanes);
   const FlatName* op = find_flat_op(name);
   if (op == nullptr) return cg.store_local(c.dest, cg.i64(0));
-  if (!has_arguments(cg, name, op->args, c.args.size())) return cg.store_local(c.dest, cg.i64(0));
+  if (!has_arguments(cg, given, op->args, c.args.size())) return cg.store_local(c.dest, cg.i64(0));
   LLVMValueRef made = nullptr;
   switch (op->op) {
     case FlatOp::Add: made = cg.simd_binop(lanes, c.args, mir, "add"); break;

@@ -213,7 +213,7 @@ std::optional<LaneAccess> lane_access(const ast::Call& call) {
     if (name.starts_with(o.prefix) && (!method || name == o.prefix)) op = &o;
   }
   if (!op) return std::nullopt;
-  if (method) return LaneAccess{op->index_arg, 4};
+  if (method) return LaneAccess{op->index_arg, 8};
   if (name.starts_with("simd::")) {
     if (call.type_args.size() < 2) return LaneAccess{op->index_arg, 4};
     const std::string& count = call.type_args[1];
