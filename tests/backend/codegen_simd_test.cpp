@@ -83,8 +83,8 @@ TEST(CodegenSimd, names_and_type_arguments_choose_the_vector_shape) {
       {"vector_add_u64x8", {}, "<8 x i64>"},
       {"vector_sub_i32x8", {}, "<8 x i32>"},
       {"vector_add_i32x4_i64x4", {}, "<4 x i32>"},  // the first text in table order wins
-      {"Vector::add", {}, "<4 x i64>"},
-      {"Vector__multiply", {}, "<4 x i64>"},
+      {"Vector::add", {}, "<8 x i64>"},
+      {"Vector__multiply", {}, "<8 x i64>"},
   };
   for (const Case& c : cases) {
     MirBuilder m("main");
@@ -165,13 +165,14 @@ TEST(CodegenSimd, integer_lanes_compute_lane_wise) {
          return call2(m, "vector_get_i32x8", p, 7);
        },
        42},
-      {"Vector:: methods work on 4 x i64",
+      {"Vector:: methods work on the eight lanes Vector::new takes",
        [](MirBuilder& m) {
-         uint32_t v = m.call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
+         uint32_t v = m.call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4), m.lit(5), m.lit(6), m.lit(7),
+                                              m.lit(8)});
          uint32_t sum = m.call("Vector::add", {v, call1(m, "Vector::splat", 5)});
-         return call2(m, "Vector::get", sum, 3);
+         return m.binop("+", m.binop("*", call2(m, "Vector::get", sum, 3), m.lit(100)), call2(m, "Vector::get", sum, 7));
        },
-       9},
+       913},
       {"vector_make_i64x4 with 2 arguments fills lanes 0 and 1",
        [](MirBuilder& m) {
          uint32_t v = m.call("vector_make_i64x4", {m.lit(11), m.lit(22)});
@@ -204,20 +205,21 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
                                 call2(m, "simd_extract_i32x4", v, 2)));
        },
        91},
-      {"vector_set takes the vector, the lane, then the value, and writes in place",
+      {"vector_set takes the vector, the lane, then the value, and gives a new vector",
        [](MirBuilder& m) {
          uint32_t v = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("vector_set_i64x4", {v, m.lit(3), m.lit(-7)});
-         return call2(m, "vector_get_i64x4", v, 3);
+         uint32_t w = m.call("vector_set_i64x4", {v, m.lit(3), m.lit(-7)});
+         return m.binop("+", m.binop("*", call2(m, "vector_get_i64x4", w, 3), m.lit(10)),
+                        call2(m, "vector_get_i64x4", v, 3));
        },
-       -7},
+       -66},
       {"Vector::set takes the vector, the value, then the lane",
        [](MirBuilder& m) {
          uint32_t v = m.call("Vector::new", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
-         m.call("Vector::set", {v, m.lit(-7), m.lit(3)});
-         return call2(m, "Vector::get", v, 3);
+         uint32_t w = m.call("Vector::set", {v, m.lit(-7), m.lit(3)});
+         return m.binop("+", m.binop("*", call2(m, "Vector::get", w, 3), m.lit(10)), call2(m, "Vector::get", v, 3));
        },
-       -7},
+       -66},
       {"simd_store copies the source vector to the target",
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
@@ -230,9 +232,9 @@ TEST(CodegenSimd, lanes_are_written_loaded_and_stored_through_addresses) {
        [](MirBuilder& m) {
          uint32_t a = m.call("vector_make_i64x4", {m.lit(1), m.lit(2), m.lit(3), m.lit(4)});
          uint32_t copy = m.call("simd_load_i64x4", {a});
-         m.call("vector_set_i64x4", {a, m.lit(2), m.lit(50)});
+         uint32_t set = m.call("vector_set_i64x4", {a, m.lit(2), m.lit(50)});
          return m.binop("+", m.binop("*", call2(m, "simd_extract_i64x4", copy, 2), m.lit(100)),
-                        call2(m, "simd_extract_i64x4", a, 2));
+                        call2(m, "simd_extract_i64x4", set, 2));
        },
        350},
       {"simd::add with a single argument gives an untouched, zeroed vector",
@@ -335,7 +337,7 @@ TEST(CodegenSimd, unusable_calls_are_compile_errors) {
       {"simd_splat_i32x4", 0, {}, "SIMD operation simd_splat_i32x4 takes 1 argument but is called with 0"},
       {"simd::splat", 0, {kF32}, "SIMD operation simd::splat takes 1 argument but is called with 0"},
       {"vector_set_i64x4", 2, {}, "SIMD operation vector_set_i64x4 takes 3 arguments but is called with 2"},
-      {"Vector::get", 1, {}, "SIMD operation vector_get_i64x4 takes 2 arguments but is called with 1"},
+      {"Vector::get", 1, {}, "SIMD operation Vector::get takes 2 arguments but is called with 1"},
       {"simd_load_f32x4", 0, {}, "SIMD operation simd_load_f32x4 takes 1 argument but is called with 0"},
       {"simd_store_i32x4", 1, {}, "SIMD operation simd_store_i32x4 takes 2 arguments but is called with 1"},
       {"simd::add", 2, {kI32, lanes("0")}, "a SIMD vector of 0 lanes is not supported (1 to 64 lanes)"},

@@ -180,35 +180,46 @@ TEST(ThreadReporter, FilingsOnAFreshStackReachTheCallersReporter) {
 
 // A thread_local built before the reporter is destroyed after it; filing from
 // its destructor must be discarded, not touch the destroyed reporter: what
-// it files into is a reporter of its own, holding none of the thread's
-// earlier filings.
+// it reaches is a reporter of its own, holding none of the thread's earlier
+// filings, and what it files there is gone by the next look. The reporter is
+// looked at before anything is filed, so a filing that would reach the
+// destroyed one fails the checks instead of corrupting the heap first.
 TEST(ThreadReporter, FilingDuringThreadTeardownIsDiscarded) {
   struct Seen {
     const DiagnosticReporter* own = nullptr;
+    size_t own_held = 0;
     const DiagnosticReporter* late = nullptr;
     size_t late_held = 0;
+    size_t held_after_filing = 0;
   };
   static Seen seen;
   struct FilesOnExit {
     ~FilesOnExit() {
-      emit(Diagnostic::error("E", "late"));
       TL_REPORTER.with([](DiagnosticReporter& r) {
         seen.late = &r;
         seen.late_held = r.diagnostics.size();
       });
+      if (seen.late == seen.own) return;
+      emit(Diagnostic::error("E", "late"));
+      TL_REPORTER.with([](DiagnosticReporter& r) { seen.held_after_filing = r.diagnostics.size(); });
     }
   };
   std::thread t([] {
     thread_local FilesOnExit files_on_exit;
     (void)&files_on_exit;
     emit(Diagnostic::error("E", "early"));
-    TL_REPORTER.with([](DiagnosticReporter& r) { seen.own = &r; });
+    TL_REPORTER.with([](DiagnosticReporter& r) {
+      seen.own = &r;
+      seen.own_held = r.diagnostics.size();
+    });
   });
   t.join();
   ASSERT_NE(seen.own, nullptr);
+  EXPECT_EQ(seen.own_held, 1u) << "the thread's own filing was not kept";
   ASSERT_NE(seen.late, nullptr) << "the late filing never ran";
-  EXPECT_NE(seen.late, seen.own) << "filed into the thread's destroyed reporter";
+  EXPECT_NE(seen.late, seen.own) << "filing reached the thread's destroyed reporter";
   EXPECT_EQ(seen.late_held, 0u);
+  EXPECT_EQ(seen.held_after_filing, 0u) << "the late filing was kept";
 }
 
 TEST(ThreadReporter, NestedUseStopsTheProcess) {

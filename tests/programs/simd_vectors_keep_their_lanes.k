@@ -1,6 +1,6 @@
 // Every vector an operation makes is its own: kept in a sequence, a field
 // or across loop passes it keeps its lanes, and an insert or a set leaves
-// every other vector unchanged.
+// every other vector unchanged (the set's own variable takes the change).
 struct Holder {
     v: i64,
     tag: i64,
@@ -37,7 +37,7 @@ fn main() {
         prev = cur;
     }
 
-    // An insert gives a new vector; a set writes the vector it is given.
+    // An insert gives a new vector; a set changes only its own variable.
     let a = vector_make_i32x4(1, 2, 3, 4);
     let b = a;
     let c = simd_insert_i32x4(b, 7, 0);

@@ -4,9 +4,10 @@
 // (they read as 0).
 // Guarantees: a vector value is the i64 address of a heap block of its own,
 // made anew by every evaluation of an operation that yields a vector (an
-// insert included), so no copy changes through another; a lane index outside the
-// vector stops the program; an unknown operation gives 0; a call with too few
-// arguments or an unusable lane count is a compile error, not a stop.
+// insert and a set included), so no copy changes through another; a lane
+// index outside the vector stops the program; an unknown operation gives 0;
+// a call with too few arguments or an unusable lane count is a compile
+// error, not a stop.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -189,13 +190,14 @@ constexpr VectorMethod kVectorMethods[] = {
     {"free", "vector_free"},  {"drop", "vector_free"},
 };
 
-// `Vector::` methods always work on 4 x i64; other methods keep their name
-// and so match no operation.
+// `Vector::` methods work on the eight 64-bit lanes that `Vector::new`
+// takes and its type declares; other methods keep their name and so match
+// no operation.
 std::string normalise_vector_method(std::string_view name) {
   if (!name.starts_with("Vector::") && !name.starts_with("Vector__")) return std::string(name);
   const std::string_view method = name.substr(8);
   for (const VectorMethod& m : kVectorMethods) {
-    if (m.method == method) return fmt::format("{}_i64x4", m.operation);
+    if (m.method == method) return fmt::format("{}_u64x8", m.operation);
   }
   return std::string(name);
 }
@@ -226,14 +228,13 @@ LLVMValueRef make_vector(LLVMCodegen& cg, const MirStmt::Call& c, const Mir& mir
   return vector;
 }
 
-// An insert gives a new vector and leaves the one it was given unchanged;
-// a set writes into the vector it was given, as the runtime's does, and
-// the flat "vector_set_*" names take (vector, index, value) in the
+// An insert or a set gives a new vector and leaves the one it was given
+// unchanged (lowering hands a set's new vector to the place the program
+// named). The flat "vector_set_*" names take (vector, index, value) in the
 // runtime's order, where inserts and the `Vector::` methods take (vector,
 // value, lane). An index outside the vector stops the program.
 void insert_lane(LLVMCodegen& cg, std::string_view given, const MirStmt::Call& c, const Mir& mir,
                  const SimdLanes& lanes) {
-  const bool in_place = given.starts_with("vector_set") || given.starts_with("Vector");
   const bool index_first = given.starts_with("vector_set");
   LLVMValueRef address = address_arg(cg, c, mir, 0);
   LLVMValueRef scalar = cg.gen_expr_safe(c.args[index_first ? 2 : 1], mir);
@@ -241,9 +242,7 @@ void insert_lane(LLVMCodegen& cg, std::string_view given, const MirStmt::Call& c
   gen_bounds_check(cg, index, cg.i64(lanes.count));
   LLVMValueRef vector = LLVMBuildInsertElement(cg.builder(), cg.simd_load_vec(address, lanes),
                                                cg.simd_trunc_val(scalar, lanes), index, "ins");
-  if (!in_place) return store_new_vector(cg, c.dest, vector, lanes);
-  cg.simd_store_vec(address, vector, lanes);
-  cg.store_local(c.dest, address);
+  store_new_vector(cg, c.dest, vector, lanes);
 }
 
 void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::Call& c, const Mir& mir) {
@@ -253,7 +252,7 @@ void gen_flat_operation(LLVMCodegen& cg, std::string_view given, const MirStmt::
   const SimdLanes lanes = make_lanes(cg, text->count, text->bits, text->float_lanes);
   const FlatName* op = find_flat_op(name);
   if (op == nullptr) return cg.store_local(c.dest, cg.i64(0));
-  if (!has_arguments(cg, name, op->args, c.args.size())) return cg.store_local(c.dest, cg.i64(0));
+  if (!has_arguments(cg, given, op->args, c.args.size())) return cg.store_local(c.dest, cg.i64(0));
   LLVMValueRef made = nullptr;
   switch (op->op) {
     case FlatOp::Add: made = cg.simd_binop(lanes, c.args, mir, "add"); break;

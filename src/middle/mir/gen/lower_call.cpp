@@ -213,7 +213,7 @@ std::optional<LaneAccess> lane_access(const ast::Call& call) {
     if (name.starts_with(o.prefix) && (!method || name == o.prefix)) op = &o;
   }
   if (!op) return std::nullopt;
-  if (method) return LaneAccess{op->index_arg, 4};
+  if (method) return LaneAccess{op->index_arg, 8};
   if (name.starts_with("simd::")) {
     if (call.type_args.size() < 2) return LaneAccess{op->index_arg, 4};
     const std::string& count = call.type_args[1];
@@ -239,7 +239,47 @@ std::optional<int64_t> written_lane(const ast::AstNode& node) {
   return std::nullopt;
 }
 
+// A place whose parts read the same when read again: a variable, a field
+// of one, an element at a variable or a number, or what a variable points to.
+bool reads_again_alike(const ast::AstNode& node) {
+  if (node.is<ast::Var>()) return true;
+  if (const auto* field = node.get_if<ast::FieldAccess>()) return reads_again_alike(*field->base);
+  if (const auto* deref = node.get_if<ast::UnaryOp>(); deref && deref->op == "*")
+    return deref->expr->is<ast::Var>();
+  const auto* sub = node.get_if<ast::Subscript>();
+  return sub && reads_again_alike(*sub->base) && (sub->index->is<ast::Var>() || sub->index->is<ast::Lit>());
+}
+
 }  // namespace
+
+// A vector is a value: a set makes a new vector and the place it names
+// takes it, so a copy made by `let`, a field, an element pushed or a
+// caller's argument keeps the lanes it had. The place is read twice (for
+// the old lanes, then to store), so only places that read alike both times
+// are taken; a vector no place holds has nothing to change.
+bool is_lane_set(std::string_view name) {
+  return name.starts_with("vector_set") || name == "Vector::set" || name == "Vector::insert" ||
+         name == "Vector__set" || name == "Vector__insert";
+}
+
+std::optional<uint32_t> MirGen::lower_lane_set(const std::string& name, const ast::Nodes& args, uint32_t id,
+                                               const std::function<uint32_t()>& lower) {
+  if (args.empty() || !is_lane_set(name) || program_defines(name)) return std::nullopt;
+  const ast::AstNode& vector = args.front();
+  const auto* var = vector.get_if<ast::Var>();
+  if (!reads_again_alike(vector) || (var && !locals.count(var->name))) {
+    report("E4004", fmt::format("Unsupported feature: `{}` of a vector that is not a variable, a field or an "
+                                "element at a variable or number; bind the vector to a variable and set that",
+                                name));
+    return lower();
+  }
+  const uint32_t done = lower();
+  const uint32_t made = take_id();
+  emit(MirStmt::Assign{made, id});
+  set_slot(made, ty::i64());
+  lower_assign_id(vector, made);
+  return done;
+}
 
 void MirGen::refuse_constant_lane(const ast::Call& call) {
   if (call.receiver || program_defines(call.method)) return;
@@ -256,6 +296,9 @@ uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
   // `collect::<BinaryHeap<_>>()`: a turbofish names a type as a `let` does.
   for (const std::string& written : call.type_args) refuse_unheld_type(written);
   refuse_constant_lane(call);
+  if (!call.receiver)
+    if (auto set = lower_lane_set(call.method, call.args, id, [&] { return lower_ordinary_call(call, id); }))
+      return *set;
   // A variable called: the closure it holds. A variable of another type
   // hides a function of its name only when it holds a callable.
   if (auto local = call.receiver ? locals.end() : locals.find(call.method); local != locals.end()) {

@@ -82,6 +82,29 @@ bool changes_receiver(std::string_view method) {
   return changing.count(method) != 0;
 }
 
+// The variable whose vector a lane set gives a new one (`vector_set_i32x4(
+// h.v, 0, 1)` gives `h`), or what else its first argument is.
+const ast::AstNode* lane_set_place(const ast::AstNode& node) {
+  const ast::Nodes* args = nullptr;
+  if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver && is_lane_set(call->method)) {
+    args = &call->args;
+  } else if (const auto* path = node.get_if<ast::PathCall>();
+             path && path->path.size() == 1 && is_lane_set(path->path[0] + "::" + path->method)) {
+    args = &path->args;
+  }
+  if (!args || args->empty()) return nullptr;
+  const ast::AstNode* root = &args->front();
+  for (;;) {
+    if (const auto* field = root->get_if<ast::FieldAccess>()) {
+      root = &*field->base;
+    } else if (const auto* sub = root->get_if<ast::Subscript>()) {
+      root = &*sub->base;
+    } else {
+      return root;
+    }
+  }
+}
+
 void collect_names(ast::AstNode& node, NamesUsed& names) {
   if (support::stack_is_low()) {
     support::run_on_fresh_stack([&] { collect_names(node, names); });
@@ -110,6 +133,7 @@ void collect_names(ast::AstNode& node, NamesUsed& names) {
     }
     changed(*root);
   }
+  if (const ast::AstNode* place = lane_set_place(node)) changed(*place);
   ast::ChildRewriter walk;
   walk.node = [&](ast::AstNode& child) { collect_names(child, names); };
   ast::for_each_child_mut(node, walk);

@@ -227,6 +227,9 @@ bool is_untyped(const Type& type);
 bool holds_part(const Type& type, const std::function<bool(const Type&)>& test,
                 std::optional<size_t> kept_in = std::nullopt);
 bool holds_untyped_part(const Type& type);
+// `vector_set_*` and `Vector::set`: the calls that change one lane of the
+// vector their first argument names.
+bool is_lane_set(std::string_view name);
 // A `None` written alone: its value says nothing of the payload, but it is
 // an option all the same, shown as `None` rather than as the word 0.
 bool is_lone_none(const ast::AstNode& node);
@@ -876,6 +879,11 @@ class MirGen {
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A SIMD lane written as a number outside its vector is a compile error.
   void refuse_constant_lane(const ast::Call& call);
+  // A SIMD lane set the program does not define, lowered by `lower` and
+  // then the place named first takes the new vector the set makes; none for
+  // any other call.
+  std::optional<uint32_t> lower_lane_set(const std::string& name, const ast::Nodes& args, uint32_t id,
+                                         const std::function<uint32_t()>& lower);
   // Whether a type text names a type parameter of the generic function
   // being lowered (not of an instance of it).
   bool mentions_own_type_parameter(std::string_view type_text) const;
