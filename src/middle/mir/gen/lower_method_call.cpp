@@ -529,7 +529,7 @@ void CallLowering::check_free_arguments() {
       const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m_);
       gen_.refuse_function_value(call_.args[k], *declared, where);
       ids_[k] = gen_.number_into(call_.args[k], ids_[k], *declared);
-      gen_.refuse_mismatched_struct(call_.args[k], ids_[k], *declared, where);
+      gen_.refuse_other_kind(call_.args[k], ids_[k], *declared, where);
       ids_[k] = gen_.to_declared_float(call_.args[k], ids_[k], *declared, where);
     }
   }
