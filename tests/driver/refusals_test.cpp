@@ -182,6 +182,10 @@ TEST(KivocRefusals, ValuesOfAnotherKindThanTheirPlace) {
        mismatch + "the value is text, but parameter `x` of `f` is declared `i64`"},
       {"argument: an option", "fn f(x: i64) -> i64 { x + 1 }\nfn main() { println!(\"{}\", f(Some(4))); }\n",
        mismatch + "`Some(...)` is an `Option`, but parameter `x` of `f` is declared `i64`"},
+      {"argument: text and an option to an associated function and a method",
+       "struct P { n: i64 }\nimpl P {\n  fn new(n: i64) -> P { P { n } }\n  fn add(&self, k: i64) -> i64 { self.n + k }\n}\n"
+       "fn main() { let p = P::new(String::from(\"a\")); println!(\"{}\", p.add(Some(3))); }\n",
+       mismatch + "the value is text, but parameter `n` of `P::new` is declared `i64`"},
       {"return: text from a number's function", "fn g() -> i64 { String::from(\"a\") }\nfn main() { println!(\"{}\", g()); }\n",
        mismatch + "the value is text, but the function's result is declared `i64` (in function g)"},
       {"return: a number from a text's function", "fn h() -> String { 5 }\nfn main() { println!(\"{}\", h()); }\n",
