@@ -26,7 +26,7 @@ using VK = ty::ValueType::Kind;
 // A struct or enum counts only when the program declares it (`own`): a
 // generic parameter's name is not a struct.
 template <typename Own>
-Kind kind_of(const Type& t, const Own& own) {
+Kind kind_of(const Type& t, const Own& own, bool struct_trusted = true) {
   if (is_open_integer(t)) return Kind::Number;
   if (const auto* named = t.as<Type::Named>()) {
     if (named->name == "String") return Kind::Text;
@@ -42,7 +42,7 @@ Kind kind_of(const Type& t, const Own& own) {
     case VK::Str: return Kind::Text;
     case VK::Array: case VK::Vector: return Kind::Sequence;
     case VK::Map: return Kind::Map;
-    case VK::Struct: return own(seen.name) ? Kind::Struct : Kind::Unknown;
+    case VK::Struct: return struct_trusted && own(seen.name) ? Kind::Struct : Kind::Unknown;
     default: return Kind::Unknown;
   }
 }
@@ -61,6 +61,11 @@ std::string kind_word(Kind kind) {
   }
   return "a value";
 }
+
+// A value's struct type counts only where the value names it (a variable,
+// a struct literal): the struct type of a library call's result may be one
+// lowering guessed.
+bool names_its_struct(const ast::AstNode& value) { return value.is<ast::Var>() || value.is<ast::StructLit>(); }
 
 std::string shown(const ast::AstNode& node, std::string_view otherwise) {
   std::optional<std::string> text = source_text(node);
@@ -123,9 +128,8 @@ const ast::AstNode* payload_node(const ast::AstNode& value, bool error) {
 void MirGen::refuse_other_kind(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where,
                                bool literal_checked) {
   // A literal the type check meets there is its to judge: it shows each
-  // such finding with the others of the program.
-  // (The struct check still judges a number written where a struct or a
-  // float is declared, as it always has.)
+  // such finding with the others of the program. A number written where a
+  // struct or a float is declared stays the struct check's.
   const bool literal =
       value.is<ast::Lit>() || value.is<ast::StringLit>() || value.is<ast::FloatLit>() || value.is<ast::Bool>();
   if (value.is<ast::Bool>() && literal_checked) return;
@@ -136,11 +140,7 @@ void MirGen::refuse_other_kind(const ast::AstNode& value, uint32_t id, const Typ
   const Type given = part_type(id).value_or(*recorded);
   const auto own = [this](const std::string& name) { return declares_type(name); };
   const Kind want = kind_of(declared, own);
-  // A struct is judged only where the value names it: a struct's type
-  // lowering gives a library call's result may be a guess.
-  const Kind got = kind_of(given, [&](const std::string& name) {
-    return declares_type(name) && (value.is<ast::Var>() || value.is<ast::StructLit>());
-  });
+  const Kind got = kind_of(given, own, names_its_struct(value));
   // A struct declared is judged above, where its own names are known.
   if (want == Kind::Struct) return;
   std::optional<std::string> clash;
@@ -166,7 +166,7 @@ std::optional<std::string> MirGen::payload_clash(const ast::AstNode& value, cons
     const std::optional<Type> got = ty::cell_payload(&given, error);
     if (!inner || !want || !got) continue;
     const auto own = [this](const std::string& name) { return declares_type(name); };
-    const Kind got_kind = kind_of(*got, own);
+    const Kind got_kind = kind_of(*got, own, names_its_struct(*inner));
     if (!kinds_clash(kind_of(*want, own), got_kind)) continue;
     if (got_kind == Kind::Number && got->is(types::TypeTag::I64) && !inner->is<ast::Lit>()) continue;
     return fmt::format("{} is {}", shown(*inner, "the value inside"), kind_word(got_kind));
