@@ -153,6 +153,73 @@ TEST(KivocRefusals, ValuesOfAnotherTypeThanTheirPlace) {
   });
 }
 
+// Text, collections, options, results and structs are held by address: one
+// stored where a number is declared would print the address, and a number
+// stored where one of them is declared would be read as one.
+TEST(KivocRefusals, ValuesOfAnotherKindThanTheirPlace) {
+  const std::string mismatch = "error[E2008]: Argument type mismatch: ";
+  expect_refused_everywhere({
+      {"let: text as a number", "fn main() { let s = String::from(\"hello\"); let n: i64 = s; println!(\"{}\", n); }\n",
+       mismatch + "`s` is text, but `n` is declared `i64`"},
+      {"let: an option as a number", "fn main() { let o = Some(5); let x: i64 = o; println!(\"{}\", x); }\n",
+       mismatch + "`o` is an `Option`, but `x` is declared `i64`"},
+      {"let: text as a bool",
+       "fn main() { let b: bool = 5.to_string(); if b { println!(\"t\"); } }\n",
+       mismatch + "the value is text, but `b` is declared `bool`"},
+      {"let: a length as text", "fn main() { let s: String = \"abc\".len(); println!(\"{}\", s); }\n",
+       mismatch + "the value is a number, but `s` is declared"},
+      {"let: a count as text", "fn main() { let c: String = \"a b\".chars().count(); println!(\"{}\", c); }\n",
+       mismatch + "the value is a number, but `c` is declared"},
+      {"let: a vector as text", "fn main() { let v = vec![1, 2]; let s: String = v; println!(\"{}\", s); }\n",
+       mismatch + "`v` is an array or vector, but `s` is declared"},
+      {"let: a struct as a number",
+       "struct P { n: i64 }\nfn main() { let p = P { n: 1 }; let n: i64 = p; println!(\"{}\", n); }\n",
+       mismatch + "`p` is a struct or enum, but `n` is declared `i64`"},
+      {"assignment: text into a number",
+       "fn main() { let mut n: i64 = 0; let s = String::from(\"a\"); n = s; println!(\"{}\", n); }\n",
+       mismatch + "`s` is text, but `n` is declared `i64`"},
+      {"argument: text", "fn f(x: i64) -> i64 { x + 1 }\nfn main() { println!(\"{}\", f(String::from(\"a\"))); }\n",
+       mismatch + "the value is text, but parameter `x` of `f` is declared `i64`"},
+      {"argument: an option", "fn f(x: i64) -> i64 { x + 1 }\nfn main() { println!(\"{}\", f(Some(4))); }\n",
+       mismatch + "`Some(...)` is an `Option`, but parameter `x` of `f` is declared `i64`"},
+      {"argument: text and an option to an associated function and a method",
+       "struct P { n: i64 }\nimpl P {\n  fn new(n: i64) -> P { P { n } }\n  fn add(&self, k: i64) -> i64 { self.n + k }\n}\n"
+       "fn main() { let p = P::new(String::from(\"a\")); println!(\"{}\", p.add(Some(3))); }\n",
+       mismatch + "the value is text, but parameter `n` of `P::new` is declared `i64`"},
+      {"return: text from a number's function", "fn g() -> i64 { String::from(\"a\") }\nfn main() { println!(\"{}\", g()); }\n",
+       mismatch + "the value is text, but the function's result is declared `i64` (in function g)"},
+      {"return: a number from a text's function", "fn h() -> String { 5 }\nfn main() { println!(\"{}\", h()); }\n",
+       "note: in `h`: Cannot use string as integer: expected str, found i64"},
+      {"field: text for a number",
+       "struct P { n: i64 }\nfn main() { let p = P { n: String::new() }; println!(\"{}\", p.n); }\n",
+       mismatch + "the value is text, but field `n` of `P` is declared `i64`"},
+      {"push: text onto numbers",
+       "fn main() { let mut v: Vec<i64> = Vec::new(); v.push(String::from(\"a\")); println!(\"{:?}\", v); }\n",
+       mismatch + "the value is text, but an element of the vector is declared `i64`"},
+      {"push: a number onto texts",
+       "fn main() { let mut v: Vec<String> = Vec::new(); v.push(5); println!(\"{:?}\", v); }\n",
+       mismatch + "`5` is a number, but an element of the vector is declared"},
+      {"payload: a number in an option of text",
+       "fn main() { let o: Option<String> = Some(5); println!(\"{:?}\", o); }\n",
+       mismatch + "`5` is a number, but `o` is declared"},
+      {"payload: text in a result of a number",
+       "fn main() { let r: Result<i64, String> = Ok(\"x\".to_string()); println!(\"{:?}\", r); }\n",
+       mismatch + "the value inside is text, but `r` is declared"},
+      {"payload: a number as a result's text error",
+       "fn main() { let r: Result<i64, String> = Err(5); println!(\"{:?}\", r); }\n",
+       mismatch + "`5` is a number, but `r` is declared"},
+      {"payload: an option where a result is declared",
+       "fn main() { let r: Result<i64, String> = Some(5); println!(\"{:?}\", r); }\n",
+       mismatch + "`Some(...)` is an `Option`, but `r` is declared"},
+      {"closure body: text as a number",
+       "fn main() { let c = |x: i64| { let s: i64 = \"x\"; s + x }; println!(\"{}\", c(1)); }\n",
+       "note: in `main`: Cannot use string as integer: expected i64, found str"},
+      {"generic: a number through `id` as text",
+       "fn id<T>(x: T) -> T { x }\nfn main() { let t: String = id(5); println!(\"{}\", t); }\n",
+       mismatch + "`id(...)` is a number, but `t` is declared"},
+  });
+}
+
 TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
   expect_refused_everywhere({
       {"`-> Self` with an empty body",

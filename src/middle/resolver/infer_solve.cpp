@@ -243,6 +243,10 @@ support::Result<Type> InferContext::infer_closure(const ast::Closure& closure) {
   close_closure_frame(std::move(frame));
 
   if (!errors.empty()) {
+    // The closure's failure drops the item it is in, so a mismatch in its
+    // body is filed here, as solving files one outside a closure.
+    for (const UnifyError& error : errors)
+      if (std::holds_alternative<UnifyError::Mismatch>(error.v)) certain(error.display_name());
     return fail(fmt::format("Closure type error: {}", support::join(errors, ", ", [](const UnifyError& e) {
                               return e.display_name();
                             })));

@@ -269,8 +269,10 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
     }
     if (!callable) claim_into(value);
     uint32_t v = callable ? lower_expected(value, &*callable) : lower_stored(value, field_text);
-    if (std::optional<Type> type = callable ? std::nullopt : declared_type(field_text))
+    if (std::optional<Type> type = callable ? std::nullopt : declared_type(field_text)) {
       v = number_into(value, v, *type);
+      refuse_other_kind(value, v, *type, fmt::format("field `{}` of `{}`", name, named));
+    }
     // A field declared a standard iterator (`inner: Chars<'a>`) holds a
     // cursor over the elements the value gives, walked by its `next`.
     if (!field_text.empty() && iterator_field_type(field_text) && !holds_cursor_value(v))

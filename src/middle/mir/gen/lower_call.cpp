@@ -518,6 +518,7 @@ uint32_t MirGen::lower_vector_method(const ast::Call& call, const std::string& m
     if (const Type* element = value_type(ids.front()).element) ids[1] = to_trait_object(ids[1], element);
     // `v.push(0.1)` into a `Vec<f32>` pushes the literal as an f32.
     if (const Type* element = value_type(ids.front()).element; element && call.args.size() == 1) {
+      refuse_other_kind(call.args[0], ids[1], *element, "an element of the vector", false);
       ids[1] = to_declared_float(call.args[0], ids[1], *element, "an element of the vector");
     }
     // A vector made empty takes the type of the first element pushed.

@@ -720,9 +720,11 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
   if (support::trim_white_space(context_.declared_result()).starts_with("Option<") &&
       !holds_trait_object(context_.declared_result())) {
     // `Some(chars.collect())` of an `Option<String>` builds text.
-    ValueTarget::Saved outer = target_.aim_type(declared_type(context_.declared_result()));
+    const std::optional<Type> declared = declared_type(context_.declared_result());
+    ValueTarget::Saved outer = target_.aim_type(declared);
     const uint32_t v = lower_scrutinee(value);
     target_.restore(std::move(outer));
+    if (declared) refuse_other_kind(value, v, *declared, "the function's result");
     return v;
   }
   // `-> Result<i32, ParseIntError> { s.parse() }` reads an i32.
@@ -736,7 +738,10 @@ uint32_t MirGen::lower_returned(const ast::AstNode& value) {
                                        holds_array_or_tuple(*held)) {
     v = copy_of_place(v);
   }
-  return declared ? number_into(value, v, *declared) : v;
+  if (!declared) return v;
+  v = number_into(value, v, *declared);
+  refuse_other_kind(value, v, *declared, "the function's result");
+  return v;
 }
 
 uint32_t MirGen::lower_closure_call(uint32_t callee, const std::string& what, const ast::Nodes& args, uint32_t id) {

@@ -1414,7 +1414,7 @@ uint32_t MirGen::to_declared_float(const ast::AstNode& value, uint32_t id, const
   return id;
 }
 
-void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
+bool MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
                                       const std::string& where) {
   using K = ty::ValueType::Kind;
   const Type* given_number = types.get(id);
@@ -1426,10 +1426,10 @@ void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, co
     report("E2008", fmt::format("Argument type mismatch: `{}` is {}, but {} is declared `{}`; convert it with `as`",
                                 source_text(value).value_or("the value"),
                                 is_float(given_number) ? "a float" : "an integer", where, declared.display_name()));
-    return;
+    return true;
   }
   const ty::ValueType expected = ty::classify(&declared);
-  if (!expected.is(K::Struct)) return;
+  if (!expected.is(K::Struct)) return false;
   const Type* given_type = types.get(id);
   const ty::ValueType given = value_type(id);
   std::optional<std::string> what;
@@ -1444,10 +1444,11 @@ void MirGen::refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, co
   } else if (given.is(K::Struct) && given.name != expected.name) {
     what = fmt::format("a{} {}", enum_named(given.name) ? "n enum" : " struct", given.name);
   }
-  if (!what) return;
+  if (!what) return false;
   // Its fields would be read from memory that holds something else.
   report("E2008", fmt::format("Argument type mismatch: `{}` is {}, but {} is declared `{}`",
                               source_text(value).value_or("the value"), *what, where, declared.display_name()));
+  return true;
 }
 
 void MirGen::refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where) {

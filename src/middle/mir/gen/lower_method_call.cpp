@@ -529,7 +529,6 @@ void CallLowering::check_free_arguments() {
       const std::string where = fmt::format("parameter `{}` of `{}`", def->params[k].first, m_);
       gen_.refuse_function_value(call_.args[k], *declared, where);
       ids_[k] = gen_.number_into(call_.args[k], ids_[k], *declared);
-      gen_.refuse_mismatched_struct(call_.args[k], ids_[k], *declared, where);
       ids_[k] = gen_.to_declared_float(call_.args[k], ids_[k], *declared, where);
     }
   }
@@ -857,6 +856,15 @@ void ArgumentLowering::lower_declared(size_t k, const std::string& text) {
   const bool iterator = gen_.takes_iterator(*def_, text);
   if (iterator) gen_.refuse_acting_chain(args_[k], fmt::format("given to `{}` for an iterator", callee_));
   const uint32_t given = gen_.lower_typed_by(args_[k], bound_text(k, text));
+  // `&rc` given for `&T` is the value the `Rc` holds, which the caller
+  // reads through it once every argument is lowered.
+  const Type* given_type = gen_.types.get(given);
+  const auto* named = given_type ? given_type->as<Type::Named>() : nullptr;
+  const bool shared = named && named->name == "Rc";
+  if (std::optional<Type> declared = iterator || shared ? std::nullopt : gen_.declared_type(text)) {
+    gen_.refuse_other_kind(args_[k], given, *declared,
+                           fmt::format("parameter `{}` of `{}`", def_->params[k + skip_].first, callee_));
+  }
   ids_.push_back(iterator ? gen_.range_as_vector(given, "given for an iterator") : given);
 }
 

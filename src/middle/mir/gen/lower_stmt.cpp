@@ -727,7 +727,7 @@ bool StatementLowering::fit_to_declared(const ast::Var& var, const ast::AstNode&
   const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
   if (!declared) return integer;
   g.refuse_function_value(value, *declared, "`" + var.name + "`");
-  g.refuse_mismatched_struct(value, v, *declared, "`" + var.name + "`");
+  g.refuse_other_kind(value, v, *declared, "`" + var.name + "`");
   auto own_type = [&](const std::string& name) { return g.enum_named(name) || g.declared_fields(name) != nullptr; };
   if (std::optional<std::string> other = other_error_type(g.types.get(v), *declared, own_type))
     g.report("E2008", fmt::format("Argument type mismatch: `{}` is declared `{}`, but its value fails with `{}`",
@@ -945,6 +945,13 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
       given.is(ty::ValueType::Kind::Array) && given.length && given.element && is_plain_place(target) &&
       value_type(lower_expr(target)).is(ty::ValueType::Kind::Vector)) {
     v = array_to_vector(v, *given.length, *given.element);
+  }
+  // `n = s` of a variable declared a number.
+  if (const auto* var = target.get_if<ast::Var>()) {
+    const auto local = locals.find(var->name);
+    const Type* held_type = local != locals.end() ? types.get(local->second) : nullptr;
+    if (held_type && local_facts_.is_declared_integer(local->second))
+      refuse_other_kind(value, v, *held_type, "`" + var->name + "`");
   }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   join_stored(target, v);

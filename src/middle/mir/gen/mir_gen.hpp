@@ -808,9 +808,22 @@ class MirGen {
   // Refuses a function name given where a struct or an array is declared.
   void refuse_function_value(const ast::AstNode& value, const Type& declared, const std::string& where);
   // Refuses a tuple, a number, text, an array or another struct or enum
-  // given where a struct is declared.
-  void refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
+  // given where a struct is declared; true when it did.
+  bool refuse_mismatched_struct(const ast::AstNode& value, uint32_t id, const Type& declared,
                                 const std::string& where);
+  // Refuses a value of one kind (number, text, collection, map, option,
+  // result, struct) given where another is declared, and a `Some`/`Ok`/`Err`
+  // written with a payload of another kind than the declared cell's
+  // (kind_check.cpp). `literal_checked`: the type check judges a literal
+  // given there.
+  void refuse_other_kind(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where,
+                         bool literal_checked = true);
+  std::optional<std::string> payload_clash(const ast::AstNode& value, const Type& declared, const Type& given) const;
+  // Whether the number type of `id` is the value's own, not one lowering
+  // filled in for want of knowing.
+  bool number_known(const ast::AstNode& value, uint32_t id, const Type& given) const;
+  // Whether the program declares a struct or enum of this name.
+  bool declares_type(const std::string& name) const;
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
   bool is_array_base(uint32_t base) const;
