@@ -109,6 +109,7 @@ def main():
     parser.add_argument("--work", default=None, help="where survivors are kept (default: a new temporary one)")
     args = parser.parse_args()
 
+    args.kivoc = str(pathlib.Path(args.kivoc).resolve())
     work = pathlib.Path(args.work or tempfile.mkdtemp(prefix="refusal_mutants_"))
     work.mkdir(parents=True, exist_ok=True)
     scratch = work / "scratch"
