@@ -9,8 +9,8 @@
 // a macro that does not expand E3001 (or E3002), a statement where none may
 // stand E1002, a failed type check E2001, a fault lowering finds its own
 // code (E2009...) and a missing `main` E4001, and the REPL goes on; any
-// other parser failure, an unreadable line or a JIT failure ends the run
-// with its error. End of input ends it with success.
+// other parser failure (E1001), an unreadable line or a JIT failure ends
+// the run with its error. End of input ends it with success.
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -115,7 +115,9 @@ Outcome evaluate_line(std::string_view line) {
       print_diagnostic(error_codes::diagnostic_from_code(refusal->code, "Parse error: " + described));
       return success();
     }
-    return failure(Error::message("Parse error: " + described));
+    // Any other failure (nesting past the parser's depth) ends the session.
+    print_diagnostic(error_codes::diagnostic_from_code("E1001", "Parse error: " + described));
+    return failure(Error::message("Parse failed"));
   }
   if (parsed.value().empty()) return success();
   ast::Nodes items = std::move(parsed).value();

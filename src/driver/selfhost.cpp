@@ -2,8 +2,8 @@
 // the generic instances it calls and its `main` run.
 // Needs: the source file in the working directory's examples/.
 // Guarantees: an unreadable file ends with its OS error; a parser failure
-// ends with "Parse error: ..." and text the parser stops at with E1001 and
-// "Parse failed"; a statement where none may stand prints E1002 and ends
+// and text the parser stops at end with E1001 (or the parser's own code
+// for text it refuses) and "Parse failed"; a statement where none may stand prints E1002 and ends
 // the run; a fault lowering finds prints its code and ends the run, and so
 // does a type check with findings (E2001 and each finding); a program
 // without `main` ends with the lookup error. Nothing else is printed
@@ -31,16 +31,6 @@ using middle::specialization::MonoKey;
 
 constexpr const char* kSelfHostSource = "examples/selfhost.k";
 
-support::Result<ast::Nodes, Error> parse_selfhost(std::string_view text) {
-  auto items = read_program(kSelfHostSource, text);
-  if (items) return std::move(items).value();
-  if (items.error().parser_failed && !items.error().refused) {
-    return failure(Error::message("Parse error: " + items.error().text));
-  }
-  print_diagnostic(error_codes::diagnostic_from_code(items.error().code, "Parse error: " + items.error().text));
-  return failure(Error::message("Parse failed"));
-}
-
 // Every requested instance, looked up in the specialization cache (and
 // recorded there when new), specialised, lowered and named for its callers.
 // The resolver's own instance table stays empty.
@@ -62,7 +52,7 @@ std::vector<Mir> build_instances(const Resolver& resolver, const Definitions& re
 Outcome compile_selfhost(const std::string& target) {
   auto text = read_source_file(kSelfHostSource);  // Os / Io error on failure
   if (!text) return failure(text.error());
-  auto items = parse_selfhost(*text);  // "Parse error: ..." or E1001
+  auto items = parse_source(kSelfHostSource, *text);  // E1001 on failure
   if (!items) return failure(items.error());
   if (auto fault = misplaced_statement_fault(*items)) return failure(std::move(*fault));  // E1002
 

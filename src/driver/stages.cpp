@@ -31,6 +31,8 @@ Outcome run_compilation(const std::function<Outcome()>& compile) {
         try {
           outcome.emplace(compile());
         } catch (const std::bad_alloc&) {
+          // Printed once the compile's memory is released, as it is here.
+          print_diagnostic(error_codes::diagnostic_from_code("E5010", "out of memory while compiling"));
           outcome.emplace(failure(Error::message("out of memory while compiling")));
         }
       },

@@ -72,6 +72,7 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
     std::string out;
     int status;
     std::string last_err_line_start;  // checked when not empty
+    std::string err_holds = "";       // checked when not empty
   };
   const std::vector<Case> cases = {
       {"40 + 2\nlet x = 5; x * 2\n", "> 42\n> 10\n> ", 0, ""},
@@ -89,7 +90,8 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
       // Unicode white space around the line is trimmed; the last line needs no line feed.
       {"\u3000 6 * 7 \u00a0\n\u2003\n1", "> 42\n> > 1\n> ", 0, ""},
       {"\xff\n", "> ", 1, "Error: Io { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"},
-      {std::string(100000, '('), "> ", 1, "Error: \"Parse error: Failure("},
+      // Nesting past the parser's depth ends the session, with a code.
+      {std::string(100000, '('), "> ", 1, "Error: \"Parse failed\"", "error[E1001]: Parse error: Failure("},
   };
   for (const Case& c : cases) {
     const RunResult got = run({"--repl"}, c.input);
@@ -102,6 +104,8 @@ TEST_F(KivocModes, ReplPrintsEachLinesValue) {
       EXPECT_EQ(last_line(got.err).substr(0, c.last_err_line_start.size()), c.last_err_line_start)
           << "stdin: " << shown << "\n" << context(got);
     }
+    if (!c.err_holds.empty())
+      EXPECT_NE(got.err.find(c.err_holds), std::string::npos) << "stdin: " << shown << "\n" << context(got);
   }
 }
 
@@ -141,7 +145,9 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
     std::string out;
     int status;
     std::vector<std::string> err_lines;  // in this order
+    std::string err_holds = "";          // checked when not empty
   };
+  const std::string deep = "fn main() -> i64 { " + std::string(100000, '(') + " }";
   const std::vector<Case> cases = {
       {nullptr, "", 1,
        {"Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\", path: \"examples/selfhost.k\" }"}},
@@ -162,6 +168,7 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
       {"fn main() -> i64 { 7 }\nfn broken( {", "", 1,
        {"error[E1001]: Parse error: unread text at examples/selfhost.k:2:12: \"{\"",
         "Error: \"Parse failed\""}},
+      {deep.c_str(), "", 1, {"Error: \"Parse failed\""}, "error[E1001]: Parse error: Failure("},
       // A byte-order mark is not skipped here: it is text nothing reads.
       {"\xEF\xBB\xBF" "fn main() -> i64 { 7 }", "", 1,
        {"error[E1001]: Parse error: unread text at examples/selfhost.k:1:1: \"\\u{feff}fn main() -> i64 { 7 }\"",
@@ -176,6 +183,7 @@ TEST_F(KivocModes, SelfHostCompilesExamplesSelfhostK) {
     EXPECT_EQ(got.status, c.status) << "selfhost.k: " << shown << "\n" << context(got);
     EXPECT_TRUE(has_lines_in_order(got.err, c.err_lines)) << "selfhost.k: " << shown << "\n" << context(got);
     if (!c.err_lines.empty()) EXPECT_EQ(last_line(got.err), c.err_lines.back()) << context(got);
+    if (!c.err_holds.empty()) EXPECT_NE(got.err.find(c.err_holds), std::string::npos) << context(got);
   }
 }
 

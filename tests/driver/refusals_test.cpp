@@ -106,6 +106,42 @@ TEST(KivocRefusals, CharacterAndNumberLiteralsThatCannotBe) {
   });
 }
 
+// A literal takes the type of the place it is given to, wherever that is,
+// and one its type has no value for is refused there.
+TEST(KivocRefusals, LiteralsOutsideTheirPlacesType) {
+  const std::string u8_range = "does not fit `u8`, whose values run from 0 to 255";
+  expect_refused_everywhere({
+      {"a u8 field", "struct P { a: u8 }\nfn main() { let p = P { a: 256 }; println!(\"{}\", p.a); }\n",
+       "error[E2002]: Type mismatch: the literal `256` " + u8_range},
+      {"an i8 argument", "fn f(x: i8) -> i8 { x }\nfn main() { println!(\"{}\", f(-129)); }\n",
+       "error[E2002]: Type mismatch: the literal `-129` does not fit `i8`, whose values run from -128 to 127"},
+      {"a u32 argument given -1", "fn f(x: u32) -> u32 { x }\nfn main() { println!(\"{}\", f(-1)); }\n",
+       "error[E2002]: Type mismatch: the literal `-1` does not fit `u32`"},
+      {"a u16 result", "fn g() -> u16 { 70000 }\nfn main() { println!(\"{}\", g()); }\n",
+       "error[E2002]: Type mismatch: the literal `70000` does not fit `u16`"},
+      {"an element of a u8 array", "fn main() { let a: [u8; 2] = [1, 300]; println!(\"{:?}\", a); }\n",
+       "error[E2002]: Type mismatch: the literal `300` " + u8_range},
+      {"an element of a u8 vector", "fn main() { let v: Vec<u8> = vec![1, 300]; println!(\"{:?}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `300` " + u8_range},
+      {"a u8 method's argument", "fn main() { let x: u8 = 5; println!(\"{}\", x.wrapping_add(300)); }\n",
+       "error[E2002]: Type mismatch: the literal `300` " + u8_range},
+      {"compared with a u8", "fn main() { let b: u8 = 5; println!(\"{}\", b == 300); }\n",
+       "error[E2002]: Type mismatch: the literal `300` " + u8_range},
+      {"assigned to a u8", "fn main() { let mut x: u8 = 5; x = 256; println!(\"{}\", x); }\n",
+       "error[E2002]: Type mismatch: the literal `256` " + u8_range},
+      {"a u8 suffix", "fn main() { let x = 300u8; println!(\"{}\", x); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `300` " + u8_range},
+      {"a negated u8 suffix", "fn main() { let x = -1u8; println!(\"{}\", x); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-1` " + u8_range},
+      {"an i8 suffix negated past its range", "fn main() { let x = -129i8; println!(\"{}\", x); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `129` does not fit `i8`"},
+      {"a sum of literals past u8", "fn main() { let y: u8 = 200 + 100; println!(\"{}\", y); }\n",
+       "error[E2002]: Type mismatch: arithmetic on literals giving 300 overflows `u8`"},
+      {"a u8 shifted past its width", "fn main() { let y: u8 = 1 << 8; println!(\"{}\", y); }\n",
+       "error[E2002]: Type mismatch: a shift by 8 bits overflows `u8`"},
+  });
+}
+
 TEST(KivocRefusals, OperatorsOnValuesThatHaveNone) {
   expect_refused_everywhere({
       {"`-` on a u32", "fn main() { let a: u32 = 5; let b = -a; println!(\"{}\", b); }\n",

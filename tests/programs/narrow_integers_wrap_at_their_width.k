@@ -5,9 +5,13 @@ fn checksum(data: &[u8]) -> u8 {
     data.iter().sum()
 }
 
+fn plus_one(x: u16) -> u16 {
+    x + 1
+}
+
 fn main() {
     let top: i32 = 1 << 31;
-    let mask: u16 = 0xFFFF + 1;
+    let mask: u16 = plus_one(0xFFFF);
     println!("{} {}", top, mask);
 
     let small: i8 = -128;

@@ -180,7 +180,18 @@ struct Call {
 };
 struct PathCall { Strings path; std::string method; Nodes args; Strings type_args; };
 struct Spawn { std::string func; Nodes args; };
-struct Lit { std::int64_t value = 0; };
+// Where an integer literal's value comes from: written so (`300`, `-1`);
+// folded from `+ - * / %` on such literals (`200 + 100`), its value what the
+// arithmetic gives in any type that holds it; folded from a shift of such
+// literals by `shift` bits (`1 << 8`), which no type that narrow holds; or
+// folded otherwise (a named constant), its value no guide to the type it
+// is placed in.
+enum class LitOrigin : std::uint8_t { Written, Sum, Shift, Other };
+struct Lit {
+  std::int64_t value = 0;
+  LitOrigin origin = LitOrigin::Written;
+  std::uint8_t shift = 0;
+};
 struct FloatLit { std::string text; };
 struct StringLit { std::string value; };
 struct FString { Nodes parts; };

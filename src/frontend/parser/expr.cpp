@@ -14,11 +14,13 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cctype>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "frontend/parser/rule_kit.hpp"
+#include "support/integer_range.hpp"
 #include "support/text.hpp"
 
 namespace kivo::frontend::parser::kit {
@@ -90,6 +92,22 @@ NodeResult if_or_expr_no_if(std::string_view input, ParseSession& session) {
     if (!r.ok()) session.remember_failure(MemoRule::Expr, input, r.failure());
   }
   return r;
+}
+
+// `-1u8`, `-129i8`: a negated literal whose suffix names a type that has
+// no such value. `literal` is the number the suffix was written on.
+std::optional<ParseFailure> negated_suffix_out_of_range(std::string_view written, const ast::Lit& literal) {
+  size_t end = 0;
+  while (end < written.size() && (std::isalnum(static_cast<unsigned char>(written[end])) || written[end] == '_')) ++end;
+  const std::string_view token = written.substr(0, end);
+  for (std::string_view suffix : {"i8", "i16", "i32", "i64", "isize", "u8", "u16", "u32", "u64", "usize"}) {
+    if (!token.ends_with(suffix)) continue;
+    const std::optional<support::IntegerRange> range = support::integer_range(suffix);
+    const __int128 value = -static_cast<__int128>(literal.value);
+    if (!range || support::fits(*range, value)) return std::nullopt;
+    return refuse(written, "E2002", support::literal_out_of_range(value, *range));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -562,6 +580,10 @@ NodeResult parse_unary(std::string_view input) {
     // A literal past i64::MAX reads as a u64 (parse_lit); negated, only
     // i64::MIN's magnitude still names a number, and that number is an i64.
     const auto* literal = inner.get_if<ast::Lit>();
+    const bool digits = !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9';
+    if (op == "-" && literal != nullptr && literal->value >= 0 && digits && !casts.empty()) {
+      if (auto refused = negated_suffix_out_of_range(operand_text, *literal)) return *refused;
+    }
     if (op == "-" && literal != nullptr && literal->value < 0 && !casts.empty() && casts.back() == "u64" &&
         !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9') {
       if (literal->value != std::numeric_limits<std::int64_t>::min()) return error(operand_text, ErrorKind::Digit);

@@ -14,6 +14,7 @@
 #include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/stmt.hpp"
+#include "support/integer_range.hpp"
 #include "support/utf8.hpp"
 
 namespace kivo::frontend::parser::expr {
@@ -435,6 +436,29 @@ NodeResult parse_quoted_literal(std::string_view input) {
   return parse_quoted_string(input);
 }
 
+namespace {
+
+// `300u8` names a number its own type has no value for. A signed type's
+// largest magnitude past its top is kept for a `-` before it (`-128i8`),
+// which the suffix cannot see.
+std::optional<ParseFailure> suffixed_out_of_range(const AstNode& number, std::string_view suffix,
+                                                  std::string_view at) {
+  const std::optional<support::IntegerRange> range = support::integer_range(suffix);
+  if (!range) return std::nullopt;
+  __int128 value = 0;
+  if (const auto* lit = number.get_if<ast::Lit>()) {
+    value = lit->value;
+  } else if (const auto* wide = number.get_if<ast::Cast>(); wide && wide->expr->is<ast::Lit>()) {
+    value = static_cast<__int128>(static_cast<std::uint64_t>(wide->expr->as<ast::Lit>().value));
+  } else {
+    return std::nullopt;
+  }
+  if (value <= range->max + (range->min < 0 ? 1 : 0)) return std::nullopt;
+  return refuse(at, "E2002", support::literal_out_of_range(value, *range));
+}
+
+}  // namespace
+
 NodeResult parse_suffixed_lit(std::string_view input) {
   auto lit = parse_lit(input);
   if (!lit.ok()) return lit;
@@ -450,6 +474,7 @@ NodeResult parse_suffixed_lit(std::string_view input) {
     }
     AstNode node = std::move(lit).value();
     const bool to_float = suffix[0] == 'f';
+    if (auto refused = to_float ? std::nullopt : suffixed_out_of_range(node, suffix, input)) return *refused;
     if (const auto* whole = node.get_if<ast::Lit>(); whole && to_float) {
       node = AstNode(ast::FloatLit{std::to_string(whole->value) + ".0"});
     }

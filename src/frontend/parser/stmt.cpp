@@ -12,6 +12,7 @@
 #include "frontend/parser/pattern.hpp"
 #include "frontend/parser/rule_kit.hpp"
 #include "frontend/parser/top_level.hpp"
+#include "support/integer_range.hpp"
 #include "support/text.hpp"
 
 namespace kivo::frontend::parser::stmt {
@@ -354,40 +355,16 @@ std::optional<__int128> written_number(const AstNode& value) {
   return std::nullopt;
 }
 
-std::string decimal(__int128 v) {
-  if (v < 0) return "-" + decimal(-v);
-  return (v >= 10 ? decimal(v / 10) : std::string()) + char('0' + int(v % 10));
-}
-
 // `let x: u8 = 300;` holds a number its type has no value for. Read here,
 // before constants are folded: `let x: i32 = 1 << 31` is a valid i32 once
 // folded into a literal of the same value.
 std::optional<ParseFailure> literal_out_of_range(const AstNode& pattern, const AstNode& value, std::string_view at) {
-  struct Range {
-    std::string_view type;
-    __int128 min;
-    __int128 max;
-  };
-  static constexpr Range kRanges[] = {
-      {"i8", -128, 127},
-      {"i16", -32768, 32767},
-      {"i32", -2147483648LL, 2147483647},
-      {"u8", 0, 255},
-      {"u16", 0, 65535},
-      {"u32", 0, 4294967295LL},
-      {"u64", 0, static_cast<__int128>(UINT64_MAX)},
-      {"usize", 0, static_cast<__int128>(UINT64_MAX)},
-  };
   const auto* typed = pattern.get_if<ast::TypeAnnotatedPattern>();
   const std::optional<__int128> number = typed ? written_number(value) : std::nullopt;
   if (!number) return std::nullopt;
-  for (const Range& range : kRanges) {
-    if (range.type != support::trim_white_space(typed->ty) || (*number >= range.min && *number <= range.max)) continue;
-    return refuse(at, "E2002",
-                  fmt::format("Type mismatch: the literal `{}` does not fit `{}`, whose values run from {} to {}",
-                              decimal(*number), range.type, decimal(range.min), decimal(range.max)));
-  }
-  return std::nullopt;
+  const std::optional<support::IntegerRange> range = support::integer_range(support::trim_white_space(typed->ty));
+  if (!range || support::fits(*range, *number)) return std::nullopt;
+  return refuse(at, "E2002", support::literal_out_of_range(*number, *range));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void file_constant_warning(const std::string& name, const CtfeError& error) {
 
 // An i64 or bool as a literal node; nothing for other kinds.
 std::optional<ast::AstNode> literal_of(const ConstValue& v) {
-  if (v.is_i64()) return ast::AstNode(ast::Lit{v.as_i64()});
+  if (v.is_i64()) return ast::AstNode(ast::Lit{v.as_i64(), ast::LitOrigin::Other});
   if (v.is_bool()) return ast::AstNode(ast::Bool{v.as_bool()});
   return std::nullopt;
 }
@@ -52,6 +52,36 @@ std::optional<ast::AstNode> literal_of(const ConstValue& v, std::string_view ty)
   auto literal = literal_of(v);
   if (literal && v.is_i64() && typed_width(ty)) {
     return ast::AstNode(ast::Cast{std::move(*literal), std::string(support::trim_white_space(ty))});
+  }
+  return literal;
+}
+
+// `left op right` folded keeps what lowering needs to check it against the
+// type it is placed in: a sum of written literals is what the program wrote
+// in every type that holds it, and a shift of one leaves every type no
+// wider than its count. A comparison's truth value is no integer to check.
+ast::AstNode with_origin(ast::AstNode literal, const ast::BinaryOp& op, const ast::AstNode& left,
+                         const ast::AstNode& right) {
+  static constexpr std::string_view kSums[] = {"+", "-", "*", "/", "%"};
+  auto* lit = literal.get_if<ast::Lit>();
+  if (lit == nullptr) return literal;
+  auto exact = [](const ast::AstNode& side) {
+    const auto* operand = side.get_if<ast::Lit>();
+    return operand && (operand->origin == ast::LitOrigin::Written || operand->origin == ast::LitOrigin::Sum);
+  };
+  lit->origin = ast::LitOrigin::Other;
+  if (!exact(left) || !exact(right)) return literal;
+  const __int128 l = left.as<ast::Lit>().value;
+  const __int128 r = right.as<ast::Lit>().value;
+  // Folded in 64 bits, a sum past them has wrapped: its value is no longer
+  // what was written (`9223372036854775807 * 2 + 1` is a u64's largest).
+  const bool wrapped = (op.op == "+" && l + r != lit->value) || (op.op == "-" && l - r != lit->value) ||
+                       (op.op == "*" && l * r != lit->value);
+  if (std::find(std::begin(kSums), std::end(kSums), op.op) != std::end(kSums)) {
+    if (!wrapped) lit->origin = ast::LitOrigin::Sum;
+  } else if (const int64_t count = right.as<ast::Lit>().value; (op.op == "<<" || op.op == ">>") && count >= 0) {
+    lit->origin = ast::LitOrigin::Shift;
+    lit->shift = static_cast<std::uint8_t>(std::min<int64_t>(count, 255));
   }
   return literal;
 }
@@ -312,7 +342,7 @@ Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
         // A folded comparison stays a truth value, so a later `!` (also
         // through a variable bound to it) negates it instead of flipping bits.
         *value = detail::as_boolean_if_form(node, std::move(*value));
-        if (auto literal = literal_of(*value)) return std::move(*literal);
+        if (auto literal = literal_of(*value)) return with_origin(std::move(*literal), *op, *left, *right);
       }
     }
     return ast::AstNode(ast::BinaryOp{op->op, std::move(*left), std::move(*right)});
@@ -322,7 +352,12 @@ Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
   if (operand->is<ast::Lit>() || operand->is<ast::Bool>()) {
     auto value = eval_unary_op(op.op, *operand);
     if (value.ok()) {
-      if (auto literal = literal_of(*value)) return std::move(*literal);
+      const auto* lit = operand->get_if<ast::Lit>();
+      const ast::LitOrigin negated = lit && op.op == "-" ? lit->origin : ast::LitOrigin::Other;
+      if (auto literal = literal_of(*value)) {
+        if (auto* folded = literal->get_if<ast::Lit>()) folded->origin = negated;
+        return std::move(*literal);
+      }
     }
   }
   return ast::AstNode(ast::UnaryOp{op.op, std::move(*operand)});

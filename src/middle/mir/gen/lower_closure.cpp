@@ -515,6 +515,7 @@ uint32_t MirGen::lower_expected(const ast::AstNode& node, const Type* expected) 
 // which changes the value as `as` does. Kept as it was, an integer's bits
 // would be read as a double.
 uint32_t MirGen::number_into(const ast::AstNode& node, uint32_t value, const Type& wanted) {
+  refuse_unfitting_integers(node, wanted);
   const ast::Call* call = into_call(node);
   if (!call) return value;
   calls_.settle_into(call);

@@ -611,6 +611,9 @@ std::optional<uint32_t> CallLowering::wrapping() {
       !ty::classify(&*receiver_type_).is(ty::ValueType::Kind::Integer))
     return std::nullopt;
   const std::string op = m_ == "wrapping_add" ? "+" : m_ == "wrapping_sub" ? "-" : "*";
+  // The operand is of the receiver's type: `b.wrapping_add(300)` of a u8
+  // is refused, not wrapped.
+  if (call_.args.size() == 1) gen_.refuse_unfitting_integers(call_.args[0], *receiver_type_);
   gen_.emit(MirStmt::Call{op, ids_, {}, id_});
   const std::optional<Type> kept = gen_.unsigned_result(op, ids_[0], ids_[1]);
   gen_.set_slot(id_, kept.value_or(*receiver_type_));

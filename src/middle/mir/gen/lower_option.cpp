@@ -712,6 +712,7 @@ uint32_t MirGen::option_elements(uint32_t cell, const Type& held, std::string_vi
 uint32_t MirGen::lower_typed_by(const ast::AstNode& node, std::string_view declared) {
   std::optional<Type> target = declared.empty() ? std::nullopt : declared_type(declared);
   if (!target) return lower_expr(node);
+  refuse_unfitting_integers(node, *target);
   ValueTarget::Saved outer = target_.aim(std::move(target), node.get_if<ast::Call>());
   uint32_t value = lower_expr(node);
   value = to_trait_object(value, &*target_.type());

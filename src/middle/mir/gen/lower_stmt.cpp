@@ -931,6 +931,15 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
   uint32_t v = lower_value_copy(value);
   if (held) v = number_into(value, v, *held);
   target_.restore(std::move(outer));
+  // `x = 256` of a `u8`: the place's type is read only when reading it
+  // again does nothing else, and names a variable (a name nothing binds is
+  // reported once, by the store).
+  const ast::AstNode* root = &target;
+  while (const auto* field = root->get_if<ast::FieldAccess>()) root = &*field->base;
+  const auto* named = root->get_if<ast::Var>();
+  if (!held && named && locals.count(named->name) && is_plain_place(target) && holds_integer_literal(value)) {
+    if (const Type* place = types.get(lower_expr(target))) refuse_unfitting_integers(value, *place);
+  }
   // `x = 0.1` of an f32 place stores the literal as an f32. The place is
   // read for its type only when reading it again does nothing else.
   if (is_float_literal_tree(value) && is_plain_place(target)) {

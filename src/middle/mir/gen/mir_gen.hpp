@@ -242,6 +242,9 @@ std::optional<std::string> source_text(const ast::AstNode& node);
 // the tree form also takes arithmetic on such literals (`0.1 + 0.2`).
 bool is_float_literal(const ast::AstNode& node);
 bool is_float_literal_tree(const ast::AstNode& node);
+// Whether an integer literal stands in `node` where the type of the place
+// it is given to types it: alone, negated, or in arithmetic.
+bool holds_integer_literal(const ast::AstNode& node);
 
 class ChainLowering;
 class ChainEnd;
@@ -824,6 +827,10 @@ class MirGen {
   bool number_known(const ast::AstNode& value, uint32_t id, const Type& given) const;
   // Whether the program declares a struct or enum of this name.
   bool declares_type(const std::string& name) const;
+  // Refuses an integer literal in `node` that `declared` (or the element
+  // or part of it that the literal lands in) has no value for, and
+  // arithmetic on constants that leaves it.
+  void refuse_unfitting_integers(const ast::AstNode& node, const Type& declared);
   uint32_t lower_try(const ast::AstNode& operand);
   uint32_t lower_dict(const ast::DictLit& dict);
   bool is_array_base(uint32_t base) const;

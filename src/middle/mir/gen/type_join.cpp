@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/integer_range.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -158,27 +158,6 @@ std::optional<Type> OpenParts::of(uint32_t id, const Type* recorded) const {
 
 namespace kivo::middle::mir::gen {
 
-namespace {
-
-// The values an integer type holds, for a literal given it; none for i64
-// and for types that are no integer.
-std::optional<std::pair<int64_t, int64_t>> literal_range(const Type& t) {
-  using types::TypeTag;
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  switch (t.tag()) {
-    case TypeTag::I8: return std::pair<int64_t, int64_t>{-128, 127};
-    case TypeTag::I16: return std::pair<int64_t, int64_t>{-32768, 32767};
-    case TypeTag::I32: return std::pair<int64_t, int64_t>{-2147483648LL, 2147483647LL};
-    case TypeTag::U8: return std::pair<int64_t, int64_t>{0, 255};
-    case TypeTag::U16: return std::pair<int64_t, int64_t>{0, 65535};
-    case TypeTag::U32: return std::pair<int64_t, int64_t>{0, 4294967295LL};
-    case TypeTag::U64: case TypeTag::Usize: return std::pair<int64_t, int64_t>{0, kMax};
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
 std::optional<Type> MirGen::part_type(uint32_t id) const {
   const Type* recorded = types.get(id);
   // `let x = None;` holds an option of what a later store gives.
@@ -266,10 +245,9 @@ void MirGen::settle_parts(const mir::IdList& parts, const Type& joined) {
     if (!holds_open_part(*have)) continue;
     const MirExpr* written = exprs.get(part);
     const auto* lit = written ? written->as<MirExpr::Lit>() : nullptr;
-    if (const auto range = literal_range(closed); lit && range && is_open_integer(*have) &&
-                                                   (lit->value < range->first || lit->value > range->second)) {
-      report("E2002", fmt::format("Type mismatch: the literal `{}` is out of range for `{}`", lit->value,
-                                  closed.display_name()));
+    if (const auto range = support::integer_range(closed.display_name());
+        lit && range && is_open_integer(*have) && !support::fits(*range, lit->value)) {
+      report("E2002", support::literal_out_of_range(lit->value, *range));
     }
     if (lets_.awaited(part) && !(closed == *recorded) && !holds_open_part(closed))
       lets_.learn(part, closed, !holds_open_part(joined));
