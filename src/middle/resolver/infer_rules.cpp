@@ -501,7 +501,21 @@ support::Result<Type> InferContext::infer_path_call(const ast::PathCall& p) {
     if (auto s = infer_each_arg(p.args); !s) return fail(s.error());
     return fresh();
   }
+  if (key == "String::from" && p.args.size() == 1) return infer_text_from(instantiate(*callee), p.args);
   return infer_call_steps(instantiate(*callee), p.args);
+}
+
+// A program's `impl From<P> for String` sits beside the standard
+// conversions from text and chars: those arguments keep them.
+support::Result<Type> InferContext::infer_text_from(const Type& callee, const ast::Nodes& args) {
+  const auto* fn = callee.as<Type::Function>();
+  if (fn == nullptr || fn->params.size() != 1) return infer_call_steps(callee, args);
+  auto t = infer(args[0]);
+  if (!t) return t;
+  Type given = now(*t);
+  while (const auto* r = given.as<Type::Ref>()) given = Type(*r->referent);
+  if (!given.is(types::TypeTag::Str) && !given.is(types::TypeTag::Char)) relate(fn->params[0], *t);
+  return *fn->result;
 }
 
 // Methods of the built-in containers and of the program's own types with a

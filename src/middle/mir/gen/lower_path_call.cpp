@@ -81,6 +81,8 @@ class PathCallLowering {
   uint32_t call_function(bool defined);
 
   uint32_t text_from();
+  uint32_t text_from_or_program();
+  uint32_t text_of(uint32_t v);
   uint32_t vector_from();
   uint32_t number_from();
   uint32_t box_new();
@@ -164,6 +166,7 @@ uint32_t PathCallLowering::lower() {
     return gen_.lower_overload_call(name_, call_.args[0], id_);
   }
   if (auto text = gen_.lower_text_from_bytes(name_, call_, id_)) return *text;
+  if (name_ == "String::from" && call_.args.size() == 1 && defines(name_)) return text_from_or_program();
   if (!defines(name_)) {
     if (auto made = built_in()) return *made;
   }
@@ -208,8 +211,19 @@ std::optional<uint32_t> PathCallLowering::built_in() {
 
 // Text needs no owning copy in this value model: `String::from(s)` and
 // `String::new()` are the text itself.
-uint32_t PathCallLowering::text_from() {
-  uint32_t v = gen_.lower_expr(call_.args[0]);
+uint32_t PathCallLowering::text_from() { return text_of(gen_.lower_expr(call_.args[0])); }
+
+// A program's `impl From<P> for String` adds a conversion beside the
+// standard ones from text and chars, which still take those.
+uint32_t PathCallLowering::text_from_or_program() {
+  const uint32_t v = gen_.lower_expr(call_.args[0]);
+  const Type* given = gen_.types.get(v);
+  if (given && (given->is(types::TypeTag::Char) || ty::classify(given).is(ty::ValueType::Kind::Str)))
+    return text_of(v);
+  return gen_.call_impl_method("String", "from", {v}, {}, id_);
+}
+
+uint32_t PathCallLowering::text_of(uint32_t v) {
   // `String::from('q')`: a char is a code point, not the address of text.
   if (const Type* given = gen_.types.get(v); given && given->is(types::TypeTag::Char))
     return gen_.lower_value_text(v, support::FormatKind::Char, {}, false, id_);
