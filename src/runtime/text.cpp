@@ -99,8 +99,9 @@ char* append_text(char* s, std::string_view piece) noexcept {
     const uint64_t length = joined_length(head.size(), piece.size());
     const uint64_t capacity = capacity_for(head.size(), length);
     auto* block = static_cast<char*>(stdlib::std_malloc(capacity + 1));
-    std::memcpy(block, head.data(), head.size());
-    std::memcpy(block + head.size(), piece.data(), piece.size());
+    // An empty view may hold no address at all, which memcpy must not be given.
+    if (!head.empty()) std::memcpy(block, head.data(), head.size());
+    if (!piece.empty()) std::memcpy(block + head.size(), piece.data(), piece.size());
     no_throw([&] { record.texts.emplace(block, Growth{length, capacity}); });
     return block;
   }
@@ -116,12 +117,12 @@ char* append_text(char* s, std::string_view piece) noexcept {
     growth.capacity = capacity_for(growth.capacity, length);
     record.texts.erase(found);
     s = static_cast<char*>(stdlib::std_realloc(s, static_cast<int64_t>(growth.capacity + 1)));
-    std::memcpy(s + growth.length, piece.data(), piece.size());
+    if (!piece.empty()) std::memcpy(s + growth.length, piece.data(), piece.size());
     s[length] = '\0';
     no_throw([&] { record.texts.emplace(s, Growth{length, growth.capacity}); });
     return s;
   }
-  std::memmove(s + growth.length, piece.data(), piece.size());
+  if (!piece.empty()) std::memmove(s + growth.length, piece.data(), piece.size());
   s[length] = '\0';
   found->second.length = length;
   return s;

@@ -129,6 +129,9 @@ TEST(RuntimeHostString, appends_grow_a_text_in_place_until_it_is_shared) {
   }
   EXPECT_EQ(std::string(doubled), expected);
   EXPECT_STREQ(kivo_str_append(kivo_str_append(nullptr, "\xFF"), "z"), "z") << "invalid UTF-8 reads as empty";
+  // Sharing took `same` out of the runtime's record of growing texts, so
+  // nothing else holds it any more.
+  stdlib::std_free(same);
 }
 
 TEST(RuntimeHostString, appends_take_memory_in_the_length_built) {
