@@ -166,7 +166,23 @@ NodeResult parse_struct_pattern(std::string_view input) {
   return remembered<struct_pattern>(MemoRule::StructPattern, input);
 }
 
+namespace {
+std::optional<NodeResult> binding_mode(std::string_view input, NodeResult (*inner)(std::string_view));
+}  // namespace
+
+// field_pattern = ident [ ":" pattern ] | binding_mode ident
+// `Role::Engineer { ref mut level }` binds the field by its own name.
 ParseResult<std::pair<std::string, AstNode>> parse_field_pattern(std::string_view input) {
+  if (std::string_view t = ws(input); eat_word(t, "ref") || eat_word(t, "mut")) {
+    auto bound = binding_mode(ws(input), parse_ident_pattern);
+    if (!bound || !bound->ok()) return bound ? bound->failure() : tag_error(input);
+    const AstNode& node = bound->value();
+    const auto* changes = node.get_if<ast::UnaryOp>();
+    const auto* var = changes ? changes->expr->get_if<ast::Var>() : node.get_if<ast::Var>();
+    if (!var) return tag_error(input);
+    std::string name = var->name;
+    return success(ws(bound->rest()), std::pair{std::move(name), std::move(*bound).value()});
+  }
   auto id = parser::parse_ident(ws(input));
   if (!id.ok()) return id.failure();
   std::string_view s = ws(id.rest());

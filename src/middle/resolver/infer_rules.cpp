@@ -501,7 +501,25 @@ support::Result<Type> InferContext::infer_path_call(const ast::PathCall& p) {
     if (auto s = infer_each_arg(p.args); !s) return fail(s.error());
     return fresh();
   }
+  if (p.method == "from" && p.args.size() == 1 && p.path.size() == 1) {
+    if (auto owner = parse_type_string(p.path[0]); owner && types::is_standard_from_source(*owner))
+      return infer_standard_from(instantiate(*callee), p.args);
+  }
   return infer_call_steps(instantiate(*callee), p.args);
+}
+
+// A program's `impl From<P> for String` (or for `i64`) sits beside the
+// standard conversions from numbers, chars and text: those arguments keep
+// them.
+support::Result<Type> InferContext::infer_standard_from(const Type& callee, const ast::Nodes& args) {
+  const auto* fn = callee.as<Type::Function>();
+  if (fn == nullptr || fn->params.size() != 1) return infer_call_steps(callee, args);
+  auto t = infer(args[0]);
+  if (!t) return t;
+  Type given = now(*t);
+  while (const auto* r = given.as<Type::Ref>()) given = Type(*r->referent);
+  if (!types::is_standard_from_source(given)) relate(fn->params[0], *t);
+  return *fn->result;
 }
 
 // Methods of the built-in containers and of the program's own types with a

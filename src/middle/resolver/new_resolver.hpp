@@ -212,6 +212,7 @@ class InferContext {
   support::Result<types::Type> infer_binary(const ast::BinaryOp& op);
   support::Result<types::Type> infer_call(const ast::Call& node);
   support::Result<types::Type> infer_path_call(const ast::PathCall& node);
+  support::Result<types::Type> infer_standard_from(const types::Type& callee, const ast::Nodes& args);
   support::Result<types::Type> infer_let(const ast::Let& node);
   support::Result<types::Type> infer_assign(const ast::Assign& node);
   support::Result<types::Type> infer_if(const ast::If& node, bool used);

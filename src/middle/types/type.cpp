@@ -325,6 +325,11 @@ size_t Type::hash() const {
 
 // ---- classification --------------------------------------------------------
 
+bool is_standard_from_source(const Type& t) {
+  return static_cast<size_t>(t.tag()) <= static_cast<size_t>(TypeTag::F64) || t.is(TypeTag::Bool) ||
+         t.is(TypeTag::Char) || t.is(TypeTag::Str);
+}
+
 bool Type::is_regular() const {
   if (static_cast<size_t>(tag()) <= static_cast<size_t>(TypeTag::Char)) return true;
   switch (tag()) {

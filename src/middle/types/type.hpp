@@ -295,6 +295,10 @@ class Type {
 // The variant name of a tag ("I64", "Named").
 std::string_view tag_name(TypeTag tag);
 
+// A number, `bool`, `char` or text: what the standard `From` conversions of
+// numbers and `String` take, beside any a program adds for its own types.
+bool is_standard_from_source(const Type& t);
+
 // Reads each type string of a list, keeping the order.
 std::vector<Type> types_from_strings(const std::vector<std::string>& texts);
 

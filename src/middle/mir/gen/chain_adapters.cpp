@@ -63,7 +63,14 @@ bool ChainLowering::arity(const ast::Call& call, size_t n) {
 }
 
 // `cloned` and `copied`: an element is a copy already.
-bool ChainLowering::adapt_copied(Pipeline&, const ast::Call& call) { return arity(call, 0); }
+// The elements a walk by `iter()` gives are the collection's own: a struct,
+// tuple or vector passed on as it is would let a later `|mut e|` change
+// the original.
+bool ChainLowering::adapt_copied(Pipeline& p, const ast::Call& call) {
+  if (!arity(call, 0)) return false;
+  p.stages.push_back([this](uint32_t v, const Sink& next) { next(g_.copy_value(v)); });
+  return true;
+}
 
 bool ChainLowering::adapt_rev(Pipeline& p, const ast::Call& call) {
   if (!arity(call, 0)) return false;

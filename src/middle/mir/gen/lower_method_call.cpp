@@ -163,6 +163,7 @@ class CallLowering {
   std::optional<uint32_t> shown_text();
   std::optional<uint32_t> wrapping();
   std::optional<uint32_t> into_number();
+  std::optional<uint32_t> into_program_standard(uint32_t receiver);
   std::optional<uint32_t> copied();
   std::optional<uint32_t> whole_slice();
   std::optional<uint32_t> boxed_borrow();
@@ -433,6 +434,26 @@ std::optional<uint32_t> CallLowering::before_receiver() {
   return std::nullopt;
 }
 
+// `let s: String = p.into()` (or `let n: i64 = p.into()`) of one of the
+// program's own values is its `impl From<P> for String`: text and numbers
+// are no named types, so the conversion is found only once the receiver's
+// type is known.
+std::optional<uint32_t> CallLowering::into_program_standard(uint32_t receiver) {
+  const std::optional<Type>& target = gen_.target_.type();
+  const Type* given = gen_.types.get(receiver);
+  if (m_ != "into" || !call_.args.empty() || !gen_.target_.is_whole_value(call_) || !target ||
+      !types::is_standard_from_source(*target) || !given || types::is_standard_from_source(*given)) {
+    return std::nullopt;
+  }
+  const std::string owner = target->is(types::TypeTag::Str) ? "String" : target->display_name();
+  const std::string from = owner + "::from";
+  if (gen_.program_defines(from)) return gen_.call_impl_method(owner, "from", {receiver}, {}, id_);
+  if (!gen_.program_defines(from + "$0")) return std::nullopt;
+  const std::optional<std::string> chosen = gen_.choose_overload(from, 0, *given);
+  if (!chosen) return std::nullopt;
+  return gen_.call_impl_method(owner, chosen->substr(chosen->rfind("::") + 2), {receiver}, {}, id_);
+}
+
 // The receiver, lowered as the first operand; or the whole call, when a
 // shared value's or a borrow's method answers it.
 std::optional<uint32_t> CallLowering::lower_receiver() {
@@ -452,6 +473,7 @@ std::optional<uint32_t> CallLowering::lower_receiver() {
       "unwrap_or_default", "ok_or", "ok_or_else", "map_or", "map_or_else", "filter", "is_some_and", "is_none_or"};
   const bool on_option = kOptionMethods.contains(m_);
   uint32_t r = on_option ? gen_.lower_scrutinee(**call_.receiver) : gen_.lower_expr(**call_.receiver);
+  if (auto text = into_program_standard(r)) return text;
   if (auto shared = gen_.lower_shared_method(call_, r, id_)) return shared;
   static const std::set<std::string_view> kTakesOut = {
       "pop", "remove", "clear", "truncate", "drain", "retain", "swap_remove", "split_off", "take", "replace",

@@ -81,6 +81,8 @@ class PathCallLowering {
   uint32_t call_function(bool defined);
 
   uint32_t text_from();
+  uint32_t standard_or_program_from();
+  uint32_t text_of(uint32_t v);
   uint32_t vector_from();
   uint32_t number_from();
   uint32_t box_new();
@@ -160,6 +162,11 @@ std::optional<size_t> built_in_value_arity(std::string_view path) {
 uint32_t PathCallLowering::lower() {
   if (auto reversed = gen_.lower_reverse(name_, call_.args)) return *reversed;
   resolve_name();
+  if (const Row* row = table().find(name_);
+      row && (row->lower == &PathCallLowering::text_from || row->lower == &PathCallLowering::number_from) &&
+      call_.args.size() == 1 && (defines(name_) || defines(name_ + "$0"))) {
+    return standard_or_program_from();
+  }
   if (!defines(name_) && call_.args.size() == 1 && defines(name_ + "$0")) {
     return gen_.lower_overload_call(name_, call_.args[0], id_);
   }
@@ -209,8 +216,30 @@ std::optional<uint32_t> PathCallLowering::built_in() {
 
 // Text needs no owning copy in this value model: `String::from(s)` and
 // `String::new()` are the text itself.
-uint32_t PathCallLowering::text_from() {
-  uint32_t v = gen_.lower_expr(call_.args[0]);
+uint32_t PathCallLowering::text_from() { return text_of(gen_.lower_expr(call_.args[0])); }
+
+// A program's `impl From<P> for String` (or for `i64`) adds a conversion
+// beside the standard ones from numbers, chars and text, which still take
+// those.
+uint32_t PathCallLowering::standard_or_program_from() {
+  const uint32_t v = gen_.lower_expr(call_.args[0]);
+  const std::string owner = name_.substr(0, name_.find("::"));
+  const Type* given = gen_.types.get(v);
+  if (!given || !types::is_standard_from_source(*given)) {
+    if (defines(name_)) return gen_.call_impl_method(owner, "from", {v}, {}, id_);
+    const std::optional<std::string> chosen = gen_.choose_overload(name_, 0, gen_.type_or_i64(v));
+    if (!chosen) return v;
+    return gen_.call_impl_method(owner, chosen->substr(chosen->rfind("::") + 2), {v}, {}, id_);
+  }
+  if (owner == "String") return text_of(v);
+  const std::string hidden = fmt::format("\x01from{}", id_);
+  gen_.locals[hidden] = gen_.make_slot(v, *given);
+  const uint32_t cast = gen_.lower_expr(ast::AstNode(ast::Cast{ast::NodeBox(ast::AstNode(ast::Var{hidden})), owner}));
+  gen_.locals.erase(hidden);
+  return cast;
+}
+
+uint32_t PathCallLowering::text_of(uint32_t v) {
   // `String::from('q')`: a char is a code point, not the address of text.
   if (const Type* given = gen_.types.get(v); given && given->is(types::TypeTag::Char))
     return gen_.lower_value_text(v, support::FormatKind::Char, {}, false, id_);

@@ -92,6 +92,7 @@ class TextMethods {
   std::optional<uint32_t> matches();
   std::optional<uint32_t> parse();
   std::optional<uint32_t> copy();
+  std::optional<uint32_t> into();
   std::optional<uint32_t> extend();
   std::optional<uint32_t> push();
   std::optional<uint32_t> clear();
@@ -170,7 +171,7 @@ const MethodTable<TextMethods::Row>& TextMethods::table() {
       {"clone", {&TextMethods::copy}},
       {"to_owned", {&TextMethods::copy}},
       {"as_str", {&TextMethods::copy}},
-      {"into", {&TextMethods::copy}},
+      {"into", {&TextMethods::into}},
       {"extend", {&TextMethods::extend, Patterns::Own}},
       {"push_str", {&TextMethods::push}},
       {"push", {&TextMethods::push}},
@@ -436,6 +437,19 @@ std::optional<uint32_t> TextMethods::matches() {
 std::optional<uint32_t> TextMethods::copy() {
   if (ids_.size() != 1) return std::nullopt;
   gen_.set(id_, gen_.value_of(ids_.front()), ty::str());
+  return id_;
+}
+
+// `let b: Vec<u8> = s.into()` is the text's bytes; into any other kind
+// of value the text's address would be read as that value.
+std::optional<uint32_t> TextMethods::into() {
+  const std::optional<Type>& target = gen_.target_.type();
+  if (!gen_.target_.is_whole_value(call_) || !target || target->is(types::TypeTag::Str)) return copy();
+  if (const auto* vec = target->as<Type::DynamicArray>(); vec && vec->element->is(types::TypeTag::U8))
+    return bytes();
+  gen_.report("E2008", fmt::format("Argument type mismatch: text converts `into` text or `Vec<u8>`, not `{}`",
+                                   target->display_name()));
+  gen_.set(id_, MirExpr::Lit{0}, *target);
   return id_;
 }
 
