@@ -37,8 +37,10 @@ ChildRun run_in_child(const std::function<void()>& body, const std::string& inpu
   char buf[4096];
   for (;;) {
     pollfd p{out_pipe[0], POLLIN, 0};
-    if (poll(&p, 1, 10'000) <= 0) {
-      ADD_FAILURE() << "child wrote nothing for 10 s";
+    // Only a guard against a hung child: a sanitizer build on a busy
+    // machine can take many seconds to fork and tear a child down.
+    if (poll(&p, 1, 120'000) <= 0) {
+      ADD_FAILURE() << "child wrote nothing for 120 s";
       kill(pid, SIGKILL);
       break;
     }
