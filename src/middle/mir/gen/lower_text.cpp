@@ -19,28 +19,19 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/method_table.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
+#include "support/integer_range.hpp"
 #include "support/text_methods.hpp"
 
 namespace kivo::middle::mir::gen {
 
 namespace {
 
-// The values an integer type narrower than 64 bits (or unsigned) holds,
-// for `parse`; none for i64, which the runtime's reading checks itself.
+// The values an integer type narrower than 64 bits holds, for `parse`;
+// none for the 64-bit types, whose reading the runtime checks itself.
 std::optional<std::pair<int64_t, int64_t>> parse_bounds(const Type& type) {
-  using types::TypeTag;
-  struct Bounds {
-    TypeTag tag;
-    int64_t low;
-    int64_t high;
-  };
-  static constexpr Bounds kBounds[] = {
-      {TypeTag::I8, -128, 127}, {TypeTag::I16, -32768, 32767}, {TypeTag::I32, INT32_MIN, INT32_MAX},
-      {TypeTag::U8, 0, 255},    {TypeTag::U16, 0, 65535},      {TypeTag::U32, 0, UINT32_MAX},
-  };
-  for (const Bounds& b : kBounds)
-    if (type.is(b.tag)) return std::pair{b.low, b.high};
-  return std::nullopt;
+  const std::optional<support::IntegerRange> range = support::integer_range(type.display_name());
+  if (!range || range->bits >= 64) return std::nullopt;
+  return std::pair{static_cast<int64_t>(range->min), static_cast<int64_t>(range->max)};
 }
 
 }  // namespace
