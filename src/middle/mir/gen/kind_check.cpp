@@ -174,6 +174,14 @@ std::optional<std::string> MirGen::payload_clash(const ast::AstNode& value, cons
   return std::nullopt;
 }
 
+bool MirGen::held_by_address(const Type& type) const {
+  const auto own = [this](const std::string& name) { return declares_type(name); };
+  switch (kind_of(type, own)) {
+    case Kind::Text: case Kind::Sequence: case Kind::Map: case Kind::Option: case Kind::Result: return true;
+    default: return false;
+  }
+}
+
 bool MirGen::declares_type(const std::string& name) const {
   return enum_named(name) != nullptr || declared_fields(name) != nullptr;
 }

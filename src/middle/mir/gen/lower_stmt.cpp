@@ -955,12 +955,18 @@ void MirGen::lower_assign(const ast::AstNode& target, const ast::AstNode& value)
       value_type(lower_expr(target)).is(ty::ValueType::Kind::Vector)) {
     v = array_to_vector(v, *given.length, *given.element);
   }
-  // `n = s` of a variable declared a number.
+  // `n = s` of a variable declared a number; `s = 5` of one holding text,
+  // a collection, an option or a result.
   if (const auto* var = target.get_if<ast::Var>()) {
     const auto local = locals.find(var->name);
     const Type* held_type = local != locals.end() ? types.get(local->second) : nullptr;
-    if (held_type && local_facts_.is_declared_integer(local->second))
+    // The type check knows a declared number's type, and judges a literal
+    // given to it; a type the library gave is lowering's alone to judge.
+    if (held_type && local_facts_.is_declared_integer(local->second)) {
       refuse_other_kind(value, v, *held_type, "`" + var->name + "`");
+    } else if (held_type && held_by_address(*held_type)) {
+      refuse_other_kind(value, v, *held_type, "`" + var->name + "`", false);
+    }
   }
   note_dropped(v, "an assignment overwrites (and drops) a handle");
   join_stored(target, v);

@@ -827,6 +827,10 @@ class MirGen {
   bool number_known(const ast::AstNode& value, uint32_t id, const Type& given) const;
   // Whether the program declares a struct or enum of this name.
   bool declares_type(const std::string& name) const;
+  // Whether a variable of this type holds its value by address as text, a
+  // collection, a map, an option or a result: a value of another kind
+  // assigned to it is judged even when no type was written for it.
+  bool held_by_address(const Type& type) const;
   // Refuses an integer literal in `node` that `declared` (or the element
   // or part of it that the literal lands in) has no value for, and
   // arithmetic on constants that leaves it.
