@@ -1242,6 +1242,10 @@ class MirGen {
   uint32_t enum_tag(uint32_t value, const ast::EnumDef& def);
   // Field `k` of the payload variant in slot `value`, as a slot of its own.
   uint32_t payload_field(uint32_t value, size_t k, const std::string& type_text);
+  // The type of `value`, a value of `def`, with the type arguments it was
+  // given (`Maybe<Maybe<u8>>`), so a payload of a type parameter reads as
+  // what it holds.
+  Type enum_value_type(uint32_t value, const ast::EnumDef& def) const;
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
