@@ -1153,6 +1153,11 @@ class MirGen {
   // `deep`: vectors and arrays in its fields are copied as well (a clone).
   uint32_t copy_struct(uint32_t value, int depth = 0, bool deep = false);
   uint32_t copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep);
+  // An option or a result whose content is copied (`deep`: as a clone
+  // copies it, else as a struct's copy does): a cell of its own around the
+  // copy, so a write through one's `as_mut` leaves the other alone. None
+  // for other values and for cells holding numbers or text.
+  std::optional<uint32_t> copy_cell(uint32_t value, int depth, bool deep);
   uint32_t discriminant_of(uint32_t value, const ast::EnumDef& def);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
