@@ -1,5 +1,6 @@
 // Text and vectors kept in an option grow through `as_mut().unwrap()` (and
-// `.expect(..)`): the option itself holds the grown value afterwards.
+// `.expect(..)`) or a `ref mut` binding: the option itself holds the grown
+// value afterwards.
 struct Log { title: Option<String>, lines: Vec<Option<String>>, tags: Option<Vec<&'static str>> }
 
 fn annotate(log: &mut Log, note: &str) {
@@ -20,5 +21,7 @@ fn main() {
     if let Some(n) = name.as_mut() { n.push('e'); }
     println!("{:?} {}", name, name.as_ref().map_or(0, |n| n.len()));
     *name.as_mut().unwrap() = String::from("reset");
-    println!("{:?}", name);
+    if let Some(ref mut n) = name { n.push_str("!"); }
+    match log.tags { Some(ref mut t) => t.push("done"), None => {} }
+    println!("{:?} {:?}", name, log.tags);
 }
