@@ -175,6 +175,19 @@ std::optional<ast::AstNode> derived_debug(const std::string& name, const ast::Ge
   return fn;
 }
 
+// `==` on a struct whose fields name it again (`Option<Box<Node>>`,
+// `Vec<Tree>`): field by field in a function of its own, as an enum's, so
+// the comparison reaches the inner values by a call instead of unfolding
+// the type into itself. Other structs compare inline where `==` stands.
+std::optional<ast::AstNode> self_holding_struct_equality(const ast::StructDef& def) {
+  if (!def.generics.empty() || !holds_itself(def.name, def.fields)) return std::nullopt;
+  std::vector<std::string> tests;
+  for (const auto& [field, text] : def.fields) tests.push_back(fmt::format("a.{0} == b.{0}", field));
+  const std::string same = tests.empty() ? "true" : support::join(tests, " && ");
+  return generated_function(fmt::format("fn __struct_eq(a: {0}, b: {0}) -> bool {{ {1} }}", def.name, same),
+                            def.name + "::__eq");
+}
+
 }  // namespace
 
 void Resolver::register_derived_debug(const std::string& name, const ast::Generics& generics,
@@ -297,6 +310,11 @@ void Resolver::register_(ast::AstNode item) {
     // A struct's `{:?}` is lowered inline where it is shown, which costs no
     // function; only one whose fields name it again needs its derived fmt.
     if (holds_itself(st->name, st->fields)) register_derived_debug(st->name, st->generics, st->attrs);
+    if (auto eq = self_holding_struct_equality(*st)) {
+      std::string key = st->name + "::__eq";
+      enter_signature(key, eq->as<ast::FuncDef>().params, "bool", false);
+      functions.insert_or_assign(std::move(key), std::move(*eq));
+    }
     struct_fields_.insert_or_assign(st->name, st->fields);
     std::vector<std::string> params;
     for (const ast::GenericParam& g : st->generics)

@@ -396,7 +396,44 @@ bool is_place(const ast::AstNode& node) {
   return deref && deref->op == "*";
 }
 
+std::optional<uint32_t> MirGen::copy_cell(uint32_t value, int depth, bool deep) {
+  const Type* type = types.get(value);
+  const auto* named = type ? type->as<Type::Named>() : nullptr;
+  if (!named || (named->name != "Option" && named->name != "Result") || depth > 8 || declared_fields(named->name))
+    return std::nullopt;
+  const bool option = named->name == "Option";
+  // Whether a side's content is one a copy must copy: a struct, an array,
+  // a tuple or a cell of them (vectors too, for a clone).
+  auto copied = [&](bool error) {
+    const std::optional<Type> held = ty::cell_payload(type, error);
+    if (!held) return false;
+    const ty::ValueType kind = ty::classify(&*held);
+    const auto* inner = held->as<Type::Named>();
+    return kind.is(ty::ValueType::Kind::Struct) || kind.is(ty::ValueType::Kind::Array) ||
+           held->as<Type::Tuple>() != nullptr || (inner && (inner->name == "Option" || inner->name == "Result")) ||
+           (deep && (kind.is(ty::ValueType::Kind::Vector) || kind.is(ty::ValueType::Kind::Map)));
+  };
+  const bool copy_held = copied(false);
+  const bool copy_error = !option && copied(true);
+  if (!copy_held && !copy_error) return std::nullopt;
+  const Type cell = *type;
+  const uint32_t source = make_slot_like(value);
+  auto copy_of = [&](uint32_t part) {
+    return deep || is_array_or_tuple(part) ? copy_value(part, depth + 1) : copy_struct(part, depth + 1);
+  };
+  auto side = [&](bool error) {
+    const uint32_t content = cell_content(source, error);
+    return new_cell(option ? "Option::Some" : error ? "Result::Err" : "Result::Ok",
+                    (error ? copy_error : copy_held) ? copy_of(content) : content, cell);
+  };
+  const uint32_t holds = variant_test(option ? "Option::Some" : "Result::Ok", source);
+  return either(
+      holds, [&] { return side(false); },
+      [&] { return option ? new_cell("Option::None", std::nullopt, cell) : side(true); }, cell);
+}
+
 uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
+  if (auto cell = copy_cell(value, depth, deep)) return *cell;
   const ty::ValueType held = value_type(value);
   if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
   if (const ast::EnumDef* def = enum_of(value)) return copy_enum(value, *def, depth, deep);
@@ -424,6 +461,7 @@ uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
 
 uint32_t MirGen::copy_value(uint32_t value, int depth) {
   if (auto cell = copy_shared_cell(value, depth)) return *cell;
+  if (auto cell = copy_cell(value, depth, true)) return *cell;
   const ty::ValueType held = value_type(value);
   if (held.is(ty::ValueType::Kind::Struct)) return copy_struct(value, depth, true);
   // As for structs, values nested deeper than this are shared: each level

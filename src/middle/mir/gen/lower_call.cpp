@@ -742,6 +742,12 @@ uint32_t MirGen::matched_slot(const ast::AstNode& node, const std::vector<const 
                    call->args.size() == (call->method == "get_mut" ? 1u : 0u);
   }
   if (node.is<ast::Var>()) by_reference = holds_mut_ref(node);
+  // `Some(ref mut t)` of an option is matched as its `as_mut()` (see
+  // `lower_matched`): `t` is a place in the option as a binding of that is.
+  const auto* named = types.get(s) ? types.get(s)->as<Type::Named>() : nullptr;
+  if (named && named->name == "Option" &&
+      std::any_of(patterns.begin(), patterns.end(), [](const ast::AstNode* p) { return binds_by_reference(*p); }))
+    by_reference = true;
   if (by_reference) bindings_.mark_mut_ref_scrutinee(s);
   return s;
 }

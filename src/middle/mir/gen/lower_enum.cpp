@@ -267,6 +267,12 @@ std::string MirGen::payload_text(uint32_t value, const std::string& type_text) c
   return support::replace_words(type_text, type_texts(bound));
 }
 
+Type MirGen::enum_value_type(uint32_t value, const ast::EnumDef& def) const {
+  const Type* held = types.get(value);
+  const auto* named = held ? held->as<Type::Named>() : nullptr;
+  return named && named->name == def.name ? *held : ty::named(def.name);
+}
+
 uint32_t MirGen::payload_field(uint32_t value, size_t k, const std::string& type_text) {
   uint32_t offset = next_id_with_lit(static_cast<int64_t>(8 * (k + 1)));
   uint32_t address = take_id();
@@ -330,14 +336,16 @@ std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, cons
     return equal ? same : negate_bool(same);
   }
   // Without it, inline: same variant, then field by field. A field of the
-  // enum itself would unfold forever here.
-  const NameInUse comparing = unfolding_.comparing(def.name);
+  // enum itself would unfold forever here (one of another instance of a
+  // generic enum would not).
+  const Type* own = types.get(l);
+  const NameInUse comparing = unfolding_.comparing(own ? own->mangled_name() : def.name);
   if (!comparing.fresh) {
     report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", def.name));
     return bool_constant(false);
   }
-  uint32_t a = make_slot(l, ty::named(def.name));
-  uint32_t b = make_slot(r, ty::named(def.name));
+  uint32_t a = make_slot(l, enum_value_type(l, def));
+  uint32_t b = make_slot(r, enum_value_type(r, def));
   uint32_t ta = enum_tag(a, def);
   uint32_t tb = enum_tag(b, def);
   uint32_t same = make_slot(next_id_with_lit(0), ty::boolean());
@@ -359,9 +367,26 @@ std::optional<uint32_t> MirGen::lower_enum_equality(uint32_t l, uint32_t r, cons
 std::optional<uint32_t> MirGen::lower_struct_equality(uint32_t l, uint32_t r, const std::string& name, bool equal) {
   const ast::Params* fields = declarations_->fields_of(name);
   if (!fields) return std::nullopt;
+  if (const std::string eq_function = name + "::__eq"; declarations_->definition_of(eq_function)) {
+    uint32_t same = take_id();
+    emit(MirStmt::Call{eq_function, {l, r}, {}, same, true});
+    set_slot(same, ty::boolean());
+    return equal ? same : negate_bool(same);
+  }
+  // A generic struct that holds itself has no such function; inline, its
+  // own type reached again would unfold forever. Known by its arguments
+  // too: `Wrap<Wrap<i32>>` holds a `Wrap`, not itself.
+  const Type* own = types.get(l);
+  const NameInUse comparing = unfolding_.comparing(own ? own->mangled_name() : name);
+  if (!comparing.fresh) {
+    report("E4004", fmt::format("Unsupported feature: `==` on `{}`, whose fields hold it again", name));
+    return bool_constant(false);
+  }
   uint32_t same = make_slot(next_id_with_lit(1), ty::boolean());
   for (const auto& [field, text] : *fields) {
-    std::optional<Type> declared = declared_type(text);
+    // Through the value's own type, so a field of a type parameter has the
+    // type this instance gives it.
+    std::optional<Type> declared = field_type(l, field);
     uint32_t fa = take_id();
     uint32_t fb = take_id();
     if (declared) {

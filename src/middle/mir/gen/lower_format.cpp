@@ -336,7 +336,9 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
   if (held.is(ty::ValueType::Kind::Struct)) {
     const ast::Params* fields = declared_fields(held.name);
     if (!fields) return std::nullopt;
-    if (!unfolding_.start_debugging(held.name)) {
+    // Known by its arguments too: `Wrap<Wrap<i32>>` holds a `Wrap`, not itself.
+    const std::string unfolded = type ? type->mangled_name() : held.name;
+    if (!unfolding_.start_debugging(unfolded)) {
       report("E4004", fmt::format("Unsupported feature: `{{:?}}` of `{}`, whose fields hold it again, without "
                                   "`#[derive(Debug)]`",
                                   held.name));
@@ -363,7 +365,7 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
                        }});
     }
     show_parts(pieces, held.name, positional ? Brackets::Paren : Brackets::Brace, parts, options);
-    unfolding_.end_debugging(held.name);
+    unfolding_.end_debugging(unfolded);
     return pieces.finish(id);
   }
   return std::nullopt;
@@ -402,14 +404,15 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
   // An enum that holds itself would unfold forever here. Such an enum is
   // shown through its derived `fmt` (a function, see `lower_user_format`)
   // unless it is generic.
-  if (!unfolding_.start_debugging(def.name)) {
+  const Type* held = types.get(value);
+  const std::string unfolded = held ? held->mangled_name() : def.name;
+  if (!unfolding_.start_debugging(unfolded)) {
     report("E4004", fmt::format("Unsupported feature: `{{:?}}` of the generic enum `{}`, whose fields hold it again",
                                 def.name));
     set(id, MirExpr::Lit{0}, print ? ty::unit() : ty::str());
     return id;
   }
   Pieces pieces(*this, print);
-  const Type* held = types.get(value);
   const auto* named = held ? held->as<Type::Named>() : nullptr;
   const uint32_t source = make_slot(value, named && named->name == def.name ? *held : ty::named(def.name));
   const uint32_t tag = enum_tag(source, def);
@@ -434,7 +437,7 @@ uint32_t MirGen::lower_enum_debug(uint32_t value, const ast::EnumDef& def, const
     });
     emit(MirStmt::If{std::move(shown), {}, std::nullopt, is_v});
   }
-  unfolding_.end_debugging(def.name);
+  unfolding_.end_debugging(unfolded);
   return pieces.finish(id);
 }
 

@@ -70,7 +70,8 @@ uint32_t MirGen::compare_in_turn(size_t count, const std::function<std::pair<uin
 // Derived ordering of an enum: by variant, then the variant's fields in turn.
 uint32_t MirGen::compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef& def) {
   const Type ordering = ty::named("Ordering");
-  const NameInUse comparing = unfolding_.comparing(def.name);
+  const Type* own = types.get(a);
+  const NameInUse comparing = unfolding_.comparing(own ? own->mangled_name() : def.name);
   if (!comparing.fresh) {
     report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", def.name));
     return next_id_with_lit(1);
@@ -81,8 +82,8 @@ uint32_t MirGen::compare_enum_values(uint32_t a, uint32_t b, const ast::EnumDef&
                                 def.name));
     return next_id_with_lit(1);
   }
-  uint32_t ea = make_slot(a, ty::named(def.name));
-  uint32_t eb = make_slot(b, ty::named(def.name));
+  uint32_t ea = make_slot(a, enum_value_type(a, def));
+  uint32_t eb = make_slot(b, enum_value_type(b, def));
   uint32_t ta = make_slot(enum_tag(ea, def), ty::i64());
   uint32_t tb = make_slot(enum_tag(eb, def), ty::i64());
   uint32_t result = make_slot(compare_values(ta, tb), ordering);
@@ -138,9 +139,16 @@ std::optional<uint32_t> MirGen::compare_own_type(uint32_t a, uint32_t b, const s
   if (const ast::EnumDef* def = enum_named(name)) return compare_enum_values(a, b, *def);
   const ast::Params* fields = declarations_ ? declarations_->fields_of(name) : nullptr;
   if (!fields) return std::nullopt;
+  // By the whole type: `Wrap<Wrap<i32>>` holds a `Wrap`, not itself.
+  const Type* own = types.get(a);
+  const NameInUse comparing = unfolding_.comparing(own ? own->mangled_name() : name);
+  if (!comparing.fresh) {
+    report("E4004", fmt::format("Unsupported feature: ordering `{}`, whose fields hold it again", name));
+    return next_id_with_lit(1);
+  }
   return compare_in_turn(fields->size(), [&](size_t k) {
     const auto& [field, text] = (*fields)[k];
-    std::optional<Type> declared = declared_type(text);
+    std::optional<Type> declared = field_type(a, field);
     std::pair<uint32_t, uint32_t> read{take_id(), take_id()};
     for (auto [id, base] : {std::pair{read.first, a}, std::pair{read.second, b}}) {
       if (declared) {

@@ -274,7 +274,10 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     // Matched through `&mut` (`as_mut()`), a name bound to text or a
     // vector reads and writes the cell's word, which a push that moves
     // the value must reach.
-    const ast::AstNode& sub = sp.fields.front().second;
+    // A `ref mut t` binds the same way.
+    const ast::AstNode& written = sp.fields.front().second;
+    const auto* by_ref = written.get_if<ast::UnaryOp>();
+    const ast::AstNode& sub = by_ref && by_ref->op == "ref mut" && by_ref->expr->is<ast::Var>() ? *by_ref->expr : written;
     if (bindings_.matching_by_reference && !is_result && sub.is<ast::Var>() && payload &&
         (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
       uint32_t address = take_id();

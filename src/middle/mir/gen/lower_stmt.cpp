@@ -833,6 +833,19 @@ bool reads_without_effects(const ast::AstNode& node) {
   return false;
 }
 
+// `o.as_mut().unwrap()` or `o.as_mut().expect(..)` with a place `o` read
+// without effects (it is read again to write the result back): the
+// unwrapping call.
+const ast::Call* content_of_option_place(const ast::AstNode& node) {
+  const auto* call = node.get_if<ast::Call>();
+  if (!call || !call->receiver ||
+      !((call->method == "unwrap" && call->args.empty()) || (call->method == "expect" && call->args.size() == 1)))
+    return nullptr;
+  const auto* inner = (*call->receiver)->get_if<ast::Call>();
+  if (!inner || !inner->receiver || inner->method != "as_mut" || !inner->args.empty()) return nullptr;
+  return reads_without_effects(**inner->receiver) ? call : nullptr;
+}
+
 }  // namespace
 
 // `a op= b` is `a = a op b` with the place read once: an index or a borrow
@@ -857,6 +870,9 @@ void MirGen::lower_assign_combined(const ast::AssignOp& assign) {
       return ast::Subscript{std::move(base), name_value(*sub->index)};
     }
     if (const auto* un = node.get_if<ast::UnaryOp>(); un && un->op == "*") {
+      // `*o.as_mut().unwrap() += ..` writes into the option's cell, which
+      // the call itself names (see `lower_assign_id`).
+      if (content_of_option_place(*un->expr)) return node;
       const bool is_place = un->expr->is<ast::FieldAccess>() || un->expr->is<ast::Subscript>();
       return ast::UnaryOp{"*", is_place ? place(*un->expr) : name_value(*un->expr)};
     }
@@ -1029,6 +1045,21 @@ void MirGen::lower_assign_id(const ast::AstNode& target, uint32_t v) {
   if (auto field = target.get_if<ast::FieldAccess>();
       field && !field->field.empty() && std::all_of(field->field.begin(), field->field.end(), ::isdigit)) {
     if (lowering.assign_tuple_field(*field, v)) return;
+  }
+  // `o.as_mut().unwrap()` (or `.expect(..)`) of an option of text or a
+  // vector reads the content out of the option's cell; a new value (a
+  // grown text) goes back into that cell, where the content lies 8 bytes in.
+  if (const ast::Call* unwrapped = content_of_option_place(target)) {
+    const uint32_t cell = lower_expr(**unwrapped->receiver);
+    const Type* type = types.get(cell);
+    const auto* named = type ? type->as<Type::Named>() : nullptr;
+    const std::optional<Type> held = named && named->name == "Option" ? ty::cell_payload(type, false) : std::nullopt;
+    if (held && (ty::classify(&*held).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*held))) {
+      uint32_t at = take_id();
+      set(at, MirExpr::BinaryOp{cell, "+", next_id_with_lit(8)}, ty::pointer_to(*held));
+      emit(MirStmt::PtrStore{at, v, 8});
+      return;
+    }
   }
   uint32_t t = lower_expr(target);
   if (std::optional<uint32_t> cell = closures_.cell_of(t)) {

@@ -1157,6 +1157,11 @@ class MirGen {
   // `deep`: vectors and arrays in its fields are copied as well (a clone).
   uint32_t copy_struct(uint32_t value, int depth = 0, bool deep = false);
   uint32_t copy_enum(uint32_t value, const ast::EnumDef& def, int depth, bool deep);
+  // An option or a result whose content is copied (`deep`: as a clone
+  // copies it, else as a struct's copy does): a cell of its own around the
+  // copy, so a write through one's `as_mut` leaves the other alone. None
+  // for other values and for cells holding numbers or text.
+  std::optional<uint32_t> copy_cell(uint32_t value, int depth, bool deep);
   uint32_t discriminant_of(uint32_t value, const ast::EnumDef& def);
   // `clone`: a struct, an array or a vector copied (elements too), any
   // other value as it is.
@@ -1246,6 +1251,10 @@ class MirGen {
   uint32_t enum_tag(uint32_t value, const ast::EnumDef& def);
   // Field `k` of the payload variant in slot `value`, as a slot of its own.
   uint32_t payload_field(uint32_t value, size_t k, const std::string& type_text);
+  // The type of `value`, a value of `def`, with the type arguments it was
+  // given (`Maybe<Maybe<u8>>`), so a payload of a type parameter reads as
+  // what it holds.
+  Type enum_value_type(uint32_t value, const ast::EnumDef& def) const;
   // `l == r` (or `!=`) by what the values are: text by its bytes, enums by
   // variant and fields, structs field by field; empty for plain words.
   std::optional<uint32_t> lower_typed_equality(uint32_t l, uint32_t r, bool equal);
