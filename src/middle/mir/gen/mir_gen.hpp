@@ -891,6 +891,9 @@ class MirGen {
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
   void refuse_foreign_mut_receiver(const ast::FuncDef& func);
+  // Refuses a write through a shared borrow, and one to a binding not
+  // declared `mut` that holds its value already (write_access.cpp).
+  void refuse_forbidden_writes(const ast::FuncDef& func);
   uint32_t lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id);
   // Of the functions `name$0`, `name$1`, .. that several impls of one trait
   // define, the one whose parameter at `param` takes a `given`; none (and
