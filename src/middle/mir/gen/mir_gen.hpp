@@ -901,7 +901,7 @@ class MirGen {
   std::optional<std::string> choose_overload(const std::string& name, size_t param, const Type& given);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A SIMD lane written as a number outside its vector is a compile error.
-  void refuse_constant_lane(const ast::Call& call);
+  void refuse_constant_lane(const std::string& name, const ast::Nodes& args, const ast::Strings& type_args);
   // A SIMD lane set the program does not define, lowered by `lower` and
   // then the place named first takes the new vector the set makes; none for
   // any other call.
