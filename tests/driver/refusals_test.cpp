@@ -308,6 +308,11 @@ TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
        "struct C { n: i64 }\nimpl C { fn bump(&mut self) { self.n += 1; } }\nfn g(c: &C) { c.bump(); }\n"
        "fn main() { let mut c = C { n: 0 }; g(&c); println!(\"{}\", c.n); }\n",
        refused + "cannot borrow `*c` as mutable for `bump`, as it is behind a `&` reference"},
+      {"a `&mut self` method of a generic struct through `&`",
+       "struct Stack<T> { items: Vec<T> }\nimpl<T> Stack<T> { fn push(&mut self, t: T) { self.items.push(t); } }\n"
+       "fn g(s: &Stack<i64>) { s.push(1); }\nfn main() { let s = Stack { items: Vec::new() }; g(&s); println!(\"{}\", "
+       "s.items.len()); }\n",
+       refused + "cannot borrow `*s` as mutable for `push`, as it is behind a `&` reference"},
       {"`self.x = ..` in a `&self` method",
        "struct C { x: i64 }\nimpl C { fn set(&self) { self.x = 3; } }\nfn main() { let c = C { x: 0 }; c.set(); println!(\"{}\", c.x); }\n",
        refused + "cannot assign to `self.x`, which is behind a `&` reference"},

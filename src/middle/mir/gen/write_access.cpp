@@ -239,12 +239,17 @@ class WriteCheck {
         text.starts_with("impl ") || text.starts_with("*")) {
       return {};
     }
+    if (is_library_type(head) || declares(head)) return {Held::Owned, std::string(text)};
+    return {};
+  }
+
+  // A type of the library whose values are never borrows.
+  static bool is_library_type(std::string_view head) {
     static const std::set<std::string_view> kLibrary = {
         "i8",   "i16",     "i32",     "i64",     "i128",     "isize",    "u8",     "u16",  "u32",
         "u64",  "u128",    "usize",   "f32",     "f64",      "bool",     "char",   "String", "Vec",
         "VecDeque", "HashMap", "HashSet", "BTreeMap", "BTreeSet", "Option", "Box"};
-    if (kLibrary.count(head) || declares(head)) return {Held::Owned, std::string(text)};
-    return {};
+    return kLibrary.count(head) != 0;
   }
 
   bool declares(const std::string& name) const {
@@ -426,22 +431,34 @@ class WriteCheck {
     }
   }
 
+  // The program's definition of `method` for the type named `head`, under
+  // whatever parameter names its impl was written with (`Stack<T>`).
+  const ast::FuncDef* method_of(const std::string& head, const std::string& method) const {
+    if (declarations_ == nullptr) return nullptr;
+    if (const ast::FuncDef* def = declarations_->definition_of(head + "::" + method)) return def;
+    for (const std::string& owner : declarations_->method_owners(method)) {
+      if (head_of(owner) != head) continue;
+      if (const ast::FuncDef* def = declarations_->definition_of(owner + "::" + method)) return def;
+    }
+    return nullptr;
+  }
+
   // Whether a method of this name called on a value of type `type` takes
   // `&mut self`; false where that is not known.
   bool changes_receiver(const std::string& type, const std::string& method) const {
     if (type.empty()) return false;
     const std::string head(head_of(type));
-    if (declares(head)) {
-      const ast::FuncDef* def = declarations_->definition_of(head + "::" + method);
-      return def != nullptr && !def->params.empty() && def->params.front().first == "&mut self";
+    if (const ast::FuncDef* def = method_of(head, method)) {
+      return !def->params.empty() && def->params.front().first == "&mut self";
     }
-    const Family family = family_of(type);
-    if (!changes_library_value(family, method)) return false;
-    // A trait of the program's own may give the library type a method of
-    // that name taking `&self`.
+    // A library type may be declared too (a stand-in for `use`d modules).
+    if ((declares(head) && !is_library_type(head)) || !changes_library_value(family_of(type), method)) return false;
+    // An impl for every type (`impl<T: Show> Show for T`) may give the
+    // library type a method of that name taking `&self`.
     if (declarations_ == nullptr) return true;
     for (const std::string& owner : declarations_->method_owners(method)) {
-      if (!declares(std::string(head_of(owner)))) return false;
+      const std::string owner_head(head_of(owner));
+      if (!declares(owner_head) && !is_library_type(owner_head)) return false;
     }
     return true;
   }
