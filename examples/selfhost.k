@@ -10,7 +10,7 @@ const CLOSE: i64 = -4;
 const END: i64 = -5;
 
 // expr = term { "+" term }
-fn expr(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn expr(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let mut value = term(toks, pos);
     while toks[pos[0]] == PLUS {
         pos[0] = pos[0] + 1;
@@ -20,7 +20,7 @@ fn expr(toks: [i64; 14], pos: [i64; 1]) -> i64 {
 }
 
 // term = factor { "*" factor }
-fn term(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn term(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let mut value = factor(toks, pos);
     while toks[pos[0]] == TIMES {
         pos[0] = pos[0] + 1;
@@ -30,7 +30,7 @@ fn term(toks: [i64; 14], pos: [i64; 1]) -> i64 {
 }
 
 // factor = number | "(" expr ")"
-fn factor(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn factor(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let tok = toks[pos[0]];
     pos[0] = pos[0] + 1;
     if tok == OPEN {
@@ -44,7 +44,7 @@ fn factor(toks: [i64; 14], pos: [i64; 1]) -> i64 {
 
 fn main() -> i64 {
     let toks = [OPEN, 1, PLUS, 2, CLOSE, TIMES, OPEN, 3, PLUS, 4, CLOSE, TIMES, 2, END];
-    // The read position, in an array so that every rule moves the same one.
-    let pos = [0];
-    expr(toks, pos)
+    // The read position, lent to every rule so that each moves the same one.
+    let mut pos = [0];
+    expr(toks, &mut pos)
 }

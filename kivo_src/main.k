@@ -3,7 +3,7 @@
 fn main() -> i64 {
     // (1 + 2) * (3 + 4) * 2
     let toks = [OPEN, 1, PLUS, 2, CLOSE, TIMES, OPEN, 3, PLUS, 4, CLOSE, TIMES, 2, END];
-    // The read position, in an array so that every rule moves the same one.
-    let pos = [0];
-    expr(toks, pos)
+    // The read position, lent to every rule so that each moves the same one.
+    let mut pos = [0];
+    expr(toks, &mut pos)
 }

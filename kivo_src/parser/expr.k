@@ -1,5 +1,5 @@
 // expr = term { "+" term }
-fn expr(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn expr(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let mut value = term(toks, pos);
     while toks[pos[0]] == PLUS {
         pos[0] = pos[0] + 1;
@@ -9,7 +9,7 @@ fn expr(toks: [i64; 14], pos: [i64; 1]) -> i64 {
 }
 
 // term = factor { "*" factor }
-fn term(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn term(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let mut value = factor(toks, pos);
     while toks[pos[0]] == TIMES {
         pos[0] = pos[0] + 1;

@@ -1,5 +1,5 @@
 // factor = number | "(" expr ")"
-fn factor(toks: [i64; 14], pos: [i64; 1]) -> i64 {
+fn factor(toks: [i64; 14], pos: &mut [i64; 1]) -> i64 {
     let tok = toks[pos[0]];
     pos[0] = pos[0] + 1;
     if tok == OPEN {

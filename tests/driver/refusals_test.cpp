@@ -279,4 +279,69 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
   });
 }
 
+// A write through a shared borrow, or to a binding not declared `mut` once
+// it holds its value, would change what the borrow's owner reads, or a copy
+// nothing reads.
+TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
+  const std::string refused = "error[E7019]: Mutability mismatch: ";
+  const std::string holder = "struct Inner { v: i64 }\nstruct Holder { v: i64, inner: Inner, items: Vec<i64> }\n";
+  const std::string made = "Holder { v: 1, inner: Inner { v: 2 }, items: Vec::new() }";
+  expect_refused_everywhere({
+      {"a field assigned through `&`",
+       holder + "fn g(h: &Holder) { h.v = 5; }\nfn main() { let h = " + made + "; g(&h); println!(\"{}\", h.v); }\n",
+       refused + "cannot assign to `h.v`, which is behind a `&` reference"},
+      {"a nested field assigned through `&`",
+       holder + "fn g(h: &Holder) { h.inner.v = 1; }\nfn main() { let h = " + made + "; g(&h); println!(\"{}\", h.inner.v); }\n",
+       refused + "cannot assign to `h.inner.v`, which is behind a `&` reference"},
+      {"`*x = 5` with `x: &i64`", "fn g(x: &i64) { *x = 5; }\nfn main() { let x = 1; g(&x); println!(\"{}\", x); }\n",
+       refused + "cannot assign to `*x`, which is behind a `&` reference"},
+      {"`*r += 1` with `let r = &x`", "fn main() { let x = 1; let r = &x; *r += 1; println!(\"{}\", x); }\n",
+       refused + "cannot assign to `*r`, which is behind a `&` reference"},
+      {"`r.f += 1` with `let r = &p`",
+       "struct P { f: i64 }\nfn main() { let p = P { f: 1 }; let r = &p; r.f += 1; println!(\"{}\", p.f); }\n",
+       refused + "cannot assign to `r.f`, which is behind a `&` reference"},
+      {"an element of `&Vec<i64>`", "fn g(v: &Vec<i64>) { v[0] = 1; }\nfn main() { let v = vec![0, 2]; g(&v); println!(\"{}\", v[0]); }\n",
+       refused + "cannot assign to `v[0]`, which is behind a `&` reference"},
+      {"an element of `&[i64]`", "fn g(v: &[i64]) { v[0] = 1; }\nfn main() { let v = vec![0, 2]; g(&v); println!(\"{}\", v[0]); }\n",
+       refused + "cannot assign to `v[0]`, which is behind a `&` reference"},
+      {"a push onto a field through `&`",
+       holder + "fn g(h: &Holder) { h.items.push(1); }\nfn main() { let h = " + made + "; g(&h); println!(\"{}\", h.items.len()); }\n",
+       refused + "cannot borrow `h.items` as mutable for `push`, as it is behind a `&` reference"},
+      {"a push through `&Vec<i64>`", "fn g(v: &Vec<i64>) { v.push(1); }\nfn main() { let mut v = Vec::new(); g(&v); println!(\"{}\", v.len()); }\n",
+       refused + "cannot borrow `*v` as mutable for `push`, as it is behind a `&` reference"},
+      {"a `&mut self` method through `&`",
+       "struct C { n: i64 }\nimpl C { fn bump(&mut self) { self.n += 1; } }\nfn g(c: &C) { c.bump(); }\n"
+       "fn main() { let mut c = C { n: 0 }; g(&c); println!(\"{}\", c.n); }\n",
+       refused + "cannot borrow `*c` as mutable for `bump`, as it is behind a `&` reference"},
+      {"a `&mut self` method of a generic struct through `&`",
+       "struct Stack<T> { items: Vec<T> }\nimpl<T> Stack<T> { fn push(&mut self, t: T) { self.items.push(t); } }\n"
+       "fn g(s: &Stack<i64>) { s.push(1); }\nfn main() { let s = Stack { items: Vec::new() }; g(&s); println!(\"{}\", "
+       "s.items.len()); }\n",
+       refused + "cannot borrow `*s` as mutable for `push`, as it is behind a `&` reference"},
+      {"`self.x = ..` in a `&self` method",
+       "struct C { x: i64 }\nimpl C { fn set(&self) { self.x = 3; } }\nfn main() { let c = C { x: 0 }; c.set(); println!(\"{}\", c.x); }\n",
+       refused + "cannot assign to `self.x`, which is behind a `&` reference"},
+      {"a SIMD vector field replaced through `&`",
+       "struct S { v: i64, n: i64 }\nfn g(s: &S) { s.v = vector_make_i32x4(9, 9, 9, 9); }\n"
+       "fn main() { let s = S { v: vector_make_i32x4(1, 2, 3, 4), n: 1 }; g(&s); println!(\"{}\", vector_get_i32x4(s.v, 0)); }\n",
+       refused + "cannot assign to `s.v`, which is behind a `&` reference"},
+      {"`&mut` of a field through `&`",
+       holder + "fn set(x: &mut i64) { *x = 9; }\nfn g(h: &Holder) { set(&mut h.v); }\nfn main() { let h = " + made +
+           "; g(&h); println!(\"{}\", h.v); }\n",
+       refused + "cannot borrow `h.v` as mutable, as it is behind a `&` reference"},
+      {"a second assignment to a `let` without `mut`", "fn main() { let x = 5; x = 6; println!(\"{}\", x); }\n",
+       refused + "cannot assign twice to immutable variable `x`"},
+      {"`+=` on a parameter without `mut`", "fn g(n: i64) -> i64 { n += 1; n }\nfn main() { println!(\"{}\", g(1)); }\n",
+       refused + "cannot assign to immutable argument `n`"},
+      {"a push onto a `let` without `mut`", "fn main() { let v = Vec::new(); v.push(1); println!(\"{}\", v.len()); }\n",
+       refused + "cannot borrow `v` as mutable for `push`, as `v` is not declared as mutable"},
+      {"a field of a `let` without `mut`",
+       "struct P { f: i64 }\nfn main() { let p = P { f: 1 }; p.f = 2; println!(\"{}\", p.f); }\n",
+       refused + "cannot assign to `p.f`, as `p` is not declared as mutable"},
+      {"a `&mut self` method on a `let` without `mut`",
+       "struct C { n: i64 }\nimpl C { fn bump(&mut self) { self.n += 1; } }\nfn main() { let c = C { n: 0 }; c.bump(); println!(\"{}\", c.n); }\n",
+       refused + "cannot borrow `c` as mutable for `bump`, as `c` is not declared as mutable"},
+  });
+}
+
 }  // namespace

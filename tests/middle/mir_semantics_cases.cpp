@@ -103,7 +103,7 @@ std::vector<MirSemanticsCase> mir_semantics_cases() {
          {4},
          12},
         {"match_binding_keeps_scrutinee_value",
-         {main_fn({}, match(V("x"), {{V("n"), block({set("x", L(100)), V("n")})}}))},
+         {main_fn({let("x", V("x"))}, match(V("x"), {{V("n"), block({set("x", L(100)), V("n")})}}))},
          {6},
          6},
         {"if_let_mismatch", {if_let_three}, {4}, 20},

@@ -4,7 +4,7 @@ fn main() -> i64 {
     for i in 0..4 {
         s = s + a[i];
     }
-    let big = [0; 100000];
+    let mut big = [0; 100000];
     big[5] = 9;
     s + big[5] + big[6]
 }

@@ -1,4 +1,4 @@
-// A callee that keeps a struct it is given (in another struct's field,
+// A callee that keeps a struct it is given (in a field of a struct it is lent,
 // directly or through a further call) gets storage that outlives the loop
 // building it; one that only reads it, even recursively, lets the caller
 // reuse one slot.
@@ -6,23 +6,23 @@ struct Point { x: i64, y: i64 }
 struct Holder { p: Point }
 
 fn point(x: i64, y: i64) -> Point { Point { x: x, y: y } }
-fn keep(h: Holder, p: Point) { h.p = p; }
-fn keep_later(h: Holder, p: Point) { keep(h, p); }
+fn keep(h: &mut Holder, p: Point) { h.p = p; }
+fn keep_later(h: &mut Holder, p: Point) { keep(h, p); }
 fn depth(p: Point, n: i64) -> i64 {
     if n == 0 { return p.x + p.y; }
     depth(p, n - 1)
 }
-fn x_address(p: Point) -> *mut i64 { &mut p.x }
+fn x_address(mut p: Point) -> *mut i64 { &mut p.x }
 
 fn main() -> i64 {
-    let h0 = Holder { p: point(0, 0) };
-    let h1 = Holder { p: point(0, 0) };
-    let h2 = Holder { p: point(0, 0) };
+    let mut h0 = Holder { p: point(0, 0) };
+    let mut h1 = Holder { p: point(0, 0) };
+    let mut h2 = Holder { p: point(0, 0) };
     for i in 0..3 {
         let q = point(i + 5, i);
-        if i == 0 { keep(h0, q); }
-        if i == 1 { keep_later(h1, q); }
-        if i == 2 { keep(h2, q); }
+        if i == 0 { keep(&mut h0, q); }
+        if i == 1 { keep_later(&mut h1, q); }
+        if i == 2 { keep(&mut h2, q); }
     }
     println(h0.p.x * 100 + h1.p.x * 10 + h2.p.x);
 

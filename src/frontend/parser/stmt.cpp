@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -327,6 +328,16 @@ void bound_names(const AstNode& pattern, ast::Strings& names) {
 // `let (a, b) = match value { PAT => (a, b), _ => { body } };` with a, b
 // the names PAT binds (one name alone, no tuple; none, a plain match). The
 // body must leave (return, break, continue, panic), as Rust requires.
+// Whether `word` stands in `text` as a word of its own.
+bool mentions_word(std::string_view text, std::string_view word) {
+  const auto is_word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !is_word_char(text[at - 1])) && (end == text.size() || !is_word_char(text[end]))) return true;
+  }
+  return false;
+}
+
 AstNode let_else(bool mut_, AstNode pattern, AstNode value, ast::Nodes body) {
   ast::Strings names;
   bound_names(pattern, names);
@@ -375,7 +386,8 @@ NodeResult parse_let_stmt(std::string_view input) {
   if (!eat_word(s, "let")) return tag_error(s);
   s = ws(s);
   bool mut_ = eat_word(s, "mut");
-  auto pat = pattern::parse_pattern(ws(s));
+  const std::string_view pattern_start = ws(s);
+  auto pat = pattern::parse_pattern(pattern_start);
   if (!pat.ok()) return pat;
   s = ws(pat.rest());
   if (!eat(s, "=")) return tag_error(s);
@@ -385,7 +397,12 @@ NodeResult parse_let_stmt(std::string_view input) {
   if (std::string_view e = ws(value.rest()); eat_word(e, "else") && starts_with(ws(e), "{")) {
     auto body = braced_block(e);
     if (!body.ok()) return body.failure();
-    AstNode node = let_else(mut_, std::move(pat).value(), std::move(value).value(), std::move(body).value());
+    // The pattern keeps no mark of a binding written `mut` in it
+    // (`let Some(mut n) = o else { .. }`); the `let` that binds the names
+    // is declared `mut` for it.
+    const std::string_view pattern_text = pattern_start.substr(0, pat.rest().data() - pattern_start.data());
+    const bool any_mut = mut_ || mentions_word(pattern_text, "mut");
+    AstNode node = let_else(any_mut, std::move(pat).value(), std::move(value).value(), std::move(body).value());
     return success(optional_semicolon(ws(body.rest())), std::move(node));
   }
   std::string_view rest = optional_semicolon(ws(value.rest()));

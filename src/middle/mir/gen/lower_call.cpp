@@ -198,8 +198,7 @@ struct LaneAccess {
 
 // A SIMD lane read or write, by the name the back end lowers it by; nothing
 // for any other call.
-std::optional<LaneAccess> lane_access(const ast::Call& call) {
-  std::string_view name = call.method;
+std::optional<LaneAccess> lane_access(std::string_view name, const ast::Strings& type_args) {
   const bool method = name.starts_with("Vector::");
   struct Op {
     std::string_view prefix;
@@ -215,8 +214,8 @@ std::optional<LaneAccess> lane_access(const ast::Call& call) {
   if (!op) return std::nullopt;
   if (method) return LaneAccess{op->index_arg, 8};
   if (name.starts_with("simd::")) {
-    if (call.type_args.size() < 2) return LaneAccess{op->index_arg, 4};
-    const std::string& count = call.type_args[1];
+    if (type_args.size() < 2) return LaneAccess{op->index_arg, 4};
+    const std::string& count = type_args[1];
     if (count.empty() || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return std::nullopt;
     return LaneAccess{op->index_arg, std::stoll(count)};
@@ -281,21 +280,21 @@ std::optional<uint32_t> MirGen::lower_lane_set(const std::string& name, const as
   return done;
 }
 
-void MirGen::refuse_constant_lane(const ast::Call& call) {
-  if (call.receiver || program_defines(call.method)) return;
-  const std::optional<LaneAccess> access = lane_access(call);
-  if (!access || access->index_arg >= call.args.size()) return;
-  const std::optional<int64_t> lane = written_lane(call.args[access->index_arg]);
+void MirGen::refuse_constant_lane(const std::string& name, const ast::Nodes& args, const ast::Strings& type_args) {
+  if (program_defines(name)) return;
+  const std::optional<LaneAccess> access = lane_access(name, type_args);
+  if (!access || access->index_arg >= args.size()) return;
+  const std::optional<int64_t> lane = written_lane(args[access->index_arg]);
   if (lane && (*lane < 0 || *lane >= access->lanes)) {
     report("E2035", fmt::format("Array index out of bounds: lane {} of a vector of {} lanes in `{}`", *lane,
-                                access->lanes, call.method));
+                                access->lanes, name));
   }
 }
 
 uint32_t MirGen::lower_call(const ast::Call& call, uint32_t id) {
   // `collect::<BinaryHeap<_>>()`: a turbofish names a type as a `let` does.
   for (const std::string& written : call.type_args) refuse_unheld_type(written);
-  refuse_constant_lane(call);
+  if (!call.receiver) refuse_constant_lane(call.method, call.args, call.type_args);
   if (!call.receiver)
     if (auto set = lower_lane_set(call.method, call.args, id, [&] { return lower_ordinary_call(call, id); }))
       return *set;

@@ -172,6 +172,7 @@ uint32_t PathCallLowering::lower() {
   }
   if (auto text = gen_.lower_text_from_bytes(name_, call_, id_)) return *text;
   if (!defines(name_)) {
+    gen_.refuse_constant_lane(name_, call_.args, call_.type_args);
     if (auto set = gen_.lower_lane_set(name_, call_.args, id_, [&] { return program_call(); })) return *set;
     if (auto made = built_in()) return *made;
   }

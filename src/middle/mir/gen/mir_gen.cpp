@@ -388,6 +388,7 @@ Mir MirGen::lower_to_mir(const ast::AstNode& item) {
   if (!func) {
     lower_ast(item);
   } else {
+    refuse_forbidden_writes(*func);
     lower_parameters(*func);
     lower_ast(item);
   }

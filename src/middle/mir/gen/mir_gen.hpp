@@ -895,6 +895,9 @@ class MirGen {
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
   void refuse_foreign_mut_receiver(const ast::FuncDef& func);
+  // Refuses a write through a shared borrow, and one to a binding not
+  // declared `mut` that holds its value already (write_access.cpp).
+  void refuse_forbidden_writes(const ast::FuncDef& func);
   uint32_t lower_overload_call(const std::string& name, const ast::AstNode& arg, uint32_t id);
   // Of the functions `name$0`, `name$1`, .. that several impls of one trait
   // define, the one whose parameter at `param` takes a `given`; none (and
@@ -902,7 +905,7 @@ class MirGen {
   std::optional<std::string> choose_overload(const std::string& name, size_t param, const Type& given);
   uint32_t lower_trait_answer(const ast::Call& call, uint32_t id);
   // A SIMD lane written as a number outside its vector is a compile error.
-  void refuse_constant_lane(const ast::Call& call);
+  void refuse_constant_lane(const std::string& name, const ast::Nodes& args, const ast::Strings& type_args);
   // A SIMD lane set the program does not define, lowered by `lower` and
   // then the place named first takes the new vector the set makes; none for
   // any other call.
