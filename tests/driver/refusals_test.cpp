@@ -136,9 +136,39 @@ TEST(KivocRefusals, LiteralsOutsideTheirPlacesType) {
       {"an i8 suffix negated past its range", "fn main() { let x = -129i8; println!(\"{}\", x); }\n",
        "error[E2002]: Parse error: Type mismatch: the literal `129` does not fit `i8`"},
       {"a sum of literals past u8", "fn main() { let y: u8 = 200 + 100; println!(\"{}\", y); }\n",
-       "error[E2002]: Type mismatch: arithmetic on literals giving 300 overflows `u8`"},
+       "error[E2002]: Type mismatch: arithmetic on literals reaching 300 overflows `u8`"},
+      {"a sum past u8 and back", "fn main() { let y: u8 = 200 + 100 - 100; println!(\"{}\", y); }\n",
+       "error[E2002]: Type mismatch: arithmetic on literals reaching 300 overflows `u8`"},
       {"a u8 shifted past its width", "fn main() { let y: u8 = 1 << 8; println!(\"{}\", y); }\n",
        "error[E2002]: Type mismatch: a shift by 8 bits overflows `u8`"},
+  });
+}
+
+// A literal cast with `as`, or written with a suffix, is a number of that
+// type, not a value converted to it: `300u32 as u8` wraps, `300 as u8` is refused.
+TEST(KivocRefusals, LiteralsOutsideTheTypeTheirCastGives) {
+  const std::string i8_range = "does not fit `i8`, whose values run from -128 to 127";
+  expect_refused_everywhere({
+      {"a literal cast to u8", "fn main() { println!(\"{}\", 300 as u8); }\n",
+       "error[E2002]: Type mismatch: the literal `300` does not fit `u8`"},
+      {"a hex literal cast to i8", "fn main() { let v = 0x80 as i8; println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `128` " + i8_range},
+      {"a negated literal cast to u64", "fn main() { let v = -1 as u64; println!(\"{}\", v); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-1` does not fit `u64`"},
+      {"a negated literal in parentheses cast to u64", "fn main() { let v = (-1) as u64; println!(\"{}\", v); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-1` does not fit `u64`"},
+      {"a negated literal cast below i8", "fn main() { let v = -129 as i8; println!(\"{}\", v); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-129` " + i8_range},
+      {"i64's least value cast to u64", "fn main() { let v = -9223372036854775808 as u64; println!(\"{}\", v); }\n",
+       "error[E2002]: Parse error: Type mismatch: the literal `-9223372036854775808` does not fit `u64`"},
+      {"a literal past i64 cast to i64", "fn main() { let v = 9223372036854775808 as i64; println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `9223372036854775808` does not fit `i64`"},
+      {"i8's suffix on 128 without a minus", "fn main() { let v = 128i8; println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `128` " + i8_range},
+      {"a negated cast of 128 to i8", "fn main() { let v = -(128 as i8); println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `128` " + i8_range},
+      {"a constant's literal cast to u8", "const X: u8 = 300 as u8;\nfn main() { println!(\"{}\", X); }\n",
+       "error[E2003]: Const evaluation error: computing constant `X` overflows its type u8"},
   });
 }
 

@@ -52,7 +52,7 @@ TEST(ParserExpr, PrecedenceGroupingAndSplit) {
       {"-(n as f64)", rest_of("UnaryOp { op: \"-\", expr: Cast { expr: Var(\"n\"), ty: \"f64\" } }", "")},
       // Negated, a literal past i64::MAX is i64::MIN or no number at all.
       {"-9223372036854775808", rest_of("Lit(-9223372036854775808)", "")},
-      {"-9223372036854775808 as i8", rest_of("Cast { expr: Lit(-9223372036854775808), ty: \"i8\" }", "")},
+      {"-9223372036854775808 as i64", rest_of("Cast { expr: Lit(-9223372036854775808), ty: \"i64\" }", "")},
       {"-9223372036854775809", "Error(Error { input: \"9223372036854775809\", code: Digit })"},
       {"a += 1", "Error(Error { input: \"= 1\", code: Tag })"},
       {"a < = b", "Error(Error { input: \"= b\", code: Tag })"},

@@ -4,6 +4,6 @@ fn main() -> i64 {
     println(a as u8);
     println(b as u8);
     println(b as u64);
-    println(40000 as i16);
+    println(40000i32 as i16);
     0
 }

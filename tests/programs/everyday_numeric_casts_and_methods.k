@@ -5,7 +5,7 @@ fn main() {
     println!("{}", a as f64 / b as f64);
     println!("{}", (a as f64 / b as f64) as i32);
     println!("{}", -7.9f64 as i32);
-    println!("{}", 300 as u8);
+    println!("{}", 300i32 as u8);
     println!("{}", -1i32 as u8);
     println!("{}", -1i32 as u32);
     println!("{}", 3.99 as u8);

@@ -9,7 +9,7 @@ fn main() {
     println(math_sqrt(-1));
     print(math_sqrt(2));
     println("");
-    let big: u64 = -1 as u64;
+    let big: u64 = -1i64 as u64;
     println(math_sqrt(big) as i64);
     println(math_sqrt(16) as i64);
     let r: i64 = math_pow(2, 10) as i64;

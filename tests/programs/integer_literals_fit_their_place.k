@@ -46,5 +46,16 @@ fn main() {
     println!("{} {} {} {} {}", before, x, y.wrapping_add(255), y == 255, y as i8);
     let sum: u8 = 200 + 55;
     let product: i16 = -128 * 256;
-    println!("{} {}", sum, product);
+    let back: u8 = 255 - 100 + 100;
+    println!("{} {} {}", sum, product, back);
+    let least = -9223372036854775808i64;
+    let also_least: i64 = -9223372036854775808;
+    let most = 18446744073709551615u64;
+    let word = 0xFFFF_FFFFu32;
+    println!("{} {} {} {} {}", least, also_least, most, word, !0u32);
+    let wide: i32 = 300;
+    let minus_one: i32 = -1;
+    println!("{} {} {} {}", 0x80u8 as i8, -128 as i8, -(128i8), wide as u8);
+    println!("{} {} {} {}", (200 + 100) as u8, (-1i32) as u32, minus_one as u64, 300.0 as u8);
+    println!("{} {} {}", -1.0 as u8, 1e10 as i32, 18446744073709551615 as u64);
 }

@@ -10,7 +10,7 @@ fn main() {
     println(x >> 2);
     println(halve(-7));
     println(16 >> 2);
-    let u: u64 = -16 as u64;
+    let u: u64 = -16i64 as u64;
     println(u >> 2);
     println(u > 1);
     println(u / 2);

@@ -191,6 +191,11 @@ struct Lit {
   std::int64_t value = 0;
   LitOrigin origin = LitOrigin::Written;
   std::uint8_t shift = 0;
+  // A Sum's least and greatest step: every literal and every partial result
+  // the arithmetic passed through (`200 + 100 - 100` reaches 300), which
+  // its type must hold as well as the value.
+  std::int64_t low = 0;
+  std::int64_t high = 0;
 };
 struct FloatLit { std::string text; };
 struct StringLit { std::string value; };

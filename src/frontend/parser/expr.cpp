@@ -94,20 +94,31 @@ NodeResult if_or_expr_no_if(std::string_view input, ParseSession& session) {
   return r;
 }
 
-// `-1u8`, `-129i8`: a negated literal whose suffix names a type that has
-// no such value. `literal` is the number the suffix was written on.
-std::optional<ParseFailure> negated_suffix_out_of_range(std::string_view written, const ast::Lit& literal) {
+// `-1u8`, `-129i8`, `-1 as u64`: a negated literal whose type, the one its
+// suffix or its first cast names, has no such value. `value` is the
+// negated number.
+std::optional<ParseFailure> negated_literal_out_of_range(std::string_view written, __int128 value,
+                                                         std::string_view type) {
+  const std::optional<support::IntegerRange> range = support::integer_range(type);
+  if (!range || support::fits(*range, value)) return std::nullopt;
+  return refuse(written, "E2002", support::literal_out_of_range(value, *range));
+}
+
+// `(128i8)`: a suffixed literal alone in parentheses, which a `-` before
+// them negates as it would the literal itself (`-(128i8)` is `-128i8`).
+bool suffixed_literal_in_parentheses(std::string_view written, const AstNode& operand) {
+  std::string_view s = written;
+  if (!eat(s, "(")) return false;
+  s = ws(s);
   size_t end = 0;
-  while (end < written.size() && (std::isalnum(static_cast<unsigned char>(written[end])) || written[end] == '_')) ++end;
-  const std::string_view token = written.substr(0, end);
-  for (std::string_view suffix : {"i8", "i16", "i32", "i64", "isize", "u8", "u16", "u32", "u64", "usize"}) {
-    if (!token.ends_with(suffix)) continue;
-    const std::optional<support::IntegerRange> range = support::integer_range(suffix);
-    const __int128 value = -static_cast<__int128>(literal.value);
-    if (!range || support::fits(*range, value)) return std::nullopt;
-    return refuse(written, "E2002", support::literal_out_of_range(value, *range));
+  while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
+  const std::string_view token = s.substr(0, end);
+  const auto* cast = operand.get_if<ast::Cast>();
+  if (token.empty() || !std::isdigit(static_cast<unsigned char>(token[0])) || !cast || !token.ends_with(cast->ty)) {
+    return false;
   }
-  return std::nullopt;
+  std::string_view after = ws(s.substr(end));
+  return eat(after, ")");
 }
 
 }  // namespace
@@ -569,7 +580,9 @@ NodeResult parse_unary(std::string_view input) {
     // A character or byte literal is itself read as a cast of its number
     // (`'b'` is `98 as char`); that one stays with it: `&'b'` borrows a char.
     const bool quoted = starts_with(operand_text, "'") || starts_with(operand_text, "b'");
-    if (!starts_with(operand_text, "(")) {
+    const bool digits = !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9';
+    const bool suffixed_alone = op == "-" && suffixed_literal_in_parentheses(operand_text, inner);
+    if (!starts_with(operand_text, "(") || suffixed_alone) {
       while (auto* cast = inner.get_if<ast::Cast>()) {
         if (quoted && cast->expr->is<ast::Lit>()) break;
         casts.push_back(cast->ty);
@@ -577,20 +590,27 @@ NodeResult parse_unary(std::string_view input) {
         inner = std::move(next);
       }
     }
-    // A literal past i64::MAX reads as a u64 (parse_lit); negated, only
-    // i64::MIN's magnitude still names a number, and that number is an i64.
     const auto* literal = inner.get_if<ast::Lit>();
-    const bool digits = !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9';
-    if (op == "-" && literal != nullptr && literal->value >= 0 && digits && !casts.empty()) {
-      if (auto refused = negated_suffix_out_of_range(operand_text, *literal)) return *refused;
-    }
-    if (op == "-" && literal != nullptr && literal->value < 0 && !casts.empty() && casts.back() == "u64" &&
-        !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9') {
-      if (literal->value != std::numeric_limits<std::int64_t>::min()) return error(operand_text, ErrorKind::Digit);
-      casts.pop_back();
-      AstNode node = ast::Lit{literal->value};
-      for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};
-      return success(ws(operand.rest()), std::move(node));
+    if (op == "-" && literal != nullptr && (digits || suffixed_alone) && !casts.empty()) {
+      // A literal past i64::MAX reads as a u64 (parse_lit); negated, only
+      // i64::MIN's magnitude still names a number, and that number is an i64.
+      const bool wide = literal->value < 0 && casts.back() == "u64";
+      if (wide && literal->value != std::numeric_limits<std::int64_t>::min()) {
+        return error(operand_text, ErrorKind::Digit);
+      }
+      if (wide) casts.pop_back();
+      // The negated number is one literal, of the type the innermost cast
+      // (its suffix, or the `as` after it) names: `-128i8` and `-128 as i8`
+      // are i8's least value, `-1 as u64` is no u64.
+      const __int128 negated = wide ? static_cast<__int128>(literal->value) : -static_cast<__int128>(literal->value);
+      if (!casts.empty()) {
+        if (auto refused = negated_literal_out_of_range(operand_text, negated, casts.back())) return *refused;
+      }
+      if (wide) {
+        AstNode node = ast::Lit{literal->value};
+        for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};
+        return success(ws(operand.rest()), std::move(node));
+      }
     }
     AstNode node = ast::UnaryOp{std::string(op), std::move(inner)};
     for (auto it = casts.rbegin(); it != casts.rend(); ++it) node = ast::Cast{std::move(node), *it};

@@ -6,12 +6,31 @@
 #include "frontend/parser/lists.hpp"
 #include "frontend/parser/parser.hpp"
 #include "frontend/parser/rule_kit.hpp"
+#include "support/integer_range.hpp"
 
 namespace kivo::frontend::parser::expr {
 
 using namespace kit;
 
 namespace {
+
+// `(-1) as u64`: a negated literal in parentheses takes the cast's type as
+// one written without them does (the `-` rule checks that one), so a type
+// without its value refuses it.
+std::optional<ParseFailure> negated_literal_outside(const AstNode& operand, std::string_view type,
+                                                    std::string_view at) {
+  __int128 value = 0;
+  if (const auto* lit = operand.get_if<ast::Lit>(); lit && lit->value < 0) {
+    value = lit->value;  // i64::MIN, read with its `-`
+  } else if (const auto* neg = operand.get_if<ast::UnaryOp>(); neg && neg->op == "-" && neg->expr->is<ast::Lit>()) {
+    value = -static_cast<__int128>(neg->expr->as<ast::Lit>().value);
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<support::IntegerRange> range = support::integer_range(type);
+  if (!range || support::fits(*range, value)) return std::nullopt;
+  return refuse(at, "E2002", support::literal_out_of_range(value, *range));
+}
 
 // True when the text, after plain whitespace, opens a range: "a..b" stays
 // a range for the chain above.
@@ -196,6 +215,7 @@ NodeResult postfix_forms(NodeResult primary) {
     if (std::string_view t = s; eat_word(t, "as")) {
       auto ty = parser::parse_type(ws(t));
       if (!ty.ok()) return ty.failure();
+      if (auto refused = negated_literal_outside(node, ty.value(), s)) return *refused;
       node = ast::Cast{std::move(node), std::move(ty).value()};
       rest = ws(ty.rest());
       continue;

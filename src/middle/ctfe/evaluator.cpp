@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "frontend/ast/literal_cast.hpp"
 #include "middle/ctfe/eval_internal.hpp"
 #include "support/stack_headroom.hpp"
 
@@ -234,6 +235,7 @@ ConstValue ConstEvaluator::kept_at(std::optional<IntType> t, ConstValue value) {
 // `v as T` to an integer type: the value's bits cut or extended to T, as
 // Rust converts between integers; a bool gives 0 or 1.
 Value ConstEvaluator::eval_cast(const ast::Cast& cast) {
+  if (ast::literal_outside_cast(cast)) return CtfeError::out_of_type("", cast.ty);
   KIVO_CTFE_TRY(v, eval_const_expr(*cast.expr));
   const std::optional<IntType> target = int_type_named(cast.ty);
   if (!target) return CtfeError::unsupported_expression(fmt::format("a cast to {}", cast.ty));
@@ -297,7 +299,9 @@ Value ConstEvaluator::eval_constant(const ast::ConstDef& def) {
   auto value = eval_checked(*def.value, *declared);
   const bool outside = value.ok() ? value->is_i64() && !fits(*declared, value_in(*declared, value->as_i64()))
                                   : value.error().kind == CtfeError::Kind::OutOfType;
-  if (outside) return CtfeError::out_of_type(def.name, declared->name());
+  // A literal outside its own cast's type names that type, not the constant's.
+  const bool own_type = !value.ok() && !value.error().text2.empty();
+  if (outside) return CtfeError::out_of_type(def.name, own_type ? value.error().text2 : declared->name());
   return value;
 }
 

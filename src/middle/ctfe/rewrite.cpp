@@ -56,6 +56,11 @@ std::optional<ast::AstNode> literal_of(const ConstValue& v, std::string_view ty)
   return literal;
 }
 
+// The least and greatest values a literal's arithmetic passed through; a
+// literal written so passed through its value alone.
+std::int64_t lowest_step(const ast::Lit& lit) { return lit.origin == ast::LitOrigin::Sum ? lit.low : lit.value; }
+std::int64_t highest_step(const ast::Lit& lit) { return lit.origin == ast::LitOrigin::Sum ? lit.high : lit.value; }
+
 // `left op right` folded keeps what lowering needs to check it against the
 // type it is placed in: a sum of written literals is what the program wrote
 // in every type that holds it, and a shift of one leaves every type no
@@ -78,7 +83,12 @@ ast::AstNode with_origin(ast::AstNode literal, const ast::BinaryOp& op, const as
   const bool wrapped = (op.op == "+" && l + r != lit->value) || (op.op == "-" && l - r != lit->value) ||
                        (op.op == "*" && l * r != lit->value);
   if (std::find(std::begin(kSums), std::end(kSums), op.op) != std::end(kSums)) {
-    if (!wrapped) lit->origin = ast::LitOrigin::Sum;
+    if (wrapped) return literal;
+    lit->origin = ast::LitOrigin::Sum;
+    const ast::Lit& a = left.as<ast::Lit>();
+    const ast::Lit& b = right.as<ast::Lit>();
+    lit->low = std::min({lowest_step(a), lowest_step(b), lit->value});
+    lit->high = std::max({highest_step(a), highest_step(b), lit->value});
   } else if (const int64_t count = right.as<ast::Lit>().value; (op.op == "<<" || op.op == ">>") && count >= 0) {
     lit->origin = ast::LitOrigin::Shift;
     lit->shift = static_cast<std::uint8_t>(std::min<int64_t>(count, 255));
@@ -355,7 +365,13 @@ Node ConstEvaluator::fold_expr(const ast::AstNode& node) {
       const auto* lit = operand->get_if<ast::Lit>();
       const ast::LitOrigin negated = lit && op.op == "-" ? lit->origin : ast::LitOrigin::Other;
       if (auto literal = literal_of(*value)) {
-        if (auto* folded = literal->get_if<ast::Lit>()) folded->origin = negated;
+        if (auto* folded = literal->get_if<ast::Lit>()) {
+          folded->origin = negated;
+          if (negated == ast::LitOrigin::Sum) {
+            folded->low = std::min(lit->low, folded->value);
+            folded->high = std::max(lit->high, folded->value);
+          }
+        }
         return std::move(*literal);
       }
     }

@@ -31,8 +31,13 @@ class ConstantReading {
     if (refusal) return std::nullopt;
     if (const auto* lit = node.get_if<ast::Lit>()) {
       if (lit->origin == ast::LitOrigin::Written) return literal(lit->value);
-      if (lit->origin == ast::LitOrigin::Sum)
-        return checked(lit->value, fmt::format("arithmetic on literals giving {}", lit->value));
+      if (lit->origin == ast::LitOrigin::Sum) {
+        // A step past the type fails though the value comes back into it.
+        for (const __int128 step : {static_cast<__int128>(lit->low), static_cast<__int128>(lit->high)}) {
+          if (!checked(step, fmt::format("arithmetic on literals reaching {}", support::decimal(step)))) return std::nullopt;
+        }
+        return lit->value;
+      }
       if (lit->origin == ast::LitOrigin::Shift && lit->shift >= range_.bits && range_.bits < 64)
         refusal = support::arithmetic_out_of_range(fmt::format("a shift by {} bits", lit->shift), range_);
       return std::nullopt;

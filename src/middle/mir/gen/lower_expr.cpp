@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "frontend/ast/children.hpp"
+#include "frontend/ast/literal_cast.hpp"
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/overloaded.hpp"
@@ -318,6 +319,9 @@ uint32_t MirGen::lower_cast(const ast::Cast& c, uint32_t id) {
     // A character literal: its code point, typed `char`.
     set(id, MirExpr::Lit{lit->value}, ty::from_string("char"));
     return id;
+  }
+  if (std::optional<std::string> refusal = ast::literal_outside_cast(c); refusal && !context_.reported(*refusal)) {
+    report("E2002", *refusal);
   }
   // `&x as *const i64` is the address of `x`.
   const auto* borrow = c.expr->get_if<ast::UnaryOp>();
