@@ -490,21 +490,11 @@ class Coverage {
 
 }  // namespace
 
-CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, std::string_view declared,
-                                 const ast::EnumDef* expected) const {
-  type = without_references(type);
-  declared = support::trim_white_space(declared);
-  while (declared.starts_with("&")) declared = support::trim_white_space(declared.substr(1));
-  if (declared.starts_with("mut ")) declared = support::trim_white_space(declared.substr(4));
-  std::optional<support::IntegerRange> width = declared.empty() ? sure_width(type) : support::integer_range(declared);
-  if (!expected) {
-    if (const auto* named = type ? type->as<Type::Named>() : nullptr) expected = enum_named(named->name);
-    if (!declared.empty()) expected = enum_named(std::string(declared.substr(0, declared.find('<'))));
-  }
-  // Each part of `p` read with the type its place has.
-  auto part = [&](const ast::AstNode& p, const Type* part_type, std::string_view part_text) {
-    return case_pattern(p, part_type, part_text, nullptr);
-  };
+namespace {
+
+// A literal or a range of literals as a pattern; none for other patterns.
+// `width`: the integer type the value is known to have.
+std::optional<CasePattern> literal_case(const ast::AstNode& pattern, const std::optional<support::IntegerRange>& width) {
   CasePattern out;
   if (const auto* b = pattern.get_if<ast::Bool>()) {
     out.family = Family::Bool;
@@ -539,11 +529,107 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
     out.name = number->text;
     return out;
   }
+  const auto* range = pattern.get_if<ast::RangePattern>();
+  if (range == nullptr) return std::nullopt;
+  const std::optional<PatternBound> low = pattern_bound(*range->start);
+  const std::optional<PatternBound> high = pattern_bound(*range->end);
+  if (!low || !high) return any();
+  out.family = low->character || high->character ? Family::Char : Family::Integer;
+  out.width = low->width ? low->width : high->width ? high->width : width;
+  // The parser writes an open end as i64's limit.
+  out.open_low = !low->character && low->value == std::numeric_limits<int64_t>::min() && !low->width;
+  out.open_high = !high->character && high->value == std::numeric_limits<int64_t>::max() && !high->width;
+  out.low = low->value;
+  out.high = high->value;
+  if (!range->inclusive && !out.open_high) out.high -= 1;
+  if (out.width && out.width->min == 0 && out.width->bits == 64) {
+    if (out.low < 0 && !out.open_low) out.low += static_cast<__int128>(1) << 64;
+    if (out.high < 0 && !out.open_high) out.high += static_cast<__int128>(1) << 64;
+  }
+  return out;
+}
+
+}  // namespace
+
+CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, std::string_view declared,
+                                 const ast::EnumDef* expected) const {
+  type = without_references(type);
+  declared = support::trim_white_space(declared);
+  while (declared.starts_with("&")) declared = support::trim_white_space(declared.substr(1));
+  if (declared.starts_with("mut ")) declared = support::trim_white_space(declared.substr(4));
+  std::optional<support::IntegerRange> width = declared.empty() ? sure_width(type) : support::integer_range(declared);
+  if (!expected) {
+    if (const auto* named = type ? type->as<Type::Named>() : nullptr) expected = enum_named(named->name);
+    if (!declared.empty()) expected = enum_named(std::string(declared.substr(0, declared.find('<'))));
+  }
+  // `Some(x)`, `E::V { f, .. }` and `P { x, y: 0 }`.
+  auto struct_case = [&](const ast::StructPattern& sp) {
+    CasePattern out;
+    if (const auto cell = cell_variant(sp.variant)) {
+      out = variant_of(*cell->first, cell->second);
+      if (out.parts.empty() || sp.fields.empty()) return out;
+      if (sp.fields.size() != 1) return any();
+      // What the cell holds, by the cell's type.
+      const auto* named = type ? type->as<Type::Named>() : nullptr;
+      const bool error = cell->second == 1 && cell->first == &result_cells();
+      const size_t at = error ? 1 : 0;
+      const Type* held = named && named->args.size() > at ? &named->args[at] : nullptr;
+      out.parts[0] = case_pattern(sp.fields.front().second, held, "", nullptr);
+      if (named && named->name == (cell->first == &option_cells() ? "Option" : "Result")) {
+        for (size_t k = 0; k < named->args.size() && k < 2; ++k) {
+          const Type* arg = without_references(&named->args[k]);
+          const auto* empty = arg ? arg->as<Type::Named>() : nullptr;
+          const ast::EnumDef* def = empty ? enum_named(empty->name) : nullptr;
+          if (empty && (names_empty_type(empty->name) || (def && def->variants.empty())))
+            out.empty_variants.push_back(cell->first == &option_cells() ? 1 : k);
+        }
+      }
+      return out;
+    }
+    std::optional<VariantRef> variant = names_declared_struct(sp.variant) ? std::nullopt : variant_named(sp.variant, expected);
+    if (variant) {
+      if (expected && expected != variant->def) return any();
+      const ast::Strings& field_types = variant->field_types();
+      const ast::Strings* names = variant->field_names();
+      out = variant_of(*variant->def, variant->index);
+      for (const auto& [field, sub] : sp.fields) {
+        std::optional<size_t> k;
+        if (names && !names->empty()) {
+          for (size_t i = 0; i < names->size(); ++i)
+            if ((*names)[i] == field) k = i;
+        } else {
+          k = field_position(field, field_types.size());
+        }
+        if (!k || *k >= field_types.size()) return any();
+        // A generic enum's field is typed by its parameter, which says nothing here.
+        const bool generic = !variant->def->generics.empty();
+        out.parts[*k] = case_pattern(sub, nullptr, generic ? "" : std::string_view(field_types[*k]), nullptr);
+      }
+      return out;
+    }
+    const std::string struct_name = sp.variant == "Self" && !context_.self_type().empty() ? context_.self_type() : sp.variant;
+    const ast::Params* fields = declared_fields(struct_name);
+    if (fields == nullptr) return any();
+    out.family = Family::Struct;
+    out.name = struct_name;
+    out.parts.resize(fields->size());
+    for (const auto& [name, text] : *fields) out.field_names.push_back(name);
+    for (const auto& [written, sub] : sp.fields) {
+      std::optional<size_t> k = written.starts_with("-") ? field_position(written, fields->size()) : std::nullopt;
+      for (size_t i = 0; !k && i < fields->size(); ++i)
+        if ((*fields)[i].first == written) k = i;
+      if (!k) return any();
+      out.parts[*k] = case_pattern(sub, nullptr, (*fields)[*k].second, nullptr);
+    }
+    return out;
+  };
+  if (std::optional<CasePattern> literal = literal_case(pattern, width)) return *literal;
   if (const auto* by_ref = pattern.get_if<ast::UnaryOp>(); by_ref && by_ref->op == "ref mut")
     return case_pattern(*by_ref->expr, type, declared, expected);
   if (const auto* bind = pattern.get_if<ast::BindPattern>()) return case_pattern(*bind->pattern, type, declared, expected);
   if (const auto* annotated = pattern.get_if<ast::TypeAnnotatedPattern>())
     return case_pattern(*annotated->pattern, type, declared, expected);
+  CasePattern out;
   if (const auto* alternatives = pattern.get_if<ast::OrPattern>()) {
     if (alternatives->alternatives.empty()) return any();
     out.family = Family::Or;
@@ -555,25 +641,7 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
     if (tuple_type && tuple_type->elements.size() != tuple->elements.size()) tuple_type = nullptr;
     out.family = Family::Tuple;
     for (size_t k = 0; k < tuple->elements.size(); ++k)
-      out.parts.push_back(part(tuple->elements[k], tuple_type ? &tuple_type->elements[k] : nullptr, ""));
-    return out;
-  }
-  if (const auto* range = pattern.get_if<ast::RangePattern>()) {
-    const std::optional<PatternBound> low = pattern_bound(*range->start);
-    const std::optional<PatternBound> high = pattern_bound(*range->end);
-    if (!low || !high) return any();
-    out.family = low->character || high->character ? Family::Char : Family::Integer;
-    out.width = low->width ? low->width : high->width ? high->width : width;
-    // The parser writes an open end as i64's limit.
-    out.open_low = !low->character && low->value == std::numeric_limits<int64_t>::min() && !low->width;
-    out.open_high = !high->character && high->value == std::numeric_limits<int64_t>::max() && !high->width;
-    out.low = low->value;
-    out.high = high->value;
-    if (!range->inclusive && !out.open_high) out.high -= 1;
-    if (out.width && out.width->min == 0 && out.width->bits == 64) {
-      if (out.low < 0 && !out.open_low) out.low += static_cast<__int128>(1) << 64;
-      if (out.high < 0 && !out.open_high) out.high += static_cast<__int128>(1) << 64;
-    }
+      out.parts.push_back(case_pattern(tuple->elements[k], tuple_type ? &tuple_type->elements[k] : nullptr, "", nullptr));
     return out;
   }
   if (const auto* var = pattern.get_if<ast::Var>()) {
@@ -584,66 +652,8 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
     if (!variant || (expected && expected != variant->def)) return any();
     return variant_of(*variant->def, variant->index);
   }
-  const auto* sp = pattern.get_if<ast::StructPattern>();
-  if (sp == nullptr) return any();
-  if (const auto cell = cell_variant(sp->variant)) {
-    out = variant_of(*cell->first, cell->second);
-    if (out.parts.empty() || sp->fields.empty()) return out;
-    if (sp->fields.size() != 1) return any();
-    // What the cell holds, by the cell's type.
-    const auto* named = type ? type->as<Type::Named>() : nullptr;
-    const bool error = cell->second == 1 && cell->first == &result_cells();
-    const size_t at = error ? 1 : 0;
-    const Type* held = named && named->args.size() > at ? &named->args[at] : nullptr;
-    out.parts[0] = part(sp->fields.front().second, held, "");
-    if (named && named->name == (cell->first == &option_cells() ? "Option" : "Result")) {
-      for (size_t k = 0; k < named->args.size() && k < 2; ++k) {
-        const Type* arg = without_references(&named->args[k]);
-        const auto* empty = arg ? arg->as<Type::Named>() : nullptr;
-        const ast::EnumDef* def = empty ? enum_named(empty->name) : nullptr;
-        if (empty && (names_empty_type(empty->name) || (def && def->variants.empty())))
-          out.empty_variants.push_back(cell->first == &option_cells() ? 1 : k);
-      }
-    }
-    return out;
-  }
-  std::optional<VariantRef> variant =
-      names_declared_struct(sp->variant) ? std::nullopt : variant_named(sp->variant, expected);
-  if (variant) {
-    if (expected && expected != variant->def) return any();
-    const ast::Strings& field_types = variant->field_types();
-    const ast::Strings* names = variant->field_names();
-    out = variant_of(*variant->def, variant->index);
-    for (const auto& [field, sub] : sp->fields) {
-      std::optional<size_t> k;
-      if (names && !names->empty()) {
-        for (size_t i = 0; i < names->size(); ++i)
-          if ((*names)[i] == field) k = i;
-      } else {
-        k = field_position(field, field_types.size());
-      }
-      if (!k || *k >= field_types.size()) return any();
-      // A generic enum's field is typed by its parameter, which says nothing here.
-      const bool generic = !variant->def->generics.empty();
-      out.parts[*k] = part(sub, nullptr, generic ? "" : std::string_view(field_types[*k]));
-    }
-    return out;
-  }
-  const std::string struct_name = sp->variant == "Self" && !context_.self_type().empty() ? context_.self_type() : sp->variant;
-  const ast::Params* fields = declared_fields(struct_name);
-  if (fields == nullptr) return any();
-  out.family = Family::Struct;
-  out.name = struct_name;
-  out.parts.resize(fields->size());
-  for (const auto& [name, text] : *fields) out.field_names.push_back(name);
-  for (const auto& [written, sub] : sp->fields) {
-    std::optional<size_t> k = written.starts_with("-") ? field_position(written, fields->size()) : std::nullopt;
-    for (size_t i = 0; !k && i < fields->size(); ++i)
-      if ((*fields)[i].first == written) k = i;
-    if (!k) return any();
-    out.parts[*k] = part(sub, nullptr, (*fields)[*k].second);
-  }
-  return out;
+  if (const auto* sp = pattern.get_if<ast::StructPattern>()) return struct_case(*sp);
+  return any();
 }
 
 std::vector<std::string> MirGen::uncovered_cases(const ast::Match& match, uint32_t scrutinee) const {
