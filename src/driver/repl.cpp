@@ -67,7 +67,14 @@ support::Result<std::optional<std::string>, Error> read_line() {
 // True when the value is what a closing `let` binds.
 bool give_line_a_value(ast::Nodes& items) {
   auto* main = items.empty() ? nullptr : items.front().get_if<ast::FuncDef>();
-  if (main == nullptr || main->name != "main" || main->ret_expr) return false;
+  if (main == nullptr || main->name != "main") return false;
+  // A line ending in `expr;` is a statement: it gives nothing of its own.
+  if (main->ret_expr && main->ret_closed) {
+    main->body.push_back(ast::AstNode(ast::ExprStmt{std::move(*main->ret_expr), true}));
+    main->ret_expr.reset();
+    main->ret_closed = false;
+  }
+  if (main->ret_expr) return false;
   const auto* let = main->body.empty() ? nullptr : main->body.back().get_if<ast::Let>();
   const auto* bound = let == nullptr ? nullptr : let->pattern->get_if<ast::Var>();
   if (bound != nullptr && bound->name != "_") {

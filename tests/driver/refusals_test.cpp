@@ -306,6 +306,56 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
       {"a bare `return` in a function giving i64",
        "fn f(x: i64) -> i64 { if x > 0 { return; } x }\nfn main() { println!(\"{}\", f(1)); }\n",
        "note: in `f`: Type mismatch"},
+      {"a value closed by `;`", "fn f() -> i64 { 5; }\nfn main() { println!(\"{}\", f()); }\n",
+       "note: in `f`: Type mismatch: expected i64, found ()"},
+      {"`main` giving i64 that ends in a print", "fn main() -> i64 { println!(\"a\"); }\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"a `String` result after a `let`", "fn g() -> String { let s = String::new(); }\nfn main() { println!(\"{}\", g()); }\n",
+       "note: in `g`: Type mismatch"},
+      {"a method whose field read is closed by `;`",
+       "struct P { x: i64 }\nimpl P { fn get(&self) -> i64 { self.x; } }\nfn main() { println!(\"{}\", P { x: 1 }.get()); }\n",
+       "note: in `P::get`: Type mismatch: expected i64, found ()"},
+  });
+}
+
+// A `match` whose arms without a guard leave some value to no arm; the
+// message names values no arm takes.
+TEST(KivocRefusals, MatchesThatLeaveOutACase) {
+  const std::string missing = "error[E2001]: Typecheck failed: non-exhaustive patterns: ";
+  const std::string shape = "enum Shape { Circle(i64), Square, Tri, Rect { w: i64, h: i64 } }\n";
+  expect_refused_everywhere({
+      {"variants of the program's enum", shape +
+       "fn main() { let s = Shape::Tri; let v = match s { Shape::Square => 1, Shape::Tri => 2 }; println!(\"{}\", v); }\n",
+       missing + "`Shape::Circle(_)` and `Shape::Rect { .. }` not covered"},
+      {"a variant left out of `match self` by `Self::` paths",
+       "enum Light { Red, Amber, Green }\nimpl Light { fn code(&self) -> i64 { match self { Self::Red => 1, Light::Green => 2 } } }\n"
+       "fn main() { println!(\"{}\", Light::Amber.code()); }\n",
+       missing + "`Light::Amber` not covered"},
+      {"a truth value inside an option",
+       "fn main() { let o: Option<bool> = None; let w = match o { Some(true) => 1, None => 2 }; println!(\"{}\", w); }\n",
+       missing + "`Some(false)` not covered"},
+      {"the error of a result",
+       "fn main() { let r: Result<i32, String> = Ok(1); let z = match r { Ok(v) => v }; println!(\"{}\", z); }\n",
+       missing + "`Err(_)` not covered"},
+      {"an ordering", "use std::cmp::Ordering;\n"
+       "fn main() { let v = match 1.cmp(&2) { Ordering::Less => 1, Ordering::Greater => 2 }; println!(\"{}\", v); }\n",
+       missing + "`std::cmp::Ordering::Equal` not covered"},
+      {"a `bool`", "fn main() { let b = 3 > 2; let v = match b { true => 1 }; println!(\"{}\", v); }\n",
+       missing + "`false` not covered"},
+      {"a pair of truth values",
+       "fn main() { let t = (true, false); let q = match t { (true, _) => 1, (false, true) => 2 }; println!(\"{}\", q); }\n",
+       missing + "`(false, false)` not covered"},
+      {"ranges short of a u8's top",
+       "fn main() { let n: u8 = 7; let k = match n { 0..=9 => 1, 10..=100 => 2 }; println!(\"{}\", k); }\n",
+       missing + "`101..=u8::MAX` not covered"},
+      {"a catch-all that has a guard",
+       "fn main() { let n = 5; let v = match n { x if x > 0 => 1, 0 => 0 }; println!(\"{}\", v); }\n",
+       missing + "`i64::MIN..=-1` and `1..=i64::MAX` not covered"},
+      {"letters of a `char`",
+       "fn main() { let c = 'x'; let y = match c { 'a'..='z' => 1 }; println!(\"{}\", y); }\n",
+       missing + "`'\\0'..='`'`, `'{'..='\\u{d7ff}'` and `'\\u{e000}'..='\\u{10ffff}'` not covered"},
+      {"text", "fn main() { let s = \"x\"; let u = match s { \"a\" => 1, \"b\" => 2 }; println!(\"{}\", u); }\n",
+       missing + "`_` not covered"},
   });
 }
 

@@ -154,6 +154,10 @@ struct FuncDef {
   bool single_line = false; std::string doc; bool pub_ = false;
   bool async_ = false; bool const_ = false; bool comptime_ = false;
   WhereClauses where_clauses;
+  // The body's last statement was an expression closed by `;` that does
+  // not end the program: `ret_expr` holds it, and the body has no value.
+  // Not part of the debug text.
+  bool ret_closed = false;
 };
 struct ExternFunc {
   std::string name; Generics generics; Strings lifetimes; Params params;

@@ -506,11 +506,6 @@ NodeResult parse_stmt(std::string_view input) {
   return first_stmt_form(input, session);
 }
 
-namespace {
-
-// `panic!(..)`, `unreachable!()`, `todo!()`, `unimplemented!()`,
-// `std::process::exit(..)`: the program ends there, so a block ending with
-// one has no value at all, not the unit value.
 bool ends_program(const AstNode& node) {
   if (const auto* macro = node.get_if<ast::MacroCall>()) {
     return macro->name == "panic" || macro->name == "unreachable" || macro->name == "todo" ||
@@ -519,6 +514,8 @@ bool ends_program(const AstNode& node) {
   const auto* path = node.get_if<ast::PathCall>();
   return path && path->method == "exit" && !path->path.empty() && path->path.back() == "process";
 }
+
+namespace {
 
 // Whether a block whose last statement is `last` has the unit value:
 // it ends in a `let`, an assignment or an expression closed by `;`

@@ -22,6 +22,10 @@ using NodeResult = ParseResult<AstNode>;
 // stmt = return | break | continue | if_let | if_stmt | for | loop | while | labelled_loop | unsafe
 //      | match | let | assignment | type_alias | const_def | func | expr_stmt
 NodeResult parse_stmt(std::string_view input);
+// `panic!(..)`, `unreachable!()`, `todo!()`, `unimplemented!()`,
+// `std::process::exit(..)`: the program ends there, so a block ending with
+// one has no value at all, not the unit value.
+bool ends_program(const AstNode& node);
 // block_body = { stmt }        (stops before "}", ")", "," or the end)
 // `valued`: the block's value is used (a block expression, a branch of
 // `if`, a match arm's block), so a body ending in a statement ends in `()`.

@@ -306,6 +306,7 @@ void split_trailing_value(ast::FuncDef& f) {
   if (f.body.empty()) return;
   AstNode& last = f.body.back();
   if (auto* stmt = last.get_if<ast::ExprStmt>()) {
+    f.ret_closed = stmt->closed && !stmt::ends_program(*stmt->expr);
     AstNode value = std::move(*stmt->expr);
     f.body.pop_back();
     f.ret_expr = std::move(value);

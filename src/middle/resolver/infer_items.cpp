@@ -124,7 +124,7 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
       }
       declare(name, std::move(*t));
     }
-    auto related = infer_body(def.body, def.ret_expr ? &**def.ret_expr : nullptr, *ret, def.name == "main");
+    auto related = infer_body(def, *ret, def.name == "main");
     exit_scope();
     if (!related) return related;
     return Type::unit();
@@ -138,23 +138,25 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
 
 // The body's value is the function's result unless the result is the unit
 // type (the value of a last call is then thrown away). A `return` anywhere
-// relates its value to the result.
-support::Result<Type> InferContext::infer_body(const ast::Nodes& body, const ast::AstNode* ret_expr,
-                                               const Type& ret, bool main) {
+// relates its value to the result. A body that gives no value (empty, or
+// ending in a statement that does not leave the function) has the unit
+// type, which a declared result must then be.
+support::Result<Type> InferContext::infer_body(const ast::FuncDef& def, const Type& ret, bool main) {
+  const ast::AstNode* ret_expr = def.ret_expr ? &**def.ret_expr : nullptr;
   const bool unit = now(ret) == Type::unit();
   return_types_.push_back(ret);
-  auto tail = infer_block(body, !unit && ret_expr == nullptr);
-  if (tail && ret_expr != nullptr) tail = infer(*ret_expr);
+  // A closing `expr;` that macro expansion turned into statements gives
+  // nothing either.
+  auto tail = infer_block(def.body, !unit && ret_expr == nullptr && !def.ret_closed);
+  if (tail && ret_expr != nullptr) tail = def.ret_closed ? infer_discarded(*ret_expr) : infer(*ret_expr);
+  if (tail && def.ret_closed) tail = Type::unit();
   return_types_.pop_back();
   if (!tail) return tail;
-  // `main` may end in a statement: its status is then 0, as a REPL line's
-  // value is. A closing `let` is no such statement: the value it binds
-  // would be taken for the status.
-  const bool closing_let = ret_expr == nullptr && !body.empty() && body.back().is<ast::Let>();
-  if (main && !closing_let && now(*tail) == Type::unit()) return Type::unit();
-  // Any other body that gives no value (empty, or ending in a statement
-  // that does not leave the function) has the unit type, which a declared
-  // result must then be.
+  // `main` may end in a statement other than `expr;`: its status is then
+  // 0, as a REPL line's value is. A closing `let` is no such statement:
+  // the value it binds would be taken for the status.
+  const bool closing_let = ret_expr == nullptr && !def.body.empty() && def.body.back().is<ast::Let>();
+  if (main && !def.ret_closed && !closing_let && now(*tail) == Type::unit()) return Type::unit();
   if (!unit) relate(ret, *tail);
   return Type::unit();
 }
@@ -180,7 +182,7 @@ support::Result<Type> InferContext::infer_method_body(const ast::AstNode& item, 
       if (!t) return t;
       declare(name, std::move(*t));
     }
-    return infer_body(def->body, def->ret_expr ? &**def->ret_expr : nullptr, *ret, false);
+    return infer_body(*def, *ret, false);
   }();
   exit_scope();
   leave_item(outer_item);

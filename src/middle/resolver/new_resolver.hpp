@@ -274,8 +274,7 @@ class InferContext {
   support::Result<types::Type> infer_func_def(const ast::FuncDef& def);
   support::Result<types::Type> infer_impl_block(const ast::ImplBlock& block);
   support::Result<types::Type> infer_impl_items(const ast::ImplBlock& block);
-  support::Result<types::Type> infer_body(const ast::Nodes& body, const ast::AstNode* ret_expr,
-                                          const types::Type& ret, bool main);
+  support::Result<types::Type> infer_body(const ast::FuncDef& def, const types::Type& ret, bool main);
   support::Result<types::Type> infer_enum_def(const ast::EnumDef& def);
   support::Result<types::Type> infer_struct_def(const ast::StructDef& def);
   support::Status enter_item_scope(const ast::Generics& generics);

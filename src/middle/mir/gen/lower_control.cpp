@@ -217,6 +217,20 @@ uint32_t MirGen::lower_if_let_expr(const ast::IfLet& if_let) {
   return r;
 }
 
+namespace {
+
+// `a`, `b`, `c` and 2 more.
+std::string listed_cases(const std::vector<std::string>& cases) {
+  std::vector<std::string> quoted;
+  for (size_t k = 0; k < cases.size() && k < 3; ++k) quoted.push_back("`" + cases[k] + "`");
+  if (cases.size() == 1) return quoted.front();
+  const std::string last = cases.size() > 3 ? fmt::format("{} more", cases.size() - 3) : quoted.back();
+  if (cases.size() <= 3) quoted.pop_back();
+  return fmt::format("{} and {}", fmt::join(quoted, ", "), last);
+}
+
+}  // namespace
+
 // Arms are tried in source order. A "matched" slot keeps later arms from
 // running once one has: an arm's test runs only while nothing matched, its
 // guard only when its pattern matched, its body only when both hold. With no
@@ -229,7 +243,11 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
       types.get(s) ? std::optional<Type>(*types.get(s)) : std::nullopt;
   emit(MirStmt::Assign{id, next_id_with_lit(0)});
   set_slot(id, ty::i64());
-  if (match.arms.empty()) return id;
+  if (match.arms.empty()) {
+    if (!uncovered_cases(match, s).empty())
+      report("E2001", "Typecheck failed: non-exhaustive patterns: `_` not covered");
+    return id;
+  }
 
   uint32_t matched = make_slot(next_id_with_lit(0), ty::boolean());
   uint32_t none_yet = take_id();
@@ -271,8 +289,10 @@ uint32_t MirGen::lower_match(const ast::Match& match, uint32_t id) {
     emit(MirStmt::If{std::move(attempt), {}, std::nullopt, none_yet});
   }
   if (!arms_cover_everything(match, s)) {
-    // A value no arm takes has no answer to give: the program stops rather
-    // than go on with a made-up one.
+    if (const std::vector<std::string> cases = uncovered_cases(match, s); !cases.empty())
+      report("E2001", fmt::format("Typecheck failed: non-exhaustive patterns: {} not covered", listed_cases(cases)));
+    // A value no arm takes that the patterns could not name has no answer
+    // to give: the program stops rather than go on with a made-up one.
     emit(MirStmt::InvariantCheck{
         fmt::format("no arm of a `match` in `{}` matched the value", context_.name()), matched});
   }

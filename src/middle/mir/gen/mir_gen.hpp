@@ -262,6 +262,7 @@ class CursorMethods;
 class CallLowering;
 class ArgumentLowering;
 class PathCallLowering;
+struct CasePattern;
 
 class MirGen {
  public:
@@ -1305,6 +1306,14 @@ class MirGen {
   uint32_t bool_constant(bool value);
   bool matches_anything(const ast::AstNode& pattern, const ast::EnumDef* expected) const;
   bool arms_cover_everything(const ast::Match& match, uint32_t scrutinee) const;
+  // match_coverage.cpp: the values no arm without a guard takes, written as
+  // patterns (a few of them); none when every value is taken or the
+  // patterns cannot tell.
+  std::vector<std::string> uncovered_cases(const ast::Match& match, uint32_t scrutinee) const;
+  // What `pattern` takes, for a value of `type` (declared as `declared`
+  // where the text is all there is) and of the enum `expected`, if known.
+  CasePattern case_pattern(const ast::AstNode& pattern, const Type* type, std::string_view declared,
+                           const ast::EnumDef* expected) const;
 
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
