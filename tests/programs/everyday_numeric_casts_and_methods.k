@@ -49,4 +49,10 @@ fn main() {
     println!("{}", (-4i32).abs());
     println!("{}", 5i32.min(3).max(4));
     println!("{}", true as i32 + false as i32);
+    let n: i64 = 5;
+    println!("{}", -(n) as u8);
+    println!("{}", -(n).abs() as u8);
+    println!("{}", -(n as u8 as i64) as i16);
+    println!("{}", -(n) as u8 as i32);
+    println!("{}", -(n as i32) as i64);
 }

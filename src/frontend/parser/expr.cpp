@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -119,6 +120,43 @@ bool suffixed_literal_in_parentheses(std::string_view written, const AstNode& op
   }
   std::string_view after = ws(s.substr(end));
   return eat(after, ")");
+}
+
+
+// How many `as` casts follow a parenthesised group that opens `written`
+// within the operand's text: `(x) as u8` has one, `(x as u8)` none, and
+// `(x).abs() as u8` one, for the group closes before them. Text and
+// character literals are skipped; a group never closed counts none.
+size_t casts_after_group(std::string_view written) {
+  size_t depth = 0;
+  size_t k = 0;
+  for (; k < written.size(); ++k) {
+    const char c = written[k];
+    if (c == '"') {
+      for (++k; k < written.size() && written[k] != '"'; ++k) {
+        if (written[k] == '\\') ++k;
+      }
+    } else if (c == '\'' && k + 2 < written.size() && (written[k + 2] == '\'' || written[k + 1] == '\\')) {
+      for (++k; k < written.size() && written[k] != '\''; ++k) {
+        if (written[k] == '\\') ++k;
+      }
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth > 0 && --depth == 0 && k > 0) break;
+    }
+  }
+  size_t casts = 0;
+  depth = 0;
+  for (++k; k < written.size(); ++k) {
+    const char c = written[k];
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    const bool word_start = k > 0 && !(std::isalnum(static_cast<unsigned char>(written[k - 1])) || written[k - 1] == '_');
+    const bool word_end = k + 2 >= written.size() || !(std::isalnum(static_cast<unsigned char>(written[k + 2])) || written[k + 2] == '_');
+    if (depth == 0 && word_start && word_end && written.substr(k, 2) == "as") ++casts;
+  }
+  return casts;
 }
 
 }  // namespace
@@ -574,7 +612,8 @@ NodeResult parse_unary(std::string_view input) {
     if (!operand.ok()) return operand;
     // `as` binds looser than a prefix operator: `*n as f64` is `(*n) as f64`.
     // The operand's postfix rule has taken the casts; they move outside,
-    // unless the operand is parenthesised, where they were written inside.
+    // save those written inside a parenthesised operand: `-(x as u8)`
+    // keeps its cast, `-(x) as u8` is `(-(x)) as u8`.
     std::vector<std::string> casts;
     AstNode inner = std::move(operand.value());
     // A character or byte literal is itself read as a cast of its number
@@ -582,12 +621,16 @@ NodeResult parse_unary(std::string_view input) {
     const bool quoted = starts_with(operand_text, "'") || starts_with(operand_text, "b'");
     const bool digits = !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9';
     const bool suffixed_alone = op == "-" && suffixed_literal_in_parentheses(operand_text, inner);
-    if (!starts_with(operand_text, "(") || suffixed_alone) {
-      while (auto* cast = inner.get_if<ast::Cast>()) {
+    const std::string_view consumed = operand_text.substr(0, operand_text.size() - operand.rest().size());
+    size_t outside = !starts_with(operand_text, "(") || suffixed_alone ? SIZE_MAX : casts_after_group(consumed);
+    for (; outside > 0; --outside) {
+      if (auto* cast = inner.get_if<ast::Cast>()) {
         if (quoted && cast->expr->is<ast::Lit>()) break;
         casts.push_back(cast->ty);
         AstNode next = std::move(*cast->expr);
         inner = std::move(next);
+      } else {
+        break;
       }
     }
     const auto* literal = inner.get_if<ast::Lit>();
