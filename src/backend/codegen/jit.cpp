@@ -45,6 +45,7 @@
 #include "backend/codegen/module_parts.hpp"
 #include "runtime/compiled_support.hpp"
 #include "runtime/host.hpp"
+#include "runtime/task/task.hpp"
 #include "support/file.hpp"
 
 
@@ -343,7 +344,9 @@ unsigned emit_parts(const llvm::Module& module) {
     if (fn.hasComdat()) return 1;
   }
   const size_t by_size = instruction_count(module) / kInstructionsPerPart;
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  // The processors this process may run on: parts beyond them only add
+  // work on a machine (or a pinned run) with fewer.
+  const unsigned cores = runtime::task::cpu_count();
   return static_cast<unsigned>(std::clamp<size_t>(by_size, 1, std::min(kMostParts, cores)));
 }
 

@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
-#include <thread>
+
+#include "runtime/task/task.hpp"
 
 namespace kivo::backend::codegen {
 
@@ -177,7 +178,9 @@ unsigned optimised_parts(const llvm::Module& module) {
   // One function that is most of the module gains nothing from the rest
   // being optimised beside it.
   const size_t by_size = (instructions - largest) / kInstructionsPerOptimisedPart + 1;
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  // The processors this process may run on: parts beyond them only add
+  // work on a machine (or a pinned run) with fewer.
+  const unsigned cores = runtime::task::cpu_count();
   return static_cast<unsigned>(std::clamp<size_t>(by_size, 1, std::min(kMostOptimisedParts, cores)));
 }
 
