@@ -621,17 +621,18 @@ NodeResult parse_unary(std::string_view input) {
     const bool quoted = starts_with(operand_text, "'") || starts_with(operand_text, "b'");
     const bool digits = !operand_text.empty() && operand_text[0] >= '0' && operand_text[0] <= '9';
     const bool suffixed_alone = op == "-" && suffixed_literal_in_parentheses(operand_text, inner);
-    const std::string_view consumed = operand_text.substr(0, operand_text.size() - operand.rest().size());
-    size_t outside = !starts_with(operand_text, "(") || suffixed_alone ? SIZE_MAX : casts_after_group(consumed);
+    // The operand's text is scanned only when a cast tops it: most
+    // parenthesised operands (`-(a + b)`, `!(x && y)`) have none.
+    size_t outside = SIZE_MAX;
+    if (starts_with(operand_text, "(") && !suffixed_alone && inner.is<ast::Cast>()) {
+      outside = casts_after_group(operand_text.substr(0, operand_text.size() - operand.rest().size()));
+    }
     for (; outside > 0; --outside) {
-      if (auto* cast = inner.get_if<ast::Cast>()) {
-        if (quoted && cast->expr->is<ast::Lit>()) break;
-        casts.push_back(cast->ty);
-        AstNode next = std::move(*cast->expr);
-        inner = std::move(next);
-      } else {
-        break;
-      }
+      auto* cast = inner.get_if<ast::Cast>();
+      if (cast == nullptr || (quoted && cast->expr->is<ast::Lit>())) break;
+      casts.push_back(cast->ty);
+      AstNode next = std::move(*cast->expr);
+      inner = std::move(next);
     }
     const auto* literal = inner.get_if<ast::Lit>();
     if (op == "-" && literal != nullptr && (digits || suffixed_alone) && !casts.empty()) {
