@@ -60,6 +60,37 @@ fn closed_value(n: i64) -> i64 {
     doubled
 }
 
+fn fail(msg: &str) -> ! {
+    panic!("{}", msg);
+}
+
+struct Guard {
+    limit: u8,
+}
+
+impl Guard {
+    fn refuse(&self, n: u8) -> ! {
+        panic!("{} is over {}", n, self.limit);
+    }
+
+    fn check(&self, n: u8) -> u8 {
+        if n <= self.limit { n } else { self.refuse(n) }
+    }
+}
+
+// A call of a function that never returns ends a branch of any type.
+fn halve(n: i32) -> i32 {
+    if n % 2 == 0 { n / 2 } else { fail("odd") }
+}
+
+fn label(n: u8) -> String {
+    match n {
+        0 => String::from("none"),
+        1 => "one".to_string(),
+        _ => fail("too many"),
+    }
+}
+
 fn main() {
     println!("{}", first_even(&[1, 3, 4, 5]));
     println!("{}", first_even(&[1, 3]));
@@ -70,5 +101,11 @@ fn main() {
     println!("{}", never_negative(8));
     println!("{}", unreachable_tail(21));
     println!("{}", closed_value(6));
+    println!("{}", halve(14));
+    println!("{} {}", label(0), label(1));
+    let g = Guard { limit: 9 };
+    println!("{}", g.check(7));
+    let f: f64 = if g.limit > 3 { 2.5 } else { fail("small") };
+    println!("{}", f);
     std::process::exit(0);
 }

@@ -4,6 +4,8 @@
 // to their declared return types. Every item rule gives the unit type.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "diagnostics/reporter.hpp"
 #include "middle/resolver/new_resolver.hpp"
 #include "support/fatal.hpp"
@@ -92,6 +94,11 @@ support::Result<Type> InferContext::infer_item(const ast::AstNode& item) {
       item.variant());
 }
 
+Type call_result(const ast::FuncDef& def, Type declared) {
+  const bool never = std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end();
+  return never ? Type::variable(types::TypeVar::fresh()) : std::move(declared);
+}
+
 support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
   if (auto scope = enter_item_scope(def.generics); !scope) return fail(scope.error());
   // Every failure from here on leaves the scope as it found it.
@@ -112,7 +119,7 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
     if (def.async_) {
       add_function(def.name, Type{Type::AsyncFunction{std::move(params), *ret}});
     } else {
-      add_function(def.name, Type::function(std::move(params), *ret));
+      add_function(def.name, Type::function(std::move(params), call_result(def, *ret)));
     }
     // A second reading: a parameter letter is a new variable each time.
     enter_scope();
@@ -224,6 +231,7 @@ support::Result<Type> InferContext::infer_impl_items(const ast::ImplBlock& block
     }
     // Methods with a receiver are called on a value of the type.
     // Called by the qualified name, the receiver is the first argument.
+    if (def != nullptr) *ret = call_result(*def, std::move(*ret));
     if (!params.empty() && is_receiver(params.front().first)) {
       auto self = parse_type_string(block.ty);
       if (!self) return self;

@@ -78,6 +78,11 @@ using SolveResult = support::Result<std::monostate, std::vector<types::UnifyErro
 // Whether `t` is one of the integer types, of any width or sign.
 bool is_integer_type(const types::Type& t);
 
+// What a call of `def` gives: the result it declares, or, for a function
+// declared `-> !`, a type of its own at every call (a variable the call's
+// instantiation makes afresh), so such a call ends a branch of any type.
+types::Type call_result(const ast::FuncDef& def, types::Type declared);
+
 class InferContext {
  public:
   using Env = std::unordered_map<std::string, types::Type>;

@@ -25,7 +25,9 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     std::vector<Type> params;
     params.reserve(signature.params.size());
     for (const auto& param : signature.params) params.push_back(param.second);
-    context.add_function(name, Type::function(std::move(params), signature.ret));
+    const ast::AstNode* item = functions.find(name);
+    const auto* def = item ? item->get_if<ast::FuncDef>() : nullptr;
+    context.add_function(name, Type::function(std::move(params), def ? call_result(*def, signature.ret) : signature.ret));
   }
   for (const ast::AstNode& item : items) {
     if (const auto* def = item.get_if<ast::StructDef>()) {
