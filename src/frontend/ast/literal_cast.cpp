@@ -17,6 +17,13 @@ std::optional<__int128> written_number(const AstNode& node, std::string_view typ
     if (lit.origin != LitOrigin::Written || lit.value >= 0) return std::nullopt;
     return static_cast<__int128>(static_cast<std::uint64_t>(lit.value));
   }
+  // `-1 as U` with `type U = u64`: the parser, which does not know the
+  // alias, leaves the negation for here.
+  if (const auto* neg = node.get_if<UnaryOp>(); neg && neg->op == "-" && neg->expr->is<Lit>()) {
+    const Lit& lit = neg->expr->as<Lit>();
+    if (lit.origin != LitOrigin::Written || lit.value < 0) return std::nullopt;
+    return -static_cast<__int128>(lit.value);
+  }
   const auto* lit = node.get_if<Lit>();
   if (lit == nullptr || lit->origin != LitOrigin::Written) return std::nullopt;
   if (lit->value < 0 && type == "u64") return static_cast<__int128>(static_cast<std::uint64_t>(lit->value));
