@@ -45,6 +45,9 @@ struct Binding {
   // Declared without `mut` and given its value where it is bound.
   bool fixed = false;
   bool parameter = false;
+  // A closure, bound without `mut`, that writes to what it captured: a call
+  // of it borrows it mutably.
+  bool writes_captures = false;
 };
 
 // A place a write reaches, as far as the declarations show it.
@@ -214,6 +217,14 @@ class WriteCheck {
   Report report_;
   std::set<std::string> generics_;
   std::vector<std::map<std::string, Binding>> scopes_;
+  // For each closure being walked: the index of its own scope, and whether
+  // it writes to a binding of an outer scope.
+  struct OpenClosure {
+    size_t scope = 0;
+    bool writes = false;
+  };
+  std::vector<OpenClosure> closures_;
+  bool last_closure_writes_ = false;
 
   // ---- what declarations show ------------------------------------------
 
@@ -283,6 +294,32 @@ class WriteCheck {
 
   void bind(const std::string& name, Binding binding) { scopes_.back()[name] = std::move(binding); }
 
+  // The index of the scope that binds `name`; none when nothing does.
+  std::optional<size_t> scope_of(const std::string& name) const {
+    for (size_t k = scopes_.size(); k-- > 0;) {
+      if (scopes_[k].count(name)) return k;
+    }
+    return std::nullopt;
+  }
+
+  // The binding a place is part of, through fields, elements and `*`.
+  static const ast::Var* root_of(const ast::AstNode& node) {
+    if (const auto* var = node.get_if<ast::Var>()) return var;
+    if (const auto* field = node.get_if<ast::FieldAccess>()) return root_of(*field->base);
+    if (const auto* sub = node.get_if<ast::Subscript>()) return root_of(*sub->base);
+    if (const auto* deref = node.get_if<ast::UnaryOp>(); deref && deref->op == "*") return root_of(*deref->expr);
+    return nullptr;
+  }
+
+  // A write to `target` inside a closure that captured what it writes.
+  void note_write(const ast::AstNode& target) {
+    if (closures_.empty()) return;
+    const ast::Var* root = root_of(target);
+    if (root == nullptr) return;
+    const std::optional<size_t> scope = scope_of(root->name);
+    if (scope && *scope < closures_.back().scope) closures_.back().writes = true;
+  }
+
   void bind_unknown(const ast::AstNode& pattern) {
     std::vector<std::string> names;
     bound_names(pattern, names);
@@ -290,9 +327,9 @@ class WriteCheck {
   }
 
   void bind_parameter(const std::string& name, const std::string& text) {
-    if (name == "&self") return bind("self", {{Held::Shared, self_type_}, true, true});
-    if (name == "&mut self") return bind("self", {{Held::Unique, self_type_}, true, true});
-    bind(name, {holding_of_text(text), true, true});
+    if (name == "&self") return bind("self", {{Held::Shared, self_type_}, true, true, false});
+    if (name == "&mut self") return bind("self", {{Held::Unique, self_type_}, true, true, false});
+    bind(name, {holding_of_text(text), true, true, false});
   }
 
   // What a `let` without a type learns from its value.
@@ -342,7 +379,8 @@ class WriteCheck {
     const auto* var = pattern->get_if<ast::Var>();
     if (var == nullptr) return bind_unknown(*pattern);
     Holding holding = declared ? holding_of_text(*declared) : holding_of_value(*let.expr);
-    bind(var->name, {std::move(holding), !let.mut_, false});
+    const bool writes = let.expr->is<ast::Closure>() && last_closure_writes_ && !let.mut_;
+    bind(var->name, {std::move(holding), !let.mut_, false, writes});
   }
 
   // ---- places ----------------------------------------------------------
@@ -402,6 +440,7 @@ class WriteCheck {
       for (const ast::AstNode& part : tuple->elements) assigned(part);
       return;
     }
+    note_write(target);
     if (const auto* var = target.get_if<ast::Var>()) {
       const Binding* b = find(var->name);
       if (b && b->fixed && b->parameter) {
@@ -421,6 +460,7 @@ class WriteCheck {
   }
 
   void borrowed_mutably(const ast::AstNode& target, std::string_view why) {
+    note_write(target);
     const Place p = place(target);
     const std::string shown = place_text(target);
     if (p.behind) {
@@ -467,6 +507,7 @@ class WriteCheck {
     const ast::AstNode& receiver = **call.receiver;
     Place p = place(receiver);
     if (!changes_receiver(p.holding.type, call.method)) return;
+    if (p.holding.held != Held::Shared) note_write(receiver);
     const std::string why = fmt::format(" for `{}`", call.method);
     switch (p.holding.held) {
       case Held::Shared:
@@ -514,6 +555,13 @@ class WriteCheck {
       borrowed_mutably(*borrow->expr, "");
     }
     if (const auto* call = node.get_if<ast::Call>(); call && call->receiver) method_called(*call);
+    if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
+      if (const Binding* b = find(call->method); b && b->writes_captures) {
+        refuse(fmt::format("cannot borrow `{0}` as mutable, as it is not declared as mutable; it changes what it "
+                           "captured: declare it `let mut {0}`",
+                           call->method));
+      }
+    }
     if (const auto* branch = node.get_if<ast::If>()) {
       walk(*branch->cond);
       statements(branch->then);
@@ -555,7 +603,10 @@ class WriteCheck {
       std::vector<std::string> names;
       for (const std::string& param : closure->params) closure_param_names(param, names);
       for (const std::string& name : names) bind(name, {});
+      closures_.push_back({scopes_.size() - 1, false});
       walk(*closure->body);
+      last_closure_writes_ = closures_.back().writes;
+      closures_.pop_back();
       scopes_.pop_back();
       return;
     }
