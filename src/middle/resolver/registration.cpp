@@ -7,6 +7,7 @@
 // (use_registration.cpp). A macro definition that does not read files WW2003.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -175,6 +176,27 @@ std::optional<ast::AstNode> derived_debug(const std::string& name, const ast::Ge
   return fn;
 }
 
+// `clone` of `#[derive(Clone)]` on a struct whose fields name it again: each
+// field's clone in a function of its own, so a list or a tree is copied to
+// any depth by calls instead of a few levels unfolded inline (the rest
+// shared with the original).
+std::optional<ast::AstNode> self_holding_struct_clone(const ast::StructDef& def) {
+  if (!def.generics.empty() || !types::derives(def.attrs, "Clone") || !holds_itself(def.name, def.fields)) {
+    return std::nullopt;
+  }
+  const bool tuple = !def.fields.empty() && std::all_of(def.fields.begin(), def.fields.end(), [](const auto& field) {
+    return !field.first.empty() && std::isdigit(static_cast<unsigned char>(field.first[0]));
+  });
+  std::vector<std::string> parts;
+  for (const auto& [field, text] : def.fields) {
+    parts.push_back(tuple ? fmt::format("a.{}.clone()", field) : fmt::format("{0}: a.{0}.clone()", field));
+  }
+  const std::string joined = support::join(parts, ", ");
+  const std::string made = tuple ? fmt::format("{}({})", def.name, joined) : fmt::format("{} {{ {} }}", def.name, joined);
+  return generated_function(fmt::format("fn __struct_clone(a: {0}) -> {0} {{ {1} }}", def.name, made),
+                            def.name + "::__clone");
+}
+
 // `==` on a struct whose fields name it again (`Option<Box<Node>>`,
 // `Vec<Tree>`): field by field in a function of its own, as an enum's, so
 // the comparison reaches the inner values by a call instead of unfolding
@@ -314,6 +336,11 @@ void Resolver::register_(ast::AstNode item) {
       std::string key = st->name + "::__eq";
       enter_signature(key, eq->as<ast::FuncDef>().params, "bool", false);
       functions.insert_or_assign(std::move(key), std::move(*eq));
+    }
+    if (auto copy = self_holding_struct_clone(*st)) {
+      std::string key = st->name + "::__clone";
+      enter_signature(key, copy->as<ast::FuncDef>().params, st->name, false);
+      functions.insert_or_assign(std::move(key), std::move(*copy));
     }
     struct_fields_.insert_or_assign(st->name, st->fields);
     std::vector<std::string> params;

@@ -435,8 +435,17 @@ std::optional<uint32_t> MirGen::copy_cell(uint32_t value, int depth, bool deep) 
 uint32_t MirGen::copy_struct(uint32_t value, int depth, bool deep) {
   if (auto cell = copy_cell(value, depth, deep)) return *cell;
   const ty::ValueType held = value_type(value);
-  if (!held.is(ty::ValueType::Kind::Struct) || depth > 8) return value;
+  if (!held.is(ty::ValueType::Kind::Struct)) return value;
   if (const ast::EnumDef* def = enum_of(value)) return copy_enum(value, *def, depth, deep);
+  // A struct holding itself is cloned by a function of its own, to any depth.
+  if (const std::string clone_function = held.name + "::__clone";
+      deep && declarations_ && declarations_->definition_of(clone_function)) {
+    uint32_t copy = take_id();
+    emit(MirStmt::Call{clone_function, {value}, {}, copy, true});
+    set_slot(copy, type_or_i64(value));
+    return copy;
+  }
+  if (depth > 8) return value;
   const ast::Params* fields = declared_fields(held.name);
   if (!fields || fields->empty()) return value;
   const uint32_t source = make_slot_like(value);

@@ -291,7 +291,18 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     uint32_t b = take_id();
     emit(MirStmt::Call{is_result ? "host_result_get_data" : "option_get_data", {s}, {}, b});
     set_slot(b, payload.value_or(ty::i64()));
-    return lower_pattern_test(sp.fields.front().second, b, payload ? &*payload : nullptr);
+    uint32_t matched = lower_pattern_test(sp.fields.front().second, b, payload ? &*payload : nullptr);
+    // A struct bound through `&mut` (`Some(next) = &mut cur.next`, `Some(ref
+    // mut next)`) is the one the cell holds: `let r = next;` and `cur =
+    // next;` hand on that struct, not a copy of it.
+    const bool ref_mut = by_ref && by_ref->op == "ref mut";
+    if ((bindings_.matching_by_reference || ref_mut) && sub.is<ast::Var>() &&
+        ty::classify(types.get(b)).is(ty::ValueType::Kind::Struct)) {
+      if (auto local = locals.find(sub.as<ast::Var>().name); local != locals.end()) {
+        local_facts_.mark_mut_ref(local->second);
+      }
+    }
+    return matched;
   });
   return all_of(tests);
 }
