@@ -167,6 +167,10 @@ TEST(KivocRefusals, LiteralsOutsideTheTypeTheirCastGives) {
        "error[E2002]: Type mismatch: the literal `128` " + i8_range},
       {"a negated cast of 128 to i8", "fn main() { let v = -(128 as i8); println!(\"{}\", v); }\n",
        "error[E2002]: Type mismatch: the literal `128` " + i8_range},
+      {"a negated literal cast to an alias of u64", "type U = u64;\nfn main() { let v = -1 as U; println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `-1` does not fit `u64`"},
+      {"a negated parenthesised literal cast to u64", "fn main() { let v = -(1) as u64; println!(\"{}\", v); }\n",
+       "error[E2002]: Type mismatch: the literal `-1` does not fit `u64`"},
       {"a constant's literal cast to u8", "const X: u8 = 300 as u8;\nfn main() { println!(\"{}\", X); }\n",
        "error[E2003]: Const evaluation error: computing constant `X` overflows its type u8"},
   });
@@ -421,6 +425,15 @@ TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
       {"a `&mut self` method on a `let` without `mut`",
        "struct C { n: i64 }\nimpl C { fn bump(&mut self) { self.n += 1; } }\nfn main() { let c = C { n: 0 }; c.bump(); println!(\"{}\", c.n); }\n",
        refused + "cannot borrow `c` as mutable for `bump`, as `c` is not declared as mutable"},
+      {"a closure that changes a capture, called through a `let` without `mut`",
+       "fn main() { let mut c = 0; let inc = || c += 1; inc(); inc(); println!(\"{}\", c); }\n",
+       refused + "cannot borrow `inc` as mutable, as it is not declared as mutable"},
+      {"a `move` closure that pushes onto its capture, called through a `let` without `mut`",
+       "fn main() { let mut v = Vec::new(); let add = move |x: i64| { v.push(x); v.len() }; println!(\"{}\", add(4)); }\n",
+       refused + "cannot borrow `add` as mutable, as it is not declared as mutable"},
+      {"a closure writing through a captured `&mut`, called through a `let` without `mut`",
+       "fn main() { let mut n = 1; let r = &mut n; let f = || { *r *= 3; }; f(); println!(\"{}\", n); }\n",
+       refused + "cannot borrow `f` as mutable, as it is not declared as mutable"},
   });
 }
 
