@@ -1238,7 +1238,11 @@ uint32_t MirGen::lower_borrow(const ast::UnaryOp& u, bool want_address) {
                     "one by one");
     return next_id_with_lit(0);
   }
-  uint32_t v = lower_expr(operand);
+  // `&None` (`f(&None)`) borrows an option, which is a cell even where
+  // nothing says what it would hold: `as_ref()` through the borrow reads it.
+  const auto* none = operand.get_if<ast::Var>();
+  const bool empty_option = none && (none->name == "None" || none->name == "Option::None") && !locals.count(none->name);
+  uint32_t v = empty_option ? new_cell("Option::None", std::nullopt, std::nullopt) : lower_expr(operand);
   if (value_type(v).is_address()) return v;
   // A shared borrow of a number, `bool` or `char` is its value: nothing
   // can write the value while it is borrowed, and iterators, `max()`,
