@@ -13,6 +13,7 @@
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 #include "support/integer_range.hpp"
+#include "support/stack_headroom.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -26,8 +27,10 @@ class ConstantReading {
  public:
   explicit ConstantReading(const support::IntegerRange& range) : range_(range) {}
 
-  // The value when it is a constant; a refusal is kept in `refusal`.
+  // The value when it is a constant; a refusal is kept in `refusal`. A long
+  // operand chain nests as deep as it is long.
   std::optional<__int128> read(const ast::AstNode& node) {
+    if (support::stack_is_low()) return support::with_stack_headroom([&] { return read(node); });
     if (refusal) return std::nullopt;
     if (const auto* lit = node.get_if<ast::Lit>()) {
       if (lit->origin == ast::LitOrigin::Written) return literal(lit->value);
