@@ -438,7 +438,8 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
   const auto* name = pattern->get_if<ast::Var>();
   auto local = name ? locals.find(name->name) : locals.end();
   if (local == locals.end()) return;
-  bool by_reference = written && support::trim_white_space(*written).starts_with("&mut ");
+  const std::optional<ty::BorrowText> borrow_written = written ? ty::read_borrow(*written) : std::nullopt;
+  bool by_reference = borrow_written && borrow_written->unique;
   if (const auto* borrow = let.expr->get_if<ast::UnaryOp>()) by_reference = by_reference || borrow->op == "&mut";
   if (by_reference || holds_mut_ref(*let.expr)) local_facts_.mark_mut_ref(local->second);
 }

@@ -326,7 +326,10 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     param_types[p] = type_text;
     if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
     if (ty::is_deque_text(type_text)) local_facts_.mark_deque(p);
-    if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
+    if (const std::optional<ty::BorrowText> borrow = ty::read_borrow(type_text);
+        name == "&mut self" || (borrow && borrow->unique)) {
+      local_facts_.mark_mut_ref(p);
+    }
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
     if (name == "&self" || name == "&mut self") locals["self"] = p;
   }
