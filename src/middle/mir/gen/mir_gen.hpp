@@ -749,6 +749,10 @@ class MirGen {
   // for a parameter that `changes_vector`.
   uint32_t lower_vector_place(const ast::AstNode& node);
   std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
+  // The type of the variable, field or element `place` names, read from the
+  // types of the locals and the fields' declarations; none for any other
+  // expression.
+  std::optional<Type> place_type(const ast::AstNode& place) const;
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
   // The type a closure's parameter declared with this text is given as: a
