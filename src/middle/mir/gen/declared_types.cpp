@@ -447,6 +447,12 @@ std::optional<Type> bound_by(std::string_view declared, std::string_view name, c
     if (referred.is(ty::ValueType::Kind::Pointer)) return referred.element ? known(*referred.element) : std::nullopt;
     return known(*sequence.element);
   }
+  // `Vec<(K, V)>`, `[Option<T>; 2]`: the element's own text binds from the
+  // element's type.
+  if (!element.empty() && (sequence.is(ty::ValueType::Kind::Array) || sequence.is(ty::ValueType::Kind::Vector)) &&
+      sequence.element) {
+    if (std::optional<Type> found = bound_by(element, name, &*sequence.element)) return found;
+  }
   if (t == fmt::format("Option<{}>", name)) {
     if (auto payload = ty::cell_payload(given, false)) return known(*payload);
   }

@@ -282,6 +282,7 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
       if (field != name) continue;
       refuse_unheld_type(text);
       refuse_foreign_trait_object(text);
+      refuse_growing_borrow_field(text, name, named);
       if (std::optional<Type> type = declared_type(text); type && type->is(types::TypeTag::F32)) {
         v = to_declared_float(value, v, *type, fmt::format("field `{}` of `{}`", name, named));
       }
@@ -315,6 +316,22 @@ uint32_t MirGen::lower_struct_lit(const ast::StructLit& lit, uint32_t id) {
   }
   set(id, MirExpr::Struct{named, std::move(fields)}, std::move(type));
   return id;
+}
+
+bool MirGen::borrows_growing_value(std::string_view type_text) const {
+  const std::optional<ty::BorrowText> borrow = ty::read_borrow(type_text);
+  // A slice keeps its length, so what is written through it stays in place.
+  if (!borrow || !borrow->unique || borrow->referent.starts_with('[')) return false;
+  const std::optional<Type> held = declared_type(borrow->referent);
+  return held && (ty::is_dynamic_array(*held) || ty::classify(&*held).is(ty::ValueType::Kind::Str));
+}
+
+void MirGen::refuse_growing_borrow_field(std::string_view type_text, const std::string& field,
+                                         const std::string& named) {
+  if (!borrows_growing_value(type_text)) return;
+  report("E4004", fmt::format("Unsupported feature: field `{}` of `{}` is declared `{}`, which would keep the value "
+                              "as it was when the struct was made; pass the `&mut` to each call that changes it",
+                              field, named, support::trim_white_space(type_text)));
 }
 
 // Fields are placed by name: one the struct does not declare has no place,

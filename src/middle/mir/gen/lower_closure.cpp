@@ -592,7 +592,9 @@ uint32_t MirGen::host_argument(uint32_t value, const std::string& callee) {
 
 bool MirGen::changes_vector(std::string_view type_text) const {
   std::string_view t = support::trim_white_space(type_text);
-  if (!t.starts_with("&mut ")) return false;
+  // `&'a mut String` is as unique a borrow as `&mut String`.
+  const std::optional<ty::BorrowText> borrow = ty::read_borrow(t);
+  if (!borrow || !borrow->unique) return false;
   std::optional<Type> declared = declared_type(t);
   return declared && (ty::is_dynamic_array(*declared) || ty::classify(&*declared).is(ty::ValueType::Kind::Str) ||
                       repoints_borrow(t));

@@ -352,7 +352,11 @@ bool MirGen::holds_cursor(const std::string& name) const {
 // a standard collection. Read from the locals, so nothing is lowered.
 bool MirGen::calls_own_method(const ast::Call& call) const {
   const std::optional<std::string> owner = own_method_owner(call);
-  return owner && program_defines(*owner + "::" + call.method);
+  if (!owner) return false;
+  const std::string path = *owner + "::" + call.method;
+  // A generic struct's impl keys its methods by the type as written there
+  // (`Window<K>::keys`).
+  return program_defines(path) || generic_impl_owner(path, call.method);
 }
 
 std::optional<std::string> MirGen::own_method_owner(const ast::Call& call) const {

@@ -146,6 +146,7 @@ class CallLowering {
   std::optional<uint32_t> lower_receiver();
   const ast::FuncDef* callee_definition() const;
   void lower_operands();
+  void refuse_unbound_receiver(const ast::FuncDef& def, size_t first, bool skip);
   void check_free_arguments();
   std::optional<uint32_t> after_operands();
   std::optional<uint32_t> run_row(Stage stage);
@@ -531,10 +532,42 @@ void CallLowering::lower_operands() {
   }
   // `&rc` given for `&T` is the value the `Rc` holds.
   const size_t first = ids_.size() >= call_.args.size() ? ids_.size() - call_.args.size() : 0;
+  if (def && skip) refuse_unbound_receiver(*def, first, skip);
   for (size_t k = 0; def && first + k < ids_.size(); ++k) {
     const size_t at = k + (skip ? 1 : 0);
     if (at < def->params.size() && !gen_.wants_rc(*def, def->params[at].second))
       ids_[first + k] = gen_.see_through_rc(ids_[first + k]);
+  }
+}
+
+// A generic struct built without its type arguments (`Tally { seen:
+// Vec::new() }`, which Rust types by the calls that follow) runs its
+// methods on words, as it would for integers: a `char`, float, text or
+// struct given for one of its parameters would be read back as a number.
+void CallLowering::refuse_unbound_receiver(const ast::FuncDef& def, size_t first, bool skip) {
+  if (!method_owner_ || !receiver_type_ || !gen_.declarations_) return;
+  const auto* named = receiver_type_->as<Type::Named>();
+  const std::vector<std::string>* params = named ? gen_.declarations_->type_params_of(named->name) : nullptr;
+  if (!named || !named->args.empty() || !params || params->empty()) return;
+  const std::vector<std::string> written = ty::argument_texts(*method_owner_);
+  for (size_t k = 0; first + k < ids_.size(); ++k) {
+    const size_t at = k + (skip ? 1 : 0);
+    if (at >= def.params.size()) break;
+    const std::string_view param = without_borrow(def.params[at].second);
+    if (std::find(written.begin(), written.end(), param) == written.end()) continue;
+    const uint32_t given = ids_[first + k];
+    const Type* type = gen_.types.get(given);
+    const std::optional<Type> open = gen_.part_type(given);
+    if (!type || type->is(types::TypeTag::I64) || (open && is_open_integer(*open)) ||
+        gen_.value_type(given).is(ty::ValueType::Kind::Unknown))
+      continue;
+    const std::optional<std::string> text = source_text(**call_.receiver);
+    gen_.report("E2005", fmt::format("Missing type annotation: `{}` is a `{}` whose type arguments nothing gave where "
+                                     "it was made, and `{}` is given a `{}` for `{}`; write them, as in `let x: {}<{}> "
+                                     "= ..`",
+                                     text.value_or("the receiver"), named->name, m_, type->display_name(), param,
+                                     named->name, support::join(*params, ", ")));
+    return;
   }
 }
 

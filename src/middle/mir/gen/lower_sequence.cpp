@@ -748,30 +748,36 @@ std::optional<uint32_t> SequenceMethods::binary_search() {
     const uint32_t given = gen_.call_closure(f, m_, {e}, gen_.take_id());
     return by_key ? gen_.compare_values(given, argument(0)) : given;
   };
-  // Rust's answer: Ok(index) of a match, or Err(where it would go).
-  const uint32_t lo = gen_.make_slot(lit(0), ty::i64());
-  const uint32_t hi = length_slot();
+  // Rust's answer: Ok(index) of a match, or Err(where it would go). Its
+  // walk halves the span without stopping at a match and then looks where
+  // it ended, so among equal elements it answers the same one Rust does.
+  const uint32_t base = gen_.make_slot(lit(0), ty::i64());
+  const uint32_t size = length_slot();
   const uint32_t found = gen_.make_slot(lit(0), ty::boolean());
   MirBody step = gen_.collect([&] {
-    uint32_t span = binary(hi, "-", lo, ty::i64());
     uint32_t half = gen_.take_id();
-    gen_.emit(MirStmt::Call{"/", {span, lit(2)}, {}, half});
+    gen_.emit(MirStmt::Call{"/", {size, lit(2)}, {}, half});
     gen_.set_slot(half, ty::i64());
-    uint32_t mid = gen_.make_slot(binary(lo, "+", half, ty::i64()), ty::i64());
+    uint32_t mid = gen_.make_slot(binary(base, "+", half, ty::i64()), ty::i64());
     uint32_t order = order_at(mid);
-    MirBody less{MirStmt::Assign{lo, binary(mid, "+", lit(1), ty::i64())}};
-    MirBody not_less = gen_.collect([&] {
-      MirBody greater{MirStmt::Assign{hi, mid}};
-      MirBody equal{MirStmt::Assign{lo, mid}, MirStmt::Assign{found, lit(1)}, MirStmt::Break{}};
-      gen_.emit(MirStmt::If{std::move(greater), std::move(equal), std::nullopt,
-                            binary(order, "==", lit(2), ty::boolean())});
-    });
-    gen_.emit(MirStmt::If{std::move(less), std::move(not_less), std::nullopt,
-                          binary(order, "==", lit(0), ty::boolean())});
+    MirBody not_greater{MirStmt::Assign{base, mid}};
+    gen_.emit(MirStmt::If{{}, std::move(not_greater), std::nullopt, binary(order, "==", lit(2), ty::boolean())});
+    gen_.emit(MirStmt::Assign{size, binary(size, "-", half, ty::i64())});
   });
-  gen_.emit(MirStmt::While{std::move(step), binary(lo, "<", hi, ty::boolean())});
+  gen_.emit(MirStmt::While{std::move(step), binary(size, ">", lit(1), ty::boolean())});
+  MirBody last = gen_.collect([&] {
+    uint32_t order = order_at(base);
+    MirBody equal{MirStmt::Assign{found, lit(1)}};
+    MirBody other = gen_.collect([&] {
+      MirBody less{MirStmt::Assign{base, binary(base, "+", lit(1), ty::i64())}};
+      gen_.emit(MirStmt::If{std::move(less), {}, std::nullopt, binary(order, "==", lit(0), ty::boolean())});
+    });
+    gen_.emit(MirStmt::If{std::move(equal), std::move(other), std::nullopt, binary(order, "==", lit(1), ty::boolean())});
+  });
+  // An empty sequence is Err(0).
+  gen_.emit(MirStmt::If{std::move(last), {}, std::nullopt, binary(size, ">", lit(0), ty::boolean())});
   const Type cell_type = Type::named("Result", {Type{Type::Usize{}}, Type{Type::Usize{}}});
-  return gen_.result_cell(found, cell_type, [&] { return lo; }, [&] { return lo; });
+  return gen_.result_cell(found, cell_type, [&] { return base; }, [&] { return base; });
 }
 
 // `join(sep)` and `concat()` of text; `concat()` of vectors or arrays too.

@@ -438,7 +438,8 @@ void MirGen::note_mut_ref_local(const ast::Let& let) {
   const auto* name = pattern->get_if<ast::Var>();
   auto local = name ? locals.find(name->name) : locals.end();
   if (local == locals.end()) return;
-  bool by_reference = written && support::trim_white_space(*written).starts_with("&mut ");
+  const std::optional<ty::BorrowText> borrow_written = written ? ty::read_borrow(*written) : std::nullopt;
+  bool by_reference = borrow_written && borrow_written->unique;
   if (const auto* borrow = let.expr->get_if<ast::UnaryOp>()) by_reference = by_reference || borrow->op == "&mut";
   if (by_reference || holds_mut_ref(*let.expr)) local_facts_.mark_mut_ref(local->second);
 }
@@ -587,11 +588,11 @@ Type MirGen::with_value_arguments(const Type& declared, uint32_t value) const {
 std::optional<uint32_t> MirGen::bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value) {
   const auto* borrow = value.get_if<ast::UnaryOp>();
   if (!borrow || borrow->op != "&mut") return std::nullopt;
-  const auto* var = borrow->expr->get_if<ast::Var>();
-  auto local = var ? locals.find(var->name) : locals.end();
-  if (local == locals.end()) return std::nullopt;
-  const Type* held = types.get(local->second);
-  if (!held || !(ty::is_dynamic_array(*held) || ty::classify(held).is(ty::ValueType::Kind::Str))) return std::nullopt;
+  // `&mut s`, `&mut p.name`, `&mut names[i]`: the place's type is read
+  // before anything is lowered, so a place of another type is lowered once,
+  // by the `let` itself.
+  const std::optional<Type> held = place_type(*borrow->expr);
+  if (!held || !(ty::is_dynamic_array(*held) || ty::classify(&*held).is(ty::ValueType::Kind::Str))) return std::nullopt;
   const Type type = *held;
   const uint32_t address = lower_vector_place(value);
   uint32_t through = take_id();
@@ -599,6 +600,26 @@ std::optional<uint32_t> MirGen::bind_text_or_vector_borrow(const std::string& na
   closures_.read_through(through, address);
   bind_local(name, through);
   return through;
+}
+
+std::optional<Type> MirGen::place_type(const ast::AstNode& place) const {
+  if (const auto* var = place.get_if<ast::Var>()) {
+    auto local = locals.find(var->name);
+    const Type* held = local == locals.end() ? nullptr : types.get(local->second);
+    return held ? std::optional<Type>(*held) : std::nullopt;
+  }
+  const auto* field = place.get_if<ast::FieldAccess>();
+  const auto* sub = place.get_if<ast::Subscript>();
+  if (!field && !(sub && !sub->index->is<ast::Range>())) return std::nullopt;
+  std::optional<Type> base = place_type(field ? *field->base : *sub->base);
+  // A struct or vector reached through a borrow is the one borrowed.
+  while (base && (base->as<Type::Ref>() || base->as<Type::Ptr>())) {
+    base = base->as<Type::Ref>() ? Type(*base->as<Type::Ref>()->referent) : Type(*base->as<Type::Ptr>()->pointee);
+  }
+  if (!base) return std::nullopt;
+  if (field) return field_type_of(&*base, field->field);
+  const auto* elements = base->as<Type::DynamicArray>();
+  return elements ? std::optional<Type>(*elements->element) : std::nullopt;
 }
 
 namespace {

@@ -289,11 +289,23 @@ void MirGen::refuse_foreign_mut_receiver(const ast::FuncDef& func) {
                               func.name.substr(func.name.rfind(':') + 1), self, self));
 }
 
+void MirGen::refuse_growing_borrow_result(const ast::FuncDef& func) {
+  std::string_view ret = support::trim_white_space(func.ret);
+  if (ret.starts_with("Option<") && ret.ends_with('>')) ret = ret.substr(7, ret.size() - 8);
+  // A deque given back is changed in place by what does not grow it
+  // (`remove`), which programs do.
+  if (!borrows_growing_value(ret) || ty::is_deque_text(ret)) return;
+  report("E4004", fmt::format("Unsupported feature: `{}` gives back `{}`, whose text or vector would not take what "
+                              "the caller appends or pushes; take the place as a `&mut` parameter and change it there",
+                              func.name, support::trim_white_space(func.ret)));
+}
+
 // The function's parameters as slots 1..n, with what their declared types
 // say of them; refuses parameter and result types lowering cannot hold.
 void MirGen::lower_parameters(const ast::FuncDef& func) {
   refuse_unheld_type(func.ret);
   refuse_range_value(func.ret, "a function's result");
+  refuse_growing_borrow_result(func);
   for (const auto& param : func.params) refuse_range_value(param.second, "a parameter");
   // A returned iterator is the vector of its elements (`declared_type`).
   if (!ty::iterator_item_text(func.ret)) refuse_foreign_trait_object(func.ret);
@@ -326,7 +338,10 @@ void MirGen::lower_parameters(const ast::FuncDef& func) {
     param_types[p] = type_text;
     if (support::trim_white_space(type_text).starts_with("[dynamic]")) local_facts_.mark_language_array(p);
     if (ty::is_deque_text(type_text)) local_facts_.mark_deque(p);
-    if (name == "&mut self" || support::trim_white_space(type_text).starts_with("&mut ")) local_facts_.mark_mut_ref(p);
+    if (const std::optional<ty::BorrowText> borrow = ty::read_borrow(type_text);
+        name == "&mut self" || (borrow && borrow->unique)) {
+      local_facts_.mark_mut_ref(p);
+    }
     emit(MirStmt::Nop{p, static_cast<uint32_t>(k)});
     if (name == "&self" || name == "&mut self") locals["self"] = p;
   }

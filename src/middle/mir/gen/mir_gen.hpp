@@ -438,6 +438,18 @@ class MirGen {
   // alone. `where` names that place.
   void refuse_range_value(std::string_view type_text, std::string_view where);
   void refuse_drop_impls();
+  // A struct field declared `&mut String` or `&mut Vec<T>` holds the text
+  // or vector as it was when the struct was made: appending makes new text
+  // and pushing may move a vector, and neither reaches the variable the
+  // field borrows.
+  void refuse_growing_borrow_field(std::string_view type_text, const std::string& field, const std::string& named);
+  // A function giving back `&mut String` or `&mut Vec<T>` (or an option of
+  // one) gives the text or vector as it is: the caller's appends and pushes
+  // would not reach the place borrowed.
+  void refuse_growing_borrow_result(const ast::FuncDef& func);
+  // `&mut String`, `&mut Vec<T>`, `&'a mut VecDeque<T>`: a unique borrow of
+  // text or a vector, which may move as it grows.
+  bool borrows_growing_value(std::string_view type_text) const;
 
   // ---- trait objects (lower_trait_object.cpp) ---------------------------
   // The trait object a declared text names: `dyn Shape`, or `impl Shape`,
@@ -749,6 +761,10 @@ class MirGen {
   // for a parameter that `changes_vector`.
   uint32_t lower_vector_place(const ast::AstNode& node);
   std::optional<uint32_t> bind_text_or_vector_borrow(const std::string& name, const ast::AstNode& value);
+  // The type of the variable, field or element `place` names, read from the
+  // types of the locals and the fields' declarations; none for any other
+  // expression.
+  std::optional<Type> place_type(const ast::AstNode& place) const;
   // The callable type a declared type text names ("fn(A) -> R", `impl Fn`).
   std::optional<Type> callable_type(std::string_view text) const;
   // The type a closure's parameter declared with this text is given as: a

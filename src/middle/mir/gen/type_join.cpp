@@ -122,6 +122,9 @@ std::optional<Type> join_types(const Type& a, const Type& b) {
   if (!na || !nb || na->name != nb->name) return std::nullopt;
   if (is_unfilled_keyed(*na)) return b;
   if (is_unfilled_keyed(*nb)) return a;
+  // A generic type named bare is one whose arguments nothing gave yet: the
+  // variant `W::A` of a `W<T>`, beside the `W::B(v)` that gives them.
+  if (na->args.empty() != nb->args.empty()) return na->args.empty() ? b : a;
   auto args = join_all(na->args, nb->args);
   if (!args) return std::nullopt;
   return Type::named(na->name, std::move(*args));
