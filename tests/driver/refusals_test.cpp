@@ -366,6 +366,22 @@ TEST(KivocRefusals, MatchesThatLeaveOutACase) {
 // A write through a shared borrow, or to a binding not declared `mut` once
 // it holds its value, would change what the borrow's owner reads, or a copy
 // nothing reads.
+TEST(KivocRefusals, GrowingADequeGivenBackThroughAMutBorrow) {
+  const std::string line =
+      "use std::collections::VecDeque;\nstruct Line { waiting: VecDeque<u32> }\n"
+      "impl Line { fn queue(&mut self) -> &mut VecDeque<u32> { &mut self.waiting } }\n";
+  const std::string made = "let mut l = Line { waiting: VecDeque::new() };";
+  expect_refused_everywhere({
+      {"a push onto the result of the call",
+       line + "fn main() { " + made + " for i in 0..20 { l.queue().push_back(i); } println!(\"{}\", l.waiting.len()); }\n",
+       "error[E4004]: Unsupported feature: `push_back` grows a deque a function gave back through `&mut`"},
+      {"a push through a `let` holding the result",
+       line + "fn main() { " + made + " let q = l.queue(); for i in 0..20 { q.push_front(i); } println!(\"{}\", "
+              "l.waiting.len()); }\n",
+       "error[E4004]: Unsupported feature: `push_front` grows a deque a function gave back through `&mut`"},
+  });
+}
+
 TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
   const std::string refused = "error[E7019]: Mutability mismatch: ";
   const std::string holder = "struct Inner { v: i64 }\nstruct Holder { v: i64, inner: Inner, items: Vec<i64> }\n";

@@ -48,6 +48,8 @@ struct Binding {
   // A closure, bound without `mut`, that writes to what it captured: a call
   // of it borrows it mutably.
   bool writes_captures = false;
+  // Bound to a deque a function gave back through `&mut`.
+  bool returned_deque = false;
 };
 
 // A place a write reaches, as far as the declarations show it.
@@ -197,8 +199,12 @@ class WriteCheck {
  public:
   using Report = std::function<void(std::string)>;
 
-  WriteCheck(const Declarations* declarations, std::string self_type, const ast::FuncDef& func, Report report)
-      : declarations_(declarations), self_type_(std::move(self_type)), report_(std::move(report)) {
+  WriteCheck(const Declarations* declarations, std::string self_type, const ast::FuncDef& func, Report report,
+             Report unsupported)
+      : declarations_(declarations),
+        self_type_(std::move(self_type)),
+        report_(std::move(report)),
+        unsupported_(std::move(unsupported)) {
     for (const ast::GenericParam& g : func.generics) generics_.insert(g.name());
   }
 
@@ -215,6 +221,7 @@ class WriteCheck {
   const Declarations* declarations_;
   std::string self_type_;
   Report report_;
+  Report unsupported_;
   std::set<std::string> generics_;
   std::vector<std::map<std::string, Binding>> scopes_;
   // For each closure being walked: the index of its own scope, and whether
@@ -327,9 +334,9 @@ class WriteCheck {
   }
 
   void bind_parameter(const std::string& name, const std::string& text) {
-    if (name == "&self") return bind("self", {{Held::Shared, self_type_}, true, true, false});
-    if (name == "&mut self") return bind("self", {{Held::Unique, self_type_}, true, true, false});
-    bind(name, {holding_of_text(text), true, true, false});
+    if (name == "&self") return bind("self", {{Held::Shared, self_type_}, true, true, false, false});
+    if (name == "&mut self") return bind("self", {{Held::Unique, self_type_}, true, true, false, false});
+    bind(name, {holding_of_text(text), true, true, false, false});
   }
 
   // What a `let` without a type learns from its value.
@@ -380,7 +387,7 @@ class WriteCheck {
     if (var == nullptr) return bind_unknown(*pattern);
     Holding holding = declared ? holding_of_text(*declared) : holding_of_value(*let.expr);
     const bool writes = let.expr->is<ast::Closure>() && last_closure_writes_ && !let.mut_;
-    bind(var->name, {std::move(holding), !let.mut_, false, writes});
+    bind(var->name, {std::move(holding), !let.mut_, false, writes, gives_back_deque(*let.expr)});
   }
 
   // ---- places ----------------------------------------------------------
@@ -503,7 +510,45 @@ class WriteCheck {
     return true;
   }
 
+  // Whether `value` calls a function of the program that gives back a
+  // deque through `&mut` (`fn queue(&mut self) -> &mut VecDeque<u32>`).
+  bool gives_back_deque(const ast::AstNode& value) const {
+    if (declarations_ == nullptr) return false;
+    auto deque_result = [&](const ast::FuncDef* def) {
+      if (def == nullptr) return false;
+      const Holding result = holding_of_text(def->ret);
+      return result.held == Held::Unique && head_of(result.type) == "VecDeque";
+    };
+    if (const auto* call = value.get_if<ast::Call>()) {
+      if (!call->receiver) return find(call->method) == nullptr && deque_result(declarations_->definition_of(call->method));
+      for (const std::string& owner : declarations_->method_owners(call->method)) {
+        if (deque_result(declarations_->definition_of(owner + "::" + call->method))) return true;
+      }
+      return false;
+    }
+    if (const auto* path = value.get_if<ast::PathCall>()) {
+      return deque_result(declarations_->definition_of(support::join(path->path, "::") + "::" + path->method));
+    }
+    return false;
+  }
+
+  // Growing a deque a function gave back through `&mut` may move its
+  // block, which the place it came from would not see.
+  void grows_returned_deque(const ast::Call& call) {
+    static const std::set<std::string_view> kGrowing = {"push_back", "push_front", "append", "extend",
+                                                        "insert",    "resize",     "resize_with"};
+    if (!kGrowing.count(call.method)) return;
+    const ast::AstNode& receiver = **call.receiver;
+    const auto* var = receiver.get_if<ast::Var>();
+    const Binding* b = var ? find(var->name) : nullptr;
+    if (!(b && b->returned_deque) && !gives_back_deque(receiver)) return;
+    unsupported_(fmt::format("`{}` grows a deque a function gave back through `&mut`, which would not take the "
+                             "growth; take the deque's owner as a `&mut` parameter and change it there",
+                             call.method));
+  }
+
   void method_called(const ast::Call& call) {
+    grows_returned_deque(call);
     const ast::AstNode& receiver = **call.receiver;
     Place p = place(receiver);
     if (!changes_receiver(p.holding.type, call.method)) return;
@@ -646,8 +691,10 @@ class WriteCheck {
 }  // namespace
 
 void MirGen::refuse_forbidden_writes(const ast::FuncDef& func) {
-  WriteCheck check(declarations_, context_.self_type(), func,
-                   [this](std::string message) { report("E7019", "Mutability mismatch: " + std::move(message)); });
+  WriteCheck check(
+      declarations_, context_.self_type(), func,
+      [this](std::string message) { report("E7019", "Mutability mismatch: " + std::move(message)); },
+      [this](std::string message) { report("E4004", "Unsupported feature: " + std::move(message)); });
   check.check(func);
 }
 
