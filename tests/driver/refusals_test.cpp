@@ -229,6 +229,12 @@ TEST(KivocRefusals, ValuesOfAnotherTypeThanTheirPlace) {
 TEST(KivocRefusals, ValuesOfAnotherKindThanTheirPlace) {
   const std::string mismatch = "error[E2008]: Argument type mismatch: ";
   expect_refused_everywhere({
+      {"let: an array literal shorter than its declared length",
+       "fn main() { let a: [i32; 4] = [1, 2, 3]; println!(\"{:?}\", a); }\n",
+       "error[E2002]: Type mismatch: `a` is declared `[i32; 4]`, an array of 4 elements, but its literal has 3"},
+      {"let: an array literal longer than its declared length",
+       "fn main() { let b: [u8; 2] = [1, 2, 3]; println!(\"{:?}\", b); }\n",
+       "error[E2002]: Type mismatch: `b` is declared `[u8; 2]`, an array of 2 elements, but its literal has 3"},
       {"let: text as a number", "fn main() { let s = String::from(\"hello\"); let n: i64 = s; println!(\"{}\", n); }\n",
        mismatch + "`s` is text, but `n` is declared `i64`"},
       {"let: an option as a number", "fn main() { let o = Some(5); let x: i64 = o; println!(\"{}\", x); }\n",
