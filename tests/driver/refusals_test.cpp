@@ -366,6 +366,22 @@ TEST(KivocRefusals, MatchesThatLeaveOutACase) {
        missing + "`'\\0'..='`'`, `'{'..='\\u{d7ff}'` and `'\\u{e000}'..='\\u{10ffff}'` not covered"},
       {"text", "fn main() { let s = \"x\"; let u = match s { \"a\" => 1, \"b\" => 2 }; println!(\"{}\", u); }\n",
        missing + "`_` not covered"},
+      {"a slice no arm takes past one element",
+       "fn f(v: &[i32]) -> i32 { match v { [] => 0, [x] => *x } }\nfn main() { println!(\"{}\", f(&[1, 2])); }\n",
+       missing + "`[_, _, ..]` not covered"},
+      {"an empty slice",
+       "fn f(v: &[i64]) -> i64 { match v { [h, t @ ..] => *h + f(t) } }\nfn main() { println!(\"{}\", f(&[1])); }\n",
+       missing + "`[]` not covered"},
+      {"a slice whose only long arm has a guard",
+       "fn f(v: &[i32]) -> i32 { match v { [] => 0, [.., z] if *z > 0 => *z } }\nfn main() { println!(\"{}\", f(&[1])); }\n",
+       missing + "`[_, ..]` not covered"},
+      {"a first element left out",
+       "fn f(v: &[i32]) -> i32 { match v { [] => 0, [1, ..] => 1, [_, _, ..] => 2 } }\n"
+       "fn main() { println!(\"{}\", f(&[3])); }\n",
+       missing + "`[i32::MIN..=0]` and `[2..=i32::MAX]` not covered"},
+      {"an array's element",
+       "fn main() { let a = [true, false]; let n = match a { [true, _] => 1, [false, true] => 2 }; println!(\"{}\", n); }\n",
+       missing + "`[false, false]` not covered"},
   });
 }
 

@@ -1,7 +1,8 @@
 // Which values the arms of a `match` leave to no arm. Consumes the arms'
 // patterns (those without a guard) and what lowering knows of the
 // scrutinee's type; gives the values no arm takes, written as patterns.
-// A pattern it cannot judge (a constant, a slice, a path it cannot resolve,
+// A pattern it cannot judge (a constant, a slice of a type it cannot see, a
+// path it cannot resolve,
 // a range of a type it cannot tell) counts as taking every value, so a value
 // named here is one that no arm takes whatever the pattern turns out to be.
 #include <fmt/format.h>
@@ -21,7 +22,7 @@ namespace kivo::middle::mir::gen {
 
 // What a pattern takes, as coverage reads it.
 struct CasePattern {
-  enum class Family { Any, Enum, Bool, Tuple, Struct, Integer, Char, Text, Float, Or };
+  enum class Family { Any, Enum, Bool, Tuple, Struct, Integer, Char, Text, Float, Slice, Or };
   Family family = Family::Any;
   // Enum: the enum (an option or a result has one of its own here) and
   // the variant. Bool: variant 0 is `false`, 1 `true`.
@@ -39,8 +40,13 @@ struct CasePattern {
   // Integer: its type, when written or known for sure.
   std::optional<support::IntegerRange> width;
   // Enum, Tuple and Struct: the fields in declaration order. Or: the
-  // alternatives.
+  // alternatives. Slice: the elements before the `..`, then those after.
   std::vector<CasePattern> parts;
+  // Slice: how many of the parts come before the `..`, whether there is
+  // one, and the length every value has when the scrutinee is an array.
+  size_t before = 0;
+  bool rest = false;
+  std::optional<uint64_t> array_length;
   // Enum: variants whose value cannot be made (a field of an empty type).
   std::vector<size_t> empty_variants;
 };
@@ -202,6 +208,7 @@ class Coverage {
       case Family::Char: return missing_values(rows, heads, columns);
       case Family::Text:
       case Family::Float: return prefixed(missing(default_rows(rows), columns - 1), {"_"});
+      case Family::Slice: return missing_lengths(rows, heads, columns);
       case Family::Any:
       case Family::Or: break;
     }
@@ -362,6 +369,60 @@ class Coverage {
       for (Witness& w : with_part(rows, shape, columns, [&](const CasePattern* head) { return head->variant == k; },
                                   [&](const Witness&) { return std::string(k ? "true" : "false"); }))
         out.push_back(std::move(w));
+    }
+    if (out.size() > kMaxWitnesses) out.resize(kMaxWitnesses);
+    return out;
+  }
+
+  // A slice is split by its length: each length a pattern names, and one
+  // long enough for every prefix and suffix to stand apart, which speaks
+  // for all longer ones. An array has its one length.
+  std::vector<Witness> missing_lengths(const std::vector<Row>& rows, const std::vector<const CasePattern*>& heads,
+                                       size_t columns) {
+    static const CasePattern kAny;
+    std::optional<uint64_t> only;
+    size_t longest_fixed = 0;
+    size_t longest_before = 0;
+    size_t longest_after = 0;
+    for (const CasePattern* head : heads) {
+      if (head->array_length) only = head->array_length;
+      if (!head->rest) longest_fixed = std::max(longest_fixed, head->parts.size());
+      if (head->rest) longest_before = std::max(longest_before, head->before);
+      if (head->rest) longest_after = std::max(longest_after, head->parts.size() - head->before);
+    }
+    const size_t open_from = std::max(longest_fixed + 1, longest_before + longest_after);
+    if (only && *only > open_from + kMaxWitnesses) {
+      gave_up_ = true;
+      return {};
+    }
+    const size_t first = only ? static_cast<size_t>(*only) : 0;
+    const size_t last = only ? static_cast<size_t>(*only) : open_from;
+    std::vector<Witness> out;
+    for (size_t length = first; length <= last && out.size() < kMaxWitnesses; ++length) {
+      std::vector<Row> kept;
+      for (const Row& row : rows) {
+        const CasePattern* head = row.front();
+        Row next;
+        if (head->family == Family::Any) {
+          next.assign(length, &kAny);
+        } else if (head->rest ? head->parts.size() <= length : head->parts.size() == length) {
+          for (size_t k = 0; k < head->before; ++k) next.push_back(&head->parts[k]);
+          next.insert(next.end(), length - head->parts.size(), &kAny);
+          for (size_t k = head->before; k < head->parts.size(); ++k) next.push_back(&head->parts[k]);
+        } else {
+          continue;
+        }
+        next.insert(next.end(), row.begin() + 1, row.end());
+        kept.push_back(std::move(next));
+      }
+      const bool open = !only && length == open_from;
+      for (Witness& w : missing(std::move(kept), length + columns - 1)) {
+        Witness elements(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(length));
+        if (open) elements.push_back("..");
+        Witness rebuilt{fmt::format("[{}]", fmt::join(elements, ", "))};
+        rebuilt.insert(rebuilt.end(), w.begin() + static_cast<std::ptrdiff_t>(length), w.end());
+        out.push_back(std::move(rebuilt));
+      }
     }
     if (out.size() > kMaxWitnesses) out.resize(kMaxWitnesses);
     return out;
@@ -653,7 +714,33 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
     return variant_of(*variant->def, variant->index);
   }
   if (const auto* sp = pattern.get_if<ast::StructPattern>()) return struct_case(*sp);
+  if (const auto* slice = pattern.get_if<ast::SlicePattern>()) return slice_case(*slice, type);
   return any();
+}
+
+CasePattern MirGen::slice_case(const ast::SlicePattern& pattern, const Type* type) const {
+  while (type != nullptr && (type->as<Type::Ref>() != nullptr || type->as<Type::Ptr>() != nullptr))
+    type = type->as<Type::Ref>() ? &*type->as<Type::Ref>()->referent : &*type->as<Type::Ptr>()->pointee;
+  const Type* element = nullptr;
+  CasePattern out;
+  if (const auto* array = type ? type->as<Type::Array>() : nullptr) {
+    const auto* length = std::get_if<types::ArraySize::Literal>(&array->size.v);
+    if (length == nullptr) return any();
+    out.array_length = length->count;
+    element = &*array->element;
+  } else if (const auto* slice = type ? type->as<Type::Slice>() : nullptr) {
+    element = &*slice->element;
+  } else if (const auto* vector = type ? type->as<Type::DynamicArray>() : nullptr) {
+    element = &*vector->element;
+  } else {
+    return any();
+  }
+  out.family = Family::Slice;
+  out.rest = pattern.rest;
+  out.before = pattern.before.size();
+  for (const ast::AstNode& part : pattern.before) out.parts.push_back(case_pattern(part, element, "", nullptr));
+  for (const ast::AstNode& part : pattern.after) out.parts.push_back(case_pattern(part, element, "", nullptr));
+  return out;
 }
 
 std::vector<std::string> MirGen::uncovered_cases(const ast::Match& match, uint32_t scrutinee) const {

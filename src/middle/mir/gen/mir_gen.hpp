@@ -1330,6 +1330,9 @@ class MirGen {
   // where the text is all there is) and of the enum `expected`, if known.
   CasePattern case_pattern(const ast::AstNode& pattern, const Type* type, std::string_view declared,
                            const ast::EnumDef* expected) const;
+  // A slice pattern over an array, a vector or a slice; one over a value
+  // of a type lowering cannot see takes anything.
+  CasePattern slice_case(const ast::SlicePattern& pattern, const Type* type) const;
 
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
