@@ -17,6 +17,16 @@ namespace kivo::middle::mir::gen {
 
 namespace {
 
+// Whether `sub` names what it binds (a name, or a `ref mut` of one), and
+// whether the name is a `ref mut`.
+std::optional<bool> binds_name(const ast::AstNode& sub) {
+  const auto* by_ref = sub.get_if<ast::UnaryOp>();
+  const bool ref_mut = by_ref && by_ref->op == "ref mut";
+  const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
+  if (!named.is<ast::Var>()) return std::nullopt;
+  return ref_mut;
+}
+
 // `Some(x)` and `Option::Some(x)` are the same pattern; so are the other
 // variants of options and results.
 std::string qualified_cell_variant(const std::string& name) {
@@ -276,8 +286,8 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     // the value must reach.
     // A `ref mut t` binds the same way.
     const ast::AstNode& written = sp.fields.front().second;
-    const auto* by_ref = written.get_if<ast::UnaryOp>();
-    const ast::AstNode& sub = by_ref && by_ref->op == "ref mut" && by_ref->expr->is<ast::Var>() ? *by_ref->expr : written;
+    const bool ref_mut = binds_name(written).value_or(false);
+    const ast::AstNode& sub = ref_mut ? *written.as<ast::UnaryOp>().expr : written;
     if (bindings_.matching_by_reference && !is_result && sub.is<ast::Var>() && payload &&
         (ty::classify(&*payload).is(ty::ValueType::Kind::Str) || ty::is_dynamic_array(*payload))) {
       uint32_t address = take_id();
@@ -295,7 +305,6 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
     // A struct bound through `&mut` (`Some(next) = &mut cur.next`, `Some(ref
     // mut next)`) is the one the cell holds: `let r = next;` and `cur =
     // next;` hand on that struct, not a copy of it.
-    const bool ref_mut = by_ref && by_ref->op == "ref mut";
     if ((bindings_.matching_by_reference || ref_mut) && sub.is<ast::Var>() &&
         ty::classify(types.get(b)).is(ty::ValueType::Kind::Struct)) {
       if (auto local = locals.find(sub.as<ast::Var>().name); local != locals.end()) {
@@ -308,16 +317,6 @@ std::optional<uint32_t> MirGen::lower_cell_test(const ast::StructPattern& sp, ui
 }
 
 namespace {
-
-// Whether `sub` names what it binds (a name, or a `ref mut` of one), and
-// whether the name is a `ref mut`.
-std::optional<bool> binds_name(const ast::AstNode& sub) {
-  const auto* by_ref = sub.get_if<ast::UnaryOp>();
-  const bool ref_mut = by_ref && by_ref->op == "ref mut";
-  const ast::AstNode& named = ref_mut ? *by_ref->expr : sub;
-  if (!named.is<ast::Var>()) return std::nullopt;
-  return ref_mut;
-}
 
 // The index a positional field pattern names among `count` fields: "0",
 // "1", ... from the front; "-1", "-2", ... (written after `..`) from the end.
