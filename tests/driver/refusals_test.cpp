@@ -379,6 +379,11 @@ TEST(KivocRefusals, MatchesThatLeaveOutACase) {
        "fn f(v: &[i32]) -> i32 { match v { [] => 0, [1, ..] => 1, [_, _, ..] => 2 } }\n"
        "fn main() { println!(\"{}\", f(&[3])); }\n",
        missing + "`[i32::MIN..=0]` and `[2..=i32::MAX]` not covered"},
+      {"named constants short of an `i32`'s values",
+       "const A: i32 = 1;\nconst B: i32 = 2;\nfn main() { let n: i32 = 1; let v = match n { A => 1, B => 2 }; println!(\"{}\", v); }\n",
+       missing + "`i32::MIN..=0` and `3..=i32::MAX` not covered"},
+      {"a named truth value", "const ON: bool = true;\nfn main() { let b = 2 > 1; let v = match b { ON => 1 }; println!(\"{}\", v); }\n",
+       missing + "`false` not covered"},
       {"an array's element",
        "fn main() { let a = [true, false]; let n = match a { [true, _] => 1, [false, true] => 2 }; println!(\"{}\", n); }\n",
        missing + "`[false, false]` not covered"},

@@ -708,7 +708,7 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
   if (const auto* var = pattern.get_if<ast::Var>()) {
     if (var->name == "None" || var->name == "Option::None") return variant_of(option_cells(), 0);
     if (var->name == "Err" || var->name == "Result::Err") return variant_of(result_cells(), 1);
-    if (global_consts.count(var->name) || const_exprs.count(var->name)) return any();
+    if (global_consts.count(var->name) || const_exprs.count(var->name)) return constant_case(var->name, type, width);
     const std::optional<VariantRef> variant = variant_named(var->name, expected);
     if (!variant || (expected && expected != variant->def)) return any();
     return variant_of(*variant->def, variant->index);
@@ -716,6 +716,31 @@ CasePattern MirGen::case_pattern(const ast::AstNode& pattern, const Type* type, 
   if (const auto* sp = pattern.get_if<ast::StructPattern>()) return struct_case(*sp);
   if (const auto* slice = pattern.get_if<ast::SlicePattern>()) return slice_case(*slice, type);
   return any();
+}
+
+// A named constant takes the one value it holds: a truth value, or an
+// integer where the scrutinee is one. A constant computed where it is used
+// (or of another kind) takes anything.
+CasePattern MirGen::constant_case(const std::string& name, const Type* type,
+                                  const std::optional<support::IntegerRange>& width) const {
+  const auto known = global_consts.find(name);
+  if (known == global_consts.end()) return any();
+  const ctfe::ConstValue& value = known->second;
+  CasePattern out;
+  if (value.is_bool()) {
+    out.family = Family::Bool;
+    out.variant = value.as_bool() ? 1 : 0;
+    return out;
+  }
+  const bool integer = type != nullptr && (type->is(types::TypeTag::I64) || sure_width(type));
+  if (!integer || !(value.is_i64() || value.is_u64())) return any();
+  out.family = Family::Integer;
+  out.width = width;
+  out.low = out.high = value.is_u64() ? static_cast<__int128>(value.as_u64()) : static_cast<__int128>(value.as_i64());
+  // A u64 past i64's top is held as the negative number of its bits.
+  if (width && width->min == 0 && width->bits == 64 && out.low < 0)
+    out.low = out.high = static_cast<__int128>(static_cast<uint64_t>(value.as_i64()));
+  return out;
 }
 
 CasePattern MirGen::slice_case(const ast::SlicePattern& pattern, const Type* type) const {

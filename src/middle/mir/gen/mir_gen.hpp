@@ -42,6 +42,7 @@
 #include "middle/mir/gen/value_target.hpp"
 #include "middle/mir/mir.hpp"
 #include "support/format_spec.hpp"
+#include "support/integer_range.hpp"
 
 namespace kivo::middle::mir::gen {
 
@@ -1333,6 +1334,8 @@ class MirGen {
   // A slice pattern over an array, a vector or a slice; one over a value
   // of a type lowering cannot see takes anything.
   CasePattern slice_case(const ast::SlicePattern& pattern, const Type* type) const;
+  CasePattern constant_case(const std::string& name, const Type* type,
+                            const std::optional<support::IntegerRange>& width) const;
 
   // control (lower_control.cpp)
   uint32_t lower_block_expr(const ast::Nodes& body, uint32_t id);
