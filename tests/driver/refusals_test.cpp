@@ -235,6 +235,18 @@ TEST(KivocRefusals, ValuesOfAnotherKindThanTheirPlace) {
       {"let: an array literal longer than its declared length",
        "fn main() { let b: [u8; 2] = [1, 2, 3]; println!(\"{:?}\", b); }\n",
        "error[E2002]: Type mismatch: `b` is declared `[u8; 2]`, an array of 2 elements, but its literal has 3"},
+      {"result: an array literal shorter than the declared result",
+       "fn mk(x: i64) -> [i64; 4] { [x, x, x] }\nfn main() { println!(\"{:?}\", mk(1)); }\n",
+       "error[E2002]: Type mismatch: the function's result is declared `[i64; 4]`, an array of 4 elements, but its "
+       "literal has 3"},
+      {"argument: an array repeat of another length",
+       "fn last(a: [i32; 3]) -> i32 { a[2] }\nfn main() { println!(\"{}\", last([7; 2])); }\n",
+       "error[E2002]: Type mismatch: parameter `a` of `last` is declared `[i32; 3]`, an array of 3 elements, but its "
+       "literal has 2"},
+      {"field: an array literal longer than the field's",
+       "struct P { a: [i32; 2] }\nfn main() { let p = P { a: [1, 2, 3] }; println!(\"{}\", p.a[1]); }\n",
+       "error[E2002]: Type mismatch: field `a` of `P` is declared `[i32; 2]`, an array of 2 elements, but its literal "
+       "has 3"},
       {"let: text as a number", "fn main() { let s = String::from(\"hello\"); let n: i64 = s; println!(\"{}\", n); }\n",
        mismatch + "`s` is text, but `n` is declared `i64`"},
       {"let: an option as a number", "fn main() { let o = Some(5); let x: i64 = o; println!(\"{}\", x); }\n",

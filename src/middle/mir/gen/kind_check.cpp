@@ -125,8 +125,25 @@ const ast::AstNode* payload_node(const ast::AstNode& value, bool error) {
 }
 }  // namespace
 
+// `[1, 2, 3]` or `[0; 3]` where `[i32; 4]` is declared: the block it makes
+// is shorter or longer than every reader of the declared type takes it to be.
+void MirGen::refuse_array_length(const ast::AstNode& value, const Type& declared, const std::string& where) {
+  const ty::ValueType array = ty::classify(&declared);
+  if (!array.is(ty::ValueType::Kind::Array) || !array.length) return;
+  std::optional<size_t> written;
+  if (const auto* literal = value.get_if<ast::ArrayLit>()) written = literal->elements.size();
+  if (const auto* repeat = value.get_if<ast::ArrayRepeat>(); repeat && repeat->size->is<ast::Lit>() &&
+                                                            repeat->size->as<ast::Lit>().value >= 0) {
+    written = static_cast<size_t>(repeat->size->as<ast::Lit>().value);
+  }
+  if (!written || *written == *array.length) return;
+  report("E2002", fmt::format("Type mismatch: {} is declared `{}`, an array of {} elements, but its literal has {}",
+                              where, ty::display_name(declared), *array.length, *written));
+}
+
 void MirGen::refuse_other_kind(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where,
                                bool literal_checked) {
+  refuse_array_length(value, declared, where);
   // A literal the type check meets there is its to judge: it shows each
   // such finding with the others of the program. A number written where a
   // struct or a float is declared stays the struct check's.

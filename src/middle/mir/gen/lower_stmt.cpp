@@ -747,15 +747,6 @@ bool StatementLowering::fit_to_declared(const ast::Var& var, const ast::AstNode&
     declared = *given;
   const bool integer = declared && ty::classify(&*declared).is(ty::ValueType::Kind::Integer);
   if (!declared) return integer;
-  // `let a: [i32; 4] = [1, 2, 3];` would read past the block it makes.
-  if (const auto* literal = value.get_if<ast::ArrayLit>()) {
-    const ty::ValueType array = ty::classify(&*declared);
-    if (array.is(ty::ValueType::Kind::Array) && array.length && *array.length != literal->elements.size()) {
-      g.report("E2002", fmt::format("Type mismatch: `{}` is declared `{}`, an array of {} elements, but its literal "
-                                    "has {}",
-                                    var.name, ty::display_name(*declared), *array.length, literal->elements.size()));
-    }
-  }
   g.refuse_function_value(value, *declared, "`" + var.name + "`");
   g.refuse_other_kind(value, v, *declared, "`" + var.name + "`");
   auto own_type = [&](const std::string& name) { return g.enum_named(name) || g.declared_fields(name) != nullptr; };

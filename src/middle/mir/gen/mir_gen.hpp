@@ -837,6 +837,8 @@ class MirGen {
   // written with a payload of another kind than the declared cell's
   // (kind_check.cpp). `literal_checked`: the type check judges a literal
   // given there.
+  // An array literal or repeat whose length is not the declared array's.
+  void refuse_array_length(const ast::AstNode& value, const Type& declared, const std::string& where);
   void refuse_other_kind(const ast::AstNode& value, uint32_t id, const Type& declared, const std::string& where,
                          bool literal_checked = true);
   std::optional<std::string> payload_clash(const ast::AstNode& value, const Type& declared, const Type& given) const;
