@@ -243,6 +243,9 @@ TEST(KivocRefusals, ValuesOfAnotherKindThanTheirPlace) {
        "fn last(a: [i32; 3]) -> i32 { a[2] }\nfn main() { println!(\"{}\", last([7; 2])); }\n",
        "error[E2002]: Type mismatch: parameter `a` of `last` is declared `[i32; 3]`, an array of 3 elements, but its "
        "literal has 2"},
+      {"let: an `if` branch giving a shorter array",
+       "fn main() { let c = 2 > 1; let a: [i32; 3] = if c { [1, 2, 3] } else { [1, 2] }; println!(\"{:?}\", a); }\n",
+       "error[E2002]: Type mismatch: `a` is declared `[i32; 3]`, an array of 3 elements, but its literal has 2"},
       {"field: an array literal longer than the field's",
        "struct P { a: [i32; 2] }\nfn main() { let p = P { a: [1, 2, 3] }; println!(\"{}\", p.a[1]); }\n",
        "error[E2002]: Type mismatch: field `a` of `P` is declared `[i32; 2]`, an array of 2 elements, but its literal "

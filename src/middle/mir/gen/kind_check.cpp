@@ -130,6 +130,26 @@ const ast::AstNode* payload_node(const ast::AstNode& value, bool error) {
 void MirGen::refuse_array_length(const ast::AstNode& value, const Type& declared, const std::string& where) {
   const ty::ValueType array = ty::classify(&declared);
   if (!array.is(ty::ValueType::Kind::Array) || !array.length) return;
+  // The branches of an `if`, `if let` or `match`, and a block's last value,
+  // each meet the declared type.
+  auto each_tail = [&](const ast::Nodes& body) {
+    if (!body.empty()) refuse_array_length(body.back(), declared, where);
+  };
+  if (const auto* stmt = value.get_if<ast::ExprStmt>(); stmt && !stmt->closed)
+    return refuse_array_length(*stmt->expr, declared, where);
+  if (const auto* block = value.get_if<ast::Block>()) return each_tail(block->body);
+  if (const auto* branches = value.get_if<ast::If>()) {
+    each_tail(branches->then);
+    return each_tail(branches->else_);
+  }
+  if (const auto* branches = value.get_if<ast::IfLet>()) {
+    each_tail(branches->then);
+    return each_tail(branches->else_);
+  }
+  if (const auto* match = value.get_if<ast::Match>()) {
+    for (const ast::MatchArm& arm : match->arms) refuse_array_length(*arm.body, declared, where);
+    return;
+  }
   std::optional<size_t> written;
   if (const auto* literal = value.get_if<ast::ArrayLit>()) written = literal->elements.size();
   if (const auto* repeat = value.get_if<ast::ArrayRepeat>(); repeat && repeat->size->is<ast::Lit>() &&
