@@ -343,6 +343,23 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
   });
 }
 
+// An impl of the program's trait without a method the trait leaves to its
+// impls: a call through a `dyn` of it found nothing to run.
+TEST(KivocRefusals, ImplsThatLeaveOutATraitMethod) {
+  const std::string counter = "trait Counter { fn bump(&mut self, by: i64); fn get(&self) -> i64; "
+                              "fn twice(&mut self) { self.bump(2); } }\nstruct C { n: i64 }\n";
+  expect_refused_everywhere({
+      {"a method called through `dyn`",
+       counter + "impl Counter for C { fn get(&self) -> i64 { self.n } }\n"
+                 "fn main() { let mut c: Box<dyn Counter> = Box::new(C { n: 0 }); c.bump(3); println!(\"{}\", c.get()); }\n",
+       "error[E2017]: Missing concept implementation: `impl Counter for C` does not write `bump`, which the trait "
+       "declares without a body"},
+      {"two methods, one only a default calls",
+       counter + "impl Counter for C {}\nfn main() { let mut c = C { n: 0 }; c.twice(); println!(\"{}\", c.n); }\n",
+       "error[E2017]: Missing concept implementation: `impl Counter for C` does not write `bump`, `get`"},
+  });
+}
+
 // A `match` whose arms without a guard leave some value to no arm; the
 // message names values no arm takes.
 TEST(KivocRefusals, MatchesThatLeaveOutACase) {

@@ -68,6 +68,10 @@ std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 // Later stages know a method by its type and name alone.
 std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
 
+// A fault (E2017) where an impl of the program's own trait leaves out a
+// method the trait declares without a body: nothing would answer a call.
+std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items);
+
 // Writes the float constants a `use std::f64::consts::PI;` (or `use
 // std::f32::consts;`) brings in by their full paths where they are read,
 // and calls of the `std::mem` functions a `use` names by their paths.

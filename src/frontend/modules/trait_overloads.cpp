@@ -7,6 +7,7 @@
 // operator traits are renamed the same way (`impl Mul<f64> for V` beside
 // `impl Mul for V`): `v * x` picks the `mul` whose right side takes x.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <map>
 #include <set>
@@ -101,6 +102,35 @@ std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items) {
                                               type, name, from(own_later ? impl->concept_ : at->second),
                                               from(own_later ? at->second : impl->concept_))};
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items) {
+  std::map<std::string, const ast::ConceptDef*> traits;
+  for (const ast::AstNode& item : items) {
+    if (const auto* trait = item.get_if<ast::ConceptDef>()) traits[trait->name] = trait;
+  }
+  for (const ast::AstNode& item : items) {
+    const auto* impl = item.get_if<ast::ImplBlock>();
+    if (!impl || impl->concept_.empty()) continue;
+    auto trait = traits.find(last_segment(impl->concept_));
+    if (trait == traits.end()) continue;
+    std::set<std::string> written;
+    for (const ast::AstNode& node : impl->body) {
+      if (const auto* def = node.get_if<ast::FuncDef>()) written.insert(def->name);
+    }
+    const std::set<std::string> defaults = default_methods(*trait->second);
+    std::vector<std::string> missing;
+    for (const ast::AstNode& member : trait->second->methods) {
+      const auto* method = member.get_if<ast::Method>();
+      if (method && !defaults.count(method->name) && !written.count(method->name))
+        missing.push_back(fmt::format("`{}`", method->name));
+    }
+    if (missing.empty()) continue;
+    return ModuleFault{"E2017", fmt::format("Missing concept implementation: `impl {} for {}` does not write {}, "
+                                            "which the trait declares without a body",
+                                            impl->concept_, impl->ty, fmt::join(missing, ", "))};
   }
   return std::nullopt;
 }
