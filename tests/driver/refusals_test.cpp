@@ -343,6 +343,21 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
   });
 }
 
+// The `else` of a `let ... else` that runs to its end leaves the pattern's
+// names without a value: the code after it read whatever was there.
+TEST(KivocRefusals, LetElseThatRunsToItsEnd) {
+  const std::string refused = "error[E2002]: Parse error: Type mismatch: the `else` of a `let ... else` runs to its end";
+  expect_refused_everywhere({
+      {"an `else` that only prints",
+       "fn f(o: Option<i32>) -> i32 { let Some(x) = o else { println!(\"none\"); }; x }\n"
+       "fn main() { println!(\"{}\", f(None)); }\n",
+       refused},
+      {"an empty `else`",
+       "fn main() { let v: Vec<(i32, i32)> = Vec::new(); let Some((a, b)) = v.first() else {}; println!(\"{}\", a + b); }\n",
+       refused},
+  });
+}
+
 // An impl of the program's trait without a method the trait leaves to its
 // impls: a call through a `dyn` of it found nothing to run.
 TEST(KivocRefusals, ImplsThatLeaveOutATraitMethod) {

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "frontend/ast/children.hpp"
 #include "frontend/parser/expr.hpp"
 #include "frontend/parser/parse_session.hpp"
 #include "frontend/parser/pattern.hpp"
@@ -338,6 +340,32 @@ bool mentions_word(std::string_view text, std::string_view word) {
   return false;
 }
 
+// Whether `node` could leave the block it is in: a jump, a `loop`, a `?`,
+// or a call that may be of a function that never returns (`panic!`, a
+// `-> !` function, `process::exit`, a macro of the program's). Printing
+// and formatting never leave; a closure's or nested function's body is
+// not the block's.
+bool may_leave(AstNode& node) {
+  if (node.is<ast::Return>() || node.is<ast::Break>() || node.is<ast::Continue>() || node.is<ast::Loop>() ||
+      node.is<ast::TryProp>() || node.is<ast::PathCall>()) {
+    return true;
+  }
+  if (node.is<ast::Closure>() || node.is<ast::FuncDef>()) return false;
+  static constexpr std::string_view kStays[] = {"println", "print", "eprintln", "eprint", "format", "write",
+                                                "writeln", "vec",   "dbg",      "assert", "assert_eq",
+                                                "assert_ne", "debug_assert", "debug_assert_eq", "debug_assert_ne"};
+  auto stays = [&](std::string_view name) {
+    return std::find(std::begin(kStays), std::end(kStays), name) != std::end(kStays);
+  };
+  if (const auto* call = node.get_if<ast::Call>(); call && !call->receiver && !stays(call->method)) return true;
+  if (const auto* macro = node.get_if<ast::MacroCall>(); macro && !stays(macro->name)) return true;
+  bool leaves = false;
+  ast::ChildRewriter visit;
+  visit.node = [&](AstNode& child) { leaves = leaves || may_leave(child); };
+  ast::for_each_child_mut(node, visit);
+  return leaves;
+}
+
 AstNode let_else(bool mut_, AstNode pattern, AstNode value, ast::Nodes body) {
   ast::Strings names;
   bound_names(pattern, names);
@@ -397,6 +425,12 @@ NodeResult parse_let_stmt(std::string_view input) {
   if (std::string_view e = ws(value.rest()); eat_word(e, "else") && starts_with(ws(e), "{")) {
     auto body = braced_block(e);
     if (!body.ok()) return body.failure();
+    // The `else` must leave: a block that runs to its end gives `()`, which
+    // is no value of the names the pattern binds.
+    if (std::none_of(body.value().begin(), body.value().end(), [](AstNode& n) { return may_leave(n); })) {
+      return refuse(e, "E2002", "Type mismatch: the `else` of a `let ... else` runs to its end and gives `()`; it must "
+                                "leave (`return`, `break`, `continue`, a panic)");
+    }
     // The pattern keeps no mark of a binding written `mut` in it
     // (`let Some(mut n) = o else { .. }`); the `let` that binds the names
     // is declared `mut` for it.
