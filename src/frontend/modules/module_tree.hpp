@@ -69,7 +69,8 @@ std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
 
 // A fault (E2017) where an impl of the program's own trait leaves out a
-// method the trait declares without a body: nothing would answer a call.
+// method the trait declares without a body, or one of its associated types:
+// nothing would answer a call, or say what `Self::Out` is.
 std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items);
 
 // Writes the float constants a `use std::f64::consts::PI;` (or `use

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -127,9 +128,17 @@ std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items) {
       if (method && !defaults.count(method->name) && !written.count(method->name))
         missing.push_back(fmt::format("`{}`", method->name));
     }
+    // `type Out;`: the impl's `type Out = ..;` is what `Self::Out` reads.
+    for (const ast::AstNode& member : trait->second->associated_types) {
+      const auto* type = member.get_if<ast::AssociatedType>();
+      if (!type || type->default_) continue;
+      const bool given = std::any_of(impl->associated_types.begin(), impl->associated_types.end(),
+                                     [&](const auto& named) { return named.first == type->name; });
+      if (!given) missing.push_back(fmt::format("`type {}`", type->name));
+    }
     if (missing.empty()) continue;
     return ModuleFault{"E2017", fmt::format("Missing concept implementation: `impl {} for {}` does not write {}, "
-                                            "which the trait declares without a body",
+                                            "which the trait leaves to its impls",
                                             impl->concept_, impl->ty, fmt::join(missing, ", "))};
   }
   return std::nullopt;
