@@ -214,6 +214,10 @@ class Flattener {
   // later stages, which know one namespace, would find it, Rust does not.
   void refuse_unreached_function(const std::string& name) {
     if (module_ == 0 || fault_ || locals_.contains(name) || body_functions_.contains(name)) return;
+    // A `use` of the library (`use std::mem::swap;`, `use std::mem::*;`)
+    // may be what the name means.
+    for (const ScopeUse& use : table_.modules[module_].uses)
+      if (use.glob || use.name == name) return;
     const auto& top = table_.modules[0].values;
     auto it = top.find(name);
     if (it == top.end() || it->second.kind != Entry::Kind::Value) return;

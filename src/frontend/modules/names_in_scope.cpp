@@ -156,7 +156,6 @@ class NameCheck {
 
  private:
   std::set<std::string, std::less<>> own_, imported_;
-  std::set<std::string> nested_main_in_;  // the functions a `fn main` is written in
   bool macros_ = false;
   // The functions around the node at hand, outermost first.
   std::vector<const ast::FuncDef*> functions_;
@@ -164,6 +163,9 @@ class NameCheck {
   // with the functions whose bodies declare them.
   std::set<std::string, std::less<>> outer_types_;
   std::map<std::string, std::set<const ast::FuncDef*>, std::less<>> body_types_;
+  // Generic parameters and enum variants: names that may mean something
+  // else than a body's type of the same name.
+  std::set<std::string, std::less<>> other_meanings_;
   std::optional<ModuleFault> fault_;
 
   void refuse(std::string code, std::string message) {
@@ -171,7 +173,10 @@ class NameCheck {
   }
 
   void own_generics(const ast::Generics& generics) {
-    for (const ast::GenericParam& g : generics) own_.insert(g.name());
+    for (const ast::GenericParam& g : generics) {
+      own_.insert(g.name());
+      other_meanings_.insert(g.name());
+    }
   }
 
   void import(const ast::Use& use) {
@@ -208,7 +213,10 @@ class NameCheck {
     } else if (const auto* e = node.get_if<ast::EnumDef>()) {
       declare_type(e->name);
       own_generics(e->generics);
-      for (const auto& variant : e->variants) own_.insert(variant.first);
+      for (const auto& variant : e->variants) {
+        own_.insert(variant.first);
+        other_meanings_.insert(variant.first);
+      }
     } else if (const auto* a = node.get_if<ast::TypeAlias>()) {
       declare_type(a->name);
     } else if (const auto* t = node.get_if<ast::ConceptDef>()) {
@@ -282,7 +290,7 @@ class NameCheck {
   // A type a function's body declares is a name in that body alone.
   void check_body_type(std::string_view name) {
     auto declared = body_types_.find(name);
-    if (declared == body_types_.end() || outer_types_.contains(name)) return;
+    if (declared == body_types_.end() || outer_types_.contains(name) || other_meanings_.contains(name)) return;
     for (const ast::FuncDef* function : functions_)
       if (declared->second.contains(function)) return;
     const ast::FuncDef* owner = *declared->second.begin();
