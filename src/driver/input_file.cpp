@@ -74,6 +74,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
     return std::move(*parsed);
   };
   auto fault = frontend::modules::load_module_files(items, input_path, read);
+  if (!fault) fault = frontend::modules::refuse_names_out_of_scope(items);  // E3004, E2010, E1001, E4001
   if (!fault) fault = frontend::modules::settle_body_items(items);
   if (!fault) fault = frontend::modules::flatten_modules(items);
   if (!fault) fault = frontend::modules::expand_type_aliases(items);

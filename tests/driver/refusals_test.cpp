@@ -531,4 +531,68 @@ TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
   });
 }
 
+// A library name outside the prelude is a name only where a `use` brings it
+// in; without one, a whole path reaches it.
+TEST(KivocRefusals, LibraryNamesNoUseBringsIn) {
+  const std::string refused = "error[E3004]: Undefined name: ";
+  expect_refused_everywhere({
+      {"a map built by its bare name", "fn main() { let mut m = HashMap::new(); m.insert(1, 2); println!(\"{}\", m.len()); }\n",
+       refused + "`HashMap` is not in scope: add `use std::collections::HashMap;`"},
+      {"an ordering matched by its bare name",
+       "fn main() { match 1.cmp(&2) { Ordering::Less => println!(\"less\"), _ => println!(\"more\") } }\n",
+       refused + "`Ordering` is not in scope: add `use std::cmp::Ordering;`"},
+      {"a counted pointer in a parameter's type",
+       "fn get(r: Rc<i64>) -> i64 { *r }\nfn main() { println!(\"{}\", get(std::rc::Rc::new(3))); }\n",
+       refused + "`Rc` is not in scope: add `use std::rc::Rc;`"},
+      {"the formatting module in a method named after it",
+       "struct P;\nimpl std::fmt::Display for P { fn fmt(&self, f: &mut fmt::Formatter) -> std::fmt::Result { "
+       "write!(f, \"p\") } }\nfn main() { println!(\"{}\", P); }\n",
+       refused + "`fmt` is not in scope: add `use std::fmt;`"},
+      {"a trait as a bound", "fn show<T: Display>(t: T) -> String { format!(\"<{}>\", t) }\nfn main() { println!(\"{}\", show(4)); }\n",
+       refused + "`Display` is not in scope: add `use std::fmt::Display;`"},
+      {"an error type in a result",
+       "fn parse(s: &str) -> Result<i64, ParseIntError> { s.parse::<i64>() }\nfn main() { println!(\"{:?}\", parse(\"12\")); }\n",
+       refused + "`ParseIntError` is not in scope: add `use std::num::ParseIntError;`"},
+      {"an operator trait implemented",
+       "#[derive(Clone, Copy)]\nstruct V(i64);\nimpl Add for V { type Output = V; fn add(self, o: V) -> V { V(self.0 + o.0) } }\n"
+       "fn main() { println!(\"{}\", (V(1) + V(2)).0); }\n",
+       refused + "`Add` is not in scope: add `use std::ops::Add;`"},
+      {"a map imported under another name",
+       "use std::collections::HashMap as Map;\nfn main() { let mut m: HashMap<i64, i64> = Map::new(); m.insert(1, 2); "
+       "println!(\"{}\", m.len()); }\n",
+       refused + "`HashMap` is not in scope"},
+      {"an enum whose variants alone a glob brings in",
+       "use std::cmp::Ordering::*;\nfn main() { let o: Ordering = 1.cmp(&2); println!(\"{}\", o == Less); }\n",
+       refused + "`Ordering` is not in scope"},
+  });
+}
+
+// Names the program itself declares, reached from where Rust does not see
+// them, or a declaration missing that another item takes for granted.
+TEST(KivocRefusals, OwnNamesOutOfReach) {
+  expect_refused_everywhere({
+      {"an inherent impl of a type never declared",
+       "impl Names { fn first(&self) -> &String { &self.list[0] } }\n"
+       "fn main() { let n = Names { list: vec![\"ann\".to_string()] }; println!(\"{}\", n.first()); }\n",
+       "error[E2010]: Undefined type: `impl` for `Names`, which the program does not declare"},
+      {"a trait impl of a type never declared",
+       "trait Named { fn name(&self) -> String; }\nimpl Named for Poly { fn name(&self) -> String { \"poly\".to_string() } }\n"
+       "fn main() { let p = Poly { c: vec![1] }; println!(\"{} {}\", p.name(), p.c[0]); }\n",
+       "error[E2010]: Undefined type: `impl` for `Poly`, which the program does not declare"},
+      {"an alias a body declares, named in its signature",
+       "fn total(v: &[i64]) -> Num {\n    type Num = i64;\n    v.iter().sum()\n}\nfn main() { println!(\"{}\", total(&[1, 2])); }\n",
+       "error[E3004]: Undefined name: `Num` is declared inside the body of `total` and is not in scope outside it"},
+      {"a top-level function called bare from a module",
+       "fn helper(n: i64) -> i64 { n + 1 }\nmod inner { pub fn twice(n: i64) -> i64 { helper(n) * 2 } }\n"
+       "fn main() { println!(\"{}\", inner::twice(3)); }\n",
+       "error[E3004]: Undefined name: `helper` is not in scope in module `inner`"},
+      {"`self` on a free function",
+       "struct C { r: f64 }\nfn area(&self) -> f64 { 3.0 * self.r * self.r }\nfn main() { println!(\"{}\", C { r: 1.0 }.r); }\n",
+       "error[E1001]: Parse error: `fn area` takes `&self`, but only a function of an impl or a trait has a `self` parameter"},
+      {"`main` inside another function",
+       "fn half(n: i64) -> i64 {\n    fn main() { println!(\"{}\", 1); }\n    n / 2\n}\n",
+       "error[E4001]: No main function found: `main` is written inside the body of `half`"},
+  });
+}
+
 }  // namespace

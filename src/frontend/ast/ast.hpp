@@ -142,6 +142,10 @@ struct ImplBlock {
   // `type Item = P;` of the block, as (name, type): the trait's default
   // methods read `Self::Item` as P when they are written into the impl.
   std::vector<std::pair<std::string, std::string>> associated_types;
+  // The trait as written, path and all (`fmt::Display`, where `concept_` is
+  // `Display`): whether its name is in scope depends on the path. Not part
+  // of the debug text.
+  std::string written_concept;
 };
 struct Method {
   std::string name; Params params; std::string ret; Generics generics;

@@ -62,6 +62,11 @@ void collect_locals(ast::AstNode& node, std::set<std::string>& out) {
   ast::for_each_child_mut(node, {[&](ast::AstNode& child) { collect_locals(child, out); }, {}});
 }
 
+void collect_functions(ast::AstNode& node, std::set<std::string>& out) {
+  if (const auto* def = node.get_if<ast::FuncDef>()) out.insert(def->name);
+  ast::for_each_child_mut(node, {[&](ast::AstNode& child) { collect_functions(child, out); }, {}});
+}
+
 class Flattener {
  public:
   std::optional<ModuleFault> run(ast::Nodes& items) {
@@ -70,6 +75,7 @@ class Flattener {
     if (fault_) return fault_;
     emit(items, 0);
     if (table_.fault) return table_.fault;
+    if (fault_) return fault_;
     items = std::move(out_);
     return std::nullopt;
   }
@@ -82,6 +88,8 @@ class Flattener {
   // The function being rewritten: its module and its locals.
   size_t module_ = 0;
   std::set<std::string> locals_;
+  // The functions its body declares, which its calls may name.
+  std::set<std::string> body_functions_;
 
   void enter_type(const std::string& name, bool pub_, size_t module) {
     auto [it, fresh] = type_owner_.try_emplace(name, module);
@@ -185,7 +193,11 @@ class Flattener {
       if (auto* t = std::get_if<ast::GenericParam::Type>(&g))
         for (std::string& bound : t->bounds) bound = rewrite_type(bound);
     }
-    for (ast::AstNode& stmt : f.body) collect_locals(stmt, locals_);
+    body_functions_.clear();
+    for (ast::AstNode& stmt : f.body) {
+      collect_locals(stmt, locals_);
+      collect_functions(stmt, body_functions_);
+    }
     if (f.ret_expr) collect_locals(**f.ret_expr, locals_);
     // A pattern's capitalised name that a constant or static answers is
     // that item, as in Rust, not a new binding.
@@ -196,6 +208,23 @@ class Flattener {
     });
     for (ast::AstNode& stmt : f.body) rewrite(stmt);
     if (f.ret_expr) rewrite(**f.ret_expr);
+  }
+
+  // A bare call in a module of a function only the top level declares:
+  // later stages, which know one namespace, would find it, Rust does not.
+  void refuse_unreached_function(const std::string& name) {
+    if (module_ == 0 || fault_ || locals_.contains(name) || body_functions_.contains(name)) return;
+    // A `use` of the library (`use std::mem::swap;`, `use std::mem::*;`)
+    // may be what the name means.
+    for (const ScopeUse& use : table_.modules[module_].uses)
+      if (use.glob || use.name == name) return;
+    const auto& top = table_.modules[0].values;
+    auto it = top.find(name);
+    if (it == top.end() || it->second.kind != Entry::Kind::Value) return;
+    fault_ = ModuleFault{"E3004", fmt::format("Undefined name: `{}` is not in scope in module `{}`: the function is "
+                                              "declared at the top level, so call it as `super::{}` or `crate::{}`, "
+                                              "or bring it in with `use`",
+                                              name, table_.display(module_), name, name)};
   }
 
   std::optional<Resolved> resolve(const ast::Strings& path, Space space) {
@@ -219,13 +248,16 @@ class Flattener {
   void rewrite(ast::AstNode& node) {
     if (auto* call = node.get_if<ast::Call>(); call && !call->receiver) {
       for (std::string& t : call->type_args) t = rewrite_type(t);
-      if (auto name = value_name({call->method}); name && *name != call->method) {
+      std::optional<std::string> name = value_name({call->method});
+      if (name && *name != call->method) {
         ast::Strings path = split_path(*name);
         std::string method = path.back();
         path.pop_back();
         ast::PathCall qualified{std::move(path), std::move(method), std::move(call->args),
                                 std::move(call->type_args)};
         node = std::move(qualified);
+      } else if (!name) {
+        refuse_unreached_function(call->method);
       }
     } else if (auto* path_call = node.get_if<ast::PathCall>()) {
       for (std::string& t : path_call->type_args) t = rewrite_type(t);

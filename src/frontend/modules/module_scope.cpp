@@ -76,7 +76,13 @@ std::optional<Entry> ModuleTable::lookup(size_t module, const std::string& name,
     for (size_t k = 0; k < modules[module].uses.size(); ++k) {
       const ScopeUse use = modules[module].uses[k];
       if (use.glob != (pass == 1)) continue;
-      if (std::optional<Entry> e = through_use(module, use, name, space, depth)) {
+      // A glob read while its own path is being resolved adds nothing, and
+      // reading it again would try every glob once more on each level: two
+      // globs of the library (`use std::a::*; use std::b::*;`) took 2^32 steps.
+      if (use.glob && !globs_in_progress_.emplace(module, k).second) continue;
+      std::optional<Entry> e = through_use(module, use, name, space, depth);
+      if (use.glob) globs_in_progress_.erase({module, k});
+      if (e) {
         e->owner = module;
         e->pub_ = use.pub_;
         return e;

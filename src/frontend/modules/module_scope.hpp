@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ class ModuleTable {
   std::string display(size_t module) const;
 
  private:
+  // The glob imports (module, index in its uses) whose paths are being
+  // resolved.
+  std::set<std::pair<size_t, size_t>> globs_in_progress_;
+
   std::optional<Entry> lookup(size_t module, const std::string& name, Space space, int depth);
   std::optional<Entry> through_use(size_t module, const ScopeUse& use, const std::string& name, Space space,
                                    int depth);

@@ -36,6 +36,13 @@ using ReadModuleFile = std::function<std::optional<ast::Nodes>(const std::filesy
 std::optional<ModuleFault> load_module_files(ast::Nodes& items, const std::filesystem::path& root_file,
                                              const ReadModuleFile& read);
 
+// A fault where the program names what Rust gives it no way to name: a
+// library name outside the prelude that no `use` of the program brings in
+// (E3004; a whole path needs none), an `impl` of a type nobody declares
+// (E2010), a free function taking `self` (E1001), or a `main` written only
+// inside another function (E4001). Needs the module files loaded.
+std::optional<ModuleFault> refuse_names_out_of_scope(ast::Nodes& items);
+
 // Moves the types, traits, impls and `use`s written in function bodies out
 // to their module's items, and names each function declared in a body
 // whose name is taken elsewhere with a name of its own, which the uses that

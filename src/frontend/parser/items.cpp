@@ -439,7 +439,8 @@ NodeResult parse_impl_block(std::string_view input) {
     if (eat_word(t, "for")) {
       auto ty = parser::parse_type(ws(t));
       if (ty.ok()) {
-        block.concept_ = last_path_segment(concept_name.value());
+        block.written_concept = concept_name.value();
+        block.concept_ = last_path_segment(block.written_concept);
         block.ty = std::move(ty).value();
         s = ty.rest();
         header = true;
