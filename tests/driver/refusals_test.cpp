@@ -459,4 +459,48 @@ TEST(KivocRefusals, WritesThroughSharedBorrowsAndImmutableBindings) {
   });
 }
 
+TEST(KivocRefusals, UsesOfATraitTheProgramsTypeLacks) {
+  const std::string point = "struct P { x: i64 }\n";
+  const std::string v2 = "#[derive(Clone, Copy)]\nstruct V { x: i64 }\n";
+  expect_refused_everywhere({
+      {"`{:?}` of a struct without `Debug`", point + "fn main() { let p = P { x: 1 }; println!(\"{:?}\", p); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `P` cannot be formatted"},
+      {"`{:#?}` of a tuple holding an option of it",
+       point + "fn main() { let t = (1, Some(P { x: 2 })); println!(\"{:#?}\", t); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `P` cannot be formatted"},
+      {"`{:?}` of a generic struct's instance",
+       "struct W<T> { v: T }\nfn main() { let w = W { v: 3 }; println!(\"{:?}\", w); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `W<i64>` cannot be formatted"},
+      {"a derived `Debug` over a field without one",
+       "#[derive(Debug)]\nstruct Outer { inner: Inner }\nstruct Inner { n: i64 }\n"
+       "fn main() { let o = Outer { inner: Inner { n: 1 } }; println!(\"{:?}\", o); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `Inner` cannot be formatted"},
+      {"`.clone()` of a struct without `Clone`",
+       "struct C { n: i64 }\nfn main() { let a = C { n: 1 }; let b = a.clone(); println!(\"{} {}\", a.n, b.n); }\n",
+       "error[E2013]: Undefined method: `.clone()` of a value of type `C`, which neither derives nor implements "
+       "`Clone`"},
+      {"`==` of options of a struct without `PartialEq`",
+       point + "fn main() { let a = Some(P { x: 1 }); println!(\"{}\", a == Some(P { x: 1 })); }\n",
+       "error[E2019]: Invalid operator for type: `==` compares values of type `Option<P>`, which hold `P`"},
+      {"`==` of results erring with an enum without `PartialEq`",
+       "enum Fault { Short(i64) }\n"
+       "fn main() { let r: Result<i64, Fault> = Err(Fault::Short(2)); println!(\"{}\", r == Ok(3)); }\n",
+       "error[E2019]: Invalid operator for type: `==` compares values of type `Result<i64, Fault>`, which hold "
+       "`Fault`"},
+      {"`contains` of a struct without `PartialEq`",
+       point + "fn main() { let v = vec![P { x: 1 }]; println!(\"{}\", v.contains(&P { x: 1 })); }\n",
+       "error[E2019]: Invalid operator for type: `contains` compares values of type `P`"},
+      {"`+=` with `impl Add` but no `impl AddAssign`",
+       "use std::ops::Add;\n" + v2 +
+           "impl Add for V { type Output = V; fn add(self, o: V) -> V { V { x: self.x + o.x } } }\n"
+           "fn main() { let mut v = V { x: 1 }; v += V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2019]: Invalid operator for type: `+=` on a value of type `V`, which does not implement `AddAssign`"},
+      {"`*=` with `impl Mul` but no `impl MulAssign`",
+       "use std::ops::Mul;\n" + v2 +
+           "impl Mul for V { type Output = V; fn mul(self, o: V) -> V { V { x: self.x * o.x } } }\n"
+           "fn main() { let mut v = V { x: 3 }; v *= V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2019]: Invalid operator for type: `*=` on a value of type `V`, which does not implement `MulAssign`"},
+  });
+}
+
 }  // namespace
