@@ -503,4 +503,40 @@ TEST(KivocRefusals, UsesOfATraitTheProgramsTypeLacks) {
   });
 }
 
+TEST(KivocRefusals, ImplsOfLibraryTraitsThatCannotStand) {
+  expect_refused_everywhere({
+      {"a derived `Debug` beside `impl fmt::Debug`",
+       "use std::fmt;\n#[derive(Debug)]\nstruct E { c: i64 }\n"
+       "impl fmt::Debug for E { fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result { write!(f, \"{}\", self.c) } }\n"
+       "fn main() { println!(\"{:?}\", E { c: 1 }); }\n",
+       "error[E2018]: Duplicate concept implementation: `E` derives `Debug` and has an `impl Debug for E` as well"},
+      {"a derived `Clone` beside a generic `impl Clone`",
+       "#[derive(Clone)]\nstruct W<T> { v: T }\n"
+       "impl<T: Clone> Clone for W<T> { fn clone(&self) -> Self { W { v: self.v.clone() } } }\n"
+       "fn main() { let w = W { v: 1 }; println!(\"{}\", w.clone().v); }\n",
+       "error[E2018]: Duplicate concept implementation: `W` derives `Clone` and has an `impl Clone for W<T>`"},
+      {"one trait derived twice",
+       "#[derive(Debug, Clone)]\n#[derive(Debug)]\nstruct P { x: i64 }\nfn main() { println!(\"{:?}\", P { x: 1 }.clone()); }\n",
+       "error[E2018]: Duplicate concept implementation: `P` derives `Debug` twice"},
+      {"`impl FromStr` without `type Err`",
+       "use std::str::FromStr;\nstruct C(i64);\n"
+       "impl FromStr for C { fn from_str(s: &str) -> Result<C, String> { Ok(C(s.len() as i64)) } }\n"
+       "fn main() { let c: C = \"4\".parse().unwrap_or(C(0)); println!(\"{}\", c.0); }\n",
+       "error[E2017]: Missing concept implementation: `impl FromStr for C` does not name its `type Err`"},
+      {"`impl Iterator` without `type Item`",
+       "struct Down(u32);\nimpl Iterator for Down { fn next(&mut self) -> Option<u32> { if self.0 == 0 { None } "
+       "else { self.0 -= 1; Some(self.0) } } }\nfn main() { for n in Down(3) { println!(\"{}\", n); } }\n",
+       "error[E2017]: Missing concept implementation: `impl Iterator for Down` does not name its `type Item`"},
+      {"`impl Add` without `type Output`",
+       "use std::ops::Add;\n#[derive(Clone, Copy)]\nstruct V { x: i64 }\n"
+       "impl Add for V { fn add(self, o: V) -> V { V { x: self.x + o.x } } }\n"
+       "fn main() { let v = V { x: 1 } + V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2017]: Missing concept implementation: `impl Add for V` does not name its `type Output`"},
+      {"a derive on an enum variant",
+       "enum E {\n    #[derive(Debug)]\n    A,\n    B,\n}\n"
+       "fn main() { let e = E::B; match e { E::A => println!(\"a\"), E::B => println!(\"b\") } }\n",
+       "error[E3002]: Parse error: derive attribute can only be used on struct or enum, not on an enum variant"},
+  });
+}
+
 }  // namespace

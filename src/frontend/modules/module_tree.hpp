@@ -68,6 +68,12 @@ std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 // Later stages know a method by its type and name alone.
 std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
 
+// A fault where an impl of a library trait cannot stand: the type derives
+// the trait as well (E2018), or the impl leaves out the associated type
+// the trait asks for, `type Item` of an `Iterator` (E2017). Needs the
+// items flattened.
+std::optional<ModuleFault> refuse_trait_impl_faults(const ast::Nodes& items);
+
 // Writes the float constants a `use std::f64::consts::PI;` (or `use
 // std::f32::consts;`) brings in by their full paths where they are read,
 // and calls of the `std::mem` functions a `use` names by their paths.
