@@ -500,6 +500,10 @@ TEST(KivocRefusals, UsesOfATraitTheProgramsTypeLacks) {
            "impl Mul for V { type Output = V; fn mul(self, o: V) -> V { V { x: self.x * o.x } } }\n"
            "fn main() { let mut v = V { x: 3 }; v *= V { x: 2 }; println!(\"{}\", v.x); }\n",
        "error[E2019]: Invalid operator for type: `*=` on a value of type `V`, which does not implement `MulAssign`"},
+      {"a move out of `*self` of a type without `Copy`",
+       "struct M(i64);\nimpl M { fn doubled(&self) -> i64 { let copy = *self; copy.0 * 2 } }\n"
+       "fn main() { println!(\"{}\", M(5).doubled()); }\n",
+       "error[E7011]: Cannot move out of borrow: `let copy = *self;` moves the `M` out of `&self`"},
   });
 }
 
@@ -532,6 +536,10 @@ TEST(KivocRefusals, ImplsOfLibraryTraitsThatCannotStand) {
        "impl Add for V { fn add(self, o: V) -> V { V { x: self.x + o.x } } }\n"
        "fn main() { let v = V { x: 1 } + V { x: 2 }; println!(\"{}\", v.x); }\n",
        "error[E2017]: Missing concept implementation: `impl Add for V` does not name its `type Output`"},
+      {"`impl Deref` without `deref`",
+       "use std::ops::Deref;\nstruct N(String);\nimpl Deref for N { type Target = String; }\n"
+       "fn main() { let n = N(String::from(\"ab\")); println!(\"{}\", n.0); }\n",
+       "error[E2017]: Missing concept implementation: `impl Deref for N` does not define `deref`"},
       {"a derive on an enum variant",
        "enum E {\n    #[derive(Debug)]\n    A,\n    B,\n}\n"
        "fn main() { let e = E::B; match e { E::A => println!(\"a\"), E::B => println!(\"b\") } }\n",

@@ -69,9 +69,9 @@ std::optional<ModuleFault> name_trait_overloads(ast::Nodes& items);
 std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
 
 // A fault where an impl of a library trait cannot stand: the type derives
-// the trait as well (E2018), or the impl leaves out the associated type
-// the trait asks for, `type Item` of an `Iterator` (E2017). Needs the
-// items flattened.
+// the trait as well (E2018), or the impl leaves out a method or the
+// associated type the trait asks for, `next` or `type Item` of an
+// `Iterator` (E2017). Needs the items flattened.
 std::optional<ModuleFault> refuse_trait_impl_faults(const ast::Nodes& items);
 
 // Writes the float constants a `use std::f64::consts::PI;` (or `use

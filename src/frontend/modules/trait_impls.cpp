@@ -1,7 +1,7 @@
 // Impls of the library's traits that cannot stand as written: one a derive
 // already gives (`#[derive(Debug)]` beside `impl fmt::Debug`), and one that
-// leaves out the associated type the trait asks for (`impl Iterator`
-// without `type Item`). Later stages would take one of the two impls, or
+// leaves out a method or the associated type the trait asks for (`impl
+// Iterator` without `next` or `type Item`). Later stages would take one of the two impls, or
 // the type an associated type defaults to nowhere, and run the program.
 // Needs: the items flattened, so each type's bare name is unique.
 #include <fmt/format.h>
@@ -31,6 +31,35 @@ constexpr AssociatedType kAssociatedTypes[] = {
     {"Sub", "Output"},    {"Mul", "Output"},     {"Div", "Output"},    {"Rem", "Output"},
     {"Neg", "Output"},    {"Not", "Output"},     {"Index", "Output"},  {"Deref", "Target"},
 };
+
+// The library traits whose impls must define a method (the others have a
+// default for every one).
+struct RequiredMethod {
+  std::string_view trait;
+  std::string_view method;
+};
+constexpr RequiredMethod kRequiredMethods[] = {
+    {"Iterator", "next"},         {"FromStr", "from_str"},     {"TryFrom", "try_from"},
+    {"From", "from"},             {"Display", "fmt"},          {"Debug", ast::kDebugFmt},
+    {"Clone", "clone"},           {"PartialEq", "eq"},         {"PartialOrd", "partial_cmp"},
+    {"Ord", "cmp"},               {"Default", "default"},      {"Deref", "deref"},
+    {"DerefMut", "deref_mut"},    {"Index", "index"},          {"IndexMut", "index_mut"},
+    {"Add", "add"},               {"Sub", "sub"},              {"Mul", "mul"},
+    {"Div", "div"},               {"Rem", "rem"},              {"Neg", "neg"},
+    {"Not", "not"},               {"AddAssign", "add_assign"}, {"SubAssign", "sub_assign"},
+    {"MulAssign", "mul_assign"},  {"DivAssign", "div_assign"}, {"RemAssign", "rem_assign"},
+};
+
+// Whether the impl defines `method`, under its own name or the one an
+// overload of the trait is given (`from$0`, `mul$1`).
+bool defines(const ast::ImplBlock& impl, std::string_view method) {
+  return std::ranges::any_of(impl.body, [&](const ast::AstNode& member) {
+    const auto* def = member.get_if<ast::FuncDef>();
+    if (!def) return false;
+    const std::string_view name(def->name);
+    return name == method || (name.starts_with(method) && name.size() > method.size() && name[method.size()] == '$');
+  });
+}
 
 std::string without_arguments(std::string_view text) {
   text = text.substr(0, text.find('<'));
@@ -100,6 +129,14 @@ std::optional<ModuleFault> refuse_trait_impl_faults(const ast::Nodes& items) {
       return ModuleFault{"E2018", fmt::format("Duplicate concept implementation: `{}` derives `{}` and has an "
                                               "`impl {} for {}` as well; keep one of them",
                                               type, trait, impl->concept_, impl->ty)};
+    }
+    for (const auto& [wanted_trait, method] : kRequiredMethods) {
+      if (trait == wanted_trait && !defines(*impl, method)) {
+        return ModuleFault{"E2017", fmt::format("Missing concept implementation: `impl {} for {}` does not define "
+                                                "`{}`",
+                                                impl->concept_, impl->ty,
+                                                method == ast::kDebugFmt ? std::string_view("fmt") : method)};
+      }
     }
     for (const auto& [wanted_trait, wanted_type] : kAssociatedTypes) {
       if (trait != wanted_trait) continue;
