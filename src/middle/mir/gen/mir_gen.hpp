@@ -539,6 +539,9 @@ class MirGen {
   void lower_parameters(const ast::FuncDef& func);
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
+  // Refuses (E7011) `let copy = *self;` in a method taking `&self` or
+  // `&mut self` of a type without `Copy`: the value cannot leave the borrow.
+  void refuse_move_out_of_self(const ast::Let& let);
   void note_mut_ref_local(const ast::Let& let);
   bool holds_mut_ref(const ast::AstNode& value) const;
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
