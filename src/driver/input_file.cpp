@@ -81,6 +81,7 @@ std::optional<Error> gather_modules(const std::string& input_path, ast::Nodes& i
   if (!fault) fault = frontend::modules::name_trait_overloads(items);
   if (!fault) fault = frontend::modules::refuse_methods_of_one_name(items);
   if (!fault) fault = frontend::modules::refuse_incomplete_impls(items);
+  if (!fault) fault = frontend::modules::refuse_trait_impl_faults(items);
   if (!fault) {
     frontend::modules::name_standard_constants(items);
     frontend::rewrite_stdin_reads(items);

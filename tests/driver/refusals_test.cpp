@@ -595,4 +595,92 @@ TEST(KivocRefusals, OwnNamesOutOfReach) {
   });
 }
 
+TEST(KivocRefusals, UsesOfATraitTheProgramsTypeLacks) {
+  const std::string point = "struct P { x: i64 }\n";
+  const std::string v2 = "#[derive(Clone, Copy)]\nstruct V { x: i64 }\n";
+  expect_refused_everywhere({
+      {"`{:?}` of a struct without `Debug`", point + "fn main() { let p = P { x: 1 }; println!(\"{:?}\", p); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `P` cannot be formatted"},
+      {"`{:#?}` of a tuple holding an option of it",
+       point + "fn main() { let t = (1, Some(P { x: 2 })); println!(\"{:#?}\", t); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `P` cannot be formatted"},
+      {"`{:?}` of a generic struct's instance",
+       "struct W<T> { v: T }\nfn main() { let w = W { v: 3 }; println!(\"{:?}\", w); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `W<i64>` cannot be formatted"},
+      {"a derived `Debug` over a field without one",
+       "#[derive(Debug)]\nstruct Outer { inner: Inner }\nstruct Inner { n: i64 }\n"
+       "fn main() { let o = Outer { inner: Inner { n: 1 } }; println!(\"{:?}\", o); }\n",
+       "error[E2008]: Argument type mismatch: a value of type `Inner` cannot be formatted"},
+      {"`.clone()` of a struct without `Clone`",
+       "struct C { n: i64 }\nfn main() { let a = C { n: 1 }; let b = a.clone(); println!(\"{} {}\", a.n, b.n); }\n",
+       "error[E2013]: Undefined method: `.clone()` of a value of type `C`, which neither derives nor implements "
+       "`Clone`"},
+      {"`==` of options of a struct without `PartialEq`",
+       point + "fn main() { let a = Some(P { x: 1 }); println!(\"{}\", a == Some(P { x: 1 })); }\n",
+       "error[E2019]: Invalid operator for type: `==` compares values of type `Option<P>`, which hold `P`"},
+      {"`==` of results erring with an enum without `PartialEq`",
+       "enum Fault { Short(i64) }\n"
+       "fn main() { let r: Result<i64, Fault> = Err(Fault::Short(2)); println!(\"{}\", r == Ok(3)); }\n",
+       "error[E2019]: Invalid operator for type: `==` compares values of type `Result<i64, Fault>`, which hold "
+       "`Fault`"},
+      {"`contains` of a struct without `PartialEq`",
+       point + "fn main() { let v = vec![P { x: 1 }]; println!(\"{}\", v.contains(&P { x: 1 })); }\n",
+       "error[E2019]: Invalid operator for type: `contains` compares values of type `P`"},
+      {"`+=` with `impl Add` but no `impl AddAssign`",
+       "use std::ops::Add;\n" + v2 +
+           "impl Add for V { type Output = V; fn add(self, o: V) -> V { V { x: self.x + o.x } } }\n"
+           "fn main() { let mut v = V { x: 1 }; v += V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2019]: Invalid operator for type: `+=` on a value of type `V`, which does not implement `AddAssign`"},
+      {"`*=` with `impl Mul` but no `impl MulAssign`",
+       "use std::ops::Mul;\n" + v2 +
+           "impl Mul for V { type Output = V; fn mul(self, o: V) -> V { V { x: self.x * o.x } } }\n"
+           "fn main() { let mut v = V { x: 3 }; v *= V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2019]: Invalid operator for type: `*=` on a value of type `V`, which does not implement `MulAssign`"},
+      {"a move out of `*self` of a type without `Copy`",
+       "struct M(i64);\nimpl M { fn doubled(&self) -> i64 { let copy = *self; copy.0 * 2 } }\n"
+       "fn main() { println!(\"{}\", M(5).doubled()); }\n",
+       "error[E7011]: Cannot move out of borrow: `let copy = *self;` moves the `M` out of `&self`"},
+  });
+}
+
+TEST(KivocRefusals, ImplsOfLibraryTraitsThatCannotStand) {
+  expect_refused_everywhere({
+      {"a derived `Debug` beside `impl fmt::Debug`",
+       "use std::fmt;\n#[derive(Debug)]\nstruct E { c: i64 }\n"
+       "impl fmt::Debug for E { fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result { write!(f, \"{}\", self.c) } }\n"
+       "fn main() { println!(\"{:?}\", E { c: 1 }); }\n",
+       "error[E2018]: Duplicate concept implementation: `E` derives `Debug` and has an `impl Debug for E` as well"},
+      {"a derived `Clone` beside a generic `impl Clone`",
+       "#[derive(Clone)]\nstruct W<T> { v: T }\n"
+       "impl<T: Clone> Clone for W<T> { fn clone(&self) -> Self { W { v: self.v.clone() } } }\n"
+       "fn main() { let w = W { v: 1 }; println!(\"{}\", w.clone().v); }\n",
+       "error[E2018]: Duplicate concept implementation: `W` derives `Clone` and has an `impl Clone for W<T>`"},
+      {"one trait derived twice",
+       "#[derive(Debug, Clone)]\n#[derive(Debug)]\nstruct P { x: i64 }\nfn main() { println!(\"{:?}\", P { x: 1 }.clone()); }\n",
+       "error[E2018]: Duplicate concept implementation: `P` derives `Debug` twice"},
+      {"`impl FromStr` without `type Err`",
+       "use std::str::FromStr;\nstruct C(i64);\n"
+       "impl FromStr for C { fn from_str(s: &str) -> Result<C, String> { Ok(C(s.len() as i64)) } }\n"
+       "fn main() { let c: C = \"4\".parse().unwrap_or(C(0)); println!(\"{}\", c.0); }\n",
+       "error[E2017]: Missing concept implementation: `impl FromStr for C` does not name its `type Err`"},
+      {"`impl Iterator` without `type Item`",
+       "struct Down(u32);\nimpl Iterator for Down { fn next(&mut self) -> Option<u32> { if self.0 == 0 { None } "
+       "else { self.0 -= 1; Some(self.0) } } }\nfn main() { for n in Down(3) { println!(\"{}\", n); } }\n",
+       "error[E2017]: Missing concept implementation: `impl Iterator for Down` does not name its `type Item`"},
+      {"`impl Add` without `type Output`",
+       "use std::ops::Add;\n#[derive(Clone, Copy)]\nstruct V { x: i64 }\n"
+       "impl Add for V { fn add(self, o: V) -> V { V { x: self.x + o.x } } }\n"
+       "fn main() { let v = V { x: 1 } + V { x: 2 }; println!(\"{}\", v.x); }\n",
+       "error[E2017]: Missing concept implementation: `impl Add for V` does not name its `type Output`"},
+      {"`impl Deref` without `deref`",
+       "use std::ops::Deref;\nstruct N(String);\nimpl Deref for N { type Target = String; }\n"
+       "fn main() { let n = N(String::from(\"ab\")); println!(\"{}\", n.0); }\n",
+       "error[E2017]: Missing concept implementation: `impl Deref for N` does not define `deref`"},
+      {"a derive on an enum variant",
+       "enum E {\n    #[derive(Debug)]\n    A,\n    B,\n}\n"
+       "fn main() { let e = E::B; match e { E::A => println!(\"a\"), E::B => println!(\"b\") } }\n",
+       "error[E3002]: Parse error: derive attribute can only be used on struct or enum, not on an enum variant"},
+  });
+}
+
 }  // namespace

@@ -80,6 +80,12 @@ std::optional<ModuleFault> refuse_methods_of_one_name(const ast::Nodes& items);
 // nothing would answer a call, or say what `Self::Out` is.
 std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items);
 
+// A fault where an impl of a library trait cannot stand: the type derives
+// the trait as well (E2018), or the impl leaves out a method or the
+// associated type the trait asks for, `next` or `type Item` of an
+// `Iterator` (E2017). Needs the items flattened.
+std::optional<ModuleFault> refuse_trait_impl_faults(const ast::Nodes& items);
+
 // Writes the float constants a `use std::f64::consts::PI;` (or `use
 // std::f32::consts;`) brings in by their full paths where they are read,
 // and calls of the `std::mem` functions a `use` names by their paths.

@@ -655,6 +655,11 @@ namespace {
 ParseResult<EnumVariantRead> parse_enum_variant_with_fields(std::string_view input) {
   auto attrs = parser::parse_attributes(input);
   if (!attrs.ok()) return attrs.failure();
+  for (const std::string& attr : attrs.value()) {
+    if (attr == "derive" || attr.starts_with("derive(")) {
+      return refuse(ws(input), "E3002", "derive attribute can only be used on struct or enum, not on an enum variant");
+    }
+  }
   const bool marked_default = std::find(attrs.value().begin(), attrs.value().end(), "default") != attrs.value().end();
   auto read = parse_enum_variant_body(attrs.rest());
   if (read.ok()) read.value().default_ = marked_default;

@@ -310,6 +310,7 @@ void Resolver::register_(ast::AstNode item) {
     const Type result = enum_result_type(*en);
     item_names_.insert(en->name);
     enums_.insert_or_assign(en->name, *en);
+    own_type_attrs_.insert_or_assign(en->name, en->attrs);
     register_derived_debug(en->name, en->generics, en->attrs);
     if (auto eq = enum_equality(*en)) {
       std::string key = en->name + "::__eq";
@@ -329,6 +330,7 @@ void Resolver::register_(ast::AstNode item) {
     }
   } else if (const auto* st = item.get_if<ast::StructDef>()) {
     item_names_.insert(st->name);
+    own_type_attrs_.insert_or_assign(st->name, st->attrs);
     // A struct's `{:?}` is lowered inline where it is shown, which costs no
     // function; only one whose fields name it again needs its derived fmt.
     if (holds_itself(st->name, st->fields)) register_derived_debug(st->name, st->generics, st->attrs);

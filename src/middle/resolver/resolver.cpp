@@ -10,6 +10,8 @@
 #include <set>
 
 #include "middle/mir/gen/mir_gen.hpp"
+#include "middle/types/derive.hpp"
+#include "support/text.hpp"
 
 namespace kivo::middle::resolver {
 
@@ -54,6 +56,21 @@ const ast::AstNode* Resolver::registered_definition(const std::string& name) con
 const Signature* Resolver::get_func_signature(std::string_view name) const {
   return signatures.find(std::string(name));
 }
+
+namespace {
+
+// A type or trait as an impl names it, without path, borrow or type
+// arguments: `&mut fmt::Debug` and `Slot<T>` are `Debug` and `Slot`.
+std::string bare_type_name(std::string_view text) {
+  text = support::trim_white_space(text);
+  while (text.starts_with('&')) text = support::trim_white_space(text.substr(1));
+  if (text.starts_with("mut ")) text = support::trim_white_space(text.substr(4));
+  text = text.substr(0, text.find('<'));
+  if (const size_t colons = text.rfind("::"); colons != std::string_view::npos) text.remove_prefix(colons + 2);
+  return std::string(support::trim_white_space(text));
+}
+
+}  // namespace
 
 // The resolver's tables as lowering asks for them.
 class ResolverDeclarations final : public mir::gen::Declarations {
@@ -119,6 +136,19 @@ class ResolverDeclarations final : public mir::gen::Declarations {
     for (const auto& [name, item] : r_.functions)
       if (const auto* def = item.get_if<ast::FuncDef>()) out.push_back(def);
     return out;
+  }
+  std::optional<bool> has_trait(const std::string& type, std::string_view trait) const override {
+    auto own = r_.own_type_attrs_.find(type);
+    if (own == r_.own_type_attrs_.end()) return std::nullopt;
+    if (types::derives(own->second, trait)) return true;
+    for (const auto& [key, body] : r_.impls) {
+      if (bare_type_name(key.first) != trait) continue;
+      const std::string implementor = bare_type_name(key.second);
+      if (implementor == type) return true;
+      // A blanket impl, or one for a type the program does not declare.
+      if (!r_.own_type_attrs_.count(implementor)) return std::nullopt;
+    }
+    return false;
   }
   int64_t trait_object_tag(const std::string& type) const override {
     // Numbered in name order, so every function lowered agrees.

@@ -214,6 +214,9 @@ class Resolver {
   std::set<std::string> item_names_;
   // Every enum under its name (a module's under "module::Name").
   std::map<std::string, ast::EnumDef> enums_;
+  // The attributes of the program's own structs and enums, by name; the
+  // types a `use` brings in are left out.
+  std::map<std::string, ast::Strings> own_type_attrs_;
   // Per method name, the types whose impl blocks define it.
   std::map<std::string, std::set<std::string>> method_owners_;
   // Every trait under its name: what a call on a trait object may run.

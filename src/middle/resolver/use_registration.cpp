@@ -62,7 +62,12 @@ void Resolver::register_use(const ast::Use& use) {
 
 void Resolver::register_used_item(ast::AstNode item) {
   if (item.is<ast::FuncDef>() || item.is<ast::ConstDef>() || item.is<ast::StructDef>() || item.is<ast::TypeAlias>()) {
+    // A library's struct is not the program's own: what it derives is not
+    // known from its stub.
+    const auto* st = item.get_if<ast::StructDef>();
+    const std::string name = st ? st->name : std::string();
     register_(std::move(item));
+    if (!name.empty()) own_type_attrs_.erase(name);
   } else if (auto* impl = item.get_if<ast::ImplBlock>()) {
     impls.insert_or_assign({impl->concept_, impl->ty}, impl->body);
     for (ast::AstNode& node : impl->body) {
@@ -87,7 +92,9 @@ void Resolver::register_used_item(ast::AstNode item) {
     // Variants are values lowering builds itself, like the program's own;
     // the checkers see each as a constructor with its fields.
     const ast::Nodes constructors = variant_constructors(*en);
+    const std::string name = en->name;
     register_(std::move(item));
+    own_type_attrs_.erase(name);
     for (const ast::AstNode& node : constructors) {
       const auto& fn = node.as<ast::FuncDef>();
       enter_signature(fn.name, fn.params, fn.ret, false);

@@ -637,6 +637,10 @@ std::optional<uint32_t> MirGen::lower_sequence_method(const std::string& m, cons
       element = types.get(value);
       kind = kind_of(element);
     }
+    if (refuse_equality_without_partial_eq("contains", element, false)) {
+      set(id, MirExpr::Lit{0}, ty::boolean());
+      return id;
+    }
     // Structs, enums, tuples, options and collections are addresses: equal ones sit at
     // other addresses, so each element is found by its `==` (the program's
     // own `eq`, else the derived one, part by part).

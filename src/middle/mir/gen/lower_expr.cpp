@@ -668,12 +668,27 @@ uint32_t MirGen::lower_const_value(const ctfe::ConstValue& value, uint32_t id) {
   return id;
 }
 
+// Lowering holds a struct and a borrow of it alike: only a parameter
+// declared by value, or a let of a value built in place, is surely no
+// borrow.
+bool MirGen::is_surely_owned(const ast::AstNode& expr, uint32_t value) const {
+  const auto* var = expr.get_if<ast::Var>();
+  if (!var || var->name == "self") return false;
+  const auto param = param_types.find(value);
+  return param != param_types.end() ? !param->second.starts_with("&") : local_facts_.is_built(value);
+}
+
 uint32_t MirGen::lower_binary(const ast::BinaryOp& b) {
   if (b.op == "&&" || b.op == "||") return lower_logical(b);
   // `Rc`s, `Cell`s and `RefCell`s compare (and compute) by what they hold.
   uint32_t l = shared_value(lower_expr(*b.left));
   if (is_float(types.get(l))) claim_into(*b.right);
   uint32_t r = shared_value(lower_expr(*b.right));
+  // Two values of one of the program's own types compared directly are let
+  // be: programs written before the derives were checked compare so.
+  if ((b.op == "==" || b.op == "!=") && refuse_equality_without_partial_eq(b.op, types.get(l), true)) {
+    return bool_constant(false);
+  }
   if (auto called = lower_binary_operator(b.op, l, r)) return *called;
   join_operands(b.op, l, r);
   if (is_comparison(b.op)) {
@@ -1143,13 +1158,9 @@ uint32_t MirGen::lower_unary(const ast::UnaryOp& u) {
   uint32_t v = lower_expr(*u.expr);
   if (u.op == "*") {
     if (const uint32_t held = see_through_rc(v); held != v) return held;
-    // Lowering holds a struct and a borrow of it alike, so only a value
-    // surely owned here (a parameter declared by value, a let of a value
-    // built in place) is known to go through its type's own `Deref`.
-    const auto param = param_types.find(v);
-    const auto* operand = u.expr->get_if<ast::Var>();
-    const bool owned = operand && operand->name != "self" &&
-                       (param != param_types.end() ? !param->second.starts_with("&") : local_facts_.is_built(v));
+    // Only a value surely owned here is known to go through its type's own
+    // `Deref`.
+    const bool owned = is_surely_owned(*u.expr, v);
     if (const Type* held = types.get(v); owned && held && held->is(types::TypeTag::Named)) {
       const auto& named = *held->as<Type::Named>();
       if (program_defines(named.name + "::deref")) {

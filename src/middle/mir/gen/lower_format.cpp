@@ -336,6 +336,7 @@ std::optional<uint32_t> MirGen::lower_debug_parts(uint32_t value, const FormatOp
   if (held.is(ty::ValueType::Kind::Struct)) {
     const ast::Params* fields = declared_fields(held.name);
     if (!fields) return std::nullopt;
+    if (declarations_ && declarations_->has_trait(held.name, "Debug") == false) return std::nullopt;
     // Known by its arguments too: `Wrap<Wrap<i32>>` holds a `Wrap`, not itself.
     const std::string unfolded = type ? type->mangled_name() : held.name;
     if (!unfolding_.start_debugging(unfolded)) {

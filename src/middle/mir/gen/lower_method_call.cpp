@@ -685,6 +685,16 @@ std::optional<uint32_t> CallLowering::into_number() {
 // library's `clone` must never be reached by that name).
 std::optional<uint32_t> CallLowering::copied() {
   if (ids_.size() != 1) return std::nullopt;
+  // Only of a value surely owned: `r.clone()` of `r: &T` copies the
+  // borrow, and lowering types a borrow as what it borrows (inside an
+  // option too, so what a value holds is not looked at).
+  const auto* named = receiver_type_ ? receiver_type_->as<Type::Named>() : nullptr;
+  if (m_ == "clone" && named && call_.receiver && gen_.is_surely_owned(**call_.receiver, ids_.front()) &&
+      gen_.declarations_ && gen_.declarations_->has_trait(named->name, "Clone") == false) {
+    gen_.report("E2013", fmt::format("Undefined method: `.clone()` of a value of type `{}`, which neither derives "
+                                     "nor implements `Clone`",
+                                     ty::display_name(*receiver_type_)));
+  }
   return gen_.copy_value(ids_.front());
 }
 

@@ -6,6 +6,8 @@
 // type does not give stays refused (E2019): ordering (`<`) among them.
 #include <fmt/format.h>
 
+#include <cctype>
+
 #include "middle/mir/gen/gen_types.hpp"
 #include "middle/mir/gen/mir_gen.hpp"
 
@@ -108,6 +110,49 @@ std::optional<uint32_t> MirGen::lower_method_operator(std::string_view method, c
   return single_result(result);
 }
 
+std::optional<std::string> MirGen::own_type_lacking(const Type& type, std::string_view trait,
+                                                    bool through_borrows) const {
+  if (const auto* ref = type.as<Type::Ref>()) {
+    return through_borrows ? own_type_lacking(*ref->referent, trait, through_borrows) : std::nullopt;
+  }
+  if (const auto* array = type.as<Type::Array>()) return own_type_lacking(*array->element, trait, through_borrows);
+  if (const auto* slice = type.as<Type::Slice>()) return own_type_lacking(*slice->element, trait, through_borrows);
+  if (const auto* vector = type.as<Type::DynamicArray>()) return own_type_lacking(*vector->element, trait, through_borrows);
+  std::vector<Type> parts;
+  if (const auto* tuple = type.as<Type::Tuple>()) parts = tuple->elements;
+  if (const auto* named = type.as<Type::Named>()) {
+    if (named->name == "Option" || named->name == "Result" || named->name == "Box") {
+      parts = named->args;
+    } else if (declarations_ && declarations_->has_trait(named->name, trait) == false) {
+      return named->name;
+    }
+  }
+  for (const Type& part : parts) {
+    if (auto lacking = own_type_lacking(part, trait, through_borrows)) return lacking;
+  }
+  return std::nullopt;
+}
+
+bool MirGen::refuse_equality_without_partial_eq(std::string_view op, const Type* type, bool held_only) {
+  // The equality registration writes for every enum with fields (and every
+  // struct holding itself) is lowered whether or not the program compares.
+  if (!type || context_.name().ends_with("::__eq")) return false;
+  const Type* compared = type;
+  while (const auto* ref = compared->as<Type::Ref>()) compared = &*ref->referent;
+  if (const auto* named = compared->as<Type::Named>();
+      held_only && named && declarations_ && declarations_->has_trait(named->name, "PartialEq").has_value()) {
+    return false;
+  }
+  const std::optional<std::string> lacking = own_type_lacking(*type, "PartialEq", true);
+  if (!lacking) return false;
+  const std::string shown = ty::display_name(*type);
+  report("E2019", fmt::format("Invalid operator for type: `{}` compares values of type `{}`{}, but `{}` neither "
+                              "derives nor implements `PartialEq`",
+                              op, shown, shown == *lacking ? "" : fmt::format(", which hold `{}`", *lacking),
+                              *lacking));
+  return true;
+}
+
 std::optional<uint32_t> MirGen::lower_binary_operator(std::string_view op, uint32_t l, uint32_t r) {
   for (const auto& [symbol, method] : kOperatorMethods) {
     if (symbol != op) continue;
@@ -130,8 +175,19 @@ bool MirGen::lower_assign_operator(const ast::AssignOp& assign) {
     uint32_t target = lower_expr(*assign.target);
     if (!value_type(target).is(ty::ValueType::Kind::Struct)) return false;
     const std::string name = std::string(method) + "_assign";
-    const std::string owned = value_type(target).name + "::" + name;
-    if (!program_defines(owned) && !program_defines(owned + "$0")) return false;
+    const std::string type = value_type(target).name;
+    const std::string owned = type + "::" + name;
+    if (!program_defines(owned) && !program_defines(owned + "$0")) {
+      // `a += b` is not `a = a + b`: an `impl Add` does not give `+=`.
+      const std::string trait = fmt::format("{}{}Assign", char(std::toupper(method[0])), method.substr(1));
+      if (declarations_ && declarations_->has_trait(type, trait) == false) {
+        report("E2019", fmt::format("Invalid operator for type: `{}` on a value of type `{}`, which does not "
+                                    "implement `{}`",
+                                    assign.op + "=", type, trait));
+        return true;
+      }
+      return false;
+    }
     uint32_t value = lower_expr(*assign.value);
     return lower_method_operator(name, {target, value}).has_value();
   }

@@ -374,7 +374,24 @@ constexpr std::string_view kBareNoneNeedsType =
 
 }  // namespace
 
+void MirGen::refuse_move_out_of_self(const ast::Let& let) {
+  const auto* name = let.pattern->get_if<ast::Var>();
+  const auto* read = let.expr->get_if<ast::UnaryOp>();
+  const auto* self = read && read->op == "*" ? read->expr->get_if<ast::Var>() : nullptr;
+  if (!name || !self || self->name != "self" || !declarations_) return;
+  const ast::FuncDef* def = declarations_->definition_of(context_.name());
+  if (!def || def->params.empty() || (def->params.front().first != "&self" && def->params.front().first != "&mut self"))
+    return;
+  const std::string& own = context_.self_type();
+  const std::string type = own.substr(0, own.find('<'));
+  if (declarations_->has_trait(type, "Copy") != false) return;
+  report("E7011", fmt::format("Cannot move out of borrow: `let {} = *self;` moves the `{}` out of `{}`, and `{}` is "
+                              "not `Copy`; clone it, or borrow it as `&*self`",
+                              name->name, type, def->params.front().first, type));
+}
+
 void MirGen::lower_let(const ast::Let& let) {
+  refuse_move_out_of_self(let);
   if (let.ty && refuse_unheld_type(*let.ty)) {
     lower_let_pattern(*let.pattern, *let.expr, ty::i64());
     return;

@@ -98,6 +98,13 @@ class Declarations {
   virtual int64_t trait_object_tag(const std::string& /*type*/) const { return 0; }
   // Every function and method the program defines.
   virtual std::vector<const ast::FuncDef*> definitions() const { return {}; }
+  // Whether the program's own struct or enum `type` has the trait (`Debug`,
+  // `Clone`, `PartialEq`, `AddAssign`, ..), derived or by an impl. Nothing
+  // when `type` is not one of the program's own types, or when an impl the
+  // program writes might cover it without naming it (`impl<T> Debug for T`).
+  virtual std::optional<bool> has_trait(const std::string& /*type*/, std::string_view /*trait*/) const {
+    return std::nullopt;
+  }
 };
 
 // What lowering keeps of a named type declaration.
@@ -533,6 +540,9 @@ class MirGen {
   void lower_parameters(const ast::FuncDef& func);
   // statements (lower_stmt.cpp)
   void lower_let(const ast::Let& let);
+  // Refuses (E7011) `let copy = *self;` in a method taking `&self` or
+  // `&mut self` of a type without `Copy`: the value cannot leave the borrow.
+  void refuse_move_out_of_self(const ast::Let& let);
   void note_mut_ref_local(const ast::Let& let);
   bool holds_mut_ref(const ast::AstNode& value) const;
   void lower_let_pattern(const ast::AstNode& pattern, const ast::AstNode& value, std::optional<Type> declared);
@@ -914,6 +924,18 @@ class MirGen {
                             uint32_t id);
   // Whether the program (or a loaded module) defines a function of this name.
   bool program_defines(const std::string& function) const;
+  // The program's own struct or enum within `type` that lacks `trait`,
+  // where `type` has the trait only when what it holds has it: the type
+  // itself, or one an option, result, box, vector, array, slice, tuple or
+  // (with `through_borrows`) a borrow holds. Nothing where every such type
+  // has it or is not known (lower_operators.cpp).
+  std::optional<std::string> own_type_lacking(const Type& type, std::string_view trait, bool through_borrows) const;
+  // Refuses (E2019) `op` on values of `type` when they hold one of the
+  // program's types without its `PartialEq`; true when refused. With
+  // `held_only`, such a type compared itself is let be.
+  bool refuse_equality_without_partial_eq(std::string_view op, const Type* type, bool held_only);
+  // Whether `expr`, lowered to `value`, is surely owned, not a borrow.
+  bool is_surely_owned(const ast::AstNode& expr, uint32_t value) const;
   void refuse_foreign_mut_receiver(const ast::FuncDef& func);
   // Refuses a write through a shared borrow, and one to a binding not
   // declared `mut` that holds its value already (write_access.cpp).
