@@ -367,15 +367,15 @@ TEST(KivocRefusals, ImplsThatLeaveOutATraitMethod) {
       {"a method called through `dyn`",
        counter + "impl Counter for C { fn get(&self) -> i64 { self.n } }\n"
                  "fn main() { let mut c: Box<dyn Counter> = Box::new(C { n: 0 }); c.bump(3); println!(\"{}\", c.get()); }\n",
-       "error[E2017]: Missing concept implementation: `impl Counter for C` does not write `bump`, which the trait "
+       "error[E2017]: Missing concept implementation: `impl Counter for C` does not define `bump`, which the trait "
        "leaves to its impls"},
       {"an associated type",
        "trait Source { type Out; fn get(&self) -> Self::Out; }\nstruct S;\nimpl Source for S { fn get(&self) -> u32 { 7 } }\n"
        "fn main() { println!(\"{}\", S.get()); }\n",
-       "error[E2017]: Missing concept implementation: `impl Source for S` does not write `type Out`"},
+       "error[E2017]: Missing concept implementation: `impl Source for S` does not define `type Out`"},
       {"two methods, one only a default calls",
        counter + "impl Counter for C {}\nfn main() { let mut c = C { n: 0 }; c.twice(); println!(\"{}\", c.n); }\n",
-       "error[E2017]: Missing concept implementation: `impl Counter for C` does not write `bump`, `get`"},
+       "error[E2017]: Missing concept implementation: `impl Counter for C` does not define `bump`, `get`"},
   });
 }
 

@@ -137,7 +137,7 @@ std::optional<ModuleFault> refuse_incomplete_impls(const ast::Nodes& items) {
       if (!given) missing.push_back(fmt::format("`type {}`", type->name));
     }
     if (missing.empty()) continue;
-    return ModuleFault{"E2017", fmt::format("Missing concept implementation: `impl {} for {}` does not write {}, "
+    return ModuleFault{"E2017", fmt::format("Missing concept implementation: `impl {} for {}` does not define {}, "
                                             "which the trait leaves to its impls",
                                             impl->concept_, impl->ty, fmt::join(missing, ", "))};
   }
