@@ -325,6 +325,32 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
       {"a method whose field read is closed by `;`",
        "struct P { x: i64 }\nimpl P { fn get(&self) -> i64 { self.x; } }\nfn main() { println!(\"{}\", P { x: 1 }.get()); }\n",
        "note: in `P::get`: Type mismatch: expected i64, found ()"},
+      {"`main` giving i64 with an empty body", "fn main() -> i64 {}\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"`main` giving i64 that ends in a `while`",
+       "fn main() -> i64 {\n    let mut s = 0;\n    while s < 10 { s += 3; }\n}\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"a sum that ends in a `for`",
+       "fn sum(n: i64) -> i64 {\n    let mut s = 0;\n    for i in 0..n { s += i; }\n}\nfn main() { println!(\"{}\", sum(4)); }\n",
+       "note: in `sum`: Type mismatch: expected i64, found ()"},
+      {"a `loop` left by a `break` without a value",
+       "fn f(n: i64) -> i64 {\n    let mut k = 0;\n    loop { k += 1; if k > n { break; } }\n}\nfn main() { println!(\"{}\", f(2)); }\n",
+       "note: in `f`: Type mismatch"},
+      {"a result that ends in `while let`",
+       "fn total(mut v: Vec<i64>) -> Result<i64, String> {\n    let mut s = 0;\n    while let Some(x) = v.pop() { s += x; }\n}\n"
+       "fn main() { println!(\"{:?}\", total(vec![1, 2])); }\n",
+       "note: in `total`: Type mismatch"},
+      {"a generic result after a print closed by `;`",
+       "fn first<T: Copy + std::fmt::Debug>(xs: &[T]) -> T {\n    let x = xs[0];\n    println!(\"{:?}\", x);\n}\n"
+       "fn main() { println!(\"{}\", first(&[4, 5])); }\n",
+       "note: in `first`: Type mismatch: expected T, found (): the body ends without a value"},
+      {"a generic result that ends in a `for`",
+       "fn largest<T: PartialOrd + Copy>(xs: &[T]) -> T {\n    let mut best = xs[0];\n"
+       "    for &x in xs.iter() { if x > best { best = x; } }\n}\nfn main() { println!(\"{}\", largest(&[1, 3, 2])); }\n",
+       "note: in `largest`: Type mismatch: expected T, found (): the body ends without a value"},
+      {"a generic result given by a call that gives nothing",
+       "fn note() {}\nfn show<T>(x: T) -> T {\n    note()\n}\nfn main() { show(1); }\n",
+       "note: in `show`: Type mismatch: expected T, found ()"},
   });
 }
 

@@ -83,6 +83,10 @@ bool is_integer_type(const types::Type& t);
 // instantiation makes afresh), so such a call ends a branch of any type.
 types::Type call_result(const ast::FuncDef& def, types::Type declared);
 
+// Whether a `break` without a value leaves `loop`: the loop then gives the
+// unit value.
+bool left_without_value(const ast::Loop& loop);
+
 class InferContext {
  public:
   using Env = std::unordered_map<std::string, types::Type>;
@@ -126,6 +130,9 @@ class InferContext {
   // Names `name` as a type of the program with a `deref` method (`impl
   // Deref`): `*x` of one is the target, a type this check does not learn.
   void know_dereferenceable(std::string name) { dereferenceable_types_.insert(std::move(name)); }
+  // Names `name` as a function of the program declared `-> !`: a call of
+  // it ends the body it stands in.
+  void know_never_returns(std::string name) { never_returning_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -282,6 +289,11 @@ class InferContext {
   support::Result<types::Type> infer_body(const ast::FuncDef& def, const types::Type& ret, bool main);
   support::Result<types::Type> infer_enum_def(const ast::EnumDef& def);
   support::Result<types::Type> infer_struct_def(const ast::StructDef& def);
+  // Whether no path runs off the end of the statements: one of them
+  // returns, breaks, continues, stops the program or loops for good on
+  // every path (infer_divergence.cpp).
+  bool diverges(const ast::Nodes& body) const;
+  bool diverges(const ast::AstNode& node) const;
   support::Status enter_item_scope(const ast::Generics& generics);
 
   // Closures (infer_solve.cpp).
@@ -335,6 +347,7 @@ class InferContext {
   // Types of the program that `-` applies to, known before their items.
   std::unordered_set<std::string> negatable_types_;
   std::unordered_set<std::string> dereferenceable_types_;
+  std::unordered_set<std::string> never_returning_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.
