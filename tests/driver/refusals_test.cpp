@@ -354,6 +354,37 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
   });
 }
 
+// A body that gives nothing (a loop's, the branch of an `if` without
+// `else`, a function's without a result) whose last expression is written
+// without `;` and gives a value.
+TEST(KivocRefusals, ValuesLeftWhereNoneMayStand) {
+  const std::string mismatch = "note: in `main`: Type mismatch: expected (), found ";
+  expect_refused_everywhere({
+      {"a sum as a `for` body's last expression",
+       "fn main() {\n    let mut s = 0;\n    for i in 0..10 {\n        s = s + i;\n        s\n    }\n    println!(\"{}\", s);\n}\n",
+       mismatch + "i64: a `for` body ends in a value without `;`"},
+      {"a count as a `while` body's last expression",
+       "fn main() {\n    let mut i = 0;\n    while i < 3 {\n        i += 1;\n        i * 1000\n    }\n}\n",
+       mismatch + "i64: a `while` body ends in a value without `;`"},
+      {"a `loop` body's last expression",
+       "fn main() {\n    let mut n = 0;\n    loop {\n        n += 1;\n        if n > 3 { break; }\n        n\n    }\n}\n",
+       mismatch + "i64: a `loop` body ends in a value without `;`"},
+      {"a comparison and a pair as loop bodies' last expressions",
+       "fn main() {\n    let mut out: Vec<i64> = Vec::new();\n    for i in 0..3 {\n        out.push(i);\n        i > 2\n    }\n"
+       "    for i in 0..3 { (i, i) }\n}\n",
+       mismatch + "bool: a `for` body ends in a value without `;`"},
+      {"a number in an `if` without `else`",
+       "fn main() {\n    let c = true;\n    if c { 5 }\n    println!(\"x\");\n}\n",
+       mismatch + "i64: the branch of an `if` without `else` ends in a value without `;`"},
+      {"a product as the last expression of a function without a result",
+       "fn f(x: i64) {\n    x * 2\n}\nfn main() { f(3); }\n",
+       "note: in `f`: Type mismatch: expected (), found i64: the body of `f`, which gives nothing, ends in a value"},
+      {"a call that gives a number, last in `main`",
+       "fn g() -> i64 { 4 }\nfn main() {\n    println!(\"a\");\n    g()\n}\n",
+       mismatch + "i64: the body of `main`, which gives nothing, ends in a value"},
+  });
+}
+
 // A `match` whose arms without a guard leave some value to no arm; the
 // message names values no arm takes.
 TEST(KivocRefusals, MatchesThatLeaveOutACase) {

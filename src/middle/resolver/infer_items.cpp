@@ -109,9 +109,12 @@ support::Result<Type> InferContext::infer_item(const ast::AstNode& item) {
       item.variant());
 }
 
+bool never_returns(const ast::FuncDef& def) {
+  return std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end();
+}
+
 Type call_result(const ast::FuncDef& def, Type declared) {
-  const bool never = std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end();
-  return never ? Type::variable(types::TypeVar::fresh()) : std::move(declared);
+  return never_returns(def) ? Type::variable(types::TypeVar::fresh()) : std::move(declared);
 }
 
 support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
@@ -131,9 +134,7 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
       if (!t) return t;
       params.push_back(std::move(*t));
     }
-    if (std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end()) {
-      know_never_returns(def.name);
-    }
+    if (never_returns(def)) know_never_returns(def.name);
     if (def.async_) {
       add_function(def.name, Type{Type::AsyncFunction{std::move(params), *ret}});
     } else {
@@ -192,6 +193,9 @@ support::Result<Type> InferContext::infer_body(const ast::FuncDef& def, const Ty
   if (!tail) {
     if (no_value && !ends_elsewhere && !opaque) refuse_no_value();
     return tail;
+  }
+  if (unit && ret_expr != nullptr && !def.ret_closed && !never_returns(def)) {
+    keep_open_tail(*ret_expr, *tail, fmt::format("the body of `{}`, which gives nothing,", def.name));
   }
   if (unit || ends_elsewhere || opaque) return Type::unit();
   if (generic_context.find_type_param(written) != nullptr) {

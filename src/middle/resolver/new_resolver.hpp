@@ -82,6 +82,8 @@ bool is_integer_type(const types::Type& t);
 // declared `-> !`, a type of its own at every call (a variable the call's
 // instantiation makes afresh), so such a call ends a branch of any type.
 types::Type call_result(const ast::FuncDef& def, types::Type declared);
+// Whether `def` is declared `-> !`.
+bool never_returns(const ast::FuncDef& def);
 
 // Whether a `break` without a value leaves `loop`: the loop then gives the
 // unit value.
@@ -179,6 +181,10 @@ class InferContext {
   // gaps of this check (a tuple pattern of another length than its value):
   // the item each was found in and the message.
   const std::vector<std::pair<std::string, std::string>>& certain_failures() const { return certain_failures_; }
+  // After `solve`: each last expression of a body that gives nothing,
+  // written without `;`, whose solved type is surely a value, as the item
+  // it stands in and the message.
+  std::vector<std::pair<std::string, std::string>> values_left_open() const;
 
   const std::deque<Constraint>& constraints() const { return constraints_; }
   const types::Substitution& substitution() const { return substitution_; }
@@ -236,7 +242,7 @@ class InferContext {
   support::Result<types::Type> infer_field(const ast::FieldAccess& f);
   support::Result<types::Type> infer_struct_lit(const ast::StructLit& s);
   support::Result<types::Type> infer_var(const ast::Var& v);
-  support::Result<types::Type> infer_loop(const ast::Nodes& body, bool yields);
+  support::Result<types::Type> infer_loop(const ast::Nodes& body, bool yields, std::string_view what);
   support::Result<types::Type> infer_method_body(const ast::AstNode& item, const std::string& self_type);
   // The node's type when its value is thrown away (a statement): branch
   // types of an `if` or `match` there need not agree.
@@ -277,7 +283,10 @@ class InferContext {
   support::Result<types::Type> infer_for(const ast::For& node);
   support::Result<types::Type> infer_block(const ast::Nodes& body, bool used = true);
   support::Result<types::Type> infer_statements(const ast::Nodes& body);
-  support::Status infer_each(const ast::Nodes& body);
+  support::Status infer_each(const ast::Nodes& body, std::string_view what);
+  // Keeps the type of `tail`, the last expression of a body that gives
+  // nothing written without `;`, unless its own rules judge it.
+  void keep_open_tail(const ast::AstNode& tail, const types::Type& type, std::string_view what);
   support::Status infer_each_arg(const ast::Nodes& args);
   support::Result<types::Type> infer_call_steps(const types::Type& callee, const ast::Nodes& args);
   support::Result<types::Type> infer_closure(const ast::Closure& closure);
@@ -317,6 +326,8 @@ class InferContext {
   // is no `Option` or `Result`.
   void check_negated(const types::Type& operand);
   void check_tried(const types::Type& tried);
+  // Whether a solved type is one no reading could make the unit type.
+  bool surely_a_value(const types::Type& t) const;
   // Whether values of `t` can never be an `Option` or a `Result`.
   bool never_tried(const types::Type& t) const;
 
@@ -357,6 +368,13 @@ class InferContext {
   uint32_t current_item_ = 0;
   std::vector<std::string> error_items_;
   std::vector<std::pair<std::string, std::string>> certain_failures_;
+  // Last expressions of bodies that give nothing, written without `;`.
+  struct OpenTail {
+    uint32_t item;
+    types::Type type;
+    std::string what;
+  };
+  std::vector<OpenTail> open_tails_;
 
   std::vector<EnvChange> journal_;
   std::vector<size_t> open_closure_marks_;
