@@ -385,6 +385,28 @@ TEST(KivocRefusals, ValuesLeftWhereNoneMayStand) {
   });
 }
 
+// A `macro_rules!` macro is known from its definition on: a use above it
+// names nothing, and a use between two definitions of one name would take
+// the later one.
+TEST(KivocRefusals, MacrosUsedOutOfTheirDefinitionsOrder) {
+  const std::string before = "error[E3001]: cannot find macro `twice` in this scope: it is used before its";
+  expect_refused_everywhere({
+      {"a use in a function above the definition",
+       "fn f() -> i64 { twice!(21) }\nmacro_rules! twice { ($x:expr) => { $x * 2 } }\nfn main() { println!(\"{}\", f()); }\n",
+       before},
+      {"a use above the definition inside a module",
+       "mod m {\n    pub fn f() -> i64 { twice!(21) }\n    macro_rules! twice { ($x:expr) => { $x * 2 } }\n}\n"
+       "fn main() { println!(\"{}\", m::f()); }\n",
+       before},
+      {"a use inside another macro's arguments",
+       "fn main() { println!(\"{}\", twice!(1)); }\nmacro_rules! twice { ($x:expr) => { $x * 2 } }\n", before},
+      {"a use between two definitions of the name",
+       "macro_rules! m { () => { 1 } }\nfn a() -> i64 { m!() }\nmacro_rules! m { () => { 2 } }\n"
+       "fn main() { println!(\"{} {}\", a(), m!()); }\n",
+       "error[E4004]: Unsupported feature: the macro `m` is defined again after a use"},
+  });
+}
+
 // A `match` whose arms without a guard leave some value to no arm; the
 // message names values no arm takes.
 TEST(KivocRefusals, MatchesThatLeaveOutACase) {
