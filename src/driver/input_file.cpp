@@ -3,9 +3,10 @@
 // Needs: a path to a readable UTF-8 file.
 // Guarantees: a file that cannot be read ends the run with its OS error; a
 // file the parser cannot read whole ends with E1001 and "Parse failed"; a
-// macro that does not expand ends with E3001 (E3002 for an unsupported
-// derive); a statement outside every function, or a `break` or `continue`
-// outside every loop, ends with E1002; failed constant evaluation never
+// macro that does not expand, or is used before its definition, ends with
+// E3001 (E3002 for an unsupported derive, E4004 for a macro defined again
+// after a use); a statement outside every function, or a `break` or
+// `continue` outside every loop, ends with E1002; failed constant evaluation never
 // stops the build; a fault that lowering finds (E2009 for a name nothing
 // binds, among others) ends with its code and status 1 before any code is
 // generated, and so does a type check with findings, with E2001 and each
@@ -240,6 +241,7 @@ Outcome compile_input_file(const std::string& input_path, const std::optional<st
   const std::string_view source = strip_leading_boms(*file);
   auto parsed = parse_source(input_path, source);  // E1001 on failure
   if (!parsed) return failure(parsed.error());
+  if (auto fault = misordered_macro_fault(*parsed)) return failure(std::move(*fault));  // E3001 / E4004
   if (auto fault = gather_modules(input_path, *parsed)) return failure(std::move(*fault));  // E6001, E6012 and the like
   middle::ctfe::EvaluationBudgetScope ctfe_budget;  // one for every constant of this compile
   auto evaluated = evaluate(std::move(*parsed));  // E2003, or WW0001 filed, on failure

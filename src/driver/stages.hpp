@@ -143,6 +143,13 @@ std::optional<MisplacedStatement> find_misplaced_statement(const frontend::ast::
 // The same, printed with its code, as the error that ends the compile.
 std::optional<Error> misplaced_statement_fault(const frontend::ast::Nodes& items);
 
+// A `macro_rules!` macro used before its definition in the source (E3001),
+// or between two definitions of its name (E4004, as expansion would take the
+// later one). The items as parsed; the first such use, with its code.
+std::optional<MisplacedStatement> find_misordered_macro(const frontend::ast::Nodes& items);
+// The same, printed with its code, as the error that ends the compile.
+std::optional<Error> misordered_macro_fault(const frontend::ast::Nodes& items);
+
 // The functions in table order, then the instances; an instance whose name
 // a function already has takes that function's place. Both tables are
 // consumed: every MIR is moved, never copied.

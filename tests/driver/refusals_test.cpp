@@ -340,6 +340,85 @@ TEST(KivocRefusals, BodiesThatGiveNoValueForTheirResult) {
       {"a method whose field read is closed by `;`",
        "struct P { x: i64 }\nimpl P { fn get(&self) -> i64 { self.x; } }\nfn main() { println!(\"{}\", P { x: 1 }.get()); }\n",
        "note: in `P::get`: Type mismatch: expected i64, found ()"},
+      {"`main` giving i64 with an empty body", "fn main() -> i64 {}\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"`main` giving i64 that ends in a `while`",
+       "fn main() -> i64 {\n    let mut s = 0;\n    while s < 10 { s += 3; }\n}\n",
+       "note: in `main`: Type mismatch: expected i64, found ()"},
+      {"a sum that ends in a `for`",
+       "fn sum(n: i64) -> i64 {\n    let mut s = 0;\n    for i in 0..n { s += i; }\n}\nfn main() { println!(\"{}\", sum(4)); }\n",
+       "note: in `sum`: Type mismatch: expected i64, found ()"},
+      {"a `loop` left by a `break` without a value",
+       "fn f(n: i64) -> i64 {\n    let mut k = 0;\n    loop { k += 1; if k > n { break; } }\n}\nfn main() { println!(\"{}\", f(2)); }\n",
+       "note: in `f`: Type mismatch"},
+      {"a result that ends in `while let`",
+       "fn total(mut v: Vec<i64>) -> Result<i64, String> {\n    let mut s = 0;\n    while let Some(x) = v.pop() { s += x; }\n}\n"
+       "fn main() { println!(\"{:?}\", total(vec![1, 2])); }\n",
+       "note: in `total`: Type mismatch"},
+      {"a generic result after a print closed by `;`",
+       "fn first<T: Copy + std::fmt::Debug>(xs: &[T]) -> T {\n    let x = xs[0];\n    println!(\"{:?}\", x);\n}\n"
+       "fn main() { println!(\"{}\", first(&[4, 5])); }\n",
+       "note: in `first`: Type mismatch: expected T, found (): the body ends without a value"},
+      {"a generic result that ends in a `for`",
+       "fn largest<T: PartialOrd + Copy>(xs: &[T]) -> T {\n    let mut best = xs[0];\n"
+       "    for &x in xs.iter() { if x > best { best = x; } }\n}\nfn main() { println!(\"{}\", largest(&[1, 3, 2])); }\n",
+       "note: in `largest`: Type mismatch: expected T, found (): the body ends without a value"},
+      {"a generic result given by a call that gives nothing",
+       "fn note() {}\nfn show<T>(x: T) -> T {\n    note()\n}\nfn main() { show(1); }\n",
+       "note: in `show`: Type mismatch: expected T, found ()"},
+  });
+}
+
+// A body that gives nothing (a loop's, the branch of an `if` without
+// `else`, a function's without a result) whose last expression is written
+// without `;` and gives a value.
+TEST(KivocRefusals, ValuesLeftWhereNoneMayStand) {
+  const std::string mismatch = "note: in `main`: Type mismatch: expected (), found ";
+  expect_refused_everywhere({
+      {"a sum as a `for` body's last expression",
+       "fn main() {\n    let mut s = 0;\n    for i in 0..10 {\n        s = s + i;\n        s\n    }\n    println!(\"{}\", s);\n}\n",
+       mismatch + "i64: a `for` body ends in a value without `;`"},
+      {"a count as a `while` body's last expression",
+       "fn main() {\n    let mut i = 0;\n    while i < 3 {\n        i += 1;\n        i * 1000\n    }\n}\n",
+       mismatch + "i64: a `while` body ends in a value without `;`"},
+      {"a `loop` body's last expression",
+       "fn main() {\n    let mut n = 0;\n    loop {\n        n += 1;\n        if n > 3 { break; }\n        n\n    }\n}\n",
+       mismatch + "i64: a `loop` body ends in a value without `;`"},
+      {"a comparison and a pair as loop bodies' last expressions",
+       "fn main() {\n    let mut out: Vec<i64> = Vec::new();\n    for i in 0..3 {\n        out.push(i);\n        i > 2\n    }\n"
+       "    for i in 0..3 { (i, i) }\n}\n",
+       mismatch + "bool: a `for` body ends in a value without `;`"},
+      {"a number in an `if` without `else`",
+       "fn main() {\n    let c = true;\n    if c { 5 }\n    println!(\"x\");\n}\n",
+       mismatch + "i64: the branch of an `if` without `else` ends in a value without `;`"},
+      {"a product as the last expression of a function without a result",
+       "fn f(x: i64) {\n    x * 2\n}\nfn main() { f(3); }\n",
+       "note: in `f`: Type mismatch: expected (), found i64: the body of `f`, which gives nothing, ends in a value"},
+      {"a call that gives a number, last in `main`",
+       "fn g() -> i64 { 4 }\nfn main() {\n    println!(\"a\");\n    g()\n}\n",
+       mismatch + "i64: the body of `main`, which gives nothing, ends in a value"},
+  });
+}
+
+// A `macro_rules!` macro is known from its definition on: a use above it
+// names nothing, and a use between two definitions of one name would take
+// the later one.
+TEST(KivocRefusals, MacrosUsedOutOfTheirDefinitionsOrder) {
+  const std::string before = "error[E3001]: cannot find macro `twice` in this scope: it is used before its";
+  expect_refused_everywhere({
+      {"a use in a function above the definition",
+       "fn f() -> i64 { twice!(21) }\nmacro_rules! twice { ($x:expr) => { $x * 2 } }\nfn main() { println!(\"{}\", f()); }\n",
+       before},
+      {"a use above the definition inside a module",
+       "mod m {\n    pub fn f() -> i64 { twice!(21) }\n    macro_rules! twice { ($x:expr) => { $x * 2 } }\n}\n"
+       "fn main() { println!(\"{}\", m::f()); }\n",
+       before},
+      {"a use inside another macro's arguments",
+       "fn main() { println!(\"{}\", twice!(1)); }\nmacro_rules! twice { ($x:expr) => { $x * 2 } }\n", before},
+      {"a use between two definitions of the name",
+       "macro_rules! m { () => { 1 } }\nfn a() -> i64 { m!() }\nmacro_rules! m { () => { 2 } }\n"
+       "fn main() { println!(\"{} {}\", a(), m!()); }\n",
+       "error[E4004]: Unsupported feature: the macro `m` is defined again after a use"},
   });
 }
 

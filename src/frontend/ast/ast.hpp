@@ -221,9 +221,10 @@ struct Subscript { NodeBox base; NodeBox index; };
 struct FieldAccess { NodeBox base; std::string field; };
 struct Return { NodeBox value; };
 struct If { NodeBox cond; Nodes then; Nodes else_; };
-// `closed`: written with its `;`. Only the parser reads it, to tell a
-// block's last value from a statement.
-struct ExprStmt { NodeBox expr; bool closed = false; };
+// `closed`: written with its `;`. The parser reads it to tell a block's
+// last value from a statement, the type check to find a value left where
+// none may stand. A statement the compiler writes itself is closed.
+struct ExprStmt { NodeBox expr; bool closed = true; };
 // `glob`: `use a::*;`. `alias`: the name after `as`, else empty. Neither
 // is part of the debug text.
 struct Use { Strings path; bool pub_ = false; bool glob = false; std::string alias; };

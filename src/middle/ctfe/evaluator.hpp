@@ -160,6 +160,7 @@ class ConstEvaluator : public visitor::AstVisitor, public visitor::AstTransforme
   // Rewrites the function's statements where they are, one at a time.
   std::optional<CtfeError> rewrite_function_in_place(frontend::ast::FuncDef& def);
   CtfeResult<frontend::ast::Nodes> transform_list(const frontend::ast::Nodes& nodes);
+  CtfeResult<frontend::ast::Nodes> transform_unit_body(const frontend::ast::Nodes& nodes);
   CtfeResult<frontend::ast::AstNode> transform_pattern(const frontend::ast::AstNode& pattern);
   CtfeResult<frontend::ast::AstNode> transform_call(const frontend::ast::Call& call);
   // The folding rows of transform_expr: names, calls and operators.

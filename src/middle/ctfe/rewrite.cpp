@@ -285,6 +285,18 @@ CtfeResult<ast::Nodes> ConstEvaluator::transform_list(const ast::Nodes& nodes) {
   return out;
 }
 
+// A body whose value is never used (a loop's, the branch of an `if`
+// without `else`) keeps the wrapper of a last expression written without
+// `;`: the type check refuses one that gives a value.
+CtfeResult<ast::Nodes> ConstEvaluator::transform_unit_body(const ast::Nodes& nodes) {
+  KIVO_CTFE_TRY(out, transform_list(nodes));
+  const auto* open = nodes.empty() ? nullptr : nodes.back().get_if<ast::ExprStmt>();
+  if (open != nullptr && !open->closed && !out->back().is<ast::ExprStmt>()) {
+    out->back() = ast::AstNode(ast::ExprStmt{std::move(out->back()), false});
+  }
+  return out;
+}
+
 // A binding pattern is rewritten like an expression, except that its names
 // are bindings and never replaced by constants.
 Node ConstEvaluator::transform_pattern(const ast::AstNode& pattern) {
@@ -398,7 +410,7 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
   if (const auto* stmt = node.get_if<ast::ExprStmt>()) return transform_expr(*stmt->expr);
   if (const auto* if_ = node.get_if<ast::If>()) {
     KIVO_CTFE_TRY(cond, transform_condition(*if_->cond));
-    KIVO_CTFE_TRY(then, transform_list(if_->then));
+    KIVO_CTFE_TRY(then, if_->else_.empty() ? transform_unit_body(if_->then) : transform_list(if_->then));
     KIVO_CTFE_TRY(else_, transform_list(if_->else_));
     if (const auto* b = cond->get_if<ast::Bool>()) {
       return single_or_block(b->value ? std::move(*then) : std::move(*else_));
@@ -417,16 +429,16 @@ Node ConstEvaluator::transform_statement(const ast::AstNode& node) {
   if (const auto* for_ = node.get_if<ast::For>()) {
     KIVO_CTFE_TRY(pattern, transform_pattern(*for_->pattern));
     KIVO_CTFE_TRY(expr, transform_expr(*for_->expr));
-    KIVO_CTFE_TRY(body, transform_list(for_->body));
+    KIVO_CTFE_TRY(body, transform_unit_body(for_->body));
     return ast::AstNode(ast::For{std::move(*pattern), std::move(*expr), std::move(*body), for_->label});
   }
   if (const auto* loop = node.get_if<ast::Loop>()) {
-    KIVO_CTFE_TRY(body, transform_list(loop->body));
+    KIVO_CTFE_TRY(body, transform_unit_body(loop->body));
     return ast::AstNode(ast::Loop{std::move(*body), loop->label});
   }
   if (const auto* while_ = node.get_if<ast::While>()) {
     KIVO_CTFE_TRY(cond, transform_condition(*while_->cond));
-    KIVO_CTFE_TRY(body, transform_list(while_->body));
+    KIVO_CTFE_TRY(body, transform_unit_body(while_->body));
     return ast::AstNode(ast::While{std::move(*cond), std::move(*body), while_->label});
   }
   if (const auto* brk = node.get_if<ast::Break>(); brk && brk->value) {

@@ -75,4 +75,36 @@ void InferContext::check_tried(const Type& tried) {
   }
 }
 
+// Only a solved type that no reading could make the unit type counts: an
+// unknown one, or one of the library this check does not model, is left.
+bool InferContext::surely_a_value(const Type& t) const {
+  static constexpr std::string_view kLibraryValues[] = {"String", "Vec",      "Option", "Result", "HashMap",
+                                                        "HashSet", "BTreeMap", "BTreeSet", "VecDeque", "Box"};
+  const Type& bare = without_refs(t);
+  if (is_integer_type(bare) || bare.is(TypeTag::F32) || bare.is(TypeTag::F64) || bare.is(TypeTag::Bool) ||
+      bare.is(TypeTag::Char) || bare.is(TypeTag::Str) || bare.as<Type::Array>()) {
+    return true;
+  }
+  if (const auto* tuple = bare.as<Type::Tuple>()) return !tuple->elements.empty();
+  if (const auto* named = bare.as<Type::Named>()) {
+    if (declared_types_.count(named->name) != 0) return true;
+    for (std::string_view library : kLibraryValues) {
+      if (named->name == library) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> InferContext::values_left_open() const {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const OpenTail& tail : open_tails_) {
+    const Type solved = substitution_.resolve(tail.type);
+    if (!surely_a_value(solved)) continue;
+    found.emplace_back(item_names_[tail.item],
+                       fmt::format("Type mismatch: expected (), found {}: {} ends in a value without `;`",
+                                   solved.display_name(), tail.what));
+  }
+  return found;
+}
+
 }  // namespace kivo::middle::resolver

@@ -37,6 +37,21 @@ std::string generic_param_text(const ast::GenericParam& param) {
 
 bool is_receiver(std::string_view name) { return name == "self" || name == "&self" || name == "&mut self"; }
 
+// Whether a function's body ends without a value: it is empty, its last
+// expression is closed by `;`, its last statement is no expression, or it
+// ends in a `loop` that a `break` without a value leaves (`while let` too).
+bool gives_no_value(const ast::FuncDef& def) {
+  if (def.ret_closed) return true;
+  if (def.ret_expr) return false;
+  if (def.body.empty()) return true;
+  const ast::AstNode& last = def.body.back();
+  if (const auto* loop = last.get_if<ast::Loop>()) return left_without_value(*loop);
+  return last.is<ast::Let>() || last.is<ast::While>() || last.is<ast::For>() || last.is<ast::Assign>() ||
+         last.is<ast::AssignOp>() || last.is<ast::FuncDef>() || last.is<ast::StructDef>() ||
+         last.is<ast::EnumDef>() || last.is<ast::ImplBlock>() || last.is<ast::TypeAlias>() ||
+         last.is<ast::ConstDef>() || last.is<ast::Use>() || last.is<ast::MacroDef>();
+}
+
 }  // namespace
 
 support::Status InferContext::enter_item_scope(const ast::Generics& generics) {
@@ -94,9 +109,12 @@ support::Result<Type> InferContext::infer_item(const ast::AstNode& item) {
       item.variant());
 }
 
+bool never_returns(const ast::FuncDef& def) {
+  return std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end();
+}
+
 Type call_result(const ast::FuncDef& def, Type declared) {
-  const bool never = std::find(def.attrs.begin(), def.attrs.end(), ast::kNeverReturns) != def.attrs.end();
-  return never ? Type::variable(types::TypeVar::fresh()) : std::move(declared);
+  return never_returns(def) ? Type::variable(types::TypeVar::fresh()) : std::move(declared);
 }
 
 support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
@@ -116,6 +134,7 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
       if (!t) return t;
       params.push_back(std::move(*t));
     }
+    if (never_returns(def)) know_never_returns(def.name);
     if (def.async_) {
       add_function(def.name, Type{Type::AsyncFunction{std::move(params), *ret}});
     } else {
@@ -147,10 +166,23 @@ support::Result<Type> InferContext::infer_func_def(const ast::FuncDef& def) {
 // type (the value of a last call is then thrown away). A `return` anywhere
 // relates its value to the result. A body that gives no value (empty, or
 // ending in a statement that does not leave the function) has the unit
-// type, which a declared result must then be.
+// type, which a declared result must then be, unless no path reaches its
+// end. `main` is no exception: a `main` declared to give an i64 and
+// running off its end has no status to give.
 support::Result<Type> InferContext::infer_body(const ast::FuncDef& def, const Type& ret, bool main) {
   const ast::AstNode* ret_expr = def.ret_expr ? &**def.ret_expr : nullptr;
   const bool unit = now(ret) == Type::unit();
+  const std::string_view written = support::trim_white_space(def.ret);
+  const bool no_value = !unit && gives_no_value(def);
+  const bool ends_elsewhere = no_value && (diverges(def.body) || (ret_expr != nullptr && diverges(*ret_expr)));
+  // Any type fits an opaque result's bounds as far as this check knows.
+  const bool opaque = written.starts_with("impl ");
+  // Told by the body's shape alone, so it stands when inferring the body
+  // fails further on, and when the result is a generic parameter: that is
+  // a variable here, which the unit type would fit.
+  auto refuse_no_value = [&] {
+    certain(fmt::format("Type mismatch: expected {}, found (): the body ends without a value", written));
+  };
   return_types_.push_back(ret);
   // A closing `expr;` that macro expansion turned into statements gives
   // nothing either.
@@ -158,13 +190,26 @@ support::Result<Type> InferContext::infer_body(const ast::FuncDef& def, const Ty
   if (tail && ret_expr != nullptr) tail = def.ret_closed ? infer_discarded(*ret_expr) : infer(*ret_expr);
   if (tail && def.ret_closed) tail = Type::unit();
   return_types_.pop_back();
-  if (!tail) return tail;
-  // `main` may end in a statement other than `expr;`: its status is then
-  // 0, as a REPL line's value is. A closing `let` is no such statement:
-  // the value it binds would be taken for the status.
-  const bool closing_let = ret_expr == nullptr && !def.body.empty() && def.body.back().is<ast::Let>();
-  if (main && !def.ret_closed && !closing_let && now(*tail) == Type::unit()) return Type::unit();
-  if (!unit) relate(ret, *tail);
+  if (!tail) {
+    if (no_value && !ends_elsewhere && !opaque) refuse_no_value();
+    return tail;
+  }
+  if (unit && ret_expr != nullptr && !def.ret_closed && !never_returns(def)) {
+    keep_open_tail(*ret_expr, *tail, fmt::format("the body of `{}`, which gives nothing,", def.name));
+  }
+  if (unit || ends_elsewhere || opaque) return Type::unit();
+  if (generic_context.find_type_param(written) != nullptr) {
+    if (no_value) {
+      refuse_no_value();
+    } else if (now(*tail) == Type::unit()) {
+      certain(fmt::format("Type mismatch: expected {}, found ()", written));
+    }
+    return Type::unit();
+  }
+  // `main` giving an i64 may end in a call of a function that gives
+  // nothing: its status is then 0.
+  if (main && !no_value && now(*tail) == Type::unit()) return Type::unit();
+  relate(ret, *tail);
   return Type::unit();
 }
 

@@ -121,12 +121,36 @@ support::Result<Type> InferContext::infer_statements(const ast::Nodes& body) {
   return last;
 }
 
-// Each statement of a list in order, in a scope of its own, for bodies whose
-// type is not used.
-support::Status InferContext::infer_each(const ast::Nodes& body) {
-  auto t = infer_scoped_block(body, false);
+// Each statement of a list in order, in a scope of its own, for bodies that
+// give nothing (`what` names the body). A last expression written without
+// `;` must give nothing too: its type is kept, to be judged once solved.
+support::Status InferContext::infer_each(const ast::Nodes& body, std::string_view what) {
+  enter_scope();
+  auto t = [&]() -> TypeResult {
+    for (size_t i = 0; i + 1 < body.size(); ++i) {
+      if (auto t = infer_discarded(body[i]); !t) return t;
+    }
+    if (body.empty()) return Type::unit();
+    const auto* open = body.back().get_if<ast::ExprStmt>();
+    if (open == nullptr || open->closed) return infer_discarded(body.back());
+    auto value = infer_discarded(*open->expr);
+    if (value) keep_open_tail(*open->expr, *value, what);
+    return value;
+  }();
+  exit_scope();
   if (!t) return fail(t.error());
   return support::ok_status();
+}
+
+// Branches, blocks and loops give what their own bodies give, which the
+// rules for those bodies judge; a call that stops the program gives nothing.
+void InferContext::keep_open_tail(const ast::AstNode& tail, const Type& type, std::string_view what) {
+  if (tail.is<ast::If>() || tail.is<ast::IfLet>() || tail.is<ast::Match>() || tail.is<ast::Block>() ||
+      tail.is<ast::Unsafe>() || tail.is<ast::Loop>() || tail.is<ast::While>() || tail.is<ast::For>() ||
+      tail.is<ast::ComptimeBlock>() || tail.is<ast::MacroCall>() || diverges(tail)) {
+    return;
+  }
+  open_tails_.push_back(OpenTail{current_item_, type, std::string(what)});
 }
 
 support::Result<Type> InferContext::infer_discarded(const ast::AstNode& node) {
@@ -275,11 +299,11 @@ support::Result<Type> InferContext::infer_here(const ast::AstNode& node) {
             auto c = infer(*w.cond);
             if (!c) return c;
             if (!is_condition_tag(now(*c).tag())) constrain_eq(bool_type(), std::move(*c));
-            auto body = infer_loop(w.body, false);
+            auto body = infer_loop(w.body, false, "a `while` body");
             if (!body) return body;
             return Type::unit();
           },
-          [&](const Loop& l) { return infer_loop(l.body, true); },
+          [&](const Loop& l) { return infer_loop(l.body, true, "a `loop` body"); },
           [&](const For& f) { return infer_for(f); },
           // A jump has no value of its own: it fits wherever a value is wanted.
           [&](const Return& r) -> TypeResult {
@@ -589,6 +613,10 @@ support::Result<Type> InferContext::infer_if(const ast::If& i, bool used) {
   if (!c) return c;
   if (!is_condition_tag(now(*c).tag())) constrain_eq(bool_type(), std::move(*c));
   const bool both = used && !i.else_.empty();
+  if (i.else_.empty()) {
+    if (auto s = infer_each(i.then, "the branch of an `if` without `else`"); !s) return fail(s.error());
+    return Type::unit();
+  }
   auto t = infer_scoped_block(i.then, both);
   if (!t) return t;
   auto e = infer_scoped_block(i.else_, both);
@@ -606,6 +634,12 @@ support::Result<Type> InferContext::infer_if_let(const ast::IfLet& i, bool used)
   if (auto p = check_pattern(*i.pattern, *s); !p) {
     exit_scope();
     return fail(p.error());
+  }
+  if (i.else_.empty()) {
+    auto s = infer_each(i.then, "the branch of an `if let` without `else`");
+    exit_scope();
+    if (!s) return fail(s.error());
+    return Type::unit();
   }
   auto t = infer_block(i.then, both);
   exit_scope();
@@ -643,11 +677,11 @@ support::Result<Type> InferContext::infer_match(const ast::Match& m, bool used) 
 
 // A `loop` gives what its `break`s carry, and fits anywhere when none leaves
 // it; `while` and `for` give the unit type.
-support::Result<Type> InferContext::infer_loop(const ast::Nodes& body, bool yields) {
+support::Result<Type> InferContext::infer_loop(const ast::Nodes& body, bool yields, std::string_view what) {
   std::optional<Type> result;
   if (yields) result = fresh();
   loop_results_.push_back(result);
-  auto s = infer_each(body);
+  auto s = infer_each(body, what);
   loop_results_.pop_back();
   if (!s) return fail(s.error());
   return result ? std::move(*result) : Type::unit();
@@ -668,7 +702,7 @@ support::Result<Type> InferContext::infer_for(const ast::For& f) {
     exit_scope();
     return fail(p.error());
   }
-  auto body = infer_loop(f.body, false);
+  auto body = infer_loop(f.body, false, "a `for` body");
   exit_scope();
   if (!body) return body;
   return Type::unit();

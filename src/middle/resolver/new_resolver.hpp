@@ -82,6 +82,12 @@ bool is_integer_type(const types::Type& t);
 // declared `-> !`, a type of its own at every call (a variable the call's
 // instantiation makes afresh), so such a call ends a branch of any type.
 types::Type call_result(const ast::FuncDef& def, types::Type declared);
+// Whether `def` is declared `-> !`.
+bool never_returns(const ast::FuncDef& def);
+
+// Whether a `break` without a value leaves `loop`: the loop then gives the
+// unit value.
+bool left_without_value(const ast::Loop& loop);
 
 class InferContext {
  public:
@@ -126,6 +132,9 @@ class InferContext {
   // Names `name` as a type of the program with a `deref` method (`impl
   // Deref`): `*x` of one is the target, a type this check does not learn.
   void know_dereferenceable(std::string name) { dereferenceable_types_.insert(std::move(name)); }
+  // Names `name` as a function of the program declared `-> !`: a call of
+  // it ends the body it stands in.
+  void know_never_returns(std::string name) { never_returning_.insert(std::move(name)); }
 
   // The current scope becomes the parent of one holding `params`.
   void enter_generic_scope(std::vector<types::TypeParam> params);
@@ -172,6 +181,10 @@ class InferContext {
   // gaps of this check (a tuple pattern of another length than its value):
   // the item each was found in and the message.
   const std::vector<std::pair<std::string, std::string>>& certain_failures() const { return certain_failures_; }
+  // After `solve`: each last expression of a body that gives nothing,
+  // written without `;`, whose solved type is surely a value, as the item
+  // it stands in and the message.
+  std::vector<std::pair<std::string, std::string>> values_left_open() const;
 
   const std::deque<Constraint>& constraints() const { return constraints_; }
   const types::Substitution& substitution() const { return substitution_; }
@@ -229,7 +242,7 @@ class InferContext {
   support::Result<types::Type> infer_field(const ast::FieldAccess& f);
   support::Result<types::Type> infer_struct_lit(const ast::StructLit& s);
   support::Result<types::Type> infer_var(const ast::Var& v);
-  support::Result<types::Type> infer_loop(const ast::Nodes& body, bool yields);
+  support::Result<types::Type> infer_loop(const ast::Nodes& body, bool yields, std::string_view what);
   support::Result<types::Type> infer_method_body(const ast::AstNode& item, const std::string& self_type);
   // The node's type when its value is thrown away (a statement): branch
   // types of an `if` or `match` there need not agree.
@@ -270,7 +283,10 @@ class InferContext {
   support::Result<types::Type> infer_for(const ast::For& node);
   support::Result<types::Type> infer_block(const ast::Nodes& body, bool used = true);
   support::Result<types::Type> infer_statements(const ast::Nodes& body);
-  support::Status infer_each(const ast::Nodes& body);
+  support::Status infer_each(const ast::Nodes& body, std::string_view what);
+  // Keeps the type of `tail`, the last expression of a body that gives
+  // nothing written without `;`, unless its own rules judge it.
+  void keep_open_tail(const ast::AstNode& tail, const types::Type& type, std::string_view what);
   support::Status infer_each_arg(const ast::Nodes& args);
   support::Result<types::Type> infer_call_steps(const types::Type& callee, const ast::Nodes& args);
   support::Result<types::Type> infer_closure(const ast::Closure& closure);
@@ -282,6 +298,11 @@ class InferContext {
   support::Result<types::Type> infer_body(const ast::FuncDef& def, const types::Type& ret, bool main);
   support::Result<types::Type> infer_enum_def(const ast::EnumDef& def);
   support::Result<types::Type> infer_struct_def(const ast::StructDef& def);
+  // Whether no path runs off the end of the statements: one of them
+  // returns, breaks, continues, stops the program or loops for good on
+  // every path (infer_divergence.cpp).
+  bool diverges(const ast::Nodes& body) const;
+  bool diverges(const ast::AstNode& node) const;
   support::Status enter_item_scope(const ast::Generics& generics);
 
   // Closures (infer_solve.cpp).
@@ -305,6 +326,8 @@ class InferContext {
   // is no `Option` or `Result`.
   void check_negated(const types::Type& operand);
   void check_tried(const types::Type& tried);
+  // Whether a solved type is one no reading could make the unit type.
+  bool surely_a_value(const types::Type& t) const;
   // Whether values of `t` can never be an `Option` or a `Result`.
   bool never_tried(const types::Type& t) const;
 
@@ -335,6 +358,7 @@ class InferContext {
   // Types of the program that `-` applies to, known before their items.
   std::unordered_set<std::string> negatable_types_;
   std::unordered_set<std::string> dereferenceable_types_;
+  std::unordered_set<std::string> never_returning_;
   // Bare variant name -> "Enum::Variant", or "" when two enums declare it.
   std::unordered_map<std::string, std::string> bare_variants_;
   // The type text `Self` stands for inside an implementation block.
@@ -344,6 +368,13 @@ class InferContext {
   uint32_t current_item_ = 0;
   std::vector<std::string> error_items_;
   std::vector<std::pair<std::string, std::string>> certain_failures_;
+  // Last expressions of bodies that give nothing, written without `;`.
+  struct OpenTail {
+    uint32_t item;
+    types::Type type;
+    std::string what;
+  };
+  std::vector<OpenTail> open_tails_;
 
   std::vector<EnvChange> journal_;
   std::vector<size_t> open_closure_marks_;

@@ -28,6 +28,7 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
     const ast::AstNode* item = functions.find(name);
     const auto* def = item ? item->get_if<ast::FuncDef>() : nullptr;
     context.add_function(name, Type::function(std::move(params), def ? call_result(*def, signature.ret) : signature.ret));
+    if (def && never_returns(*def)) context.know_never_returns(name);
   }
   for (const ast::AstNode& item : items) {
     if (const auto* def = item.get_if<ast::StructDef>()) {
@@ -62,6 +63,9 @@ support::Result<types::Substitution, std::vector<types::UnifyError>> Resolver::t
   if (auto solved = context.solve(); !solved) {
     if (error_items) *error_items = context.error_items();
     return support::Failure<std::vector<types::UnifyError>>{solved.error()};
+  }
+  if (certain) {
+    for (auto& found : context.values_left_open()) certain->push_back(std::move(found));
   }
   return std::move(context).take_substitution();
 }

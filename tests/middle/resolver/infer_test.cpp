@@ -775,7 +775,7 @@ TEST(InferItemRules, Functions) {
       {"fn f(x: i64) -> bool { if x > 1 { return 2; } true }", "Function([I64], Bool)",
        "Cannot use boolean as integer: expected bool, found i64"},
       {"fn f() { g(); }\nfn g() -> i64 { 1 }", "Function([], Tuple([]))", "ok"},
-      {"fn main() -> i64 { for i in 0..2 { println(i); } }", "none", "ok"},
+      {"fn main() -> i64 { for i in 0..2 { println(i); } }", "none", "Type mismatch: expected i64, found ()"},
       {"fn main() -> i64 { println(1); }", "none", "Type mismatch: expected i64, found ()"},
       {"async fn f() -> i64 { 1 }", "AsyncFunction([], I64)", "ok"},
       // A bound this check does not model still declares the parameter.
@@ -1025,7 +1025,11 @@ TEST(InferPrograms, ValidProgramsRaiseNoFalseAlarm) {
        "fn id<T>(x: T) -> T { x }\nfn f() -> i64 { let s: str = id(\"a\"); id(3) }"},
       {"branch values thrown away need not agree",
        "fn h() -> str { \"x\" }\nfn f(c: bool) -> i64 { if c { h(); } else { 5; }\nmatch c { true => h(), _ => 1 }\n0 }"},
-      {"main may end in a statement", "fn main() -> i64 { let x = 5; for i in 0..x { println(i); } }"},
+      {"main may end in a call that gives nothing",
+       "fn g() {}\nfn main() -> i64 { let x = 5; for i in 0..x { println(i); } g() }"},
+      {"a body that no path runs off",
+       "fn die() -> ! { panic!(\"x\") }\nfn f(n: i64) -> i64 { if n > 0 { return n; } die(); }\n"
+       "fn g(n: i64) -> i64 { 'a: loop { loop { break 'a; } } loop { if n > 0 { return n; } } }"},
       {"strings: &str, String and literals", "fn g(s: &str) -> String { s }\nfn f() -> i64 { let t = g(\"a\"); t.len() }"},
       {"integer negation with !", "fn f(a: i64) -> i64 { !a }"},
       {"literals of every integer width",
@@ -1087,6 +1091,8 @@ TEST(InferPrograms, RealErrorsNameTheirItemAndTypes) {
        "main: Type mismatch: expected i16, found bool"},
       {"text for a number through a reference", "fn f(n: &i64) -> i64 { 1 }\nfn main() -> i64 { f(&\"x\") }",
        "main: Cannot use string as integer: expected i64, found str"},
+      {"main giving i64 that ends in a statement", "fn main() -> i64 { let x = 5; for i in 0..x { println(i); } }",
+       "main: Type mismatch: expected i64, found ()"},
   };
   for (const Case& c : cases) {
     std::string got = check_program(c.source);

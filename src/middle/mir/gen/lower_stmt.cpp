@@ -226,7 +226,14 @@ void StatementLowering::function(const ast::FuncDef& f) {
       g.lower_ast(f.body[k]);
     }
   }
-  if (f.ret_expr) give_back(g.lower_returned(**f.ret_expr));
+  // A body that is one block holding a `return` ends in that `return`
+  // once constant evaluation has unwrapped the block: it leaves with its
+  // own value, which is no value to give back.
+  if (f.ret_expr && (**f.ret_expr).is<ast::Return>()) {
+    g.lower_ast(**f.ret_expr);
+  } else if (f.ret_expr) {
+    give_back(g.lower_returned(**f.ret_expr));
+  }
   g.context_.leave_body();
 }
 
